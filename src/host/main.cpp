@@ -1,0 +1,35 @@
+// The Tidewick executable: creates the application and the main window,
+// registers the native services, then runs the application library's entry
+// routine.
+
+#include "app_delegate.h"
+#include "main_window.h"
+#include "main_desktop.h"
+#include "platform/register_services.h"
+#include "shell/guarded_application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+                          qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+  if (!hasDisplay) {
+    std::fprintf(stderr,
+                 "Tidewick needs a graphical display, and none was found (DISPLAY and WAYLAND_DISPLAY are unset).\n"
+                 "Start it from a desktop session, or under a virtual display: xvfb-run -a ./tidewick\n");
+    return 2;
+  }
+
+  QCoreApplication::setOrganizationName(QStringLiteral("Tidewick"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tidewick"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
+  tw::GuardedApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+
+  tw::AppDelegate delegate;
+  tw::MainWindow window;
+  tw::registerLinuxServices(&window);
+  tw::appMain(tw::AppHost{&window});
+  return app.exec();
+}

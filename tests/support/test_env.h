@@ -1,0 +1,94 @@
+#pragma once
+// Per-test surroundings: a fresh documents folder, preferences file,
+// temporary and cache roots, fake platform services, and error sinks that
+// fail the test on any uncaught error it did not announce.
+
+#include "fake_platform.h"
+
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <optional>
+
+namespace tw::test {
+
+class TestEnvironment {
+ public:
+  TestEnvironment();
+  ~TestEnvironment();
+
+  QString documentsDir() const;
+  QString path(const QString& relative) const;  // inside the documents folder
+  QString scratchDir() const;                   // a folder for the test's own files
+  QString preferencesFile() const;
+  FakePlatform& platform() { return platform_; }
+
+  // Uncaught errors the test expects; without this, any reported error fails it.
+  void expectUncaughtErrors() { expectErrors_ = true; }
+  const QStringList& uncaughtErrors() const { return errors_; }
+
+ private:
+  QTemporaryDir root_;
+  FakePlatform platform_;
+  bool expectErrors_ = false;
+  QStringList errors_;
+  QHash<QString, std::optional<QByteArray>> savedEnv_;
+};
+
+// A gtest fixture holding a TestEnvironment.
+class TidewickTest : public ::testing::Test {
+ protected:
+  TestEnvironment env;
+};
+
+// Runs the event loop until the task finishes, failing (and throwing) after
+// timeout. Returns the task's value; rethrows its exception.
+class TaskTimeout : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+T awaitTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+  QEventLoop loop;
+  bool done = false;
+  std::exception_ptr error;
+  std::optional<std::conditional_t<std::is_void_v<T>, int, T>> result;
+  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        co_await std::move(t);
+        result.emplace(0);
+      } else {
+        result.emplace(co_await std::move(t));
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    done = true;
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!done) {
+    QTimer::singleShot(timeout, &loop, [&]() { loop.quit(); });
+    loop.exec();
+  }
+  if (!done) {
+    ADD_FAILURE() << "task did not finish within " << timeout.count() << " ms";
+    throw TaskTimeout("task timed out");
+  }
+  if (error) std::rethrow_exception(error);
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
+}
+
+// Processes events until pred() holds or timeout passes; returns pred().
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Processes pending events (and deferred deletes) a few times.
+void processEvents(int rounds = 3);
+
+}  // namespace tw::test

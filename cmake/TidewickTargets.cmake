@@ -6,4 +6,4 @@ set(TIDEWICK_CORE_PCH
   <QString> <QByteArray> <QObject> <QVariant> <QList> <QHash> <QDateTime>
   <nlohmann/json.hpp> <qcoro/qcorotask.h>)
 
-set(TIDEWICK_UI_PCH ${TIDEWICK_CORE_PCH} <QtWidgets>)
+set(TIDEWICK_UI_PCH ${TIDEWICK_CORE_PCH} <QWidget> <QLabel> <QPushButton> <QBoxLayout> <QLineEdit> <QDialog>)

@@ -33,8 +33,10 @@ class SingleFlight {
     std::vector<std::coroutine_handle<>> waiters;
   };
 
+  // Holds a plain pointer: the awaiting frame keeps the flight alive, and a
+  // shared_ptr inside a co_await temporary is released twice by GCC 12.
   struct Awaiter {
-    std::shared_ptr<Flight> flight;
+    Flight* flight;
     bool await_ready() const noexcept { return flight->done; }
     void await_suspend(std::coroutine_handle<> h) { flight->waiters.push_back(h); }
     void await_resume() const noexcept {}
@@ -54,7 +56,7 @@ class SingleFlight {
       *slot_ = flight;
       drive(slot_, flight, start());
     }
-    co_await Awaiter{flight};
+    co_await Awaiter{flight.get()};
     if (flight->error) std::rethrow_exception(flight->error);
     if constexpr (!std::is_void_v<T>) co_return *flight->value;
   }

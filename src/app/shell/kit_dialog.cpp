@@ -46,6 +46,8 @@ void KitDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   // Rounded corners without a compositor: a mask rather than a translucent
   // window.
+  static const bool masks = QGuiApplication::platformName() != QLatin1String("offscreen");
+  if (!masks) return;
   QPainterPath path;
   path.addRoundedRect(QRectF(rect()), radius_, radius_);
   setMask(QRegion(path.toFillPolygon().toPolygon()));

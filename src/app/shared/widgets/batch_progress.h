@@ -15,10 +15,10 @@ class BatchProgress {
   static BatchProgress start(int total) { return BatchProgress(0, 0, 0, total, false); }
 
   struct Changes {
-    std::optional<int> completed;
-    std::optional<int> succeeded;
-    std::optional<int> failed;
-    std::optional<bool> cancelRequested;
+    std::optional<int> completed = std::nullopt;
+    std::optional<int> succeeded = std::nullopt;
+    std::optional<int> failed = std::nullopt;
+    std::optional<bool> cancelRequested = std::nullopt;
   };
   // The fields given replace, the rest stay; the total never changes.
   //   progress.copyWith({.completed = 3, .succeeded = 3})

@@ -127,37 +127,16 @@ void PhotosGrid::updateMode() {
   scroll_->setVisible(!shrinkWrap_ && !none);
   canvas_->setVisible(!none);
   if (empty_) empty_->setVisible(none);
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // Shrink-wrapped, the height follows the tiles' layout (height for width);
+  // empty without an empty control, the grid is 0 pixels tall.
   if (none && !empty_) {
-    policy = QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // takes no space
-  } else if (!shrinkWrap_ && !none) {
-    policy = QSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  } else if (shrinkWrap_ || none) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  } else {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   }
-  policy.setHeightForWidth(hasHeightForWidth());
-  setSizePolicy(policy);
   updateGeometry();
-}
-
-bool PhotosGrid::hasHeightForWidth() const { return shrinkWrap_ || photos_.isEmpty(); }
-
-int PhotosGrid::heightForWidth(int width) const {
-  if (photos_.isEmpty()) {
-    if (!empty_) return 0;
-    return empty_->hasHeightForWidth() ? empty_->heightForWidth(width) : empty_->sizeHint().height();
-  }
-  if (shrinkWrap_) return grid_->heightForWidth(width);
-  return QWidget::heightForWidth(width);
-}
-
-QSize PhotosGrid::sizeHint() const {
-  if (photos_.isEmpty()) return empty_ ? empty_->sizeHint() : QSize(0, 0);
-  const QSize hint = grid_->sizeHint();
-  return shrinkWrap_ ? hint : QSize(hint.width(), std::max(hint.height(), 240));
-}
-
-QSize PhotosGrid::minimumSizeHint() const {
-  if (photos_.isEmpty()) return empty_ ? empty_->minimumSizeHint() : QSize(0, 0);
-  return shrinkWrap_ ? QSize(grid_->minimumSize().width(), 0) : QSize(grid_->minimumSize().width(), 120);
 }
 
 QList<PhotoTile*> PhotosGrid::tiles() const {

@@ -113,11 +113,6 @@ class PhotosGrid : public QWidget {
   QString resolvedPath(const QString& relativePath) const { return resolved_.value(relativePath); }
   QScrollArea* scrollArea() const { return scroll_; }
 
-  bool hasHeightForWidth() const override;
-  int heightForWidth(int width) const override;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
  private:
   QCoro::Task<> resolveWalk();
   QCoro::Task<> loadImage(QString absolutePath);

@@ -30,24 +30,29 @@ ThumbnailLoader& ThumbnailLoader::instance() {
   return *loader;
 }
 
-ThumbnailLoader::ThumbnailLoader(int maxThreads) { pool_.setMaxThreadCount(std::max(1, maxThreads)); }
+ThumbnailLoader::ThumbnailLoader(int maxThreads) { state_->pool.setMaxThreadCount(std::max(1, maxThreads)); }
 
-ThumbnailLoader::~ThumbnailLoader() { pool_.waitForDone(); }
+ThumbnailLoader::~ThumbnailLoader() = default;
 
-QCoro::Task<QImage> ThumbnailLoader::load(QString path, int side) {
+QCoro::Task<QImage> ThumbnailLoader::load(QString path, int side) { return loadWith(state_, std::move(path), side); }
+
+QCoro::Task<QImage> ThumbnailLoader::loadWith(std::shared_ptr<State> state, QString path, int side) {
   const QString key = path + QLatin1Char('|') + QString::number(side);
-  std::shared_ptr<SingleFlight<QImage>> flight = inFlight_.value(key);
+  std::shared_ptr<SingleFlight<QImage>> flight = state->inFlight.value(key);
   if (!flight) {
     flight = std::make_shared<SingleFlight<QImage>>();
-    inFlight_.insert(key, flight);
+    state->inFlight.insert(key, flight);
   }
-  QThreadPool* pool = &pool_;
-  int* decodes = &decodes_;
-  QImage image = co_await flight->run([pool, decodes, path, side]() -> QCoro::Task<QImage> {
-    ++*decodes;
-    co_return co_await QtConcurrent::run(pool, decodeThumbnail, path, side);
-  });
-  if (inFlight_.value(key) == flight && !flight->running()) inFlight_.remove(key);
+  State* shared = state.get();  // kept alive by this frame
+  // A named local: GCC 12 destroys temporaries with destructors inside a
+  // co_await expression twice.
+  std::function<QCoro::Task<QImage>()> decode = [shared, path, side]() -> QCoro::Task<QImage> {
+    ++shared->decodes;
+    co_return co_await QtConcurrent::run(&shared->pool, decodeThumbnail, path, side);
+  };
+  QCoro::Task<QImage> decoded = flight->run(std::move(decode));
+  QImage image = co_await std::move(decoded);
+  if (state->inFlight.value(key) == flight && !flight->running()) state->inFlight.remove(key);
   co_return image;
 }
 

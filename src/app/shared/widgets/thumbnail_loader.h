@@ -27,15 +27,21 @@ class ThumbnailLoader {
   explicit ThumbnailLoader(int maxThreads = 2);
   ~ThumbnailLoader();
 
+  // Loads still running when the loader goes away finish on their own.
   QCoro::Task<QImage> load(QString path, int side);
 
   // Decodes started on the pool so far (tests).
-  int decodesStarted() const { return decodes_; }
+  int decodesStarted() const { return state_->decodes; }
 
  private:
-  QThreadPool pool_;
-  QHash<QString, std::shared_ptr<SingleFlight<QImage>>> inFlight_;
-  int decodes_ = 0;
+  struct State {
+    QThreadPool pool;
+    QHash<QString, std::shared_ptr<SingleFlight<QImage>>> inFlight;
+    int decodes = 0;
+  };
+  static QCoro::Task<QImage> loadWith(std::shared_ptr<State> state, QString path, int side);
+
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace tw

@@ -352,6 +352,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundCase{2, 1.005, 1.01},
                       // 40000.4015 is stored as 40000.40149999999994 ...
                       RoundCase{3, 40000.4015, 40000.402},
+                      // ... but 40000.4005 as 40000.400499999996: beyond the tolerance,
+                      // still a half as written.
+                      RoundCase{3, 40000.4005, 40000.401}, RoundCase{3, -40000.4005, -40000.401},
+                      RoundCase{4, 12345.67895, 12345.679}, RoundCase{3, 40000.4004999, 40000.4},
                       // A fraction from 0.499999999 on is a half; below it is not.
                       RoundCase{3, 1.2344999999995, 1.235}, RoundCase{3, 1.2344999995, 1.234},
                       RoundCase{0, 2.5, 3.0}, RoundCase{0, -2.5, -3.0}, RoundCase{3, 0.0, 0.0},

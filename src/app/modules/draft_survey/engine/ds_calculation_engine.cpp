@@ -3,7 +3,9 @@
 #include "modules/draft_survey/engine/ds_table_bracket.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 #include <numbers>
 
 namespace tw {
@@ -30,6 +32,21 @@ Real percentOf(Real figure, Real reference) {
 
 }  // namespace
 
+// The tolerance absorbs representation errors only while numbers are small:
+// at displacement sizes a decimal half such as 40000.4005 is stored about
+// 4e-9 units below it, under the tolerance. A value whose shortest decimal
+// form ends in a 5 just after the kept digits is a half as written, and
+// rounds up like one.
+static bool endsInDecimalHalf(double magnitude, int digits) {
+  if (digits < 0 || !std::isfinite(magnitude)) return false;
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed);
+  const std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+  const auto point = text.find('.');
+  if (point == std::string_view::npos) return false;
+  return text.size() - point - 1 == static_cast<size_t>(digits) + 1 && text.back() == '5';
+}
+
 double DsCalculationEngine::excelRound(int digits, double value) {
   double factor = 1;
   if (digits >= 0) {
@@ -40,7 +57,7 @@ double DsCalculationEngine::excelRound(int digits, double value) {
   const double a = std::fabs(value);
   const double s = a * factor;
   double t = std::trunc(s);
-  if (s - t >= 0.499999999) t += 1;
+  if (s - t >= 0.499999999 || endsInDecimalHalf(a, digits)) t += 1;
   const double rounded = t / factor;
   return std::signbit(value) ? -rounded : rounded;
 }

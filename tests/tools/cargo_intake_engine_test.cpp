@@ -186,6 +186,11 @@ TEST(CargoIntake, InputErrorsNameTheFieldWithExactTexts) {
          v.fwaManual = std::nan("");
        }),
        "fwaMm", "fwaMm must be a finite number."},
+      {"manual FWA minus infinity is not finite rather than negative", withVessel([](VesselState& v) {
+         v.displacement.reset();
+         v.fwaManual = -std::numeric_limits<double>::infinity();
+       }),
+       "fwaMm", "fwaMm must be a finite number."},
       {"TPC before density for the port's water", [] { computeTpcDw(0, 0); }, "tpc", ""},
   };
   for (const Case& c : cases) {

@@ -313,6 +313,22 @@ TEST(SeaDistanceEngine, EqualPathsKeepTheOneReachedFirst) {
   EXPECT_EQ(viaWithShortcut(0), "A");
   EXPECT_EQ(viaWithShortcut(5e-10), "A");
   EXPECT_EQ(viaWithShortcut(1e-6), "B");
+
+  // B and C are equally far and both lead to G. After A is settled the heap
+  // holds D over the equal children B and C; the left one, B, settles first.
+  std::unordered_map<std::string, RouteNode> byId;
+  for (const char* id : {"S", "A", "B", "C", "D", "G"}) byId[id] = RouteNode{id, "", 0, 0, "waypoint"};
+  const Graph fan(byId, {SeaEdge{"S", "A", {}, 1}, SeaEdge{"S", "B", {}, 2}, SeaEdge{"S", "C", {}, 2},
+                         SeaEdge{"S", "D", {}, 3}, SeaEdge{"B", "G", {}, 1}, SeaEdge{"C", "G", {}, 1}});
+  EXPECT_EQ(engine.route(portAt(0, 0), portAt(0, 2), {.graph = &fan}).nodePath,
+            (std::vector<std::string>{"S", "B", "G"}));
+
+  // Here the last entry moved to the top after A is popped (D) equals its
+  // left child (B) and stays: D settles first although B was listed earlier.
+  const Graph fan2(byId, {SeaEdge{"S", "A", {}, 1}, SeaEdge{"S", "B", {}, 2}, SeaEdge{"S", "C", {}, 3},
+                          SeaEdge{"S", "D", {}, 2}, SeaEdge{"B", "G", {}, 1}, SeaEdge{"D", "G", {}, 1}});
+  EXPECT_EQ(engine.route(portAt(0, 0), portAt(0, 2), {.graph = &fan2}).nodePath,
+            (std::vector<std::string>{"S", "D", "G"}));
 }
 
 TEST(SeaDistanceEngine, NodesMissingFromAGivenGraphArePlainWaypoints) {

@@ -1,0 +1,26 @@
+#pragma once
+// What an inspection module does with its own tables. AppDatabase calls it
+// while opening: onCreate on a new database (and whenever the module's marker
+// table is missing), onUpgrade on an older one.
+
+#include <QString>
+
+namespace tw {
+
+class SqliteDatabase;
+
+class DatabaseModule {
+ public:
+  virtual ~DatabaseModule() = default;
+
+  // One table the module always creates; when it is missing the module's
+  // tables have never been created.
+  virtual QString markerTable() const = 0;
+  // Creates every table, index and trigger of the module.
+  virtual void onCreate(SqliteDatabase& db) = 0;
+  // Brings the module's tables from the stored schema version up to the
+  // current one.
+  virtual void onUpgrade(SqliteDatabase& db, int oldVersion) = 0;
+};
+
+}  // namespace tw

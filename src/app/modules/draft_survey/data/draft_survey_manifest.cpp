@@ -1,0 +1,24 @@
+#include "modules/draft_survey/data/draft_survey_manifest.h"
+
+#include "core/database/app_database.h"
+#include "core/modules/active_jobs_badge.h"
+#include "modules/draft_survey/data/draft_survey_database_module.h"
+
+namespace tw {
+
+ModuleManifest draftSurveyManifest(AppDatabase& database) {
+  ModuleManifest m;
+  m.id = QStringLiteral("draft_survey");
+  m.title = QStringLiteral("Draft Survey");
+  m.icon = QStringLiteral("straighten");
+  // The shell supplies the home screen until the module's screens exist.
+  m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
+  m.route = QStringLiteral("/draft-survey");
+  m.databaseModule = std::make_shared<DraftSurveyDatabaseModule>();
+  m.badgeLoader = [db = &database]() { return loadActiveJobsBadge(db, QStringLiteral("draft_survey")); };
+  return m;
+}
+
+ModuleManifest draftSurveyManifest() { return draftSurveyManifest(AppDatabase::instance()); }
+
+}  // namespace tw

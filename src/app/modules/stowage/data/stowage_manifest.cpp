@@ -1,0 +1,24 @@
+#include "modules/stowage/data/stowage_manifest.h"
+
+#include "core/database/app_database.h"
+#include "core/modules/active_jobs_badge.h"
+#include "modules/stowage/data/stowage_database_module.h"
+
+namespace tw {
+
+ModuleManifest stowageManifest(AppDatabase& database) {
+  ModuleManifest m;
+  m.id = QStringLiteral("stowage_plan");
+  m.title = QStringLiteral("Stowage Plan");
+  m.icon = QStringLiteral("view_quilt");
+  // The shell supplies the home screen until the module's screens exist.
+  m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
+  m.route = QStringLiteral("/stowage");
+  m.databaseModule = std::make_shared<StowageDatabaseModule>();
+  m.badgeLoader = [db = &database]() { return loadActiveJobsBadge(db, QStringLiteral("stowage")); };
+  return m;
+}
+
+ModuleManifest stowageManifest() { return stowageManifest(AppDatabase::instance()); }
+
+}  // namespace tw

@@ -151,7 +151,8 @@ QCoro::Task<> PortField::requestCatalog(PortCatalog* catalog) {
   // Nothing waits for the list: suggestions appear on the next keystroke
   // after it has loaded. A failed load leaves a plain text field.
   try {
-    co_await catalog->load();
+    QCoro::Task<QList<Port>> loading = catalog->load();
+    co_await std::move(loading);
   } catch (...) {
     logLine(QStringLiteral("PortField: catalogue load failed: ") + describeException(std::current_exception()));
   }

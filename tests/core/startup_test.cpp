@@ -14,6 +14,7 @@
 #include "modules/tools/tools_manifest.h"
 #include "platform/window_control.h"
 #include "shell/licence_registry.h"
+#include "shell/route_events.h"
 #include "shell_test_support.h"
 
 #include <QDir>
@@ -41,6 +42,20 @@ class TestWindowControl final : public WindowControl {
 
  private:
   QMainWindow* window_;
+};
+
+// Records the screens the navigator places, in order.
+class PlacedScreens final : public QObject {
+ public:
+  PlacedScreens() { qApp->installEventFilter(this); }
+  ~PlacedScreens() override { qApp->removeEventFilter(this); }
+  QStringList names;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == routeAttachedEventType()) names << watched->objectName();
+    return false;
+  }
 };
 
 // A database module counting its creations.
@@ -116,14 +131,12 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
     duplicate.databaseModule = std::make_shared<CountingModule>(&duplicateCreates);
     return QList<ModuleManifest>{draftSurveyManifest(db), stowageManifest(db), toolsManifest(), duplicate};
   };
-  QStringList firstRoutes;
+  PlacedScreens placed;
   runStartUp(AppHost{&window}, s);
 
   ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
   auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
   ASSERT_TRUE(app);
-  firstRoutes = app->navigator().routeNames();
-  EXPECT_EQ(firstRoutes, QStringList{QStringLiteral("/splash")});
 
   // The window.
   EXPECT_EQ(window.geometry(), QRect(1920 + 200, 115, 1280, 820));
@@ -151,6 +164,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   // status lines (no jobs yet); the update check ran once after the first
   // frame.
   ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(placed.names, (QStringList{QStringLiteral("splashScreen"), QStringLiteral("inspectionHubScreen")}));
   auto* hub = qobject_cast<InspectionHubScreen*>(app->navigator().currentRoute()->widget());
   ASSERT_TRUE(hub);
   ASSERT_TRUE(waitUntil([&] { return hub->controller()->completedLoads() >= 1; }));

@@ -109,6 +109,7 @@ TEST_F(HubTest, ShowsOneSquareCardPerModuleTwoPerRowWithSixteenPixelGaps) {
   EXPECT_EQ(c.left(), a.left());
   EXPECT_EQ(c.top() - (a.top() + a.height()), 16);
   EXPECT_LE(b.right() - a.left() + 1, 640) << "within the content width";
+  EXPECT_GE(b.right() - a.left() + 1, 600) << "and filling it on a wide window";
   const QPoint centre = cards[0]->parentWidget()->mapTo(shell.get(), QPoint((a.left() + b.right()) / 2, 0));
   EXPECT_NEAR(centre.x(), shell->width() / 2, 2) << "the column is centred";
 

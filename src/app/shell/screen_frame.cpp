@@ -103,10 +103,10 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     body->setMaximumWidth(640);
+    // The body grows to its maximum width; the spacers share what is left.
     row->addStretch(0);
     row->addWidget(body, 1);
     row->addStretch(0);
-    row->setAlignment(body, Qt::AlignHCenter);
   }
   bodyHost_->addWidget(bodyWrapper_, 1);
 }

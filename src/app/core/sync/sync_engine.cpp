@@ -7,9 +7,6 @@ SyncEngine& SyncEngine::instance() {
   return engine;
 }
 
-QCoro::Task<> SyncEngine::start() {
-  started_ = true;
-  co_return;
-}
+QCoro::Task<> SyncEngine::start() { co_return; }
 
 }  // namespace tw

@@ -10,12 +10,7 @@ class SyncEngine {
  public:
   static SyncEngine& instance();
 
-  // Does nothing after its first call.
   QCoro::Task<> start();
-  bool isStarted() const { return started_; }
-
- private:
-  bool started_ = false;
 };
 
 }  // namespace tw

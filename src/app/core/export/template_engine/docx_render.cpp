@@ -66,18 +66,27 @@ QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues,
   return QByteArray(*out);
 }
 
+namespace {
+
+RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValues,
+                           const DocxImageValues& images) {
+  RenderOutcome result;
+  try {
+    result.bytes = renderDocx(templateBytes, textValues, images);
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  return result;
+}
+
+}  // namespace
+
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images) {
-  RenderOutcome outcome = co_await QtConcurrent::run(
-      [templateBytes = std::move(templateBytes), textValues = std::move(textValues),
-       images = std::move(images)]() {
-        RenderOutcome result;
-        try {
-          result.bytes = renderDocx(templateBytes, textValues, images);
-        } catch (...) {
-          result.error = std::current_exception();
-        }
-        return result;
-      });
+  // The future is made in a statement of its own: no temporaries live across
+  // the suspension.
+  QFuture<RenderOutcome> future = QtConcurrent::run(&renderCaught, std::move(templateBytes),
+                                                    std::move(textValues), std::move(images));
+  const RenderOutcome outcome = co_await future;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return outcome.bytes;
 }

@@ -167,8 +167,10 @@ TEST(DocxTemplateTest, TwoImageControlsGetTheirOwnMediaAndRelationships) {
                                       "word/_rels/document.xml.rels", "word/document.xml",
                                       "word/media/ph.jpg", "word/styles.xml",
                                       "word/media/image1000.jpg", "word/media/image1001.jpg"}));
-  for (const auto& part : parts) EXPECT_EQ(part.compressionMethod, 8) << part.name;
-  EXPECT_EQ(firstEntryDeflateOption(docx), 0) << "deflate level 6";
+  for (const auto& part : parts) {
+    EXPECT_EQ(part.compressionMethod, 8) << part.name;
+    EXPECT_EQ(part.compressedSize, deflatedSize(part.data, 6)) << part.name << ": deflate level 6";
+  }
   EXPECT_EQ(partData(parts, "word/media/image1000.jpg"), jpegA);
   EXPECT_EQ(partData(parts, "word/media/image1001.jpg"), jpegB);
   EXPECT_EQ(partData(parts, "word/media/ph.jpg"), smallJpeg()) << "placeholder stays";

@@ -48,8 +48,10 @@ TEST(ZipAsDocxTest, NothingOptionalGivesFiveEntries) {
             (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
                                       "word/_rels/document.xml.rels", "word/document.xml",
                                       "word/footer1.xml"}));
-  for (const auto& part : parts) EXPECT_EQ(part.compressionMethod, 8) << part.name;
-  EXPECT_EQ(test::firstEntryDeflateOption(docx), 4) << "fastest deflate";
+  for (const auto& part : parts) {
+    EXPECT_EQ(part.compressionMethod, 8) << part.name;
+    EXPECT_EQ(part.compressedSize, test::deflatedSize(part.data, 1)) << part.name << ": fastest deflate";
+  }
 
   const QByteArray types = partData(parts, "[Content_Types].xml");
   EXPECT_EQ(types,

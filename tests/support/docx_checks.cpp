@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +45,7 @@ std::vector<PackagePart> readPackage(const QByteArray& zipBytes) {
     PackagePart part;
     part.name = st.name;
     part.compressionMethod = st.comp_method;
+    part.compressedSize = static_cast<long long>(st.comp_size);
     zip_file_t* file = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (!file) {
       ADD_FAILURE() << "cannot open entry " << part.name;
@@ -87,10 +89,19 @@ bool hasPart(const std::vector<PackagePart>& parts, const std::string& name) {
   return false;
 }
 
-int firstEntryDeflateOption(const QByteArray& zipBytes) {
-  if (zipBytes.size() < 30 || !zipBytes.startsWith("PK\x03\x04")) return -1;
-  const auto flags = static_cast<unsigned char>(zipBytes[6]);
-  return flags & 0x06;
+long long deflatedSize(const QByteArray& data, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))),
+                 Qt::Uninitialized);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  const long long size = static_cast<long long>(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? size : -1;
 }
 
 QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files, bool store) {

@@ -19,6 +19,7 @@ struct PackagePart {
   std::string name;
   QByteArray data;
   int compressionMethod = -1;  // 0 stored, 8 deflated
+  long long compressedSize = -1;
 };
 
 // Every entry of the zip in stored order, read with libzip (CRC checked).
@@ -29,9 +30,9 @@ std::vector<std::string> partNames(const std::vector<PackagePart>& parts);
 QByteArray partData(const std::vector<PackagePart>& parts, const std::string& name);
 bool hasPart(const std::vector<PackagePart>& parts, const std::string& name);
 
-// The deflate option bits (1 and 2) of the general purpose flags of the
-// archive's first local header: 0 normal, 2 maximum, 4 fast, 6 super fast.
-int firstEntryDeflateOption(const QByteArray& zipBytes);
+// The size of the data deflated by zlib at the level, as a zip entry holds it:
+// compare with PackagePart::compressedSize to tell the level a writer used.
+long long deflatedSize(const QByteArray& data, int level);
 
 // A zip written with libzip holding the files in order. Stored (not
 // compressed) when `store`, so a test can find and damage a part's bytes.

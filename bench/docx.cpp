@@ -106,20 +106,4 @@ BENCHMARK(BM_ZipAsDocx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-
-#include "core/export/xml/zip_archive.h"
-namespace {
-void BM_TmpRead(benchmark::State& state) {
-  const Fixture& f = fillFixture();
-  for (auto _ : state) benchmark::DoNotOptimize(tw::readZipArchive(f.templateBytes));
-}
-BENCHMARK(BM_TmpRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_TmpWrite(benchmark::State& state) {
-  const Fixture& f = fillFixture();
-  auto files = tw::readZipArchive(f.templateBytes);
-  for (const auto& [k, b] : f.images) files.push_back({k.toStdString() + ".jpg", *b, std::nullopt});
-  for (auto _ : state) benchmark::DoNotOptimize(tw::writeZipArchive(files, state.range(0)));
-}
-BENCHMARK(BM_TmpWrite)->Arg(6)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-}
 BENCHMARK_MAIN();

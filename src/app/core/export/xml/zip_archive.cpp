@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace tw {
@@ -46,6 +47,9 @@ class Deflater {
   Deflater& operator=(const Deflater&) = delete;
 
   std::optional<Deflated> deflate(const QByteArray& input) {
+    // One deflate call takes at most 4 GiB; zip entries that large need zip64
+    // and are not written here.
+    if (input.size() > static_cast<qsizetype>(0xFFFFFFFFu) - 65536) return std::nullopt;
     if (!ok_ || deflateReset(&stream_) != Z_OK) return std::nullopt;
     Deflated out;
     out.size = static_cast<zip_uint64_t>(input.size());
@@ -418,7 +422,13 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
     };
     std::vector<std::thread> threads;
     threads.reserve(threadCount - 1);
-    for (std::size_t t = 1; t < threadCount; ++t) threads.emplace_back(work);
+    for (std::size_t t = 1; t < threadCount; ++t) {
+      try {
+        threads.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: the others share the work
+      }
+    }
     work();
     for (auto& thread : threads) thread.join();
     for (const std::size_t i : large) {

@@ -1,0 +1,84 @@
+#pragma once
+// Diagnostics, route "/debug/logs": the program's and the database's
+// version, and the crash log files with view, copy and delete. Reached from
+// the coil inspection home (five quick taps on its version line).
+
+#include "core/logging/crash_logger.h"
+
+#include <QList>
+#include <QString>
+#include <QFrame>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tw {
+
+class ProgressCircle;
+class ScreenFrame;
+
+// One log file: name (cut with an ellipsis), size, "Updated ..." and the
+// View, Copy and Delete buttons.
+class LogFileCard : public QFrame {
+  Q_OBJECT
+ public:
+  explicit LogFileCard(const LogFileEntry& entry, QWidget* parent = nullptr);
+  const QString& fileName() const { return name_; }
+  QPushButton* viewButton() const { return view_; }
+  QPushButton* copyButton() const { return copy_; }
+  QPushButton* deleteButton() const { return delete_; }
+
+ private:
+  QString name_;
+  QPushButton* view_;
+  QPushButton* copy_;
+  QPushButton* delete_;
+};
+
+// The whole text of one log file, selectable, in a monospace type.
+class LogViewPage : public QWidget {
+  Q_OBJECT
+ public:
+  LogViewPage(const QString& name, const QString& text, QWidget* parent = nullptr);
+};
+
+class DebugLogsScreen : public QWidget {
+  Q_OBJECT
+ public:
+  // logger null: the program's crash logger.
+  explicit DebugLogsScreen(CrashLogger* logger = nullptr, QWidget* parent = nullptr);
+
+  bool isLoading() const { return loading_; }
+  const QList<LogFileEntry>& logs() const { return logs_; }
+  QList<LogFileCard*> cards() const;
+
+  // The screen's actions, as its buttons run them.
+  QCoro::Task<> load();
+  QCoro::Task<> viewLog(QString name);
+  QCoro::Task<> copyLog(QString name);
+  QCoro::Task<> deleteLog(QString name);
+  QCoro::Task<> deleteAllLogs();
+
+ Q_SIGNALS:
+  // After every completed load (tests wait for it).
+  void loaded();
+
+ private:
+  void render();
+
+  CrashLogger* logger_;
+  ScreenFrame* frame_;
+  QStackedWidget* pages_;
+  ProgressCircle* loadingCircle_;
+  QScrollArea* scroll_;
+  QList<LogFileEntry> logs_;
+  bool loading_ = true;
+  QString versionText_ = QStringLiteral("loading...");
+};
+
+}  // namespace tw

@@ -19,7 +19,11 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tw::test {
 

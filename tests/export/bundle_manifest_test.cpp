@@ -2,6 +2,7 @@
 // validation in the order the format fixes; the bundle errors' messages and
 // text forms.
 
+#include "bundle_fixture.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/job_bundle_manifest.h"
 #include "core/utils/time_stamps.h"

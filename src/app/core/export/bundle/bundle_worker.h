@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorotask.h>
 
@@ -58,10 +59,14 @@ class OffThreadAwaiter {
   void await_suspend(std::coroutine_handle<> waiting) {
     auto state = state_;
     auto work = std::move(work_);
-    QObject* home = QCoreApplication::instance();
+    QPointer<QObject> home = QCoreApplication::instance();
     auto future = QtConcurrent::run([state, work, waiting, home]() {
       runInto<R>(*state, work);
-      QMetaObject::invokeMethod(home, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+      // Resumed on the application's thread; after the application has gone
+      // there is nobody left to resume.
+      if (QObject* target = home.data()) {
+        QMetaObject::invokeMethod(target, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+      }
     });
     Q_UNUSED(future);
   }

@@ -200,8 +200,10 @@ void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QSt
   if (!file) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_strerror(zip)));
 
   int fd = -1;
+  bool opened = false;
   try {
     fd = openForWritingNoFollow(destination);
+    opened = true;
     std::vector<char> buffer(256 * 1024);
     zip_uint64_t total = 0;
     while (true) {
@@ -227,10 +229,8 @@ void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QSt
     if (fd >= 0) {
       ::close(fd);
     }
-    // Never leave a half-written file behind (a link there was not opened).
-    struct stat lst {};
-    const QByteArray native = QFile::encodeName(destination);
-    if (::lstat(native.constData(), &lst) == 0 && S_ISREG(lst.st_mode)) ::unlink(native.constData());
+    // Never leave a half-written file behind.
+    if (opened) ::unlink(QFile::encodeName(destination).constData());
     throw;
   }
 }

@@ -166,7 +166,8 @@ class SlowFileDialogs final : public FileDialogs {
   QCoro::Task<QStringList> openFiles(QString, QList<FileFilter>) override {
     ++calls;
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-    co_return answer;
+    QStringList copy = answer;
+    co_return copy;
   }
   QCoro::Task<std::optional<QString>> saveFile(QString, QString, QList<FileFilter>) override { co_return std::nullopt; }
   QStringList answer;

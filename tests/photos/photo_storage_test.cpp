@@ -23,11 +23,13 @@ class ScriptedLauncher final : public CameraScreenLauncher {
  public:
   QCoro::Task<std::optional<QString>> captureSingle(QObject*, bool highResolution) override {
     lastHighResolution = highResolution;
-    co_return single;
+    std::optional<QString> copy = single;
+    co_return copy;
   }
   QCoro::Task<QStringList> captureMultiple(QObject*, bool highResolution) override {
     lastHighResolution = highResolution;
-    co_return multiple;
+    QStringList copy = multiple;
+    co_return copy;
   }
   std::optional<QString> single;
   QStringList multiple;

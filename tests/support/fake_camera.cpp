@@ -66,7 +66,10 @@ QCoro::Task<CameraPermission> FakeCameraService::requestPermission() {
   co_return permission;
 }
 
-QCoro::Task<QList<CameraDescription>> FakeCameraService::availableCameras() { co_return cameras; }
+QCoro::Task<QList<CameraDescription>> FakeCameraService::availableCameras() {
+  QList<CameraDescription> copy = cameras;  // a member: co_return would move it away
+  co_return copy;
+}
 
 std::shared_ptr<CameraController> FakeCameraService::createController(CameraDescription camera,
                                                                       ResolutionPreset preset) {

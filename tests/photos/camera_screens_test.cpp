@@ -81,8 +81,8 @@ TEST_F(CameraScreensTest, StartsOnTheBackCameraAndShowsThePreview) {
   EXPECT_EQ(camera().controllers[0]->camera().id, "back0");
   EXPECT_EQ(camera().controllers[0]->preset(), ResolutionPreset::high);
   EXPECT_EQ(camera().controllers[0]->flashModes, QList<FlashMode>{FlashMode::off});
-  EXPECT_EQ(child<QStackedWidget>(*screen, "cameraBody")->currentWidget()->objectName(), "readyPage");
-  EXPECT_FALSE(child<CameraPreviewWidget>(*screen, "cameraPreview")->frame().isNull());
+  EXPECT_EQ(child<QStackedWidget>(*screen, "cameraBodyStackedWidget")->currentWidget()->objectName(), "readyPageWidget");
+  EXPECT_FALSE(child<CameraPreviewWidget>(*screen, "cameraPreviewWidget")->frame().isNull());
   EXPECT_TRUE(child<QToolButton>(*screen, "flashButton")->isVisible());
 
   // With only a front camera, that one; high resolution asks for the largest size.
@@ -237,14 +237,14 @@ TEST_F(CameraScreensTest, MultiShotCountsDeletesAndReturnsShotsInOrder) {
   ASSERT_TRUE(waitUntil([&] { return ready(*screen); }));
   auto* done = child<QPushButton>(*screen, "doneButton");
   EXPECT_EQ(done->text(), "Done");
-  EXPECT_FALSE(child<QScrollArea>(*screen, "thumbStrip")->isVisible());
+  EXPECT_FALSE(child<QScrollArea>(*screen, "thumbStripScrollArea")->isVisible());
 
   for (int i = 1; i <= 3; ++i) {
     click(*screen, "shutterButton");
     ASSERT_TRUE(waitUntil([&] { return screen->controller()->shots().size() == i && !screen->controller()->busy(); }));
   }
   EXPECT_EQ(done->text(), "Done (3)");
-  EXPECT_TRUE(child<QScrollArea>(*screen, "thumbStrip")->isVisible());
+  EXPECT_TRUE(child<QScrollArea>(*screen, "thumbStripScrollArea")->isVisible());
   const QStringList shots = screen->controller()->shots();
   tw::test::processEvents();
   QList<QToolButton*> thumbs = screen->findChildren<QToolButton*>("thumbButton");

@@ -35,7 +35,7 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   layout->setSpacing(0);
 
   auto* titleBar = new QWidget(this);
-  titleBar->setObjectName(QStringLiteral("titleBar"));
+  titleBar->setObjectName(QStringLiteral("titleBarWidget"));
   auto* titleLayout = new QHBoxLayout(titleBar);
   titleLayout->setContentsMargins(8, 8, 8, 8);
   backButton_ = titleButton(QStringLiteral("backButton"), titleBar);
@@ -54,12 +54,12 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   layout->addWidget(titleBar);
 
   body_ = new QStackedWidget(this);
-  body_->setObjectName(QStringLiteral("cameraBody"));
+  body_->setObjectName(QStringLiteral("cameraBodyStackedWidget"));
 
   auto* progressPage = new QWidget(body_);
   auto* progressLayout = new QVBoxLayout(progressPage);
   progress_ = new QProgressBar(progressPage);
-  progress_->setObjectName(QStringLiteral("progressIndicator"));
+  progress_->setObjectName(QStringLiteral("progressBar"));
   progress_->setRange(0, 0);
   progress_->setTextVisible(false);
   progress_->setFixedWidth(160);
@@ -69,7 +69,7 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   body_->addWidget(progressPage);
 
   readyPage_ = new QWidget(body_);
-  readyPage_->setObjectName(QStringLiteral("readyPage"));
+  readyPage_->setObjectName(QStringLiteral("readyPageWidget"));
   auto* readyLayout = new QVBoxLayout(readyPage_);
   readyLayout->setContentsMargins(0, 0, 0, 0);
   readyLayout->setSpacing(0);

@@ -48,7 +48,7 @@ void drawSlash(QPainter& p, const QRectF& r) {
 }  // namespace
 
 CameraPreviewWidget::CameraPreviewWidget(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("cameraPreview"));
+  setObjectName(QStringLiteral("cameraPreviewWidget"));
   setMinimumSize(160, 120);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }

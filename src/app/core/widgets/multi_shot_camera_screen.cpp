@@ -77,11 +77,11 @@ MultiShotCameraScreen::MultiShotCameraScreen(bool highResolution, QWidget* paren
 
   // The strip and the shutter sit over a shade at the bottom of the preview.
   auto* shade = new BottomShade(readyPage());
-  shade->setObjectName(QStringLiteral("bottomShade"));
+  shade->setObjectName(QStringLiteral("bottomShadeWidget"));
   auto* shadeLayout = new QVBoxLayout(shade);
   shadeLayout->setContentsMargins(0, 16, 0, 0);
   strip_ = new QScrollArea(shade);
-  strip_->setObjectName(QStringLiteral("thumbStrip"));
+  strip_->setObjectName(QStringLiteral("thumbStripScrollArea"));
   strip_->setFixedHeight(kStripHeight + 4);
   strip_->setFrameShape(QFrame::NoFrame);
   strip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -89,7 +89,7 @@ MultiShotCameraScreen::MultiShotCameraScreen(bool highResolution, QWidget* paren
   strip_->setWidgetResizable(true);
   strip_->viewport()->setAutoFillBackground(false);
   stripRow_ = new QWidget();
-  stripRow_->setObjectName(QStringLiteral("thumbRow"));
+  stripRow_->setObjectName(QStringLiteral("thumbRowWidget"));
   stripRow_->setAutoFillBackground(false);
   auto* rowLayout = new QHBoxLayout(stripRow_);
   rowLayout->setContentsMargins(12, 4, 12, 4);

@@ -60,7 +60,7 @@ QString labelFor(const QString& key) {
 }
 
 QString folderFor(long long jobId, const QString& key) {
-  return QStringLiteral("photos/%1/job/%2").arg(jobId).arg(key);
+  return QStringLiteral("photos/%1/job/%2").arg(QString::number(jobId), key);
 }
 
 }  // namespace JobPhotoCategory

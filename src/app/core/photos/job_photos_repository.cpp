@@ -64,14 +64,16 @@ JobPhoto JobPhotosRepository::insertPhoto(long long jobId, const QString& catego
 QCoro::Task<> JobPhotosRepository::deletePhoto(JobPhoto photo) {
   database_.database().execute(QStringLiteral("DELETE FROM job_photos WHERE id = ?"), {photo.id});
   co_await storage_.deleteFile(photo.filepath);
-  logLine(kTag, QStringLiteral("delete job=%1 category=%2 id=%3").arg(photo.jobId).arg(photo.category).arg(photo.id));
+  logLine(kTag, QStringLiteral("delete job=%1 category=%2 id=%3")
+                    .arg(QString::number(photo.jobId), photo.category, QString::number(photo.id)));
 }
 
 QCoro::Task<int> JobPhotosRepository::deleteBucket(long long jobId, QString category) {
   const int deleted = database_.database().execute(
       QStringLiteral("DELETE FROM job_photos WHERE job_id = ? AND category = ?"), {jobId, category});
   co_await storage_.deleteDirectory(JobPhotoCategory::folderFor(jobId, category));
-  logLine(kTag, QStringLiteral("deleteBucket job=%1 category=%2 rows=%3").arg(jobId).arg(category).arg(deleted));
+  logLine(kTag, QStringLiteral("deleteBucket job=%1 category=%2 rows=%3")
+                    .arg(QString::number(jobId), category, QString::number(deleted)));
   co_return deleted;
 }
 
@@ -80,9 +82,8 @@ int JobPhotosRepository::reassignBucketToGeneral(long long jobId, const QString&
       QStringLiteral("UPDATE job_photos SET category = ? WHERE job_id = ? AND category = ?"),
       {QString::fromLatin1(JobPhotoCategory::kGeneral), jobId, category});
   logLine(kTag, QStringLiteral("reassign job=%1 from=%2 to=%3 rows=%4")
-                    .arg(jobId)
-                    .arg(category, QString::fromLatin1(JobPhotoCategory::kGeneral))
-                    .arg(moved));
+                    .arg(QString::number(jobId), category, QString::fromLatin1(JobPhotoCategory::kGeneral),
+                         QString::number(moved)));
   return moved;
 }
 

@@ -34,6 +34,21 @@ QImage pixelsOnly(QImage image, CompressFormat format) {
   return out;
 }
 
+// The size to decode at. A JPEG decodes fastest at exactly 1/2, 1/4 or 1/8
+// of its size (the decoder scales while it transforms); any other size makes
+// Qt run a slow line scaler after that. So a JPEG is decoded at the smallest
+// of those fractions that still covers the target and shrunk the rest of the
+// way afterwards. Other formats are asked for the target itself.
+QSize decodeSize(const QByteArray& format, QSize stored, QSize target) {
+  if (format != "jpeg" && format != "jpg") return target;
+  int factor = 1;
+  while (factor < 8 && stored.width() / (factor * 2) >= target.width() &&
+         stored.height() / (factor * 2) >= target.height()) {
+    factor *= 2;
+  }
+  return factor == 1 ? stored : QSize(stored.width() / factor, stored.height() / factor);
+}
+
 }  // namespace
 
 QSize fittedSize(QSize source, QSize box) {
@@ -54,7 +69,7 @@ std::optional<QImage> decodeImageToFit(QImageReader& reader, QSize box) {
     QSize storedBox = box;
     if (reader.transformation() & QImageIOHandler::TransformationRotate90) storedBox.transpose();
     const QSize target = fittedSize(stored, storedBox);
-    if (target != stored) reader.setScaledSize(target);
+    if (target != stored) reader.setScaledSize(decodeSize(reader.format(), stored, target));
   }
   QImage image;
   if (!reader.read(&image) || image.isNull()) return std::nullopt;

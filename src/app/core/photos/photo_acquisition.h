@@ -1,8 +1,8 @@
 #pragma once
 // Picking image files (or PDF documents) and storing them as photos in a
 // folder: several at once, or one as a replacement. A PDF is stored as a JPEG
-// of its first page; every other file keeps its bytes (Part of the photo
-// store's contract). The file open dialog is the platform's.
+// of its first page; every other file keeps its bytes, as the photo store
+// does. The file open dialog is the platform's.
 //
 // The calling screen is checked before the dialog opens and after it closes:
 // once it is gone the operation stops quietly. A PDF that cannot be read is

@@ -3,6 +3,7 @@
 
 #include "app/app_routes.h"
 #include "app/placeholder_screen.h"
+#include "core/guide/module_guides.h"
 #include "platform/platform_registry.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shell/kit_dialog.h"
@@ -41,9 +42,16 @@ TEST_F(ShellAppTest, EveryRouteOfTheTableOpensAScreen) {
   for (const QString& name : nav.routeTable().names()) {
     if (name == QStringLiteral("/") || name == QStringLiteral("/splash")) continue;
     SCOPED_TRACE(name.toStdString());
-    nav.pushNamed(name);
+    // The guide is always opened with the guide to show.
+    const QVariant arguments =
+        name == QStringLiteral("/guide") ? QVariant::fromValue(draftSurveyGuide()) : QVariant();
+    nav.pushNamed(name, arguments);
     ASSERT_EQ(nav.currentRoute()->name(), name);
-    EXPECT_EQ(nav.currentRoute()->widget()->property("routeName").toString(), name);
+    QWidget* screen = nav.currentRoute()->widget();
+    ASSERT_TRUE(screen);
+    if (qobject_cast<PlaceholderScreen*>(screen)) {
+      EXPECT_EQ(screen->property("routeName").toString(), name);
+    }
     nav.pop();
   }
   EXPECT_EQ(nav.routeNames(), QStringList{QStringLiteral("/")});

@@ -1,7 +1,14 @@
 #include "app/app_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "core/guide/module_guide.h"
+#include "features/debug/debug_logs_screen.h"
+#include "features/guide/guide_screen.h"
 #include "features/hub/inspection_hub_screen.h"
+#include "features/settings/company_config_screen.h"
+#include "features/settings/settings_wiring.h"
+
+#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -18,9 +25,9 @@ RouteTable appRouteTable(HubModuleSource hubModules) {
   RouteTable t;
   t.add(QStringLiteral("/splash"), [](const RouteContext&) { return new PlaceholderSplashScreen; });
   t.add(QStringLiteral("/login"), placeholder(QStringLiteral("Sign in"), QStringLiteral("/login")));
-  t.add(QStringLiteral("/settings"), placeholder(QStringLiteral("Settings"), QStringLiteral("/settings")));
-  t.add(QStringLiteral("/settings/company"),
-        placeholder(QStringLiteral("Company Details"), QStringLiteral("/settings/company")));
+  t.add(QStringLiteral("/settings"),
+        [](const RouteContext&) { return new SettingsScreen(programSettingsOptions()); });
+  t.add(QStringLiteral("/settings/company"), [](const RouteContext&) { return new CompanyConfigScreen; });
   t.add(QStringLiteral("/settings/cloud-sync/intro"),
         placeholder(QStringLiteral("Cloud sync"), QStringLiteral("/settings/cloud-sync/intro")));
   t.add(QStringLiteral("/settings/cloud-sync/recently-deleted"),
@@ -74,8 +81,13 @@ RouteTable appRouteTable(HubModuleSource hubModules) {
   t.add(QStringLiteral("/stowage/export"), placeholder(QStringLiteral("Export"), QStringLiteral("/stowage/export")));
   t.add(QStringLiteral("/stowage/past-jobs"),
         placeholder(QStringLiteral("Past Jobs"), QStringLiteral("/stowage/past-jobs")));
-  t.add(QStringLiteral("/debug/logs"), placeholder(QStringLiteral("Diagnostics"), QStringLiteral("/debug/logs")));
-  t.add(QStringLiteral("/guide"), placeholder(QStringLiteral("User Guide"), QStringLiteral("/guide")));
+  t.add(QStringLiteral("/debug/logs"), [](const RouteContext&) { return new DebugLogsScreen; });
+  t.add(QStringLiteral("/guide"), [](const RouteContext& ctx) -> QWidget* {
+    if (!ctx.arguments.canConvert<ModuleGuide>()) {
+      throw std::invalid_argument("The route \"/guide\" needs a ModuleGuide argument");
+    }
+    return new GuideScreen(ctx.arguments.value<ModuleGuide>());
+  });
   return t;
 }
 

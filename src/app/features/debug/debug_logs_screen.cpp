@@ -47,7 +47,12 @@ class ElidedLabel final : public QLabel {
   }
 };
 
-QFont monospace() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+QFont monospace() {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  font.setStyleHint(QFont::TypeWriter);
+  font.setFixedPitch(true);
+  return font;
+}
 
 QPushButton* cardButton(const QString& label, const QString& icon, const QString& objectName, QWidget* parent) {
   auto* button = new QPushButton(Icons::icon(icon, colors().primary), label, parent);

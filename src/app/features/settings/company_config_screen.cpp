@@ -286,7 +286,7 @@ QCoro::Task<> CompanyConfigScreen::save() {
   const bool saved = co_await controller->save();
   if (!self) co_return;
   const Route* route = Route::of(this);
-  if (route && !route->isActive()) co_return;
+  if (!route || !route->isActive()) co_return;
   showNotice(this, saved ? QStringLiteral("Company details saved")
                          : QStringLiteral("Could not save company details. Please try again."));
 }

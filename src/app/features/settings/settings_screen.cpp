@@ -242,7 +242,7 @@ void SettingsScreen::render() {
 
 bool SettingsScreen::isOpen() const {
   const Route* route = Route::of(this);
-  return !route || route->isActive();
+  return route && route->isActive();
 }
 
 QCoro::Task<> SettingsScreen::openSignIn() {

@@ -10,11 +10,12 @@
 namespace tw {
 namespace {
 
-// The screen still exists and its route, if it has one, is still open.
+// The screen still exists and its route is still open (a closed route's
+// screen lingers until it is deleted, but belongs to no route any more).
 bool stillShown(const QPointer<QWidget>& screen) {
   if (!screen) return false;
   const Route* route = Route::of(screen);
-  return !route || route->isActive();
+  return route && route->isActive();
 }
 
 }  // namespace

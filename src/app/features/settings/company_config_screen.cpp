@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,9 +118,6 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   // Leaving goes through the unsaved-edits question.
   disconnect(frame_->backButton(), &QToolButton::clicked, nullptr, nullptr);
   connect(frame_->backButton(), &QToolButton::clicked, this, [this]() { runAndForget(requestLeave()); });
-  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-  escape->setObjectName(QStringLiteral("leaveShortcut"));
-  connect(escape, &QShortcut::activated, this, [this]() { runAndForget(requestLeave()); });
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("companyPagesStackedWidget"));
@@ -204,6 +200,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   save_ = new QPushButton(QStringLiteral("Save"), form);
   save_->setObjectName(QStringLiteral("saveButton"));
   setButtonStyle(save_, ButtonStyle::Filled);
+  // 48 px high: the kit's padding (9 px above and below) around 30 px.
+  save_->setStyleSheet(QStringLiteral("QPushButton { min-height: 30px; }"));
   save_->setFixedHeight(48);
   auto* saveLayout = new QHBoxLayout(save_);
   saveLayout->setContentsMargins(0, 0, 0, 0);
@@ -316,6 +314,16 @@ QCoro::Task<> CompanyConfigScreen::requestLeave() {
 
 void CompanyConfigScreen::closeScreen() {
   if (Route* route = Route::of(this); route && !route->isFirst()) route->close();
+}
+
+void CompanyConfigScreen::keyPressEvent(QKeyEvent* event) {
+  // Escape that no field used.
+  if (event->key() == Qt::Key_Escape) {
+    runAndForget(requestLeave());
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void CompanyConfigScreen::mouseReleaseEvent(QMouseEvent* event) {

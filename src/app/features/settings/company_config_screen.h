@@ -36,6 +36,7 @@ class CompanyConfigScreen : public QWidget {
   QCoro::Task<> save();
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

@@ -150,7 +150,8 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   signOut_ = new QPushButton(Icons::icon(QStringLiteral("logout"), colors().error), QStringLiteral("Sign out"), column);
   signOut_->setObjectName(QStringLiteral("signOutButton"));
   setButtonStyle(signOut_, ButtonStyle::DestructiveOutlined);
-  signOut_->setStyleSheet(QStringLiteral("QPushButton { min-height: 30px; }"));
+  // 48 px high: 28 px inside the kit's padding (9 px) and outline (1 px).
+  signOut_->setStyleSheet(QStringLiteral("QPushButton { min-height: 28px; }"));
   signOut_->setFixedHeight(48);
   auto* signOutLayout = new QHBoxLayout(signOut_);
   signOutLayout->setContentsMargins(20, 0, 0, 0);

@@ -179,6 +179,7 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   address_->setTabChangesFocus(true);
   {
     // Room for three lines; longer addresses scroll.
+    address_->ensurePolished();
     const QFontMetrics metrics(address_->font());
     address_->setFixedHeight(metrics.lineSpacing() * 3 + 2 * static_cast<int>(address_->document()->documentMargin()) +
                              2 * address_->frameWidth() + 4);

@@ -57,8 +57,8 @@ QWidget* cloudSyncPlaceholder() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   layout->addWidget(sectionHeading(QStringLiteral("Cloud sync"), QStringLiteral("cloudSyncHeadingLabel"), block));
-  auto* tile = new SettingsTile(QStringLiteral("cloud"), QStringLiteral("Cloud sync"),
-                                QStringLiteral("Cloud sync will be available here in a later version."), false);
+  auto* tile = new SettingsTile(QStringLiteral("cloud"), QStringLiteral("Available in a later version"), QString(),
+                                false);
   tile->setObjectName(QStringLiteral("cloudSyncPlaceholderTile"));
   tile->setEnabled(false);
   layout->addWidget(cardWith(tile, QStringLiteral("cloudSyncCardFrame"), block));
@@ -68,7 +68,7 @@ QWidget* cloudSyncPlaceholder() {
 // The update check entry until the update service draws its own.
 QWidget* updateTilePlaceholder() {
   auto* tile = new SettingsTile(QStringLiteral("system_update"), QStringLiteral("Check for updates"),
-                                QStringLiteral("Update checks will be available here in a later version."), false);
+                                QStringLiteral("Available in a later version"), false);
   tile->setObjectName(QStringLiteral("updatePlaceholderTile"));
   tile->setEnabled(false);
   return cardWith(tile, QStringLiteral("updateCardFrame"), nullptr);
@@ -127,18 +127,22 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   auto* backup = new SettingsTile(QStringLiteral("backup"), QStringLiteral("Export full backup"),
                                   QStringLiteral("Every job on this device, with photos, as one file"), false);
   backup->setObjectName(QStringLiteral("exportBackupTile"));
-  auto* divider = new QFrame(transfer);
+  auto* dividerRow = new QWidget(transfer);
+  auto* dividerLayout = new QHBoxLayout(dividerRow);
+  dividerLayout->setContentsMargins(16, 0, 16, 0);
+  auto* divider = new QFrame(dividerRow);
   divider->setObjectName(QStringLiteral("backupDividerFrame"));
   divider->setFixedHeight(1);
   divider->setStyleSheet(QStringLiteral("background: %1;").arg(colors().outlineVariant.name()));
+  dividerLayout->addWidget(divider);
   auto* import = new SettingsTile(QStringLiteral("insert_drive_file"), QStringLiteral("Import from file"),
                                   QStringLiteral("A job or a backup exported from Tidewick"), false);
   import->setObjectName(QStringLiteral("importFromFileTile"));
   transferLayout->addWidget(backup);
-  transferLayout->addWidget(divider);
+  transferLayout->addWidget(dividerRow);
   transferLayout->addWidget(import);
   layout->addWidget(transfer);
-  const QString later = QStringLiteral("Available in a later version");
+  const QString later = QStringLiteral("Available in a later version");  // until the flows are wired in
   backup->setEnabled(static_cast<bool>(options_.exportBackup));
   import->setEnabled(static_cast<bool>(options_.importFromFile));
   if (!options_.exportBackup) backup->setToolTip(later);

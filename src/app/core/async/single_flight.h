@@ -60,7 +60,9 @@ class SingleFlight {
     Awaiter awaiter{flight.get()};
     co_await awaiter;
     if (flight->error) std::rethrow_exception(flight->error);
-    if constexpr (!std::is_void_v<T>) co_return *flight->value;
+    // A copy for each waiter: QCoro's return_value moves from a non-const
+    // lvalue, which would empty the value the other waiters still read.
+    if constexpr (!std::is_void_v<T>) co_return T(*flight->value);
   }
 
  private:

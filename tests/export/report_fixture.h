@@ -14,6 +14,12 @@
 
 namespace tw::test {
 
+// The whole file, or empty bytes when it cannot be read.
+inline QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class ReportDbTest : public TidewickTest {
  protected:
   void SetUp() override {
@@ -37,11 +43,6 @@ class ReportDbTest : public TidewickTest {
       ADD_FAILURE() << "cannot write " << path.toStdString();
     }
     return path;
-  }
-
-  static QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
   int rowCount() {

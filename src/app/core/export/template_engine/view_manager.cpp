@@ -63,7 +63,8 @@ std::unique_ptr<ViewManager> ViewManager::attach(DocxManager& docx) {
     }
   }
 
-  manager->imageRelsParts_.push_back("word/_rels/document.xml.rels");
+  static const std::string kDocumentRels = "word/_rels/document.xml.rels";
+  manager->imageRelsParts_.push_back(kDocumentRels);
   for (const char* kind : {"header", "footer"}) {
     for (const std::string& name : names) {
       if (name.find(kind) != std::string::npos && name.find(".rels") != std::string::npos) {

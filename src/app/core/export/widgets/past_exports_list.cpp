@@ -25,6 +25,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -33,6 +34,9 @@ namespace tw {
 namespace {
 
 const QString kLogTag = QStringLiteral("[PAST_EXPORTS]");
+
+// How far a press may wander sideways and still be a tap.
+constexpr int kTapSlop = 12;
 
 // The date format every row shares.
 const QString kDatePattern = QStringLiteral("dd MMM yyyy, HH:mm");
@@ -113,7 +117,8 @@ void PastExportRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PastExportRow::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  const bool tap = pressed_ && !movedAway_ && event->button() == Qt::LeftButton &&
+                   rect().contains(event->position().toPoint());
   pressed_ = false;
   QFrame::mouseReleaseEvent(event);
   if (tap) Q_EMIT tapped();
@@ -124,9 +129,12 @@ bool PastExportRow::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::MouseButtonPress) {
     pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    movedAway_ = false;
   } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint pos = mouse->position().toPoint();
+    // A drag either way is not a tap.
+    if (std::abs(pos.x() - pressPos_.x()) > kTapSlop) movedAway_ = true;
     const bool startToEnd = layoutDirection() == Qt::LeftToRight ? pos.x() > pressPos_.x() : pos.x() < pressPos_.x();
     if (startToEnd && (type == QEvent::MouseButtonRelease || (mouse->buttons() & Qt::LeftButton))) {
       // Held at the press point: the gesture shows no band and does not fire.

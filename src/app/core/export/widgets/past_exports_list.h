@@ -71,6 +71,7 @@ class PastExportRow : public QFrame {
   QLabel* label_;
   QPoint pressPos_;
   bool pressed_ = false;
+  bool movedAway_ = false;
 };
 
 class PastExportsList : public QWidget {

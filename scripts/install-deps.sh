@@ -9,6 +9,7 @@ PACKAGES=(
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev
   libzxing-dev qtkeychain-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  gstreamer1.0-plugins-good
   xvfb xauth
 )
 

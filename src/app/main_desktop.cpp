@@ -1,5 +1,7 @@
 #include "main_desktop.h"
 
+#include "app/navigator_camera_launcher.h"
+
 #include "app/app_routes.h"
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
@@ -101,6 +103,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   TidewickAppOptions options;
   options.routes = appRouteTable(registeredHubModules(s.registry));
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
+  installShellPhotoPresenters();
   new FirstFrameWatcher(app, s.checkForUpdates);
 }
 

@@ -1,16 +1,19 @@
 #include "core/export/repository/report_generations_repository.h"
 
 #include "core/database/app_database.h"
-#include "core/utils/app_paths.h"
+#include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace tw {
 
-ReportGenerationsRepository::ReportGenerationsRepository(AppDatabase& database) : database_(database) {}
+ReportGenerationsRepository::ReportGenerationsRepository(AppDatabase& database, PhotoStorageService& storage)
+    : database_(database), storage_(storage) {}
+
+ReportGenerationsRepository::ReportGenerationsRepository(AppDatabase& database)
+    : ReportGenerationsRepository(database, PhotoStorageService::instance()) {}
 
 ReportGenerationsRepository::ReportGenerationsRepository() : ReportGenerationsRepository(AppDatabase::instance()) {}
 
@@ -43,7 +46,7 @@ int ReportGenerationsRepository::countForJob(long long jobId, const QString& mod
 }
 
 QString ReportGenerationsRepository::absolutePathFor(const ReportGeneration& generation) const {
-  return AppPaths::inDocuments(generation.relativePath());
+  return storage_.absolutePath(generation.relativePath());
 }
 
 QCoro::Task<> ReportGenerationsRepository::deleteGeneration(ReportGeneration generation) {
@@ -59,9 +62,7 @@ QCoro::Task<> ReportGenerationsRepository::deleteGeneration(ReportGeneration gen
 }
 
 QCoro::Task<> ReportGenerationsRepository::cleanupForJob(long long jobId) {
-  const QString folder = AppPaths::inDocuments(jobReportsFolder(jobId));
-  if (QFileInfo(folder).isDir()) QDir(folder).removeRecursively();
-  co_return;
+  co_await storage_.deleteDirectory(jobReportsFolder(jobId));
 }
 
 QString ReportGenerationsRepository::jobReportsFolder(long long jobId) {

@@ -16,11 +16,13 @@
 namespace tw {
 
 class AppDatabase;
+class PhotoStorageService;
 
 class ReportGenerationsRepository {
  public:
-  explicit ReportGenerationsRepository(AppDatabase& database);
-  ReportGenerationsRepository();  // AppDatabase::instance()
+  ReportGenerationsRepository(AppDatabase& database, PhotoStorageService& storage);
+  explicit ReportGenerationsRepository(AppDatabase& database);  // the shared photo store
+  ReportGenerationsRepository();                                 // AppDatabase::instance()
 
   static ReportGenerationsRepository& instance();
 
@@ -35,14 +37,16 @@ class ReportGenerationsRepository {
   // The number of the job's reports of one module.
   int countForJob(long long jobId, const QString& moduleType);
 
-  // The documents folder joined with the record's relativePath.
+  // The documents folder joined with the record's relativePath (through the
+  // photo store, the keeper of stored paths).
   QString absolutePathFor(const ReportGeneration& generation) const;
 
   // Deletes the file (when there is one), then the row. A file that cannot be
   // deleted is logged and the row goes anyway.
   QCoro::Task<> deleteGeneration(ReportGeneration generation);
 
-  // Deletes the folder "reports/job_<id>" with its files; no rows are touched.
+  // Deletes the folder "reports/job_<id>" with its files through the photo
+  // store (nothing happens when it does not exist); no rows are touched.
   QCoro::Task<> cleanupForJob(long long jobId);
 
   // "reports/job_<id>", relative to the documents folder.
@@ -50,6 +54,7 @@ class ReportGenerationsRepository {
 
  private:
   AppDatabase& database_;
+  PhotoStorageService& storage_;
 };
 
 }  // namespace tw

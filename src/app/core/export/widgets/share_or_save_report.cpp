@@ -14,8 +14,9 @@ namespace tw {
 QCoro::Task<> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title) {
   // The notice area of the calling screen, taken before the dialog opens.
   QPointer<NoticeArea> notices = context ? NoticeArea::of(context) : nullptr;
-  const std::optional<QString> chosen =
-      co_await platform<FileDialogs>().saveFile(title, QFileInfo(path).fileName(), {});
+  const QString suggestedName = QFileInfo(path).fileName();
+  const QList<FileFilter> noFilter;
+  const std::optional<QString> chosen = co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter);
   if (!chosen) co_return;
 
   QString message;

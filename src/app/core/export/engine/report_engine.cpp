@@ -69,7 +69,8 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   };
 
   status(kBuildingStatus);
-  const QByteArray filled = co_await renderer_(request.templateBytes, request.textValues, request.images);
+  QCoro::Task<QByteArray> filling = renderer_(request.templateBytes, request.textValues, request.images);
+  const QByteArray filled = co_await std::move(filling);
 
   status(kSavingStatus);
   const QString folder = _ensureJobReportsDir(request.jobId);

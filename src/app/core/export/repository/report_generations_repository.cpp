@@ -62,7 +62,8 @@ QCoro::Task<> ReportGenerationsRepository::deleteGeneration(ReportGeneration gen
 }
 
 QCoro::Task<> ReportGenerationsRepository::cleanupForJob(long long jobId) {
-  co_await storage_.deleteDirectory(jobReportsFolder(jobId));
+  QCoro::Task<> removing = storage_.deleteDirectory(jobReportsFolder(jobId));
+  co_await std::move(removing);
 }
 
 QString ReportGenerationsRepository::jobReportsFolder(long long jobId) {

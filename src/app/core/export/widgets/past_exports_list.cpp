@@ -253,7 +253,8 @@ void PastExportsList::render() {
 QCoro::Task<> PastExportsList::_onShare(ReportGeneration generation) {
   const QString path = repository_.absolutePathFor(generation);
   if (QFileInfo(path).isFile()) {
-    co_await shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
+    QCoro::Task<> sharing = shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
+    co_await std::move(sharing);
     co_return;
   }
   showNotice(this, QStringLiteral("Report file no longer available"));

@@ -101,6 +101,27 @@ class PastExportsTest : public test::ReportDbTest {
   QPointer<PastExportsList> list;
 };
 
+TEST(PastExportsEmptyText, OnePerModuleAndPlace) {
+  struct Case {
+    const char* module;
+    bool embedded;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"draft_survey", false, "No reports yet.\nTap 'Export Certificate' to generate your first one."},
+      {"draft_survey", true, "No reports for this job."},
+      {"steel_coil", false, "No reports yet.\nTap 'Export Report' to generate your first one."},
+      {"steel_coil", true, "No reports yet.\nTap 'Export Report' to generate your first one."},
+      {"hold_condition", false, "No reports yet.\nTap 'Export Report' to generate your first one."},
+      {"hold_condition", true, "No reports for this job."},
+      {"stowage", true, "No reports yet.\nExport a Loading Plan or Stowage Plan to generate your first one."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(pastExportsEmptyText(QString::fromLatin1(c.module), c.embedded), QString::fromUtf8(c.text))
+        << c.module << " " << c.embedded;
+  }
+}
+
 TEST_F(PastExportsTest, ShowsTheEmptyTextWhenTheJobHasNoReportsOfTheModule) {
   addReport(7, QStringLiteral("hold_condition"), "2024-05-01T10:00:00Z", "hc.docx", "x");
   addReport(8, kCoil, "2024-05-01T10:00:00Z", "other_job.docx", "x");

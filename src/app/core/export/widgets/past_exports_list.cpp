@@ -72,6 +72,17 @@ void removeStaging(const QString& folder) {
 
 }  // namespace
 
+QString pastExportsEmptyText(const QString& moduleType, bool embedded) {
+  if (moduleType == QLatin1String("stowage")) {
+    return QStringLiteral("No reports yet.\nExport a Loading Plan or Stowage Plan to generate your first one.");
+  }
+  if (embedded && moduleType != QLatin1String("steel_coil")) return QStringLiteral("No reports for this job.");
+  if (moduleType == QLatin1String("draft_survey")) {
+    return QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
+  }
+  return QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+}
+
 QString pastExportRowText(const PastExportRecord& record) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(record.generation.generatedAt.time_since_epoch());
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC).toLocalTime();

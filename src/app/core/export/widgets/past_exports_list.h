@@ -36,6 +36,11 @@ struct PastExportsListConfig {
   bool embedded = false;
 };
 
+// The text a module's screen gives the list for an empty job: the sheets of
+// the job cards (not embedded) and the completed-job pages and the stowage
+// export screen (embedded).
+QString pastExportsEmptyText(const QString& moduleType, bool embedded);
+
 // One loaded report: whether its file was on disk when the list loaded.
 struct PastExportRecord {
   bool fileExists = false;

@@ -291,7 +291,8 @@ QCoro::Task<> DebugLogsScreen::deleteLog(QString name) {
   CrashLogger* logger = logger_;
   ConfirmRequest request{QStringLiteral("Delete log?"), name + QStringLiteral(" will be permanently removed."),
                          QStringLiteral("Delete")};
-  const bool yes = co_await confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
   if (!yes) co_return;
   co_await logger->deleteLog(name);
   if (!self) co_return;
@@ -305,7 +306,8 @@ QCoro::Task<> DebugLogsScreen::deleteAllLogs() {
   ConfirmRequest request{QStringLiteral("Delete all logs?"),
                          QStringLiteral("All %1 log files will be removed. This cannot be undone.").arg(logs_.size()),
                          QStringLiteral("Delete")};
-  const bool yes = co_await confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
   if (!yes) co_return;
   co_await logger->deleteAllLogs();
   if (!self) co_return;

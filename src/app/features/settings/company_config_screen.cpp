@@ -303,11 +303,13 @@ QCoro::Task<> CompanyConfigScreen::requestLeave() {
   request.message = QStringLiteral("Your edits have not been saved.");
   request.confirmLabel = QStringLiteral("Discard");
   request.cancelLabel = QStringLiteral("Keep editing");
-  const QVariant answer = co_await showDialog(this, [request](const RouteContext&) {
+  DialogBuilder builder = [request](const RouteContext&) {
     auto* dialog = new ConfirmDialog(request);
     setButtonStyle(dialog->confirmButton(), ButtonStyle::Tonal);
     return dialog;
-  });
+  };
+  QCoro::Task<QVariant> asked = showDialog(this, std::move(builder));
+  const QVariant answer = co_await std::move(asked);
   if (!self) co_return;
   leaving_ = false;
   if (answer.typeId() == QMetaType::Bool && answer.toBool()) closeScreen();

@@ -266,7 +266,8 @@ QCoro::Task<> SettingsScreen::signOut() {
   request.message = QStringLiteral("You'll need to sign in again next time you open the app.");
   request.confirmLabel = QStringLiteral("Sign out");
   request.style = ConfirmStyle::DestructiveTonal;
-  const bool yes = co_await confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
   if (!yes || !self || !isOpen()) co_return;
 
   SettingsController* controller = controller_;

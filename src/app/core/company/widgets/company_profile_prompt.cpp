@@ -35,7 +35,8 @@ QCoro::Task<> offerCompanyProfileSetup(QWidget* context, CompanyConfigService* s
   request.confirmLabel = QStringLiteral("Set Up Now");
   request.cancelLabel = QStringLiteral("Skip");
   request.style = ConfirmStyle::Filled;
-  const bool setUp = co_await confirm(screen, std::move(request));
+  QCoro::Task<bool> asked = confirm(screen, std::move(request));
+  const bool setUp = co_await std::move(asked);
   if (!setUp || !stillShown(screen)) co_return;
 
   Navigator* navigator = Navigator::of(screen);

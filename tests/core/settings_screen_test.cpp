@@ -4,7 +4,7 @@
 // account, the version line and the slots other parts of the program fill.
 
 #include "core/async/tasks.h"
-#include "features/settings/progress_circle.h"
+#include "features/settings/busy_circle.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
@@ -241,7 +241,7 @@ TEST_F(SettingsScreenTest, SignOutShowsItsProgressThenLeavesTheHubAsTheOnlyScree
   EXPECT_TRUE(screen->controller()->isSigningOut());
   EXPECT_FALSE(signOutButton()->isEnabled());
   EXPECT_TRUE(signOutButton()->icon().isNull());
-  EXPECT_TRUE(find<ProgressCircle>("signOutProgressCircle")->isVisible());
+  EXPECT_TRUE(find<BusyCircle>("signOutBusyCircle")->isVisible());
 
   account->holdLogout = false;
   ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
@@ -271,7 +271,7 @@ TEST_F(SettingsScreenTest, AFailedSignOutEndsTheBusyStateWithANotice) {
     EXPECT_EQ(shell->notices().currentNotice()->text, QString::fromLatin1(c.notice));
     EXPECT_EQ(nav().routeNames(), (QStringList{"/", "/jobs", "/settings"})) << "the screen stays";
     EXPECT_FALSE(screen->controller()->isSigningOut());
-    EXPECT_FALSE(find<ProgressCircle>("signOutProgressCircle")->isVisible());
+    EXPECT_FALSE(find<BusyCircle>("signOutBusyCircle")->isVisible());
     if (c.clearsOnFailure) {
       EXPECT_TRUE(find("signInTile"));
       EXPECT_FALSE(signOutButton()->isVisible());

@@ -19,7 +19,7 @@ namespace tw {
 
 class CompanyConfigController;
 class CompanyConfigService;
-class ProgressCircle;
+class BusyCircle;
 class ScreenFrame;
 
 class CompanyConfigScreen : public QWidget {
@@ -60,7 +60,7 @@ class CompanyConfigScreen : public QWidget {
   QLineEdit* email_;
   QLineEdit* website_;
   QPushButton* save_;
-  ProgressCircle* saveCircle_;
+  BusyCircle* saveCircle_;
   bool leaving_ = false;
 };
 

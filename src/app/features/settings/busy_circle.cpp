@@ -1,4 +1,4 @@
-#include "features/settings/progress_circle.h"
+#include "features/settings/busy_circle.h"
 
 #include "shell/theme.h"
 
@@ -6,8 +6,8 @@
 
 namespace tw {
 
-ProgressCircle::ProgressCircle(int diameter, QWidget* parent) : QWidget(parent), color_(colors().primary) {
-  setObjectName(QStringLiteral("progressCircle"));
+BusyCircle::BusyCircle(int diameter, QWidget* parent) : QWidget(parent), color_(colors().primary) {
+  setObjectName(QStringLiteral("busyCircle"));
   setFixedSize(diameter, diameter);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   timer_.setInterval(40);
@@ -17,12 +17,12 @@ ProgressCircle::ProgressCircle(int diameter, QWidget* parent) : QWidget(parent),
   });
 }
 
-void ProgressCircle::setColor(const QColor& color) {
+void BusyCircle::setColor(const QColor& color) {
   color_ = color;
   update();
 }
 
-void ProgressCircle::paintEvent(QPaintEvent*) {
+void BusyCircle::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const int stroke = std::max(2, width() / 10);
@@ -34,12 +34,12 @@ void ProgressCircle::paintEvent(QPaintEvent*) {
   painter.drawArc(box, -angle_ * 16, 270 * 16);
 }
 
-void ProgressCircle::showEvent(QShowEvent* event) {
+void BusyCircle::showEvent(QShowEvent* event) {
   timer_.start();
   QWidget::showEvent(event);
 }
 
-void ProgressCircle::hideEvent(QHideEvent* event) {
+void BusyCircle::hideEvent(QHideEvent* event) {
   timer_.stop();
   QWidget::hideEvent(event);
 }

@@ -9,10 +9,10 @@
 
 namespace tw {
 
-class ProgressCircle : public QWidget {
+class BusyCircle : public QWidget {
   Q_OBJECT
  public:
-  explicit ProgressCircle(int diameter = 20, QWidget* parent = nullptr);
+  explicit BusyCircle(int diameter = 20, QWidget* parent = nullptr);
   void setColor(const QColor& color);
 
  protected:

@@ -7,3 +7,10 @@ set(TIDEWICK_CORE_PCH
   <nlohmann/json.hpp> <qcoro/qcorotask.h>)
 
 set(TIDEWICK_UI_PCH ${TIDEWICK_CORE_PCH} <QWidget> <QLabel> <QPushButton> <QBoxLayout> <QLineEdit> <QDialog>)
+
+# Precompiled headers for a target when TIDEWICK_USE_PCH is on.
+function(tw_precompile target)
+  if(TIDEWICK_USE_PCH)
+    target_precompile_headers(${target} ${ARGN})
+  endif()
+endfunction()

@@ -26,11 +26,11 @@ QString errorName(QNetworkReply::NetworkError error) {
 }
 
 // Errors of the connection itself (as opposed to an HTTP status the server
-// chose): the reply is not usable even when a status line came in.
+// chose, which Qt also reports as an error): the reply is not usable even when
+// a status line came in.
 bool isTransportError(QNetworkReply::NetworkError error) {
   const int code = int(error);
-  return (code >= 1 && code < 200) || error == QNetworkReply::ProtocolFailure ||
-         error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolInvalidOperationError;
+  return code >= 1 && code < 200;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, Serve
       request.verb == "GET" ? network.get(http) : network.sendCustomRequest(http, request.verb, request.body));
   bool timedOut = false;
   QPointer<QNetworkReply> guard(reply.get());
-  QTimer::singleShot(request.limit, reply.get(), [guard, &timedOut]() {
+  QTimer::singleShot(request.limit, Qt::PreciseTimer, reply.get(), [guard, &timedOut]() {
     if (guard && guard->isRunning()) {
       timedOut = true;
       guard->abort();

@@ -205,8 +205,10 @@ HttpResponseScript AccountServerDouble::browserPage(const HttpRequestRecord& req
 
 UpdateHostDouble::UpdateHostDouble() { setManifest("{}"); }
 
-void UpdateHostDouble::setManifest(std::string body, int status) {
-  server_.on("GET", kManifestPath, HttpResponseScript::json(status, std::move(body)));
+void UpdateHostDouble::setManifest(std::string body, int status, int delayMs) {
+  HttpResponseScript script = HttpResponseScript::json(status, std::move(body));
+  script.delayBeforeHeadersMs = delayMs;
+  server_.on("GET", kManifestPath, script);
 }
 
 void UpdateHostDouble::setLinuxEntry(const std::string& version, const std::string& url, const std::string& notes) {

@@ -107,7 +107,7 @@ class UpdateHostDouble {
   HttpTestServer& http() { return server_; }
   size_t fetches() const { return server_.count("GET", kManifestPath); }
 
-  void setManifest(std::string body, int status = 200);
+  void setManifest(std::string body, int status = 200, int delayMs = 0);
   // {"linux": {"version": …, "url": …, "notes": …}} (notes left out when empty).
   void setLinuxEntry(const std::string& version, const std::string& url, const std::string& notes = {});
 

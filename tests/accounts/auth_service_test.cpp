@@ -6,6 +6,7 @@
 #include "core/jobs/job_identity.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
+#include "log_capture.h"
 #include "qt_printers.h"
 #include "test_env.h"
 
@@ -432,4 +433,27 @@ TEST_F(AuthServiceTest, ServerAddressesComeFromEnvironmentPreferencesOrDefaults)
       {"", std::nullopt},
   };
   for (const auto& [base, expected] : bases) EXPECT_EQ(ServerSettings::checkedBase(base), expected) << base.toStdString();
+}
+
+TEST_F(AuthServiceTest, NeitherPasswordsNorTokensReachTheLog) {
+  LogCapture log;
+  server.failNext(AccountServerDouble::kTokenPath, HttpResponseScript::json(401, "{}"));
+  awaitTask(auth->login("mara", "s3cret pass"));
+  ASSERT_EQ(awaitTask(auth->login("mara", "s3cret pass")), std::nullopt);
+  const QString firstRefresh = *auth->refreshToken();
+  server.failNext(AccountServerDouble::kRefreshPath, HttpResponseScript::json(500, "{}"));
+  awaitTask(auth->refreshAccessToken());
+  awaitTask(auth->refreshAccessToken());
+  server.failNext(AccountServerDouble::kIdentityPath, HttpResponseScript::json(500, "{}"));
+  awaitTask(auth->refreshIdentity());
+  server.failNext(AccountServerDouble::kExchangePath, HttpResponseScript::json(400, "{}"));
+  awaitTask(auth->exchangeCode("one-time-code", "the-verifier"));
+  server.failNext(AccountServerDouble::kRefreshPath, HttpResponseScript::json(401, "{}"));
+  awaitTask(auth->refreshAccessToken());
+  ASSERT_FALSE(log.lines.isEmpty());
+  for (const QString& secret : {QString("s3cret pass"), firstRefresh, QString("one-time-code"), QString("the-verifier"),
+                                QString::fromStdString(server.currentAccessToken(7)), QString("access-"),
+                                QString("refresh-")}) {
+    EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+  }
 }

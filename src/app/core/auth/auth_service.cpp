@@ -94,12 +94,18 @@ void AuthService::syncIdentityDetails() {
 }
 
 QCoro::Task<bool> AuthService::bootstrap() {
+  // Everything is read before anything is applied, so a key store that fails
+  // half-way leaves the service signed out rather than half signed in.
   SecureStore& secrets = store();
-  token_ = co_await secrets.read(key(kTokenKey));
-  refreshToken_ = co_await secrets.read(key(kRefreshTokenKey));
-  userDisplayName_ = co_await secrets.read(key(kDisplayNameKey));
-  userEmail_ = co_await secrets.read(key(kEmailKey));
+  std::optional<QString> token = co_await secrets.read(key(kTokenKey));
+  std::optional<QString> refreshToken = co_await secrets.read(key(kRefreshTokenKey));
+  std::optional<QString> displayName = co_await secrets.read(key(kDisplayNameKey));
+  std::optional<QString> email = co_await secrets.read(key(kEmailKey));
   const std::optional<QString> storedUserId = co_await secrets.read(key(kUserIdKey));
+  token_ = std::move(token);
+  refreshToken_ = std::move(refreshToken);
+  userDisplayName_ = std::move(displayName);
+  userEmail_ = std::move(email);
   std::optional<long long> userId;
   if (storedUserId) {
     bool ok = false;

@@ -3,10 +3,19 @@
 #include "platform/platform_registry.h"
 #include "platform/url_launcher.h"
 
-#include <QElapsedTimer>
-#include <qcoro/qcorosignal.h>
+#include <QCoreApplication>
+#include <QTimer>
 
 namespace tw {
+
+void BrowserAuthSession::Pending::finish() {
+  if (done) return;
+  done = true;
+  if (const std::coroutine_handle<> h = std::exchange(waiter, {})) {
+    // Resumed through the event loop, never inside the signal that ended the wait.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
+  }
+}
 
 BrowserAuthSession::BrowserAuthSession(Launcher launcher, AuthCallbackInbox* inbox, std::chrono::milliseconds limit)
     : launcher_(std::move(launcher)), inbox_(inbox ? inbox : &AuthCallbackInbox::shared()), limit_(limit) {
@@ -14,22 +23,39 @@ BrowserAuthSession::BrowserAuthSession(Launcher launcher, AuthCallbackInbox* inb
 }
 
 QCoro::Task<QUrl> BrowserAuthSession::authenticate(QUrl url, QString callbackScheme) {
-  std::shared_ptr<State> state = state_;
-  AuthCallbackInbox* inbox = inbox_;
-  const std::chrono::milliseconds limit = limit_;
-  const unsigned long long attempt = ++state->attempt;
-  if (!launcher_(url)) throw std::runtime_error("The browser could not be opened.");
-
-  QElapsedTimer elapsed;
-  elapsed.start();
-  for (;;) {
-    const auto left = limit - std::chrono::milliseconds(elapsed.elapsed());
-    if (left.count() <= 0) throw std::runtime_error("No answer came from the browser in time.");
-    const std::optional<QUrl> received = co_await qCoro(inbox, &AuthCallbackInbox::callbackArrived, left);
-    if (state->attempt != attempt) throw WebAuthCancelled("CANCELED: a newer sign-in started");
-    if (!received) throw std::runtime_error("No answer came from the browser in time.");
-    if (received->scheme().compare(callbackScheme, Qt::CaseInsensitive) == 0) co_return *received;
+  auto pending = std::make_shared<Pending>();
+  if (current_ && !current_->done) {
+    current_->superseded = true;
+    current_->finish();
   }
+  current_ = pending;
+
+  const std::weak_ptr<Pending> weak = pending;
+  const QMetaObject::Connection connection = QObject::connect(
+      inbox_, &AuthCallbackInbox::callbackArrived, inbox_, [weak, callbackScheme](const QUrl& callback) {
+        const auto wait = weak.lock();
+        if (!wait || wait->done || callback.scheme().compare(callbackScheme, Qt::CaseInsensitive) != 0) return;
+        wait->callback = callback;
+        wait->finish();
+      });
+  struct Disconnect {
+    QMetaObject::Connection connection;
+    ~Disconnect() { QObject::disconnect(connection); }
+  } disconnect{connection};
+
+  QTimer limit;
+  limit.setSingleShot(true);
+  QObject::connect(&limit, &QTimer::timeout, [weak]() {
+    if (const auto wait = weak.lock()) wait->finish();
+  });
+  limit.start(limit_);
+
+  if (!launcher_(url)) throw std::runtime_error("The browser could not be opened.");
+  Awaiter awaiter{pending.get()};
+  co_await awaiter;
+  if (pending->superseded) throw WebAuthCancelled("CANCELED: a newer sign-in started");
+  if (!pending->callback) throw std::runtime_error("No answer came from the browser in time.");
+  co_return *pending->callback;
 }
 
 }  // namespace tw

@@ -12,6 +12,8 @@
 #include "platform/web_auth_session.h"
 
 #include <chrono>
+#include <coroutine>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -28,13 +30,27 @@ class BrowserAuthSession final : public WebAuthSession {
   QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme) override;
 
  private:
-  struct State {
-    unsigned long long attempt = 0;
+  // One attempt's wait, shared by its coroutine frame, the inbox connection
+  // and the timer.
+  struct Pending {
+    bool done = false;
+    bool superseded = false;
+    std::optional<QUrl> callback;
+    std::coroutine_handle<> waiter;
+    void finish();
   };
+  // Holds a plain pointer: the awaiting frame keeps the wait alive.
+  struct Awaiter {
+    Pending* pending;
+    bool await_ready() const noexcept { return pending->done; }
+    void await_suspend(std::coroutine_handle<> h) { pending->waiter = h; }
+    void await_resume() const noexcept {}
+  };
+
   Launcher launcher_;
   AuthCallbackInbox* inbox_;
   std::chrono::milliseconds limit_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::shared_ptr<Pending> current_;
 };
 
 }  // namespace tw

@@ -28,11 +28,8 @@ SingleInstanceForwarder::SingleInstanceForwarder(QString serverName, QObject* pa
 
 bool SingleInstanceForwarder::listen() {
   if (server_.isListening()) return true;
-  if (server_.listen(serverName_)) return true;
-  if (server_.serverError() != QAbstractSocket::AddressInUseError) {
-    logLine(kTag, QStringLiteral("cannot listen for sign-in callbacks: %1").arg(server_.errorString()));
-    return false;
-  }
+  // Asked first: listening with access options replaces whatever is at the
+  // address, also a socket another running program still answers on.
   QLocalSocket probe;
   probe.connectToServer(serverName_);
   if (probe.waitForConnected(500)) {
@@ -40,7 +37,7 @@ bool SingleInstanceForwarder::listen() {
     logLine(kTag, QStringLiteral("another Tidewick receives sign-in callbacks"));
     return false;
   }
-  QLocalServer::removeServer(serverName_);
+  QLocalServer::removeServer(serverName_);  // left by a program that is gone
   if (server_.listen(serverName_)) return true;
   logLine(kTag, QStringLiteral("cannot listen for sign-in callbacks: %1").arg(server_.errorString()));
   return false;

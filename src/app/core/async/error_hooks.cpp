@@ -67,6 +67,10 @@ void ErrorHooks::reportPlatformError(std::exception_ptr error, const QString& st
   dispatch(g_platform, "platform", error, stack);
 }
 
+void ErrorHooks::presentToolkitError(std::exception_ptr error, const QString& stack) {
+  printToConsole("toolkit", error, stack);
+}
+
 QString describeException(std::exception_ptr error) {
   if (!error) return QStringLiteral("(no error)");
   try {

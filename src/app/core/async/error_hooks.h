@@ -25,6 +25,10 @@ class ErrorHooks {
   static void reportZoneError(std::exception_ptr error, const QString& stack);
   static void reportToolkitError(std::exception_ptr error, const QString& stack);
   static void reportPlatformError(std::exception_ptr error, const QString& stack);
+
+  // The console report of a toolkit error, as printed when no sink is set; a
+  // toolkit sink calls it after recording the error elsewhere.
+  static void presentToolkitError(std::exception_ptr error, const QString& stack);
 };
 
 // The message of an exception: what() for std::exception, a fixed text for

@@ -33,8 +33,9 @@ class SingleFlight {
     std::vector<std::coroutine_handle<>> waiters;
   };
 
-  // Holds a plain pointer: the awaiting frame keeps the flight alive, and a
-  // shared_ptr inside a co_await temporary is released twice by GCC 12.
+  // Holds a plain pointer: the awaiting frame keeps the flight alive. (GCC 12
+  // destroys a temporary inside a co_await expression twice, so the awaiter is
+  // a named local and owns nothing.)
   struct Awaiter {
     Flight* flight;
     bool await_ready() const noexcept { return flight->done; }
@@ -56,9 +57,12 @@ class SingleFlight {
       *slot_ = flight;
       drive(slot_, flight, start());
     }
-    co_await Awaiter{flight.get()};
+    Awaiter awaiter{flight.get()};
+    co_await awaiter;
     if (flight->error) std::rethrow_exception(flight->error);
-    if constexpr (!std::is_void_v<T>) co_return *flight->value;
+    // A copy for each waiter: QCoro's return_value moves from a non-const
+    // lvalue, which would empty the value the other waiters still read.
+    if constexpr (!std::is_void_v<T>) co_return T(*flight->value);
   }
 
  private:

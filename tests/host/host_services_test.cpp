@@ -16,7 +16,7 @@ TEST_F(HostServicesTest, RegistersTheNativeServicesInTheHostsOrder) {
   registerLinuxServices(&window);
   EXPECT_EQ(PlatformRegistry::instance().channels(),
             (QStringList{"tidewick/connectivity", "tidewick/device_info", "tidewick/file_selector",
-                         "tidewick/secure_storage", "tidewick/package_info", "tidewick/screen_retriever",
+                         "tidewick/secure_storage", "tidewick/web_auth", "tidewick/package_info", "tidewick/screen_retriever",
                          "tidewick/preferences", "tidewick/url_launcher", "tidewick/window_manager",
                          "tidewick/clipboard"}));
   EXPECT_FALSE(platform<DeviceInfo>().computerName().isEmpty());

@@ -1,5 +1,6 @@
 #include "platform/register_services.h"
 
+#include "core/auth/browser_auth_session.h"
 #include "platform/desktop_services.h"
 #include "platform/ini_preferences_store.h"
 #include "platform/keychain_secure_store.h"
@@ -22,6 +23,7 @@ void registerLinuxServices(QMainWindow* window) {
   registry.add<DeviceInfo>(std::make_shared<SystemDeviceInfo>());      // 3
   registry.add<FileDialogs>(std::make_shared<DesktopFileDialogs>(window));  // 4, 5
   registry.add<SecureStore>(std::make_shared<KeychainSecureStore>());  // 7
+  registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());  // 8
   registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());     // 10
   registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());     // 12
   registry.add<PreferencesStore>(std::make_shared<IniPreferencesStore>());  // 14

@@ -1,27 +1,122 @@
 #include "main_desktop.h"
 
-#include "core/async/tasks.h"
-#include "platform/platform_registry.h"
-#include "platform/window_control.h"
+#include "app/navigator_camera_launcher.h"
 
+#include "app/app_routes.h"
+#include "core/async/error_hooks.h"
+#include "core/async/tasks.h"
+#include "core/database/app_database.h"
+#include "core/logging/crash_logger.h"
+#include "core/modules/module_registry.h"
+#include "core/sync/sync_engine.h"
+#include "core/updates/update_service.h"
+#include "features/hub/hub_module.h"
+#include "modules/draft_survey/data/draft_survey_manifest.h"
+#include "modules/stowage/data/stowage_manifest.h"
+#include "modules/tools/tools_manifest.h"
+#include "platform/platform_registry.h"
+#include "platform/screen_info.h"
+#include "platform/window_control.h"
+#include "shell/licence_registry.h"
+#include "shell/window_placement.h"
+
+#include <QEvent>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 
 namespace tw {
 namespace {
 
-QCoro::Task<> startUp(AppHost host) {
-  auto& window = platform<WindowControl>();
-  co_await window.ensureInitialized();
-  window.setSize(QSize(1280, 820));
-  window.setMinimumSize(QSize(1000, 700));
-  window.setTitle(QStringLiteral("Tidewick"));
-  window.show();
-  window.focus();
-  co_return;
+// Calls back once, on the event loop turn after the watched widget was first
+// painted.
+class FirstFrameWatcher final : public QObject {
+ public:
+  FirstFrameWatcher(QWidget* widget, std::function<void()> callback)
+      : QObject(widget), callback_(std::move(callback)) {
+    widget->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && callback_) {
+      auto callback = std::move(callback_);
+      callback_ = nullptr;
+      QTimer::singleShot(0, parent(), [callback]() { callback(); });
+      deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> callback_;
+};
+
+StartupServices withDefaults(StartupServices s) {
+  if (!s.window) s.window = PlatformRegistry::instance().shared<WindowControl>();
+  if (!s.screens) s.screens = PlatformRegistry::instance().shared<ScreenInfo>();
+  if (!s.licences) s.licences = &LicenceRegistry::instance();
+  if (!s.crashLogger) s.crashLogger = &CrashLogger::instance();
+  if (!s.registry) s.registry = &ModuleRegistry::instance();
+  if (!s.database) s.database = &AppDatabase::instance();
+  if (!s.manifests) {
+    s.manifests = [](AppDatabase& database) {
+      return QList<ModuleManifest>{draftSurveyManifest(database), stowageManifest(database), toolsManifest()};
+    };
+  }
+  if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
+  if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };
+  return s;
 }
 
 }  // namespace
 
-void appMain(AppHost host) { runAndForget(startUp(host)); }
+QCoro::Task<> startUp(AppHost host, StartupServices services) {
+  StartupServices s = withDefaults(std::move(services));
+  if (!s.window) throw MissingPlatformService(QString::fromLatin1(WindowControl::kChannel));
+  if (!s.screens) throw MissingPlatformService(QString::fromLatin1(ScreenInfo::kChannel));
+
+  // The window: placed and titled, then shown and focused alongside.
+  co_await prepareWindow(*s.window, *s.screens);
+  std::shared_ptr<WindowControl> window = s.window;
+  QTimer::singleShot(0, [window]() {
+    window->show();
+    window->focus();
+  });
+
+  s.licences->addFile({QString::fromLatin1(kSeaRouteLicencePackage)}, QString::fromLatin1(kSeaRouteLicencePath));
+
+  co_await s.crashLogger->init();
+  s.crashLogger->installErrorHooks();
+
+  // A description whose id is taken is not kept, but its database module
+  // still joins the database's list.
+  for (const ModuleManifest& manifest : s.manifests(*s.database)) {
+    registerModuleDescription(manifest, *s.registry, *s.database);
+  }
+
+  s.database->initialize();
+  co_await s.startSync();
+
+  QPointer<QMainWindow> mainWindow = host.window;
+  if (!mainWindow) co_return;
+  TidewickAppOptions options;
+  options.routes = appRouteTable(registeredHubModules(s.registry));
+  TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
+  installShellPhotoPresenters();
+  new FirstFrameWatcher(app, s.checkForUpdates);
+}
+
+void runStartUp(AppHost host, StartupServices services) {
+  CrashLogger* logger = services.crashLogger ? services.crashLogger : &CrashLogger::instance();
+  // Every uncaught error of a task of the program ends in the crash log (on
+  // the console until the logger has opened its file).
+  ErrorHooks::setZoneSink([logger](std::exception_ptr error, const QString& stack) {
+    logger->recordZoneError(error, stack);
+  });
+  runAndForget(startUp(host, std::move(services)));
+}
+
+void appMain(AppHost host) { runStartUp(host, {}); }
 
 }  // namespace tw

@@ -1,17 +1,63 @@
 #pragma once
 // The program's entry routine, run once by the host after it has created the
 // application, the main window and the platform services.
+//
+// Start-up, in order: the window is prepared (size, centred on the display
+// under the pointer, minimum size, title) and shown alongside; the sea route
+// data's licence joins the licence list; the crash logger opens this run's
+// log and takes over the error hooks; the module descriptions are registered
+// (their database modules joining the database's list); the database opens;
+// cloud sync starts; the shell opens on "/splash"; after the first frame the
+// update check runs. An error in any step ends start-up there and goes to the
+// crash log as a zone error; the window then stays without the shell.
+
+#include "app/tidewick_app.h"
+#include "core/modules/module_manifest.h"
+
+#include <QList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
 
 class QMainWindow;
 
 namespace tw {
 
+class AppDatabase;
+class CrashLogger;
+class LicenceRegistry;
+class ModuleRegistry;
+class ScreenInfo;
+class WindowControl;
+
 struct AppHost {
   QMainWindow* window = nullptr;  // owned by the host
 };
 
-// Starts the program inside its guarded zone and returns at once; start-up
-// goes on asynchronously on the user-interface thread.
+// What start-up works with. Every member left empty means the program's own
+// (the platform services, the instances, the three module descriptions).
+struct StartupServices {
+  std::shared_ptr<WindowControl> window;
+  std::shared_ptr<ScreenInfo> screens;
+  LicenceRegistry* licences = nullptr;
+  CrashLogger* crashLogger = nullptr;
+  ModuleRegistry* registry = nullptr;
+  AppDatabase* database = nullptr;
+  // The module descriptions in registration order.
+  std::function<QList<ModuleManifest>(AppDatabase&)> manifests;
+  std::function<QCoro::Task<>()> startSync;
+  std::function<void()> checkForUpdates;  // run once after the first frame, not awaited
+};
+
+// The start-up body. Errors propagate to the caller.
+QCoro::Task<> startUp(AppHost host, StartupServices services);
+
+// Points the zone's error sink at the crash logger and starts the body in
+// the zone; returns at once.
+void runStartUp(AppHost host, StartupServices services);
+
+// The entry routine: runStartUp with the program's own services.
 void appMain(AppHost host);
 
 }  // namespace tw

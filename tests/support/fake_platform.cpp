@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include "core/images/qt_image_compressor.h"
+#include "core/images/qt_pdf_renderer.h"
 #include "platform/ini_preferences_store.h"
 #include "platform/platform_registry.h"
 
@@ -66,6 +68,9 @@ void FakePlatform::registerAll(const QString& prefsFile) {
   r.add<UrlLauncher>(urlLauncher);
   r.add<WindowControl>(windowControl);
   r.add<Clipboard>(clipboard);
+  r.add<ImageCompressor>(std::make_shared<QtImageCompressor>());
+  r.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());
+  r.add<CameraService>(camera);
 }
 
 }  // namespace tw::test

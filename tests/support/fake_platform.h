@@ -4,6 +4,7 @@
 // computer's name, displays and pointer, connectivity changes.
 
 #include "core/utils/clock.h"
+#include "fake_camera.h"
 #include "core/utils/uuid.h"
 #include "platform/clipboard.h"
 #include "platform/connectivity.h"
@@ -162,8 +163,10 @@ struct FakePlatform {
   std::shared_ptr<FakeUrlLauncher> urlLauncher = std::make_shared<FakeUrlLauncher>();
   std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
+  std::shared_ptr<FakeCameraService> camera = std::make_shared<FakeCameraService>();
 
-  // Registers every fake plus a real INI preferences store at prefsFile.
+  // Registers every fake plus the real in-process services: an INI
+  // preferences store at prefsFile, the Qt image compressor and PDF renderer.
   void registerAll(const QString& prefsFile);
 };
 

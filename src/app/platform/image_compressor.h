@@ -1,6 +1,6 @@
 #pragma once
 // Re-encodes image bytes at a bounded size: upright by the image's own
-// orientation tag, without metadata. Implemented with the photo intake.
+// orientation tag, without metadata.
 
 #include <QByteArray>
 #include <qcoro/qcorotask.h>
@@ -15,9 +15,11 @@ class ImageCompressor {
  public:
   static constexpr const char* kChannel = "tidewick/image_compress";
   virtual ~ImageCompressor() = default;
-  // None when the bytes cannot be decoded or encoded.
-  virtual QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int minWidth, int minHeight,
-                                                          int quality, CompressFormat format) = 0;
+  // The image scaled down, proportions kept, to fit inside maxWidth x
+  // maxHeight (never enlarged), encoded at quality. None when the bytes cannot
+  // be decoded or encoded.
+  virtual QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int maxWidth, int maxHeight, int quality,
+                                                          CompressFormat format) = 0;
 };
 
 }  // namespace tw

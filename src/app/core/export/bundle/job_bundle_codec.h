@@ -7,6 +7,18 @@
 // names to stored values in column order. Every operation works on the
 // program's database connection: exportTables reads outside any transaction,
 // importTables and deleteJobRows run inside the importer's open transaction.
+//
+// What importTables of every codec does (bundle rows are untrusted input):
+// - tables are looked up by the codec's own constant names (findBundleTable),
+//   never taken from the bundle; rows are inserted in list order;
+// - a row's own "id" is dropped; where later rows refer to the table, the new
+//   id is recorded in the IdMap under the table's name, keyed by the old id;
+// - references are renumbered through the IdMap ("job_id" through "jobs");
+//   a reference that is not an integer, or has no mapping, throws
+//   std::logic_error ("IdMap: no mapping for <table> id <old id>"), which rolls
+//   the whole job back;
+// - each row passes one BundleColumnFilter of the call (over the same
+//   transaction) before SqliteDatabase::insert, which binds every value.
 
 #include "core/database/db_value.h"
 

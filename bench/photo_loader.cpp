@@ -1,0 +1,178 @@
+// The report photo loader on 40 stored photos of 4000 x 3000 pixels (12
+// megapixels, about the size of a phone camera's shots): each comes back as a
+// JPEG of at most 1200 pixels, 4 loads in flight. Beside it the same batch and
+// a single photo with the image fully decoded before shrinking, which is what
+// decoding at reduced size saves.
+
+#include "core/export/photos/photo_loader.h"
+#include "core/images/image_decoding.h"
+#include "core/images/qt_image_compressor.h"
+#include "platform/platform_registry.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int kPhotos = 40;
+constexpr QSize kPhotoSize(4000, 3000);
+
+// Runs the event loop until the task is done.
+template <typename T>
+T await(QCoro::Task<T> task) {
+  QEventLoop loop;
+  std::optional<T> result;
+  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+    result.emplace(co_await std::move(t));
+    loop.quit();
+  };
+  auto running = runner(std::move(task));
+  if (!result) loop.exec();
+  return std::move(*result);
+}
+
+// A picture with gradients, shapes and sensor-like noise, so the JPEG has the
+// detail (and the size, about 3 MB) of a real photo.
+QByteArray photoLikeJpeg(int seed) {
+  QImage image(kPhotoSize, QImage::Format_RGB32);
+  QLinearGradient sky(0, 0, 0, kPhotoSize.height());
+  sky.setColorAt(0, QColor::fromHsv((seed * 50) % 360, 120, 230));
+  sky.setColorAt(1, QColor::fromHsv((seed * 50 + 120) % 360, 160, 90));
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), sky);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRandomGenerator random(static_cast<quint32>(seed));
+  for (int i = 0; i < 300; ++i) {
+    painter.setBrush(QColor::fromRgb(random.generate()));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(random.bounded(4000), random.bounded(3000)), random.bounded(20, 300),
+                        random.bounded(20, 300));
+  }
+  painter.end();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int n = static_cast<int>(random.bounded(24)) - 12;
+      const QRgb p = line[x];
+      line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 92);
+  return bytes;
+}
+
+struct Library {
+  QTemporaryDir dir;
+  QStringList paths;  // relative to the documents folder
+  qint64 bytes = 0;
+
+  Library() {
+    qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path()));
+    QDir(dir.path()).mkpath(QStringLiteral("photos/1/job/general"));
+    QList<QByteArray> distinct;
+    for (int seed = 0; seed < 4; ++seed) distinct << photoLikeJpeg(seed);
+    for (int i = 0; i < kPhotos; ++i) {
+      const QString relative = QStringLiteral("photos/1/job/general/photo_20250314T093005_%1.jpg").arg(100000 + i);
+      QFile file(dir.path() + QLatin1Char('/') + relative);
+      file.open(QIODevice::WriteOnly);
+      file.write(distinct[i % distinct.size()]);
+      bytes += distinct[i % distinct.size()].size();
+      paths << relative;
+    }
+    tw::PlatformRegistry::instance().add<tw::ImageCompressor>(std::make_shared<tw::QtImageCompressor>());
+  }
+  QString absolute(const QString& relative) const { return dir.path() + QLatin1Char('/') + relative; }
+};
+
+Library& library() {
+  static Library lib;
+  return lib;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+// The same work as the loader, with the photo decoded in full and shrunk
+// afterwards.
+std::optional<QByteArray> fullDecodeThenShrink(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setAutoTransform(true);
+  QImage image;
+  if (!reader.read(&image)) return std::nullopt;
+  image = image.scaled(tw::fittedSize(image.size(), QSize(1200, 1200)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return tw::encodeImage(image, tw::CompressFormat::jpeg, 80);
+}
+
+void BM_LoaderBatch40(benchmark::State& state) {
+  Library& lib = library();
+  for (auto _ : state) {
+    const auto results = await(tw::PhotoLoader::instance().loadResizedBatch(lib.paths));
+    for (const auto& r : results) {
+      if (!r) state.SkipWithError("a photo did not load");
+    }
+    benchmark::DoNotOptimize(results);
+  }
+  state.counters["photos"] = kPhotos;
+  state.counters["MB_read"] = static_cast<double>(lib.bytes) / 1e6;
+}
+BENCHMARK(BM_LoaderBatch40)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_FullDecodeBatch40(benchmark::State& state) {
+  Library& lib = library();
+  QThreadPool pool;
+  pool.setMaxThreadCount(tw::PhotoLoader::kInFlight);
+  for (auto _ : state) {
+    const QList<std::optional<QByteArray>> results = QtConcurrent::blockingMapped<QList<std::optional<QByteArray>>>(
+        &pool, lib.paths, [&lib](const QString& p) { return fullDecodeThenShrink(readAll(lib.absolute(p))); });
+    benchmark::DoNotOptimize(results);
+  }
+  state.counters["photos"] = kPhotos;
+}
+BENCHMARK(BM_FullDecodeBatch40)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_OnePhotoScaledDecode(benchmark::State& state) {
+  const QByteArray bytes = readAll(library().absolute(library().paths.first()));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tw::compressImageBytes(bytes, 1200, 1200, 80, tw::CompressFormat::jpeg));
+  }
+}
+BENCHMARK(BM_OnePhotoScaledDecode)->Unit(benchmark::kMillisecond);
+
+void BM_OnePhotoFullDecode(benchmark::State& state) {
+  const QByteArray bytes = readAll(library().absolute(library().paths.first()));
+  for (auto _ : state) benchmark::DoNotOptimize(fullDecodeThenShrink(bytes));
+}
+BENCHMARK(BM_OnePhotoFullDecode)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,44 @@
+#include "app/placeholder_screen.h"
+
+#include "shell/navigator.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tw {
+
+PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& routeName, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(QStringLiteral("placeholderScreen"));
+  setProperty("routeName", routeName);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new ScreenFrame(title, this);
+  auto* note = new QLabel(QStringLiteral("This screen is not available in this version yet."));
+  note->setObjectName(QStringLiteral("placeholderLabel"));
+  note->setAlignment(Qt::AlignCenter);
+  note->setWordWrap(true);
+  setTextStyle(note, TextStyle::Body);
+  setTextColor(note, colors().onSurfaceVariant);
+  frame->setBody(note);
+  layout->addWidget(frame);
+}
+
+PlaceholderSplashScreen::PlaceholderSplashScreen(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("splashScreen"));
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, this, [this]() {
+    // Not from inside the push that placed this screen.
+    QTimer::singleShot(0, this, [this]() {
+      Route* route = Route::of(this);
+      if (route && route->isCurrent()) route->navigator()->pushReplacementNamed(QStringLiteral("/"));
+    });
+  });
+}
+
+}  // namespace tw

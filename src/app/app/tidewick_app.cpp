@@ -1,0 +1,76 @@
+#include "app/tidewick_app.h"
+
+#include "app/app_routes.h"
+#include "shared/constants/app_keys.h"
+#include "shell/notice_area.h"
+#include "shell/route_observer.h"
+#include "shell/theme.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMainWindow>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tw {
+
+TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("tidewickApp"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) Theme::current().apply(*app);
+  setAutoFillBackground(true);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  stack_ = new QStackedWidget(this);
+  stack_->setObjectName(QStringLiteral("routeStackedWidget"));
+  layout->addWidget(stack_);
+
+  RouteObserver* observer = options.observer ? options.observer : &appRouteObserver();
+  navigator_ = new Navigator(stack_, options.routes ? std::move(*options.routes) : appRouteTable(), observer, this);
+  navigator_->setObjectName(QStringLiteral("appNavigator"));
+  key_ = options.navigatorKey ? options.navigatorKey : &appNavigatorKey();
+  key_->attach(navigator_);
+
+  // Dims the pages while a dialog or sheet is open.
+  scrim_ = new QWidget(this);
+  scrim_->setObjectName(QStringLiteral("scrimWidget"));
+  scrim_->setAttribute(Qt::WA_StyledBackground);
+  scrim_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+  scrim_->hide();
+  notices_ = new NoticeArea(this);
+  navigator_->setNoticeArea(notices_);
+  connect(navigator_, &Navigator::routePushed, this, &TidewickApp::updateScrim);
+  connect(navigator_, &Navigator::routeClosed, this, &TidewickApp::updateScrim);
+
+  navigator_->pushNamed(options.initialRoute);
+}
+
+TidewickApp::~TidewickApp() {
+  key_->detach(navigator_);
+  delete navigator_;  // closes the routes while the stack still exists
+  navigator_ = nullptr;
+}
+
+TidewickApp* TidewickApp::attach(QMainWindow* window, TidewickAppOptions options) {
+  auto* app = new TidewickApp(std::move(options));
+  window->setCentralWidget(app);
+  return app;
+}
+
+void TidewickApp::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  scrim_->setGeometry(rect());
+}
+
+void TidewickApp::updateScrim() {
+  if (!navigator_) return;
+  const Route* top = navigator_->currentRoute();
+  const bool modal = top && !top->isPage();
+  scrim_->setGeometry(rect());
+  scrim_->setVisible(modal);
+  if (modal) scrim_->raise();
+  notices_->raise();
+}
+
+}  // namespace tw

@@ -1,0 +1,33 @@
+#pragma once
+// Rows of job bundles as JSON and back. A row is an object with one member per
+// column in column order: NULL as null, INTEGER as a number without fraction,
+// REAL as a number that always shows a fraction or exponent, TEXT as a string.
+// Reading keeps the members and rows in their order; a number without fraction
+// or exponent is an integer, any other number a real.
+
+#include "core/export/bundle/job_bundle_codec.h"
+#include "core/utils/json.h"
+
+#include <QString>
+
+namespace tw {
+
+// A row as an ordered JSON object. A BLOB cannot travel and throws
+// std::invalid_argument.
+Json bundleRowToJson(const DbRow& row);
+// Tables as an ordered object of arrays of rows.
+Json bundleTablesToJson(const BundleTables& tables);
+
+// The tables of a "job.json" member: an object whose members are arrays of
+// row objects. Faults throw BundleFormatError with details built on place
+// ("job.json.core is not an object", "job.json.core.jobs is not a list",
+// "job.json.core.jobs holds a non-row").
+BundleTables bundleTablesFromJson(const Json& value, const QString& place);
+
+// A JSON value as text for error details: a string as it is, anything else in
+// compact JSON; large or deeply nested lists and objects are abbreviated.
+QString jsonValueText(const Json& value);
+// A stored value as text for error details ("7", "3.0", "x", "null").
+QString dbValueText(const DbValue& value);
+
+}  // namespace tw

@@ -1,0 +1,389 @@
+#include "core/export/bundle/job_bundle_reader.h"
+
+#include "core/database/sqlite_database.h"
+#include "core/export/bundle/bundle_errors.h"
+#include "core/export/bundle/bundle_files.h"
+#include "core/export/bundle/bundle_json.h"
+#include "core/export/bundle/bundle_worker.h"
+#include "core/export/bundle/core_job_codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <zip.h>
+
+namespace tw {
+
+struct JobBundleReader::Archive {
+  ~Archive() {
+    if (zip) zip_discard(zip);  // opened read-only: nothing to write back
+  }
+  zip_t* zip = nullptr;
+  std::mutex mutex;  // libzip handles are used by one thread at a time
+  QHash<QString, zip_uint64_t> index;
+};
+
+namespace {
+
+const QString kManifestName = QStringLiteral("manifest.json");
+const QString kJobJsonName = QStringLiteral("job.json");
+
+QString zipErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  const QString text = QString::fromUtf8(zip_error_strerror(&error));
+  zip_error_fini(&error);
+  return text;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool isStrictUtf8(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int extra = 0;
+    unsigned int code = 0;
+    unsigned int min = 0;
+    if ((c & 0xE0) == 0xC0) {
+      extra = 1, code = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, code = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, code = c & 0x07, min = 0x10000;
+    } else {
+      return false;
+    }
+    if (end - p <= extra) return false;
+    for (int i = 1; i <= extra; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    p += extra + 1;
+  }
+  return true;
+}
+
+// Reads a whole entry, bounded and checksum-verified. On failure gives none
+// and the failure's text.
+std::optional<QByteArray> readWholeEntry(zip_t* zip, zip_uint64_t index, long long limit, QString* failure) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(zip, index, 0, &st) != 0) {
+    *failure = QString::fromUtf8(zip_strerror(zip));
+    return std::nullopt;
+  }
+  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+  if (sized && st.size > static_cast<zip_uint64_t>(limit)) {
+    *failure = QStringLiteral("the entry is larger than %1 bytes").arg(limit);
+    return std::nullopt;
+  }
+  zip_file_t* file = zip_fopen_index(zip, index, 0);
+  if (!file) {
+    *failure = QString::fromUtf8(zip_strerror(zip));
+    return std::nullopt;
+  }
+  QByteArray bytes;
+  bytes.resize(sized ? static_cast<qsizetype>(st.size) : 0);
+  qsizetype got = 0;
+  char probe[4096];
+  while (true) {
+    // Read to the end, one read past the declared size: libzip checks the
+    // checksum when it reaches the end of the entry.
+    char* target = got < bytes.size() ? bytes.data() + got : probe;
+    const zip_uint64_t room = got < bytes.size() ? static_cast<zip_uint64_t>(bytes.size() - got) : sizeof probe;
+    const zip_int64_t n = zip_fread(file, target, room);
+    if (n < 0) {
+      *failure = QString::fromUtf8(zip_file_strerror(file));
+      zip_fclose(file);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    if (target == probe) {
+      if (sized || got + n > limit) {
+        *failure = sized ? QStringLiteral("the entry holds more bytes than its header says")
+                         : QStringLiteral("the entry is larger than %1 bytes").arg(limit);
+        zip_fclose(file);
+        return std::nullopt;
+      }
+      bytes.append(probe, static_cast<qsizetype>(n));
+    }
+    got += static_cast<qsizetype>(n);
+  }
+  const int closed = zip_fclose(file);
+  if (closed != 0) {
+    *failure = zipErrorText(closed);
+    return std::nullopt;
+  }
+  if (got != bytes.size()) {
+    *failure = QStringLiteral("the entry holds fewer bytes than its header says");
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// The manifest entry of a job or backup, parsed and validated.
+JobBundleManifest readManifest(JobBundleReader::Archive& archive, const QString& name) {
+  const auto it = archive.index.constFind(name);
+  if (it == archive.index.constEnd()) throw BundleCorruptError(name + QStringLiteral(" is missing"));
+  QString failure;
+  std::optional<QByteArray> bytes = readWholeEntry(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes, &failure);
+  if (!bytes) throw BundleCorruptError(name + QStringLiteral(" is unreadable: ") + failure);
+  if (!isStrictUtf8(*bytes)) throw BundleCorruptError(name + QStringLiteral(" is unreadable: not UTF-8 text"));
+  const std::string text = bytes->toStdString();
+  bytes.reset();
+  JobBundleManifest manifest = JobBundleManifest::parse(text);
+  manifest.validate();
+  return manifest;
+}
+
+BundleJobJson readJobJsonEntry(JobBundleReader::Archive& archive, const QString& path) {
+  const auto it = archive.index.constFind(path);
+  if (it == archive.index.constEnd()) throw BundleCorruptError(path + QStringLiteral(" is missing"));
+  const QString notJson = path + QStringLiteral(" is not JSON: ");
+  Json value;
+  {
+    QString failure;
+    std::optional<QByteArray> bytes = readWholeEntry(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes, &failure);
+    if (!bytes) throw BundleCorruptError(notJson + failure);
+    if (!isStrictUtf8(*bytes)) throw BundleCorruptError(notJson + QStringLiteral("not UTF-8 text"));
+    try {
+      value = Json::parse(bytes->constBegin(), bytes->constEnd());
+    } catch (const Json::exception& e) {
+      throw BundleCorruptError(notJson + QString::fromUtf8(e.what()));
+    }
+  }
+  if (!value.is_object()) throw BundleFormatError(path + QStringLiteral(" is not an object"));
+  const auto member = [&](const char* key) {
+    const auto found = value.find(key);
+    return found == value.end() ? Json(nullptr) : *found;
+  };
+  BundleJobJson json;
+  json.core = bundleTablesFromJson(member("core"), path + QStringLiteral(".core"));
+  json.module = bundleTablesFromJson(member("module"), path + QStringLiteral(".module"));
+  return json;
+}
+
+void writeAll(int fd, const char* data, size_t size, const QString& destination) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
+
+// Streams one entry to destination; see JobBundleReader::extractPhoto.
+void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QString& destination) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  const bool sized = zip_stat_index(zip, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0;
+  zip_file_t* file = zip_fopen_index(zip, index, 0);
+  if (!file) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_strerror(zip)));
+
+  int fd = -1;
+  bool opened = false;
+  try {
+    fd = openForWritingNoFollow(destination);
+    opened = true;
+    std::vector<char> buffer(256 * 1024);
+    zip_uint64_t total = 0;
+    while (true) {
+      const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+      if (n < 0) {
+        throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_file_strerror(file)));
+      }
+      if (n == 0) break;
+      total += static_cast<zip_uint64_t>(n);
+      if (sized && total > st.size) {
+        throw BundleCorruptError(name + QStringLiteral(" is damaged: it holds more bytes than its header says"));
+      }
+      writeAll(fd, buffer.data(), static_cast<size_t>(n), destination);
+    }
+    const int closed = zip_fclose(file);
+    file = nullptr;
+    if (closed != 0) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + zipErrorText(closed));
+    const int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());
+  } catch (...) {
+    if (file) zip_fclose(file);
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    // Never leave a half-written file behind.
+    if (opened) ::unlink(QFile::encodeName(destination).constData());
+    throw;
+  }
+}
+
+}  // namespace
+
+QString JobBundleReader::normaliseEntryName(QString name) {
+  name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (name.startsWith(QLatin1String("./"))) name.remove(0, 2);
+  return name;
+}
+
+JobBundleReader::JobBundleReader(std::shared_ptr<Archive> archive, JobBundleManifest manifest,
+                                 std::vector<BundleJobEntry> jobs)
+    : archive_(std::move(archive)), manifest_(std::move(manifest)), jobs_(std::move(jobs)) {}
+
+JobBundleReader::~JobBundleReader() = default;
+
+QCoro::Task<std::unique_ptr<JobBundleReader>> JobBundleReader::open(QString path) {
+  auto work = [path]() -> std::unique_ptr<JobBundleReader> {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      throw BundleCorruptError(QStringLiteral("no file at ") + path);
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot open " + path.toStdString());
+    int code = 0;
+    zip_t* zip = zip_fdopen(fd, 0, &code);
+    if (!zip) {
+      ::close(fd);
+      throw BundleCorruptError(QStringLiteral("not a zip: ") + zipErrorText(code));
+    }
+    auto archive = std::make_shared<Archive>();
+    archive->zip = zip;  // closed by the archive from here on, also on failure below
+
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      const char* raw = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+      if (!raw) continue;
+      const QString name = normaliseEntryName(QString::fromUtf8(raw));
+      if (name.isEmpty() || name.endsWith(QLatin1Char('/'))) continue;  // folders are not served
+      archive->index.insert(name, static_cast<zip_uint64_t>(i));
+    }
+
+    JobBundleManifest root = readManifest(*archive, kManifestName);
+    std::vector<BundleJobEntry> jobs;
+    if (root.kind() == BundleKind::backup) {
+      for (const BundleJobSummary& summary : *root.jobs()) {
+        const QString prefix = QStringLiteral("jobs/") + summary.jobUuid + QLatin1Char('/');
+        const QString name = prefix + kManifestName;
+        JobBundleManifest job = readManifest(*archive, name);
+        if (job.kind() != BundleKind::job) throw BundleFormatError(name + QStringLiteral(" is not a job manifest"));
+        if (job.jobUuid() != summary.jobUuid) {
+          throw BundleFormatError(name + QStringLiteral(" names a different job_uuid"));
+        }
+        jobs.push_back(BundleJobEntry{std::move(job), prefix});
+      }
+    } else {
+      jobs.push_back(BundleJobEntry{root, QString()});
+    }
+    return std::unique_ptr<JobBundleReader>(new JobBundleReader(std::move(archive), std::move(root), std::move(jobs)));
+  };
+  auto task = runOffThread(std::move(work));
+  co_return co_await std::move(task);
+}
+
+std::shared_ptr<JobBundleReader::Archive> JobBundleReader::openArchive() const {
+  if (!archive_) throw std::logic_error("The bundle reader is closed");
+  return archive_;
+}
+
+const BundleJobEntry& JobBundleReader::entryFor(const std::optional<QString>& jobUuid) const {
+  if (!jobUuid) {
+    if (jobs_.size() == 1) return jobs_.front();
+    throw std::invalid_argument("This bundle holds " + std::to_string(jobs_.size()) +
+                                " jobs; pass the job_uuid to read");
+  }
+  for (const BundleJobEntry& entry : jobs_) {
+    if (entry.manifest.jobUuid() == *jobUuid) return entry;
+  }
+  throw std::invalid_argument("No job " + jobUuid->toStdString() + " in this bundle");
+}
+
+QCoro::Task<BundleJobJson> JobBundleReader::readJobJson(std::optional<QString> jobUuid) {
+  const QString path = entryFor(jobUuid).prefix + kJobJsonName;
+  std::shared_ptr<Archive> archive = openArchive();
+  auto task = runOffThread([archive, path]() {
+    std::lock_guard lock(archive->mutex);
+    return readJobJsonEntry(*archive, path);
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> JobBundleReader::extractPhoto(QString entryName, QString destination) {
+  std::shared_ptr<Archive> archive = openArchive();
+  auto task = runOffThread([archive, entryName, destination]() {
+    std::lock_guard lock(archive->mutex);
+    const QString name = normaliseEntryName(entryName);
+    const auto it = archive->index.constFind(name);
+    if (it == archive->index.constEnd()) return false;
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!QDir().mkpath(parent)) {
+      throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + parent.toStdString());
+    }
+    extractEntry(archive->zip, *it, name, destination);
+    return true;
+  });
+  co_return co_await std::move(task);
+}
+
+QCoro::Task<std::vector<BundleJobDescription>> JobBundleReader::describe(SqliteDatabase& db, CodecLookup codecFor) {
+  if (!codecFor) codecFor = registryCodecLookup();
+  std::vector<BundleJobDescription> descriptions;
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    const JobBundleManifest entryManifest = jobs_[i].manifest;
+    const QString jobUuid = entryManifest.jobUuid().value_or(QString());
+    BundleJobDescription description;
+    const BundleJobSummary* summary = nullptr;
+    if (const std::vector<BundleJobSummary>* listed = manifest_.jobs()) {
+      for (const BundleJobSummary& item : *listed) {
+        if (item.jobUuid == jobUuid) {
+          summary = &item;
+          break;
+        }
+      }
+    }
+    if (summary) {
+      description.name = summary->name;
+      description.date = summary->date;
+    } else {
+      const std::optional<QString> wanted = jobUuid;
+      const BundleJobJson json = co_await readJobJson(wanted);
+      const DbRow& row = CoreJobCodec().jobRow(json.core);
+      description.name = row.asText(QStringLiteral("name")).value_or(QString());
+      description.date = row.asText(QStringLiteral("date")).value_or(QString());
+    }
+    const std::optional<DbRow> local =
+        db.queryFirst(QStringLiteral("SELECT id, name FROM jobs WHERE job_uuid = ?"), {jobUuid});
+    if (local) {
+      description.localId = local->asInt(QStringLiteral("id"));
+      description.localName = local->asText(QStringLiteral("name"));
+    }
+    description.available = codecFor(entryManifest.module().value_or(QString())) != nullptr;
+    descriptions.push_back(std::move(description));
+  }
+  co_return descriptions;
+}
+
+bool JobBundleReader::hasEntry(const QString& name) const {
+  return archive_ && archive_->index.contains(normaliseEntryName(name));
+}
+
+void JobBundleReader::close() { archive_.reset(); }
+
+}  // namespace tw

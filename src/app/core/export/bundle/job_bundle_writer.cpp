@@ -1,0 +1,292 @@
+#include "core/export/bundle/job_bundle_writer.h"
+
+#include "core/database/sqlite_database.h"
+#include "core/export/bundle/bundle_errors.h"
+#include "core/export/bundle/bundle_json.h"
+#include "core/export/bundle/bundle_worker.h"
+#include "core/export/bundle/job_bundle_manifest.h"
+#include "core/utils/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <zip.h>
+
+namespace tw {
+namespace {
+
+const QString kTag = QStringLiteral("[JobBundle]");
+constexpr zip_uint32_t kJsonLevel = 6;
+
+// What the writer reads of a job before packing it.
+struct JobHead {
+  long long id = 0;
+  QString jobUuid;
+  QString cargoType;
+  QString name;
+  std::optional<QString> vessel;
+  std::optional<QString> port;
+  QString date;
+};
+
+const char* const kHeadColumns = "id, job_uuid, cargo_type, name, vessel, port, date";
+
+JobHead headFromRow(const DbRow& row) {
+  JobHead head;
+  head.id = row.asInt(QStringLiteral("id")).value_or(0);
+  const std::optional<QString> uuid = row.asText(QStringLiteral("job_uuid"));
+  if (!uuid || uuid->isEmpty()) throw std::logic_error("Job " + std::to_string(head.id) + " has no job_uuid");
+  head.jobUuid = *uuid;
+  head.cargoType = row.asText(QStringLiteral("cargo_type")).value_or(QString());
+  head.name = row.asText(QStringLiteral("name")).value_or(QString());
+  head.vessel = row.asText(QStringLiteral("vessel"));
+  head.port = row.asText(QStringLiteral("port"));
+  head.date = row.asText(QStringLiteral("date")).value_or(QString());
+  return head;
+}
+
+JobHead loadJob(SqliteDatabase& db, long long jobId) {
+  const std::optional<DbRow> row =
+      db.queryFirst(QStringLiteral("SELECT %1 FROM jobs WHERE id = ?").arg(QLatin1String(kHeadColumns)), {jobId});
+  if (!row) throw std::invalid_argument("No job with id " + std::to_string(jobId) + " to export");
+  return headFromRow(*row);
+}
+
+std::runtime_error zipFailure(const QString& what, zip_t* zip) {
+  return std::runtime_error(what.toStdString() + ": " + zip_strerror(zip));
+}
+
+void removeQuietly(const QString& path) {
+  if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) QFile::remove(path);
+}
+
+// An archive being written. Entries are added on the calling thread (cheap:
+// photo files are only looked at); the data is written by close().
+class ZipOut {
+ public:
+  static std::unique_ptr<ZipOut> create(const QString& path) {
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+      throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + parent.toStdString());
+    }
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!zip) {
+      zip_error_t error;
+      zip_error_init_with_code(&error, code);
+      const std::string text = zip_error_strerror(&error);
+      zip_error_fini(&error);
+      throw std::runtime_error("Cannot create " + path.toStdString() + ": " + text);
+    }
+    return std::unique_ptr<ZipOut>(new ZipOut(zip, path));
+  }
+
+  ~ZipOut() { discard(); }
+
+  void addJson(const QString& name, const std::string& text) {
+    void* data = std::malloc(text.size());
+    if (!data) throw std::bad_alloc();
+    std::memcpy(data, text.data(), text.size());
+    zip_source_t* source = zip_source_buffer(zip_, data, text.size(), 1);
+    if (!source) {
+      std::free(data);
+      throw zipFailure(QStringLiteral("Cannot add ") + name, zip_);
+    }
+    const zip_int64_t index = add(name, source);
+    if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kJsonLevel) != 0) {
+      throw zipFailure(QStringLiteral("Cannot compress ") + name, zip_);
+    }
+  }
+
+  // Adds the file stored without compression, keeping its modification time
+  // and permission bits; its bytes are read only while the archive is
+  // written. False when there is no file.
+  bool addFile(const QString& name, const QString& file) {
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return false;
+      throw std::system_error(errno, std::generic_category(), "Cannot examine " + file.toStdString());
+    }
+    if (!S_ISREG(st.st_mode)) throw std::runtime_error(file.toStdString() + " is not a regular file");
+    zip_source_t* source = zip_source_file(zip_, native.constData(), 0, 0);
+    if (!source) throw zipFailure(QStringLiteral("Cannot read ") + file, zip_);
+    const auto index = static_cast<zip_uint64_t>(add(name, source));
+    const zip_uint32_t attributes = (static_cast<zip_uint32_t>(S_IFREG) | (st.st_mode & 07777)) << 16;
+    if (zip_set_file_compression(zip_, index, ZIP_CM_STORE, 0) != 0 ||
+        zip_file_set_mtime(zip_, index, st.st_mtime, 0) != 0 ||
+        zip_file_set_external_attributes(zip_, index, 0, ZIP_OPSYS_UNIX, attributes) != 0) {
+      throw zipFailure(QStringLiteral("Cannot add ") + name, zip_);
+    }
+    return true;
+  }
+
+  // Writes the archive on the thread pool. On failure the archive is
+  // discarded and the file at the path removed before the error passes on.
+  QCoro::Task<> close() {
+    zip_t* zip = std::exchange(zip_, nullptr);
+    const QString path = path_;
+    auto task = runOffThread([zip, path]() {
+      if (zip_close(zip) != 0) {
+        const std::runtime_error failure = zipFailure(QStringLiteral("Cannot write ") + path, zip);
+        zip_discard(zip);
+        removeQuietly(path);
+        throw failure;
+      }
+    });
+    co_await std::move(task);
+  }
+
+  // Drops what was added and removes any file at the path.
+  void discard() {
+    if (!zip_) return;
+    zip_discard(std::exchange(zip_, nullptr));
+    removeQuietly(path_);
+  }
+
+ private:
+  ZipOut(zip_t* zip, QString path) : zip_(zip), path_(std::move(path)) {}
+
+  zip_int64_t add(const QString& name, zip_source_t* source) {
+    const zip_int64_t index = zip_file_add(zip_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(source);
+      throw zipFailure(QStringLiteral("Cannot add ") + name, zip_);
+    }
+    return index;
+  }
+
+  zip_t* zip_;
+  QString path_;
+};
+
+}  // namespace
+
+int ExportResult::jobsSkippedTotal() const {
+  int total = 0;
+  for (const int count : jobsSkipped) total += count;
+  return total;
+}
+
+JobBundleWriter::JobBundleWriter(JobBundleCollaborators collaborators)
+    : collaborators_(std::move(collaborators)) {}
+
+namespace {
+
+struct WriteContext {
+  SqliteDatabase& db;
+  const CoreJobCodec& core;
+  const JobBundleCollaborators& collaborators;
+  QString appVersion;
+  QString documentsRoot;
+};
+
+// Adds one job's manifest, job.json and photos under prefix; gives the number
+// of photos whose file was missing.
+int writeJobEntries(ZipOut& zip, const WriteContext& ctx, const JobHead& head, const JobBundleCodec& codec,
+                    const QString& prefix) {
+  const BundleTables core = ctx.core.exportTables(ctx.db, head.id);
+  const BundleTables module = codec.exportTables(ctx.db, head.id);
+
+  const DbRow& jobRow = ctx.core.jobRow(core);
+  const JobBundleManifest manifest =
+      JobBundleManifest::job(ctx.appVersion, ctx.collaborators.currentTime(),
+                             jobRow.asInt(QStringLiteral("owner_user_id")), head.jobUuid, head.cargoType);
+  zip.addJson(prefix + QStringLiteral("manifest.json"), manifest.toJsonString());
+
+  Json jobJson = Json::object();
+  jobJson["core"] = bundleTablesToJson(core);
+  jobJson["module"] = bundleTablesToJson(module);
+  zip.addJson(prefix + QStringLiteral("job.json"), dumpJsonPretty(jobJson));
+
+  QStringList paths;
+  QSet<QString> seen;
+  for (const QString& path : ctx.core.photoPaths(core) + codec.photoPaths(module)) {
+    if (!seen.contains(path)) {
+      seen.insert(path);
+      paths << path;
+    }
+  }
+  int missing = 0;
+  for (const QString& path : paths) {
+    if (!zip.addFile(prefix + path, ctx.documentsRoot + QLatin1Char('/') + path)) {
+      logLine(kTag, QStringLiteral("photo missing on disk, exported without file: ") + path);
+      ++missing;
+    }
+  }
+  return missing;
+}
+
+}  // namespace
+
+QCoro::Task<ExportResult> JobBundleWriter::exportJob(long long jobId, QString outputPath) {
+  const JobBundleCollaborators c = collaborators_.resolved();
+  SqliteDatabase& db = c.handle();
+  const JobHead head = loadJob(db, jobId);
+  const std::shared_ptr<const JobBundleCodec> codec = c.codecFor(head.cargoType);
+  if (!codec) throw BundleModuleUnavailableError(head.cargoType);
+  const WriteContext ctx{db, core_, c, c.appVersion(), c.documentsRoot()};
+
+  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath);
+  ExportResult result;
+  result.photosMissing = writeJobEntries(*zip, ctx, head, *codec, QString());  // a failure discards (~ZipOut)
+  co_await zip->close();
+  result.jobsWritten = 1;
+  co_return result;
+}
+
+QCoro::Task<ExportResult> JobBundleWriter::exportAll(ExportProgress onProgress, QString outputPath) {
+  const JobBundleCollaborators c = collaborators_.resolved();
+  SqliteDatabase& db = c.handle();
+  std::vector<JobHead> heads;
+  for (const DbRow& row :
+       db.query(QStringLiteral("SELECT %1 FROM jobs ORDER BY id ASC").arg(QLatin1String(kHeadColumns)))) {
+    heads.push_back(headFromRow(row));
+  }
+  const WriteContext ctx{db, core_, c, c.appVersion(), c.documentsRoot()};
+
+  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath);
+  ExportResult result;
+  std::vector<BundleJobSummary> summaries;
+  const int total = static_cast<int>(heads.size());
+  for (int i = 0; i < total; ++i) {
+    const JobHead& head = heads[static_cast<size_t>(i)];
+    if (const std::shared_ptr<const JobBundleCodec> codec = c.codecFor(head.cargoType)) {
+      const QString prefix = QStringLiteral("jobs/") + head.jobUuid + QLatin1Char('/');
+      result.photosMissing += writeJobEntries(*zip, ctx, head, *codec, prefix);
+      summaries.push_back(BundleJobSummary{head.jobUuid, head.cargoType, head.name, head.vessel, head.port, head.date});
+    } else {
+      result.jobsSkipped[head.cargoType] += 1;
+    }
+    if (onProgress) onProgress(i + 1, total);
+  }
+  result.jobsWritten = static_cast<int>(summaries.size());
+  const JobBundleManifest root =
+      JobBundleManifest::backup(ctx.appVersion, c.currentTime(), c.currentUserId(), std::move(summaries));
+  zip->addJson(QStringLiteral("manifest.json"), root.toJsonString());
+  co_await zip->close();
+  co_return result;
+}
+
+QCoro::Task<Json> JobBundleWriter::buildJobJson(long long jobId) {
+  const JobBundleCollaborators c = collaborators_.resolved();
+  SqliteDatabase& db = c.handle();
+  const JobHead head = loadJob(db, jobId);
+  const std::shared_ptr<const JobBundleCodec> codec = c.codecFor(head.cargoType);
+  if (!codec) throw BundleModuleUnavailableError(head.cargoType);
+  Json json = Json::object();
+  json["core"] = bundleTablesToJson(core_.exportTables(db, head.id));
+  json["module"] = bundleTablesToJson(codec->exportTables(db, head.id));
+  co_return json;
+}
+
+}  // namespace tw

@@ -1,0 +1,54 @@
+#pragma once
+// Writes bundle files: a job bundle with one job, or a backup with every job
+// whose module has a codec. Rows are read on the calling thread without a
+// transaction; the archive is written on the thread pool, photos streamed from
+// disk and stored without compression, the JSON entries deflated at level 6.
+// A failure once the archive is open removes the file at the output path.
+
+#include "core/export/bundle/bundle_collaborators.h"
+#include "core/export/bundle/core_job_codec.h"
+#include "core/utils/json.h"
+
+#include <QMap>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace tw {
+
+struct ExportResult {
+  int jobsWritten = 0;
+  QMap<QString, int> jobsSkipped;  // cargo type -> jobs left out of a backup (no codec)
+  int photosMissing = 0;           // rows packed whose file was missing on disk
+
+  int jobsSkippedTotal() const;
+};
+
+// (jobs handled so far, jobs in all), after every job of a backup.
+using ExportProgress = std::function<void(int done, int total)>;
+
+class JobBundleWriter {
+ public:
+  explicit JobBundleWriter(JobBundleCollaborators collaborators = {});
+
+  // Writes a job bundle of the job to outputPath. std::invalid_argument "No
+  // job with id <id> to export", std::logic_error "Job <id> has no job_uuid",
+  // BundleModuleUnavailableError, or the state error of a closed database,
+  // all before any file is made.
+  QCoro::Task<ExportResult> exportJob(long long jobId, QString outputPath);
+
+  // Writes a backup of every job (ascending id) to outputPath; jobs whose
+  // module has no codec are counted, not packed. The root manifest is the last
+  // entry.
+  QCoro::Task<ExportResult> exportAll(ExportProgress onProgress, QString outputPath);
+
+  // The job's "job.json" object: {"core": ..., "module": ...}.
+  QCoro::Task<Json> buildJobJson(long long jobId);
+
+ private:
+  JobBundleCollaborators collaborators_;
+  CoreJobCodec core_;
+};
+
+}  // namespace tw

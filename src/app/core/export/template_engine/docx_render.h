@@ -1,0 +1,38 @@
+#pragma once
+// The template engine's entry point: fills the content controls of a DOCX
+// package with text values and images, each under its control's alias.
+
+#include "core/utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tw {
+
+// Image bytes by control key, in order; an entry without bytes is skipped.
+using DocxImageValues = std::vector<std::pair<QString, std::optional<QByteArray>>>;
+
+// Fills the template and returns the new package bytes.
+//
+// `textValues` is a JSON object, key -> value: a string is written as it is,
+// null as the empty text, any other scalar by its text form; an array fails
+// with DocxUnimplementedError naming the key. An image replaces a text value
+// of the same key. Characters XML 1.0 does not allow are dropped from every
+// text written. Throws DocxTemplateError for a package or control that
+// cannot be filled, std::logic_error "docx engine returned null bytes for
+// rendered template." when no package comes out.
+//
+// Synchronous and self-contained: run it on a worker thread.
+QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues,
+                      const DocxImageValues& images);
+
+// renderDocx on a QtConcurrent worker, awaited; errors are rethrown here.
+QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images);
+
+}  // namespace tw

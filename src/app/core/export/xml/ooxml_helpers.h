@@ -1,0 +1,141 @@
+#pragma once
+// WordprocessingML building blocks for the reports the program writes in code,
+// and the package writer that turns a document body into DOCX bytes.
+//
+// Every block takes plain values and returns XML text; no tree is built and
+// nothing is inserted between the fragments a caller joins. "Text"
+// parameters are escaped by the block, "XML" parameters are inserted as they
+// are. Content controls left in the body (text and picture controls) are
+// filled later by the template engine, by their alias.
+//
+// Pure functions: no state, no files, safe on any thread.
+
+#include "core/export/xml/image_rel.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace tw::ooxml {
+
+// The XML declaration every part starts with, followed by one line feed.
+inline constexpr char kXmlDeclaration[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+// "&", "<", ">", double quote and apostrophe as entities, ampersand first.
+// Characters XML 1.0 does not allow are dropped; tab, line feed and carriage
+// return stay.
+QString xmlEscape(const QString& text);
+
+// Options of a run, set by chaining: RunOptions().withBold().withSize(18).
+struct RunOptions {
+  bool bold = false;
+  bool italic = false;
+  QString colorHex;                  // six hex digits without "#"; empty: none
+  std::optional<int> halfPointSize;  // 24 is 12 pt
+  bool preserveSpace = false;        // xml:space="preserve" on w:t
+
+  RunOptions& withBold(bool on = true) {
+    bold = on;
+    return *this;
+  }
+  RunOptions& withItalic(bool on = true) {
+    italic = on;
+    return *this;
+  }
+  RunOptions& withColor(const QString& hex) {
+    colorHex = hex;
+    return *this;
+  }
+  RunOptions& withSize(int halfPoints) {
+    halfPointSize = halfPoints;
+    return *this;
+  }
+  RunOptions& withPreserveSpace(bool on = true) {
+    preserveSpace = on;
+    return *this;
+  }
+};
+
+// <w:r><w:rPr>[b][i][color][sz]</w:rPr><w:t>text</w:t></w:r>; the run
+// properties element is always written.
+QString run(const QString& text, const RunOptions& options = {});
+
+// <w:p>, a justification when `alignment` is not empty ("center", "right"),
+// the content, </w:p>.
+QString para(const QString& contentXml, const QString& alignment = {});
+
+QString emptyPara();  // <w:p/>
+
+// A bold paragraph at the given size.
+QString heading(const QString& text, int halfPointSize = 24);
+
+// Italic dark red text that asks the surveyor to complete a field by hand.
+QString placeholderRun(const QString& text = QStringLiteral("[Surveyor to complete]"));
+
+// A paragraph: the label and one blank (space preserved), then the value XML.
+QString labelValuePara(const QString& label, const QString& valueXml);
+
+// An inline plain-text content control showing "___" until the template
+// engine writes the value given under `key`.
+QString textControl(const QString& key, long long id);
+
+// A bordered table of the given grid (dxa) and rows.
+QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml,
+              int totalWidthDxa = 9000);
+
+QString row(const QStringList& cellsXml);
+
+// A cell of the width (dxa) holding one paragraph of the content.
+QString cell(const QString& contentXml, int widthDxa, const QString& alignment = {});
+
+QString headerCell(const QString& text, int widthDxa);
+
+QString fillCell(int widthDxa);
+
+// A cell holding the paragraphs, or one empty paragraph when there are none.
+QString cellOfParas(const QStringList& parasXml, int widthDxa);
+
+// The main document part around the body; its empty <w:sectPr/> is the mark
+// that zipAsDocx completes with the header and footer references.
+QString documentXml(const QString& bodyXml);
+
+// Styles part: Calibri at the size, no space after paragraphs, single lines.
+QString standardStylesXml(int baseHalfPoints = 22);
+
+// The inline picture shape used by the header logo and the photo blocks.
+QString inlinePicture(long long cx, long long cy, long long drawingId, const QString& drawingName,
+                      const QString& relationshipId);
+
+// Packs a document into DOCX bytes: content types, package and document
+// relationships, the document (its first <w:sectPr/> completed), the styles
+// (when not empty), a header (when there is a readable PNG logo or at least
+// one header line), the footer, the media entries in order, then the logo.
+// Every entry is deflated at the fastest level. Throws std::logic_error
+// "Failed to encode docx archive." when the zip writer gives no bytes.
+QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
+                     const QByteArray& logoBytes, const QStringList& headerLines,
+                     const QList<ImageRel>& imageRels, const MediaEntries& media,
+                     const QString& stylesXml, const QString& sectPrXml = {});
+
+// Pieces of zipAsDocx, open for tests.
+
+// Pixel width and height from a PNG header; none unless the bytes start with
+// the PNG signature, hold at least 24 bytes and give non-zero sizes.
+std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& bytes);
+
+// The header part. The logo is drawn when the relationship id and both pixel
+// sizes are given: at most 1.8 inch wide and, with lines beside it, at most
+// 0.9 inch high; never enlarged.
+QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels,
+                       const QString& logoRelationshipId, const QStringList& lines);
+
+// The footer part: the trimmed text on the left and the page number on the
+// right, or the page number alone, centred, when the text is blank.
+QString _footerPartXml(const QString& footerText);
+
+}  // namespace tw::ooxml

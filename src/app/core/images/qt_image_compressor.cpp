@@ -1,0 +1,19 @@
+#include "core/images/qt_image_compressor.h"
+
+#include "core/images/image_decoding.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+namespace tw {
+
+QCoro::Task<std::optional<QByteArray>> QtImageCompressor::compress(QByteArray bytes, int maxWidth, int maxHeight,
+                                                                   int quality, CompressFormat format) {
+  QFuture<std::optional<QByteArray>> work = QtConcurrent::run([bytes = std::move(bytes), maxWidth, maxHeight, quality,
+                                                               format]() {
+    return compressImageBytes(bytes, maxWidth, maxHeight, quality, format);
+  });
+  co_return co_await work;
+}
+
+}  // namespace tw

@@ -1,0 +1,15 @@
+#pragma once
+// The image compressor of this program: Qt's image readers and writers on a
+// worker thread of the shared pool.
+
+#include "platform/image_compressor.h"
+
+namespace tw {
+
+class QtImageCompressor final : public ImageCompressor {
+ public:
+  QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int maxWidth, int maxHeight, int quality,
+                                                  CompressFormat format) override;
+};
+
+}  // namespace tw

@@ -1,0 +1,82 @@
+#include "core/photos/photo_acquisition.h"
+
+#include "core/photos/pdf_page_rasterizer.h"
+#include "core/photos/photo_notices.h"
+#include "core/storage/photo_storage_service.h"
+#include "platform/platform_registry.h"
+
+#include <QFile>
+#include <QPointer>
+
+namespace tw {
+namespace {
+
+// Stores one picked file; a PDF becomes the JPEG of its first page, whose
+// temporary file is removed once copied in. failedPdf is set when a PDF could
+// not be read.
+QCoro::Task<std::optional<QString>> storePick(QString path, QString folder, bool* failedPdf) {
+  if (!PhotoAcquisition::isPdf(path)) co_return co_await PhotoStorageService::instance().copyFile(path, folder);
+  const std::optional<QString> page = co_await PdfPageRasterizer::rasterizeFirstPage(path);
+  if (!page) {
+    *failedPdf = true;
+    co_return std::nullopt;
+  }
+  std::optional<QString> stored;
+  try {
+    stored = co_await PhotoStorageService::instance().copyFile(*page, folder);
+  } catch (...) {
+    QFile::remove(*page);
+    throw;
+  }
+  QFile::remove(*page);
+  co_return stored;
+}
+
+void showPdfNotice(const QPointer<QObject>& screen) {
+  if (screen) PhotoNotices::show(screen.data(), QString::fromLatin1(PhotoAcquisition::kPdfFailedNotice));
+}
+
+}  // namespace
+
+QList<FileFilter> PhotoAcquisition::fileFilters() {
+  return {FileFilter{QStringLiteral("Photos and PDF documents"),
+                     {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
+                      QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("pdf")}}};
+}
+
+bool PhotoAcquisition::isPdf(const QString& path) { return path.toLower().endsWith(QLatin1String(".pdf")); }
+
+QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool allowImport, bool highRes,
+                                                         std::optional<int> remainingRoom, QString folder) {
+  const QPointer<QObject> caller(screen);
+  if (!caller) co_return QStringList();
+  std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();
+  QStringList picked = co_await dialogs->openFiles(QStringLiteral("Add Photos"), fileFilters());
+  picked.removeAll(QString());
+  if (!caller) co_return QStringList();
+
+  if (remainingRoom && *remainingRoom < picked.size()) picked = picked.mid(0, std::max(0, *remainingRoom));
+  QStringList stored;
+  bool failedPdf = false;
+  for (const QString& path : picked) {
+    const std::optional<QString> relative = co_await storePick(path, folder, &failedPdf);
+    if (relative) stored << *relative;
+  }
+  if (failedPdf) showPdfNotice(caller);
+  co_return stored;
+}
+
+QCoro::Task<std::optional<QString>> PhotoAcquisition::acquireForReplace(QObject* screen, bool allowImport,
+                                                                        bool highRes, QString folder) {
+  const QPointer<QObject> caller(screen);
+  if (!caller) co_return std::nullopt;
+  std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();
+  const std::optional<QString> picked = co_await dialogs->openFile(QStringLiteral("Replace Photo"), fileFilters());
+  if (!picked || picked->isEmpty()) co_return std::nullopt;
+  bool failedPdf = false;
+  const std::optional<QString> stored = co_await storePick(*picked, folder, &failedPdf);
+  if (failedPdf) showPdfNotice(caller);
+  co_return stored;
+}
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+#pragma once
+// Picking image files (or PDF documents) and storing them as photos in a
+// folder: several at once, or one as a replacement. A PDF is stored as a JPEG
+// of its first page; every other file keeps its bytes, as the photo store
+// does. The file open dialog is the platform's.
+//
+// The calling screen is checked before the dialog opens and after it closes:
+// once it is gone the operation stops quietly. A PDF that cannot be read is
+// skipped and "Couldn't read that PDF" is shown once per pick while the
+// screen is still there.
+
+#include "platform/file_dialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tw {
+
+class PhotoAcquisition {
+ public:
+  static constexpr const char* kPdfFailedNotice = "Couldn't read that PDF";
+
+  // jpg, jpeg, png, heic, heif, webp, bmp, pdf: the dialog's filter.
+  static QList<FileFilter> fileFilters();
+
+  // The stored relative paths of the picked files, in pick order. With a
+  // remaining room only the first that many picks are kept (none for 0 or
+  // less); the rest are dropped without a notice. allowImport and highRes are
+  // accepted for the callers' sake and change nothing.
+  static QCoro::Task<QStringList> acquireForAdd(QObject* screen, bool allowImport, bool highRes,
+                                                std::optional<int> remainingRoom, QString folder);
+
+  // One picked file stored in folder, or none (cancelled, unreadable PDF).
+  static QCoro::Task<std::optional<QString>> acquireForReplace(QObject* screen, bool allowImport, bool highRes,
+                                                               QString folder);
+
+  // The path ends in ".pdf", in any letter case.
+  static bool isPdf(const QString& path);
+};
+
+}  // namespace tw

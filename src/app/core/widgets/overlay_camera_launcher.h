@@ -1,0 +1,17 @@
+#pragma once
+// Shows a camera screen as a full page over the calling screen's window (a
+// child widget covering the whole window and following its size), or as a
+// window of its own when there is no calling widget. Used until the shell
+// installs a launcher that pushes the screens on its page stack.
+
+#include "core/storage/camera_screen_launcher.h"
+
+namespace tw {
+
+class OverlayCameraLauncher final : public CameraScreenLauncher {
+ public:
+  QCoro::Task<std::optional<QString>> captureSingle(QObject* caller, bool highResolution) override;
+  QCoro::Task<QStringList> captureMultiple(QObject* caller, bool highResolution) override;
+};
+
+}  // namespace tw

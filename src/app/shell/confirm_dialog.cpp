@@ -1,0 +1,65 @@
+#include "shell/confirm_dialog.h"
+
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : KitDialog(parent) {
+  setObjectName(QStringLiteral("confirmDialog"));
+  setWindowTitle(request.title);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 20);
+  layout->setSpacing(16);
+
+  auto* title = new QLabel(request.title, this);
+  title->setObjectName(QStringLiteral("titleLabel"));
+  title->setWordWrap(true);
+  setTextStyle(title, TextStyle::Headline);
+  setTextColor(title, colors().onSurface);
+  layout->addWidget(title);
+
+  auto* message = new QLabel(request.message, this);
+  message->setObjectName(QStringLiteral("messageLabel"));
+  message->setWordWrap(true);
+  setTextStyle(message, TextStyle::Body);
+  setTextColor(message, colors().onSurfaceVariant);
+  message->setVisible(!request.message.isEmpty());
+  layout->addWidget(message);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(8);
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(request.cancelLabel, this);
+  cancel_->setObjectName(QStringLiteral("cancelButton"));
+  setButtonStyle(cancel_, ButtonStyle::Text);
+  confirm_ = new QPushButton(request.confirmLabel, this);
+  confirm_->setObjectName(QStringLiteral("confirmButton"));
+  switch (request.style) {
+    case ConfirmStyle::Destructive: setButtonStyle(confirm_, ButtonStyle::Destructive); break;
+    case ConfirmStyle::DestructiveTonal: setButtonStyle(confirm_, ButtonStyle::DestructiveTonal); break;
+    case ConfirmStyle::Filled: setButtonStyle(confirm_, ButtonStyle::Filled); break;
+  }
+  buttons->addWidget(cancel_);
+  buttons->addWidget(confirm_);
+  layout->addSpacing(4);
+  layout->addLayout(buttons);
+
+  setMinimumWidth(320);
+  setMaximumWidth(560);
+  connect(cancel_, &QPushButton::clicked, this, [this]() { finishWith(false); });
+  connect(confirm_, &QPushButton::clicked, this, [this]() { finishWith(true); });
+}
+
+QCoro::Task<bool> confirm(const QWidget* context, ConfirmRequest request) {
+  QCoro::Task<QVariant> asked =
+      showDialog(context, [request](const RouteContext&) { return new ConfirmDialog(request); });
+  const QVariant answer = co_await std::move(asked);
+  co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+}
+
+}  // namespace tw

@@ -1,0 +1,79 @@
+#pragma once
+// The kit's modal surfaces, opened as routes through the navigator:
+//  - KitDialog: a centred dialog (confirm dialogs, pickers, progress);
+//  - BottomSheet: a dialog anchored to the bottom of the window, at most
+//    640 px wide.
+// Closing either without an answer (Esc, dismissing) ends the route without a
+// result; finishWith(value) ends it with value.
+//
+//   auto* sheet = new BottomSheet;
+//   ... add widgets to sheet->body() ...
+//   connect(save, &QPushButton::clicked, sheet, [=] { sheet->finishWith(text->text()); });
+//   const QVariant saved = co_await showSheet(this, [=](const RouteContext&) { return sheet; });
+
+#include "shell/route.h"
+
+#include <QDialog>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace tw {
+
+class KitDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit KitDialog(QWidget* parent = nullptr);
+
+  // Ends the dialog's route with result. A dialog shown without a navigator
+  // records the result in its "twResult" property and accepts.
+  void finishWith(QVariant result);
+  // Ends it without a result, as dismissing does.
+  void dismiss() { finishWith(QVariant()); }
+
+  // Whether Esc and closing the window dismiss the dialog (default true).
+  void setDismissible(bool dismissible) { dismissible_ = dismissible; }
+  bool isDismissible() const { return dismissible_; }
+
+  void reject() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  // Where the dialog goes on the screen; centred over the host window.
+  virtual void placeOnHost();
+  int cornerRadius() const { return radius_; }
+  void setCornerRadius(int radius) { radius_ = radius; }
+
+ private:
+  bool dismissible_ = true;
+  int radius_ = 20;
+};
+
+class BottomSheet : public KitDialog {
+  Q_OBJECT
+ public:
+  static constexpr int kMaxWidth = 640;
+  explicit BottomSheet(QWidget* parent = nullptr);
+
+  // Where the sheet's content goes (below the drag handle).
+  QVBoxLayout* body() const { return body_; }
+
+ protected:
+  void placeOnHost() override;
+
+ private:
+  QVBoxLayout* body_;
+};
+
+// Opens a dialog or sheet route over context's window and completes with its
+// result. Throws std::logic_error when context has no navigator.
+QCoro::Task<QVariant> showDialog(const QWidget* context, DialogBuilder builder, QString routeName = {},
+                                 QVariant arguments = {});
+QCoro::Task<QVariant> showSheet(const QWidget* context, DialogBuilder builder, QString routeName = {},
+                                QVariant arguments = {});
+
+}  // namespace tw

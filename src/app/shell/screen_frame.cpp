@@ -1,0 +1,135 @@
+#include "shell/screen_frame.h"
+
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/route.h"
+#include "shell/route_events.h"
+#include "shell/theme.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+QToolButton* makeIconButton(const QString& iconName, const QString& toolTip, const QString& objectName,
+                            QWidget* parent, int iconSize) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(objectName);
+  button->setIcon(Icons::icon(iconName, colors().onSurfaceVariant));
+  button->setIconSize(QSize(iconSize, iconSize));
+  button->setToolTip(toolTip);
+  button->setAutoRaise(true);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setProperty("twIconButton", true);
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  return button;
+}
+
+ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("screenFrame"));
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("titleBarWidget"));
+  bar->setFixedHeight(kTitleBarHeight);
+  auto* barLayout = new QHBoxLayout(bar);
+  barLayout->setContentsMargins(8, 8, 8, 8);
+  barLayout->setSpacing(4);
+
+  back_ = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), QStringLiteral("backButton"), bar);
+  back_->setIcon(Icons::icon(QStringLiteral("arrow_back"), colors().onSurface));
+  back_->hide();
+  connect(back_, &QToolButton::clicked, this, [this]() {
+    if (Route* route = Route::of(this); route && !route->isFirst()) route->close();
+  });
+  // Keeps the title centred while the back button is hidden.
+  leftSpacer_ = new QWidget(bar);
+  leftSpacer_->setFixedWidth(0);
+
+  title_ = new QLabel(title, bar);
+  title_->setObjectName(QStringLiteral("titleLabel"));
+  setTextStyle(title_, TextStyle::Headline);
+  setTextColor(title_, colors().onSurface);
+
+  actions_ = new QHBoxLayout;
+  actions_->setSpacing(4);
+
+  barLayout->addWidget(back_);
+  barLayout->addWidget(leftSpacer_);
+  barLayout->addWidget(title_, 1);
+  barLayout->addLayout(actions_);
+  outer->addWidget(bar);
+
+  bodyHost_ = new QVBoxLayout;
+  bodyHost_->setContentsMargins(0, 0, 0, 0);
+  outer->addLayout(bodyHost_, 1);
+}
+
+void ScreenFrame::setTitle(const QString& title) { title_->setText(title); }
+QString ScreenFrame::title() const { return title_->text(); }
+
+void ScreenFrame::setCenteredTitle(bool centered) {
+  centered_ = centered;
+  title_->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  updateBackButton();
+}
+
+QToolButton* ScreenFrame::addAction(const QString& iconName, const QString& toolTip, const QString& objectName) {
+  QToolButton* button = makeIconButton(iconName, toolTip, objectName, this);
+  actions_->addWidget(button);
+  updateBackButton();
+  return button;
+}
+
+void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
+  if (bodyWrapper_) {
+    bodyHost_->removeWidget(bodyWrapper_);
+    bodyWrapper_->deleteLater();
+  }
+  body_ = body;
+  if (width == BodyWidth::Full) {
+    bodyWrapper_ = body;
+  } else {
+    bodyWrapper_ = new QWidget(this);
+    bodyWrapper_->setObjectName(QStringLiteral("bodyColumnWidget"));
+    auto* row = new QHBoxLayout(bodyWrapper_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    body->setMaximumWidth(640);
+    // The body grows to its maximum width; the spacers share what is left.
+    row->addStretch(0);
+    row->addWidget(body, 1);
+    row->addStretch(0);
+  }
+  bodyHost_->addWidget(bodyWrapper_, 1);
+}
+
+bool ScreenFrame::event(QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == routeAttachedEventType() ||
+      event->type() == QEvent::ParentChange) {
+    updateBackButton();
+  }
+  return QWidget::event(event);
+}
+
+void ScreenFrame::updateBackButton() {
+  const Route* route = Route::of(this);
+  const bool canGoBack = route && route->isActive() && !route->isFirst();
+  back_->setVisible(canGoBack);
+  // With a centred title, balance the action buttons on the left.
+  int balance = 0;
+  if (centered_) {
+    const int actionsWidth = actions_->count() * 44;
+    balance = std::max(0, actionsWidth - (canGoBack ? 44 : 0));
+  }
+  leftSpacer_->setFixedWidth(balance);
+}
+
+}  // namespace tw

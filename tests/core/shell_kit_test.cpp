@@ -1,0 +1,294 @@
+// The interface kit: notices, confirm dialogs, bottom sheets, the theme's
+// roles, icons and the desktop forms of the touch gestures.
+
+#include "core/async/tasks.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/kit_dialog.h"
+#include "shell/notice_area.h"
+#include "shell/theme.h"
+#include "shell_test_support.h"
+
+#include <QContextMenuEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace tw::test {
+namespace {
+
+class KitTest : public TidewickTest {
+ protected:
+  void SetUp() override { shell = makeShell(pagesTable({QStringLiteral("/"), QStringLiteral("/a")})); }
+  Navigator& nav() { return shell->navigator(); }
+  QWidget* page() { return nav().currentRoute()->widget(); }
+  std::unique_ptr<TidewickApp> shell;
+};
+
+TEST_F(KitTest, ANoticeShowsFourSecondsAndANewOneReplacesIt) {
+  showNotice(page(), QStringLiteral("Log copied — paste into email or message"));
+  const auto& current = shell->notices().currentNotice();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->text, QStringLiteral("Log copied — paste into email or message"));
+  EXPECT_EQ(current->duration, std::chrono::milliseconds(4000));
+  EXPECT_FALSE(current->action);
+  EXPECT_TRUE(shell->notices().isVisible());
+  EXPECT_LE(shell->notices().width(), 640);
+  EXPECT_GE(shell->notices().geometry().bottom(), shell->height() - 40) << "at the bottom of the window";
+
+  int undone = 0;
+  showNotice(page(), QStringLiteral("Report deleted"), NoticeAction{QStringLiteral("Undo"), [&] { ++undone; }});
+  EXPECT_EQ(shell->notices().currentNotice()->text, QStringLiteral("Report deleted"));
+  auto* action = shell->notices().findChild<QPushButton*>(QStringLiteral("noticeActionButton"));
+  ASSERT_TRUE(action);
+  EXPECT_EQ(action->text(), QStringLiteral("Undo"));
+  QTest::mouseClick(action, Qt::LeftButton);
+  EXPECT_EQ(undone, 1);
+  EXPECT_FALSE(shell->notices().currentNotice()) << "the action closes the notice";
+  EXPECT_FALSE(shell->notices().triggerAction());
+
+  showNotice(page(), QStringLiteral("Short"), std::nullopt, std::chrono::milliseconds(30));
+  EXPECT_TRUE(waitUntil([&] { return !shell->notices().currentNotice(); }));
+  EXPECT_FALSE(shell->notices().isVisible());
+  EXPECT_EQ(shell->notices().shownTexts().size(), 3);
+
+  showNotice(page(), QStringLiteral("Hidden soon"));
+  hideNotice(page());
+  EXPECT_FALSE(shell->notices().currentNotice());
+}
+
+TEST_F(KitTest, AWidgetOutsideAnyShellShowsNoNoticeAndDoesNotFail) {
+  shell.reset();
+  QWidget loose;
+  showNotice(&loose, QStringLiteral("nobody sees this"));
+  EXPECT_EQ(NoticeArea::of(&loose), nullptr);
+}
+
+TEST_F(KitTest, ConfirmDialogDrawsTheConfirmingButtonInTheErrorColoursAndOnlyItSaysYes) {
+  struct Case {
+    const char* name;
+    std::function<void(ConfirmDialog*)> answer;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"confirm", [](ConfirmDialog* d) { QTest::mouseClick(d->confirmButton(), Qt::LeftButton); }, true},
+      {"cancel", [](ConfirmDialog* d) { QTest::mouseClick(d->cancelButton(), Qt::LeftButton); }, false},
+      {"escape", [](ConfirmDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, false},
+      {"close", [](ConfirmDialog* d) { d->close(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto answer = collectValue(confirm(page(), {QStringLiteral("Delete log?"),
+                                                QStringLiteral("crash_1.log will be permanently removed."),
+                                                QStringLiteral("Delete")}));
+    auto* dialog = topDialog<ConfirmDialog>(nav());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Delete log?"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
+              QStringLiteral("crash_1.log will be permanently removed."));
+    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(dialog->confirmButton()->property("twStyle").toString(), QStringLiteral("destructive"));
+    EXPECT_EQ(dialog->cancelButton()->property("twStyle").toString(), QStringLiteral("text"));
+    c.answer(dialog);
+    ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+    EXPECT_EQ(answer->value, c.expected);
+    EXPECT_EQ(nav().routes().size(), 1);
+  }
+
+  // The style sheet draws destructive buttons on the error colour.
+  const QString sheet = Theme::current().styleSheet();
+  EXPECT_TRUE(sheet.contains(QStringLiteral("QPushButton[twStyle=\"destructive\"] { background: %1; color: %2;")
+                                 .arg(colors().error.name(), colors().onError.name())));
+
+  // Tonal and emphasised forms.
+  nav().queueDialogAnswer(true);
+  auto tonal = collectValue(confirm(page(), {QStringLiteral("Sign out?"), {}, QStringLiteral("Sign out"),
+                                             QStringLiteral("Cancel"), ConfirmStyle::DestructiveTonal}));
+  ASSERT_TRUE(topDialog<ConfirmDialog>(nav()));
+  EXPECT_EQ(topDialog<ConfirmDialog>(nav())->confirmButton()->property("twStyle").toString(),
+            QStringLiteral("destructiveTonal"));
+  ASSERT_TRUE(waitUntil([&] { return tonal->done; }));
+  EXPECT_TRUE(tonal->value) << "a queued answer closes the dialog by itself";
+}
+
+TEST_F(KitTest, BottomSheetIsAtMost640WideAnchoredAtTheBottomAndReturnsNothingWithoutSave) {
+  QPointer<BottomSheet> sheet;
+  auto result = collect(showSheet(page(), [&](const RouteContext&) {
+    sheet = new BottomSheet;
+    auto* save = new QPushButton(QStringLiteral("Save"), sheet);
+    save->setObjectName(QStringLiteral("saveButton"));
+    sheet->body()->addWidget(save);
+    QObject::connect(save, &QPushButton::clicked, sheet, [s = sheet.data()] { s->finishWith(QStringLiteral("v")); });
+    return sheet.data();
+  }));
+  ASSERT_TRUE(sheet);
+  processEvents();
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(sheet->width(), 640);
+  const QRect host = shell->window()->geometry();
+  EXPECT_EQ(sheet->geometry().bottom(), host.bottom());
+  EXPECT_EQ(sheet->geometry().center().x(), host.center().x());
+  EXPECT_TRUE(shell->findChild<QWidget*>(QStringLiteral("scrimWidget"))->isVisible());
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return result->done; }));
+  EXPECT_FALSE(result->value.isValid());
+  EXPECT_FALSE(shell->findChild<QWidget*>(QStringLiteral("scrimWidget"))->isVisible());
+
+  // On a narrow window the sheet takes the window's width.
+  shell->resize(500, 700);
+  processEvents();
+  auto saved = collect(showSheet(page(), [&](const RouteContext&) {
+    sheet = new BottomSheet;
+    return sheet.data();
+  }));
+  processEvents();
+  EXPECT_EQ(sheet->width(), 500);
+  sheet->finishWith(QStringLiteral("v"));
+  ASSERT_TRUE(waitUntil([&] { return saved->done; }));
+  EXPECT_EQ(saved->value.toString(), QStringLiteral("v"));
+}
+
+TEST(ThemeTest, RolesComeFromTheIndigoSeed) {
+  const ColorScheme& s = Theme::current().scheme();
+  const TonalPalette seed = TonalPalette::fromColor(Theme::seedColor());
+  auto hueGap = [](double a, double b) {
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+  };
+  EXPECT_LT(hueGap(TonalPalette::fromColor(s.primary).hue(), seed.hue()), 6.0);
+  EXPECT_LT(hueGap(TonalPalette::fromColor(s.primaryContainer).hue(), seed.hue()), 10.0);
+  EXPECT_EQ(s.onPrimary, QColor(255, 255, 255));
+  EXPECT_EQ(s.onError, QColor(255, 255, 255));
+  // Red family for the error roles.
+  const double errorHue = TonalPalette::fromColor(s.error).hue();
+  EXPECT_TRUE(errorHue < 50 || errorHue > 340) << errorHue;
+  // Lightness order of the tones each role stands for.
+  EXPECT_LT(s.primary.lightnessF(), s.primaryContainer.lightnessF());
+  EXPECT_LT(s.error.lightnessF(), s.errorContainer.lightnessF());
+  EXPECT_GT(s.surfaceContainerLowest.lightnessF(), s.surfaceContainerLow.lightnessF());
+  EXPECT_GT(s.surfaceContainerLow.lightnessF(), s.surfaceContainerHighest.lightnessF());
+  EXPECT_GT(s.surface.lightnessF(), s.surfaceVariant.lightnessF());
+  EXPECT_LT(s.onSurfaceVariant.lightnessF(), s.surfaceVariant.lightnessF());
+  // Tone 40 of the seed's hue lies near the seed itself.
+  EXPECT_LT(std::abs(s.primary.lightnessF() - Theme::seedColor().lightnessF()), 0.12);
+  // Every tone is a real colour, and tones 0 and 100 are black and white.
+  EXPECT_EQ(seed.tone(0), QColor(0, 0, 0));
+  EXPECT_EQ(seed.tone(100), QColor(255, 255, 255));
+}
+
+TEST(IconsTest, EveryIconTheScreensNameIsShippedAndDrawnInTheGivenColour) {
+  const QStringList names = {
+      QStringLiteral("straighten"), QStringLiteral("view_quilt"), QStringLiteral("calculate_outlined"),
+      QStringLiteral("settings"),   QStringLiteral("image"),      QStringLiteral("broken_image"),
+      QStringLiteral("error_outline"), QStringLiteral("refresh"), QStringLiteral("share"),
+      QStringLiteral("delete"),     QStringLiteral("arrow_back"), QStringLiteral("search"),
+      QStringLiteral("lightbulb_outline"), QStringLiteral("add_a_photo_outlined"), QStringLiteral("cameraswitch")};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    ASSERT_TRUE(Icons::exists(name));
+    const QImage image = Icons::pixmap(name, 24, QColor(255, 0, 0), 1.0).toImage();
+    ASSERT_EQ(image.size(), QSize(24, 24));
+    int red = 0;
+    for (int y = 0; y < 24; ++y) {
+      for (int x = 0; x < 24; ++x) {
+        const QColor px = image.pixelColor(x, y);
+        if (px.alpha() > 200) {
+          EXPECT_EQ(px.red(), 255);
+          EXPECT_EQ(px.green(), 0);
+          ++red;
+        }
+      }
+    }
+    EXPECT_GT(red, 10) << "the icon draws something";
+  }
+  EXPECT_GE(Icons::names().size(), names.size());
+  EXPECT_TRUE(Icons::icon(QStringLiteral("no_such_icon")).isNull());
+}
+
+TEST_F(KitTest, LongPressIsARightClickAndReachesTheSameAction) {
+  QWidget* target = page();
+  QPoint seen(-1, -1);
+  LongPress* press = LongPress::attach(target, [&](QPoint p) { seen = p; });
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(5, 6), target->mapToGlobal(QPoint(5, 6)));
+  QApplication::sendEvent(target, &right);
+  EXPECT_EQ(seen, QPoint(5, 6));
+  press->trigger(QPoint(1, 2));
+  EXPECT_EQ(seen, QPoint(1, 2));
+}
+
+TEST_F(KitTest, SwipeToActRunsOnALongDragOrTheContextEntryButNotOnAShortDrag) {
+  auto* row = new QWidget(page());
+  row->setGeometry(0, 0, 400, 56);
+  row->show();
+  int runs = 0;
+  SwipeToAct* swipe = SwipeToAct::attach(row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { ++runs; }});
+
+  auto drag = [&](int dx) {
+    QTest::mousePress(row, Qt::LeftButton, {}, QPoint(300, 20));
+    for (int step = 1; step <= 4; ++step) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(300 + dx * step / 4, 20), row->mapToGlobal(QPointF(300 + dx * step / 4, 20)),
+                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(row, &move);
+    }
+    QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(300 + dx, 20));
+  };
+  drag(-60);
+  EXPECT_EQ(runs, 0) << "a short drag springs back";
+  drag(-200);
+  EXPECT_EQ(runs, 1);
+
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(row, &right);
+  ASSERT_TRUE(swipe->menu());
+  ASSERT_EQ(swipe->menu()->actions().size(), 1);
+  EXPECT_EQ(swipe->menu()->actions()[0]->text(), QStringLiteral("Delete"));
+  swipe->menu()->actions()[0]->trigger();
+  EXPECT_EQ(runs, 2);
+  swipe->menu()->close();
+}
+
+TEST_F(KitTest, PullToRefreshRunsOnADownwardDragAtTheTopAndOnF5OneAtATime) {
+  auto* list = new QListWidget(page());
+  list->setObjectName(QStringLiteral("itemsListWidget"));
+  list->setGeometry(0, 0, 400, 300);
+  list->addItems({QStringLiteral("one"), QStringLiteral("two")});  // shorter than the list: still pullable
+  list->show();
+  int started = 0;
+  bool release = false;
+  auto* pull = new PullToRefresh(list, [&]() -> QCoro::Task<> {
+    ++started;
+    return [](bool* release) -> QCoro::Task<> {
+      while (!*release) co_await yieldToEventLoop();
+    }(&release);
+  });
+  auto* indicator = list->findChild<QWidget*>(QStringLiteral("refreshIndicatorProgressBar"));
+  ASSERT_TRUE(indicator);
+
+  QWidget* viewport = list->viewport();
+  QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 10));
+  QMouseEvent move(QEvent::MouseMove, QPointF(100, 90), viewport->mapToGlobal(QPointF(100, 90)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(100, 90));
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(pull->isRefreshing());
+  EXPECT_TRUE(indicator->isVisible());
+
+  pull->refresh();  // ignored while one runs
+  EXPECT_EQ(started, 1);
+  release = true;
+  ASSERT_TRUE(waitUntil([&] { return !pull->isRefreshing(); }));
+  EXPECT_FALSE(indicator->isVisible());
+
+  release = false;
+  QApplication::setActiveWindow(shell.get());
+  ASSERT_TRUE(waitUntil([&] { return shell->isActiveWindow(); }));
+  QTest::keyClick(shell.get(), Qt::Key_F5);
+  EXPECT_EQ(started, 2);
+  release = true;
+  ASSERT_TRUE(waitUntil([&] { return !pull->isRefreshing(); }));
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,0 +1,248 @@
+// Start-up as a whole: the window, the licence entry, the crash log, module
+// registration, the database, sync, the shell on "/splash" and the update
+// check after the first frame; and a database that cannot open.
+
+#include "core/database/app_database.h"
+#include "core/logging/crash_logger.h"
+#include "core/modules/module_registry.h"
+#include "features/hub/hub_controller.h"
+#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/module_card.h"
+#include "main_desktop.h"
+#include "modules/draft_survey/data/draft_survey_manifest.h"
+#include "modules/stowage/data/stowage_manifest.h"
+#include "modules/tools/tools_manifest.h"
+#include "platform/window_control.h"
+#include "shell/licence_registry.h"
+#include "shell/route_events.h"
+#include "shell_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QTest>
+
+namespace tw::test {
+namespace {
+
+// Window control over a real main window, so that it is shown and painted.
+class TestWindowControl final : public WindowControl {
+ public:
+  explicit TestWindowControl(QMainWindow* window) : window_(window) {}
+  QCoro::Task<> ensureInitialized() override { co_return; }
+  void setSize(QSize size) override { window_->resize(size); }
+  void setMinimumSize(QSize size) override { window_->setMinimumSize(size); }
+  void setGeometry(QRect frame) override { window_->setGeometry(frame); }
+  void setTitle(const QString& title) override { window_->setWindowTitle(title); }
+  void show() override { window_->show(); }
+  void focus() override { window_->activateWindow(); }
+  QRect geometry() const override { return window_->geometry(); }
+  QString title() const override { return window_->windowTitle(); }
+  bool isVisible() const override { return window_->isVisible(); }
+
+ private:
+  QMainWindow* window_;
+};
+
+// Records the screens the navigator places, in order.
+class PlacedScreens final : public QObject {
+ public:
+  PlacedScreens() { qApp->installEventFilter(this); }
+  ~PlacedScreens() override { qApp->removeEventFilter(this); }
+  QStringList names;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == routeAttachedEventType()) names << watched->objectName();
+    return false;
+  }
+};
+
+// A database module counting its creations.
+class CountingModule final : public DatabaseModule {
+ public:
+  explicit CountingModule(int* created) : created_(created) {}
+  QString markerTable() const override { return QStringLiteral("counting_marker"); }
+  void onCreate(SqliteDatabase& db) override {
+    ++*created_;
+    db.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS counting_marker (id INTEGER PRIMARY KEY)"));
+  }
+  void onUpgrade(SqliteDatabase&, int) override {}
+
+ private:
+  int* created_;
+};
+
+class StartupTest : public TidewickTest {
+ protected:
+  StartupServices services() {
+    StartupServices s;
+    s.window = std::make_shared<TestWindowControl>(&window);
+    s.screens = env.platform().screenInfo;
+    s.licences = &licences;
+    s.crashLogger = &logger;
+    s.registry = &registry;
+    s.database = &database;
+    s.startSync = [this]() -> QCoro::Task<> {
+      ++syncStarts;
+      return [](bool open, bool* seenOpen) -> QCoro::Task<> {
+        *seenOpen = open;
+        co_return;
+      }(database.isOpen(), &syncSawOpenDatabase);
+    };
+    s.checkForUpdates = [this] { ++updateChecks; };
+    return s;
+  }
+
+  QStringList crashLogs() const {
+    return QDir(env.path(QStringLiteral("logs"))).entryList({QStringLiteral("crash_*.log")}, QDir::Files);
+  }
+  QString crashLogText() const {
+    QString text;
+    for (const QString& name : crashLogs()) {
+      QFile f(env.path(QStringLiteral("logs/") + name));
+      if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
+    }
+    return text;
+  }
+
+  // Declared before the window: the shell reads them until it closes.
+  ModuleRegistry registry;
+  AppDatabase database;
+  LicenceRegistry licences;
+  CrashLogger logger;
+  int syncStarts = 0;
+  bool syncSawOpenDatabase = false;
+  int updateChecks = 0;
+  QMainWindow window;
+};
+
+TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
+  auto& screens = *env.platform().screenInfo;
+  screens.screens = {DisplayInfo{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1040), true},
+                     DisplayInfo{QRect(1920, 0, 1680, 1050), QRect(1920, 0, 1680, 1050), false}};
+  screens.cursor = QPoint(2600, 400);
+
+  int duplicateCreates = 0;
+  StartupServices s = services();
+  s.manifests = [&duplicateCreates](AppDatabase& db) {
+    ModuleManifest duplicate = toolsManifest();
+    duplicate.title = QStringLiteral("Second tools");
+    duplicate.databaseModule = std::make_shared<CountingModule>(&duplicateCreates);
+    return QList<ModuleManifest>{draftSurveyManifest(db), stowageManifest(db), toolsManifest(), duplicate};
+  };
+  PlacedScreens placed;
+  runStartUp(AppHost{&window}, s);
+
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_TRUE(app);
+
+  // The window.
+  EXPECT_EQ(window.geometry(), QRect(1920 + 200, 115, 1280, 820));
+  EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Tidewick"));
+  ASSERT_TRUE(waitUntil([&] { return window.isVisible(); }));
+
+  // Registration, database, sync.
+  ASSERT_EQ(registry.manifests().size(), 3u);
+  EXPECT_EQ(registry.manifests()[2].title, QStringLiteral("Tools")) << "the first registration of an id wins";
+  EXPECT_EQ(database.modules().size(), 3u) << "the skipped description's database module is still added";
+  EXPECT_EQ(duplicateCreates, 1);
+  EXPECT_TRUE(database.isOpen());
+  EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("tidewick_desktop.db"))));
+  EXPECT_EQ(syncStarts, 1);
+  EXPECT_TRUE(syncSawOpenDatabase);
+  EXPECT_TRUE(logger.isInitialised());
+
+  // The licence entry, read only when the list is read.
+  ASSERT_EQ(licences.count(), 1);
+  EXPECT_EQ(licences.packagesAt(0), QStringList{QStringLiteral("searoute")});
+  EXPECT_FALSE(licences.entries()[0].text.trimmed().isEmpty());
+
+  // The splash gives way to the hub, which lists the three modules without
+  // status lines (no jobs yet); the update check ran once after the first
+  // frame.
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(placed.names, (QStringList{QStringLiteral("splashScreen"), QStringLiteral("inspectionHubScreen")}));
+  auto* hub = qobject_cast<InspectionHubScreen*>(app->navigator().currentRoute()->widget());
+  ASSERT_TRUE(hub);
+  ASSERT_TRUE(waitUntil([&] { return hub->controller()->completedLoads() >= 1; }));
+  const QList<ModuleCard*> cards = hub->cards();
+  ASSERT_EQ(cards.size(), 3);
+  for (ModuleCard* card : cards) EXPECT_TRUE(card->badgeLabel()->isHidden()) << card->objectName().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return updateChecks == 1; }));
+  processEvents(5);
+  EXPECT_EQ(updateChecks, 1);
+  EXPECT_TRUE(crashLogs().isEmpty()) << crashLogText().toStdString();
+}
+
+TEST_F(StartupTest, BadgesCountTheActiveJobsOfEachModule) {
+  runStartUp(AppHost{&window}, services());
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr && database.isOpen(); }));
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
+  auto* hub = qobject_cast<InspectionHubScreen*>(app->navigator().currentRoute()->widget());
+  ASSERT_TRUE(hub);
+
+  auto addJobs = [&](const QString& cargoType, const QString& status, int count) {
+    for (int i = 0; i < count; ++i) {
+      database.database().execute(
+          QStringLiteral("INSERT INTO jobs (name, date, cargo_type, mode, status, created_at, updated_at) "
+                         "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+          {QStringLiteral("Job"), QStringLiteral("2024-05-01"), cargoType, QStringLiteral("data"), status,
+           QStringLiteral("2024-05-01T16:05:00.000Z"), QStringLiteral("2024-05-01T16:05:00.000Z")});
+    }
+  };
+  auto badge = [&](const char* card) -> std::optional<QString> {
+    auto* c = hub->findChild<ModuleCard*>(QString::fromLatin1(card));
+    if (!c || c->badgeLabel()->isHidden()) return std::nullopt;
+    return c->badgeLabel()->text();
+  };
+  auto returnToHub = [&] {
+    const int loads = hub->controller()->completedLoads();
+    app->navigator().pushNamed(QStringLiteral("/settings"));
+    app->navigator().pop();
+    ASSERT_TRUE(waitUntil([&] { return hub->controller()->completedLoads() > loads; }));
+  };
+
+  addJobs(QStringLiteral("draft_survey"), QStringLiteral("active"), 1);
+  addJobs(QStringLiteral("stowage"), QStringLiteral("completed"), 2);
+  returnToHub();
+  EXPECT_EQ(badge("draftSurveyCard"), QStringLiteral("1 active job"));
+  EXPECT_EQ(badge("stowagePlanCard"), std::nullopt) << "no line for 0 active jobs";
+  EXPECT_EQ(badge("toolsCard"), std::nullopt);
+
+  addJobs(QStringLiteral("draft_survey"), QStringLiteral("active"), 2);
+  addJobs(QStringLiteral("stowage"), QStringLiteral("active"), 3);
+  returnToHub();
+  EXPECT_EQ(badge("draftSurveyCard"), QStringLiteral("3 active jobs"));
+  EXPECT_EQ(badge("stowagePlanCard"), QStringLiteral("3 active jobs"));
+  EXPECT_EQ(badge("toolsCard"), std::nullopt);
+
+  // A card opens its module under its route; modules without screens yet
+  // show a placeholder.
+  QTest::mouseClick(hub->findChild<ModuleCard*>(QStringLiteral("toolsCard")), Qt::LeftButton);
+  EXPECT_EQ(app->navigator().currentRoute()->name(), QStringLiteral("/tools"));
+}
+
+TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndLeavesTheWindowWithoutTheShell) {
+  ASSERT_TRUE(QDir(env.documentsDir()).mkdir(QStringLiteral("tidewick_desktop.db")));
+  runStartUp(AppHost{&window}, services());
+  ASSERT_TRUE(waitUntil([&] { return crashLogText().contains(QStringLiteral("Type: ZoneError")); }));
+  processEvents(20);
+
+  const QString log = crashLogText();
+  EXPECT_EQ(log.count(QStringLiteral("Type: ")), 1) << log.toStdString();
+  EXPECT_EQ(log.count(QStringLiteral("Type: ZoneError")), 1);
+  EXPECT_EQ(crashLogs().size(), 1);
+  EXPECT_EQ(window.centralWidget(), nullptr) << "no shell, no hub";
+  EXPECT_FALSE(database.isOpen());
+  EXPECT_EQ(syncStarts, 0);
+  EXPECT_EQ(updateChecks, 0);
+  EXPECT_TRUE(window.isVisible()) << "the window itself was shown";
+  EXPECT_EQ(registry.manifests().size(), 3u) << "registration ran before the database";
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -1,0 +1,190 @@
+// The building blocks: exact markup, escaping, and what a word processor
+// would otherwise refuse.
+
+#include "core/export/xml/ooxml_helpers.h"
+#include "docx_checks.h"
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::ooxml;
+
+namespace {
+
+struct EscapeCase {
+  const char* name;
+  QString text;
+  QString escaped;
+};
+
+class XmlEscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(XmlEscapeTest, EscapesInOrderAndDropsCharactersXmlForbids) {
+  EXPECT_EQ(xmlEscape(GetParam().text), GetParam().escaped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlEscapeTest,
+    ::testing::Values(
+        EscapeCase{"all_five", QStringLiteral("a&b<c>d\"e'f"),
+                   QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f")},
+        // An entity already in the text is escaped again: ampersand first.
+        EscapeCase{"entity_again", QStringLiteral("&amp; &lt;"),
+                   QStringLiteral("&amp;amp; &amp;lt;")},
+        EscapeCase{"controls_dropped",
+                   QStringLiteral("A") + QChar(0x0000) + QChar(0x0001) + QChar(0x0008) +
+                       QChar(0x000B) + QChar(0x000C) + QChar(0x000E) + QChar(0x001F) +
+                       QStringLiteral("B"),
+                   QStringLiteral("AB")},
+        EscapeCase{"tab_lf_cr_stay", QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
+        EscapeCase{"non_characters_dropped",
+                   QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("y"),
+                   QStringLiteral("xy")},
+        EscapeCase{"lone_surrogates_dropped",
+                   QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) +
+                       QStringLiteral("c") + QChar(0xD83D),
+                   QStringLiteral("abc")},
+        EscapeCase{"pairs_kept", QStringLiteral("MV \U0001F6A2 Ærø"),
+                   QStringLiteral("MV \U0001F6A2 Ærø")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OoxmlRunTest, WritesPropertiesInOrderAndAlwaysTheirElement) {
+  EXPECT_EQ(run(QStringLiteral("a&<>\"'")),
+            QStringLiteral("<w:r><w:rPr></w:rPr><w:t>a&amp;&lt;&gt;&quot;&apos;</w:t></w:r>"));
+  EXPECT_EQ(run(QStringLiteral("T"), RunOptions()
+                                         .withSize(18)
+                                         .withColor(QStringLiteral("8B0000"))
+                                         .withItalic()
+                                         .withBold()),
+            QStringLiteral("<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"8B0000\"/>"
+                           "<w:sz w:val=\"18\"/></w:rPr><w:t>T</w:t></w:r>"));
+  EXPECT_EQ(run(QStringLiteral(" x "), RunOptions().withPreserveSpace()),
+            QStringLiteral("<w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\"> x </w:t></w:r>"));
+  // A line feed stays inside w:t; lines are separate paragraphs elsewhere.
+  EXPECT_EQ(run(QStringLiteral("a\nb")),
+            QStringLiteral("<w:r><w:rPr></w:rPr><w:t>a\nb</w:t></w:r>"));
+}
+
+TEST(OoxmlBlocksTest, ParagraphsAndComposedBlocks) {
+  EXPECT_EQ(para(QStringLiteral("<x/>")), QStringLiteral("<w:p><x/></w:p>"));
+  EXPECT_EQ(para(QStringLiteral("<x/>"), QStringLiteral("center")),
+            QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><x/></w:p>"));
+  EXPECT_EQ(emptyPara(), QStringLiteral("<w:p/>"));
+  EXPECT_EQ(heading(QStringLiteral("Title")),
+            QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"
+                           "<w:t>Title</w:t></w:r></w:p>"));
+  EXPECT_EQ(placeholderRun(),
+            QStringLiteral("<w:r><w:rPr><w:i/><w:color w:val=\"8B0000\"/></w:rPr>"
+                           "<w:t>[Surveyor to complete]</w:t></w:r>"));
+  EXPECT_EQ(labelValuePara(QStringLiteral("IMO:"), QStringLiteral("<v/>")),
+            QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">IMO: </w:t>"
+                           "</w:r><v/></w:p>"));
+  EXPECT_EQ(textControl(QStringLiteral("a&b"), 7),
+            QStringLiteral("<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"a&amp;b\"/>"
+                           "<w:tag w:val=\"text\"/><w:id w:val=\"7\"/><w:text/></w:sdtPr>"
+                           "<w:sdtContent><w:r><w:t>___</w:t></w:r></w:sdtContent></w:sdt>"));
+}
+
+TEST(OoxmlBlocksTest, TablesRowsAndCells) {
+  EXPECT_EQ(table({3000, 6000}, {QStringLiteral("<R/>")}),
+            QStringLiteral(
+                "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/><w:tblBorders>"
+                "<w:top w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "<w:left w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "<w:bottom w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "<w:right w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "<w:insideH w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "<w:insideV w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+                "<w:gridCol w:w=\"6000\"/></w:tblGrid><R/></w:tbl>"));
+  EXPECT_EQ(row({QStringLiteral("<a/>"), QStringLiteral("<b/>")}),
+            QStringLiteral("<w:tr><a/><b/></w:tr>"));
+  EXPECT_EQ(cell(QStringLiteral("<r/>"), 1200, QStringLiteral("right")),
+            QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1200\" w:type=\"dxa\"/></w:tcPr>"
+                           "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><r/></w:p></w:tc>"));
+  EXPECT_EQ(headerCell(QStringLiteral("H"), 100),
+            cell(QStringLiteral("<w:r><w:rPr><w:b/></w:rPr><w:t>H</w:t></w:r>"), 100));
+  EXPECT_EQ(fillCell(100), cell(placeholderRun(QStringLiteral("[fill]")), 100));
+  EXPECT_EQ(cellOfParas({}, 500),
+            QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"500\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>"));
+  EXPECT_EQ(cellOfParas({QStringLiteral("<w:p>1</w:p>"), QStringLiteral("<w:p>2</w:p>")}, 500),
+            QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"500\" w:type=\"dxa\"/></w:tcPr>"
+                           "<w:p>1</w:p><w:p>2</w:p></w:tc>"));
+}
+
+TEST(OoxmlBlocksTest, DocumentAndStylesParts) {
+  const QString doc = documentXml(QStringLiteral("<w:p/>"));
+  EXPECT_TRUE(doc.startsWith(
+      QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<w:document "
+                     "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                     "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                     "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>")));
+  EXPECT_TRUE(doc.endsWith(QStringLiteral("<w:p/><w:sectPr/></w:body></w:document>")));
+  EXPECT_EQ(doc.count(QLatin1Char('\n')), 1);
+
+  const QString styles = standardStylesXml(20);
+  EXPECT_TRUE(styles.contains(QStringLiteral("<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/>")));
+  EXPECT_TRUE(styles.contains(
+      QStringLiteral("<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+                     "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>")));
+  auto parsed = test::parseXml(styles.toUtf8());
+  EXPECT_STREQ(parsed->document_element().name(), "w:styles");
+}
+
+TEST(OoxmlBlocksTest, InlinePictureRepeatsIdNameAndExtent) {
+  const QString xml = inlinePicture(100, 200, 5, QStringLiteral("Picture 5"), QStringLiteral("rIdImg5"));
+  auto doc = test::parseXml(xml.toUtf8());
+  const pugi::xml_node inl = doc->child("w:drawing").child("wp:inline");
+  EXPECT_STREQ(inl.child("wp:extent").attribute("cx").value(), "100");
+  EXPECT_STREQ(inl.child("wp:extent").attribute("cy").value(), "200");
+  EXPECT_STREQ(inl.child("wp:docPr").attribute("id").value(), "5");
+  EXPECT_STREQ(inl.child("wp:docPr").attribute("name").value(), "Picture 5");
+  const pugi::xml_node pic = inl.child("a:graphic").child("a:graphicData").child("pic:pic");
+  EXPECT_STREQ(pic.child("pic:nvPicPr").child("pic:cNvPr").attribute("id").value(), "5");
+  EXPECT_STREQ(pic.child("pic:blipFill").child("a:blip").attribute("r:embed").value(), "rIdImg5");
+  const pugi::xml_node ext = pic.child("pic:spPr").child("a:xfrm").child("a:ext");
+  EXPECT_STREQ(ext.attribute("cx").value(), "100");
+  EXPECT_STREQ(ext.attribute("cy").value(), "200");
+}
+
+QByteArray pngHeader(quint32 width, quint32 height, int size = 24) {
+  QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  for (quint32 v : {width, height}) {
+    bytes.append(static_cast<char>(v >> 24));
+    bytes.append(static_cast<char>(v >> 16));
+    bytes.append(static_cast<char>(v >> 8));
+    bytes.append(static_cast<char>(v));
+  }
+  return bytes.left(size);
+}
+
+TEST(OoxmlBlocksTest, PngPixelSizeReadsOnlyAUsableHeader) {
+  EXPECT_EQ(_pngPixelSize(pngHeader(600, 300)), std::make_pair(600LL, 300LL));
+  EXPECT_EQ(_pngPixelSize(pngHeader(0xFFFFFFFFu, 1)), std::make_pair(4294967295LL, 1LL));
+  EXPECT_FALSE(_pngPixelSize(pngHeader(600, 300, 23)));
+  EXPECT_FALSE(_pngPixelSize(pngHeader(0, 300)));
+  EXPECT_FALSE(_pngPixelSize(pngHeader(600, 0)));
+  QByteArray jpeg = pngHeader(600, 300);
+  jpeg[0] = '\xFF';
+  EXPECT_FALSE(_pngPixelSize(jpeg));
+}
+
+TEST(OoxmlBlocksTest, FooterFormsDependOnTrimmedText) {
+  const QString pageField = QStringLiteral(
+      "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "
+      "PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1"
+      "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
+  const QString blank = _footerPartXml(QStringLiteral("  \t "));
+  EXPECT_TRUE(blank.endsWith(QStringLiteral("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") +
+                             pageField + QStringLiteral("</w:p></w:ftr>")));
+  const QString text = _footerPartXml(QStringLiteral("  Acme & Co  "));
+  EXPECT_TRUE(text.contains(QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t>Acme &amp; Co</w:t></w:r></w:p>")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>") +
+                            pageField + QStringLiteral("</w:p></w:tc></w:tr></w:tbl><w:p/></w:ftr>")));
+  test::parseXml(text.toUtf8());
+  test::parseXml(blank.toUtf8());
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// The report photo loader on real stored files: bounded JPEGs in request
+// order, none for what cannot be loaded, and never more than four loads at
+// once.
+
+#include "core/export/photos/photo_loader.h"
+#include "core/images/qt_image_compressor.h"
+#include "photo_test_support.h"
+#include "platform/platform_registry.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
+
+using namespace tw;
+using tw::test::awaitTask;
+
+namespace {
+
+// The real compressor, held back for a while per call, counting how many
+// calls run at once. Later calls finish sooner, so completion order is the
+// reverse of request order.
+class CountingCompressor final : public ImageCompressor {
+ public:
+  QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int maxWidth, int maxHeight, int quality,
+                                                  CompressFormat format) override {
+    const int call = calls++;
+    peak = std::max(peak, ++running);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(std::max(5, 60 - call * 6)));
+    std::optional<QByteArray> out = co_await real.compress(std::move(bytes), maxWidth, maxHeight, quality, format);
+    --running;
+    finishOrder << call;
+    co_return out;
+  }
+  QtImageCompressor real;
+  int calls = 0;
+  int running = 0;
+  int peak = 0;
+  QList<int> finishOrder;
+};
+
+class PhotoLoaderTest : public tw::test::TidewickTest {
+ protected:
+  // A stored photo whose width tells it apart.
+  QString storePhoto(const QString& name, QSize size, const char* format = "JPEG") {
+    const QString relative = "photos/1/job/general/" + name;
+    tw::test::writeFile(env.path(relative), tw::test::encoded(tw::test::testPicture(size), format));
+    return relative;
+  }
+  static int widthOf(const std::optional<QByteArray>& bytes) {
+    return bytes ? tw::test::imageInfo(*bytes)->size.width() : -1;
+  }
+};
+
+TEST_F(PhotoLoaderTest, MissingAndUndecodablePhotosGiveNoneInTheirSlots) {
+  const QString png = storePhoto("photo_a.jpg", QSize(2400, 1800), "PNG");  // a PNG under a ".jpg" name
+  const QString small = storePhoto("photo_b.jpg", QSize(640, 480));
+  tw::test::writeFile(env.path("photos/1/job/general/photo_c.jpg"), QByteArray::fromHex("0000001866747970686569630000"));
+
+  const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(
+      {png, "photos/1/job/general/missing.jpg", small, "photos/1/job/general/photo_c.jpg"}));
+  ASSERT_EQ(results.size(), 4);
+  ASSERT_TRUE(results[0]);
+  EXPECT_TRUE(tw::test::isJpeg(*results[0]));
+  EXPECT_EQ(tw::test::imageInfo(*results[0])->size, QSize(1200, 900));
+  EXPECT_EQ(results[1], std::nullopt);
+  EXPECT_EQ(tw::test::imageInfo(*results[2])->size, QSize(640, 480));  // never enlarged
+  EXPECT_EQ(results[3], std::nullopt);
+
+  EXPECT_EQ(awaitTask(PhotoLoader::instance().loadResized("photos/1/job/general")), std::nullopt);  // a folder
+  EXPECT_EQ(awaitTask(PhotoLoader::instance().resizeJpegBytes("plain text")), std::nullopt);
+}
+
+TEST_F(PhotoLoaderTest, TenPhotosKeepRequestOrderWithFourInFlight) {
+  auto counting = std::make_shared<CountingCompressor>();
+  PlatformRegistry::instance().add<ImageCompressor>(counting);
+  QStringList paths;
+  for (int i = 0; i < 10; ++i) paths << storePhoto(QStringLiteral("photo_%1.jpg").arg(i), QSize(100 + i, 80));
+
+  const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
+  ASSERT_EQ(results.size(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(widthOf(results[i]), 100 + i) << i;
+  EXPECT_EQ(counting->calls, 10);
+  EXPECT_EQ(counting->peak, 4);
+  EXPECT_NE(counting->finishOrder, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));  // later ones overtook
+
+  counting->peak = 0;
+  const auto one = awaitTask(PhotoLoader::instance().loadResizedBatch({paths[3]}));
+  ASSERT_EQ(one.size(), 1);
+  EXPECT_EQ(widthOf(one[0]), 103);
+  EXPECT_EQ(counting->peak, 1);
+
+  EXPECT_TRUE(awaitTask(PhotoLoader::instance().loadResizedBatch({})).isEmpty());
+  EXPECT_EQ(counting->calls, 11);
+}
+
+TEST_F(PhotoLoaderTest, AFailingCompressorLeavesOnlyItsSlotEmpty) {
+  class Flaky final : public ImageCompressor {
+   public:
+    QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int w, int h, int q, CompressFormat f) override {
+      if (++calls == 2) throw std::runtime_error("compressor crashed");
+      co_return co_await real.compress(std::move(bytes), w, h, q, f);
+    }
+    QtImageCompressor real;
+    int calls = 0;
+  };
+  PlatformRegistry::instance().add<ImageCompressor>(std::make_shared<Flaky>());
+  const QStringList paths{storePhoto("photo_0.jpg", QSize(50, 40)), storePhoto("photo_1.jpg", QSize(60, 40)),
+                          storePhoto("photo_2.jpg", QSize(70, 40))};
+  const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
+  ASSERT_EQ(results.size(), 3);
+  EXPECT_EQ(std::count(results.begin(), results.end(), std::nullopt), 1);
+}
+
+}  // namespace

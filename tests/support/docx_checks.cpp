@@ -1,0 +1,245 @@
+#include "docx_checks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tw::test {
+
+namespace {
+
+zip_t* openZip(const QByteArray& bytes, int flags) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(),
+                                               static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  zip_t* za = src ? zip_open_from_source(src, flags, &error) : nullptr;
+  if (!za) {
+    ADD_FAILURE() << "not a readable zip: " << zip_error_strerror(&error);
+    if (src) zip_source_free(src);
+  }
+  zip_error_fini(&error);
+  return za;
+}
+
+}  // namespace
+
+std::vector<PackagePart> readPackage(const QByteArray& zipBytes) {
+  std::vector<PackagePart> parts;
+  zip_t* za = openZip(zipBytes, ZIP_RDONLY | ZIP_CHECKCONS);
+  if (!za) return parts;
+  const zip_int64_t count = zip_get_num_entries(za, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+    PackagePart part;
+    part.name = st.name;
+    part.compressionMethod = st.comp_method;
+    part.compressedSize = static_cast<long long>(st.comp_size);
+    zip_file_t* file = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (!file) {
+      ADD_FAILURE() << "cannot open entry " << part.name;
+      continue;
+    }
+    char buffer[65536];
+    for (;;) {
+      const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+      if (n < 0) {
+        ADD_FAILURE() << "cannot read entry " << part.name << ": " << zip_file_strerror(file);
+        break;
+      }
+      if (n == 0) break;
+      part.data.append(buffer, static_cast<qsizetype>(n));
+    }
+    zip_fclose(file);
+    parts.push_back(std::move(part));
+  }
+  zip_discard(za);
+  return parts;
+}
+
+std::vector<std::string> partNames(const std::vector<PackagePart>& parts) {
+  std::vector<std::string> names;
+  for (const auto& part : parts) names.push_back(part.name);
+  return names;
+}
+
+QByteArray partData(const std::vector<PackagePart>& parts, const std::string& name) {
+  for (const auto& part : parts) {
+    if (part.name == name) return part.data;
+  }
+  ADD_FAILURE() << "no part " << name;
+  return {};
+}
+
+bool hasPart(const std::vector<PackagePart>& parts, const std::string& name) {
+  for (const auto& part : parts) {
+    if (part.name == name) return true;
+  }
+  return false;
+}
+
+long long deflatedSize(const QByteArray& data, int level) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))),
+                 Qt::Uninitialized);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  const long long size = static_cast<long long>(stream.total_out);
+  deflateEnd(&stream);
+  return result == Z_STREAM_END ? size : -1;
+}
+
+QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files, bool store) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
+  zip_source_keep(out);
+  for (const auto& [name, data] : files) {
+    zip_source_t* src =
+        zip_source_buffer(za, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+    const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    EXPECT_GE(index, 0) << name;
+    if (store) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+  }
+  EXPECT_EQ(zip_close(za), 0);
+  zip_stat_t st;
+  zip_stat_init(&st);
+  zip_source_stat(out, &st);
+  QByteArray bytes(static_cast<qsizetype>(st.size), Qt::Uninitialized);
+  zip_source_open(out);
+  zip_source_read(out, bytes.data(), st.size);
+  zip_source_close(out);
+  zip_source_free(out);
+  return bytes;
+}
+
+std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
+  auto doc = std::make_unique<pugi::xml_document>();
+  const auto result =
+      doc->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
+                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
+                       pugi::encoding_utf8);
+  EXPECT_TRUE(result) << result.description() << " in: " << bytes.left(300).toStdString();
+  return doc;
+}
+
+bool wordProcessorAvailable() {
+  return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
+}
+
+std::vector<bool> convertWithWordProcessor(
+    const std::vector<std::pair<QString, QByteArray>>& packages) {
+  std::vector<bool> converted(packages.size(), false);
+  if (packages.empty()) return converted;
+  // One profile per test program: the first start creates it, later ones reuse it.
+  static QTemporaryDir profile;
+  QTemporaryDir work;
+  if (!profile.isValid() || !work.isValid()) {
+    ADD_FAILURE() << "cannot make a temporary folder for soffice";
+    return converted;
+  }
+  QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                        QStringLiteral("--nolockcheck"),
+                        QStringLiteral("-env:UserInstallation=") +
+                            QUrl::fromLocalFile(profile.path()).toString(),
+                        QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                        QStringLiteral("--outdir"), work.path()};
+  std::vector<QString> stems;
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    QString stem = QStringLiteral("%1_").arg(i) + packages[i].first;
+    for (QChar& c : stem) {
+      if (!c.isLetterOrNumber() && c != u'_' && c != u'-') c = u'_';
+    }
+    QFile file(work.filePath(stem + QStringLiteral(".docx")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(packages[i].second) != packages[i].second.size()) {
+      ADD_FAILURE() << "cannot write " << file.fileName().toStdString();
+    }
+    arguments << file.fileName();
+    stems.push_back(stem);
+  }
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("soffice"), arguments);
+  const int timeoutMs = 120000 + 15000 * static_cast<int>(packages.size());
+  if (!process.waitForFinished(timeoutMs)) {
+    process.kill();
+    process.waitForFinished(5000);
+    ADD_FAILURE() << "soffice did not finish in " << timeoutMs / 1000 << " s";
+    return converted;
+  }
+  const QString output = QString::fromLocal8Bit(process.readAll());
+  for (std::size_t i = 0; i < packages.size(); ++i) {
+    QFile pdf(work.filePath(stems[i] + QStringLiteral(".pdf")));
+    converted[i] = pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-";
+  }
+  if (std::find(converted.begin(), converted.end(), false) != converted.end()) {
+    std::fprintf(stderr, "[docx_checks] soffice said:\n%s\n", output.toLocal8Bit().constData());
+  }
+  return converted;
+}
+
+namespace {
+
+std::vector<std::pair<QString, QByteArray>>& queuedPackages() {
+  static std::vector<std::pair<QString, QByteArray>> queue;
+  return queue;
+}
+
+// Converts the queued packages once every test has run.
+class WordProcessorCheck : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    auto& queue = queuedPackages();
+    if (queue.empty()) return;
+    std::fprintf(stderr, "[docx_checks] opening %zu packages with soffice\n", queue.size());
+    const std::vector<bool> converted = convertWithWordProcessor(queue);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      EXPECT_TRUE(converted[i]) << "package \"" << queue[i].first.toStdString()
+                                << "\" does not open in a word processor (soffice could not "
+                                   "convert it to PDF)";
+    }
+    queue.clear();
+  }
+};
+
+// Registered before the tests start; gtest owns it.
+const auto* const kWordProcessorCheck = ::testing::AddGlobalTestEnvironment(new WordProcessorCheck);
+
+}  // namespace
+
+void expectOpensInWordProcessor(const QByteArray& docx, const QString& label) {
+  if (!wordProcessorAvailable()) {
+    static bool told = false;
+    if (!told) {
+      std::fprintf(stderr,
+                   "[docx_checks] SKIPPED: soffice is not installed, so produced packages are not "
+                   "opened in a word processor (install LibreOffice Writer to run this check)\n");
+      told = true;
+    }
+    return;
+  }
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString prefix = info ? QString::fromStdString(std::string(info->test_suite_name()) + "." +
+                                                       info->name() + ":")
+                              : QString();
+  queuedPackages().emplace_back(prefix + label, docx);
+}
+
+}  // namespace tw::test

@@ -1,0 +1,60 @@
+#pragma once
+// DOCX packages in tests: read a produced package back with libzip, build a
+// small template package, parse parts with pugixml, and check that a package
+// opens in a real word processor.
+
+#include <QByteArray>
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tw::test {
+
+struct PackagePart {
+  std::string name;
+  QByteArray data;
+  int compressionMethod = -1;  // 0 stored, 8 deflated
+  long long compressedSize = -1;
+};
+
+// Every entry of the zip in stored order, read with libzip (CRC checked).
+// Adds a test failure and returns what it could read when the zip is broken.
+std::vector<PackagePart> readPackage(const QByteArray& zipBytes);
+std::vector<std::string> partNames(const std::vector<PackagePart>& parts);
+// The part's bytes; adds a test failure and returns empty bytes when absent.
+QByteArray partData(const std::vector<PackagePart>& parts, const std::string& name);
+bool hasPart(const std::vector<PackagePart>& parts, const std::string& name);
+
+// The size of the data deflated by zlib at the level, as a zip entry holds it:
+// compare with PackagePart::compressedSize to tell the level a writer used.
+long long deflatedSize(const QByteArray& data, int level);
+
+// A zip written with libzip holding the files in order. Stored (not
+// compressed) when `store`, so a test can find and damage a part's bytes.
+QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files,
+                   bool store = false);
+
+// Parses XML bytes the way the engine does (whitespace-only text kept where
+// it is an element's only content). Adds a failure when malformed.
+std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes);
+
+// Whether `soffice` is on the PATH.
+bool wordProcessorAvailable();
+
+// Converts each package to PDF in one headless `soffice` run; true for each
+// package that converted. Requires wordProcessorAvailable().
+std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, QByteArray>>& packages);
+
+// Queues the package for conversion with `soffice`; the queued packages are
+// converted together when the test program ends, and each one that does not
+// convert fails the run with its label. When `soffice` is not installed the
+// check is skipped with a message (printed once). Tests that exist only for
+// this check GTEST_SKIP when wordProcessorAvailable() is false.
+void expectOpensInWordProcessor(const QByteArray& docx, const QString& label);
+
+}  // namespace tw::test

@@ -116,6 +116,7 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   username_->setPlaceholderText(QStringLiteral("Username or email"));
   username_->setAccessibleName(QStringLiteral("Username or email"));
   username_->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+  username_->setMinimumHeight(40);
   usernameError_ = fieldErrorLabel(QStringLiteral("usernameErrorLabel"), column);
   layout->addWidget(username_);
   layout->addWidget(usernameError_);
@@ -125,6 +126,7 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   password_->setPlaceholderText(QStringLiteral("Password"));
   password_->setAccessibleName(QStringLiteral("Password"));
   password_->setEchoMode(QLineEdit::Password);
+  password_->setMinimumHeight(40);
   password_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase |
                                  Qt::ImhNoPredictiveText);
   eye_ = password_->addAction(Icons::icon(QStringLiteral("visibility")), QLineEdit::TrailingPosition);
@@ -183,10 +185,11 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
     auto* button = new QPushButton(QStringLiteral("Continue with ") + socialProviderLabel(provider), column);
     button->setObjectName(providerObjectName(provider));
     setButtonStyle(button, ButtonStyle::Outlined);
-    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 16px; }"));
+    // 48 high with its 1 px outline; content at the left.
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 0px 16px; min-height: 46px; max-height: 46px; }"));
     button->setIcon(providerIcon(provider));
     button->setIconSize(QSize(20, 20));
-    button->setFixedHeight(48);
     connect(button, &QPushButton::clicked, this,
             [this, provider]() { runAndForget(controller_->signInSocial(provider)); });
     providers_.insert(int(provider), button);

@@ -142,6 +142,15 @@ TEST_F(AuthServiceTest, RedirectsAreNotFollowed) {
   server.failNext(AccountServerDouble::kTokenPath, redirect);
   EXPECT_EQ(awaitTask(auth->login("mara", "s3cret pass")), "Login failed (307).");
   EXPECT_EQ(server.http().requests().size(), 1u);
+
+  // Nor does the bearer token of the identity request.
+  ASSERT_EQ(awaitTask(auth->login("mara", "s3cret pass")), std::nullopt);
+  server.http().clearLog();
+  HttpResponseScript moved = HttpResponseScript::json(302, "{}");
+  moved.headers.emplace_back("Location", server.baseUrl().toStdString() + "/elsewhere");
+  server.failNext(AccountServerDouble::kIdentityPath, moved);
+  EXPECT_FALSE(awaitTask(auth->refreshIdentity()));
+  EXPECT_EQ(server.http().requests().size(), 1u);
 }
 
 TEST_F(AuthServiceTest, SignInReplyFieldsAreStoredEvenWhenEmpty) {

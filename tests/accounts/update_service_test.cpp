@@ -150,6 +150,15 @@ TEST_F(UpdateServiceTest, ManualCheckFailures) {
   awaitTask(service->checkNow());
   EXPECT_TRUE(log.contains("UpdateService: check failed: manifest body is not a JSON object"));
 
+  // A redirect is not followed.
+  HttpResponseScript moved = HttpResponseScript::json(302, "{}");
+  moved.headers.emplace_back("Location", host.baseUrl().toStdString() + "/elsewhere.json");
+  host.http().on("GET", UpdateHostDouble::kManifestPath, moved);
+  host.http().clearLog();
+  awaitTask(service->checkNow());
+  EXPECT_TRUE(log.contains("UpdateService: check failed: HTTP 302 fetching manifest"));
+  EXPECT_EQ(host.http().requests().size(), 1u);
+
   // No own version: checkFailed keeps the version shown before.
   env.platform().packageInfo->versionText = "";
   awaitTask(service->checkNow());

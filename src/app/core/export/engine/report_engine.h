@@ -1,0 +1,59 @@
+#pragma once
+// Turns a report request into a saved DOCX file: fills the template's content
+// controls, saves the result in the job's report folder under a name that
+// never overwrites an earlier report, and records it in report_generations.
+//
+// Report files live under the documents folder in "reports/job_<id>/"; the
+// folder is made on the first report and removed with the job
+// (ReportGenerationsRepository::cleanupForJob). No limit is enforced here:
+// each module checks its per-job limit before it builds a request.
+
+#include "core/export/models/report_request.h"
+#include "core/utils/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace tw {
+
+class ReportGenerationsRepository;
+
+class ReportEngine {
+ public:
+  // Fills a template with text values and images; the filled package bytes.
+  using Renderer = std::function<QCoro::Task<QByteArray>(QByteArray templateBytes, Json textValues,
+                                                         ReportImages images)>;
+  // Receives a short status text ("Building document…", "Saving file…").
+  using StatusCallback = std::function<void(const QString& status)>;
+
+  ReportEngine(ReportGenerationsRepository& repository, Renderer renderer);
+  ReportEngine();  // the shared repository and the template engine
+
+  static ReportEngine& instance();
+
+  // Reports "Building document…", fills the template (on a worker thread),
+  // reports "Saving file…", writes the file and stores its row; the saved
+  // file's absolute path. A file name holding "/", "\" or ".." is refused
+  // with std::invalid_argument before anything runs. Failures of the fill,
+  // the file system and the database reach the caller; a row that cannot be
+  // stored leaves its file unlisted in the job's folder.
+  QCoro::Task<ReportResult> generate(ReportRequest request, StatusCallback onStatus = {});
+
+  // The job's report folder (absolute), made with its parents when missing.
+  static QString _ensureJobReportsDir(long long jobId);
+
+  // The path itself when nothing stands there; else the first free of
+  // stem_2 .. stem_999 + extension (the extension is the part from the last
+  // "." of the last path segment); else stem_<ms since epoch> + extension,
+  // unchecked.
+  static QString _resolveUniquePath(const QString& path);
+
+ private:
+  ReportGenerationsRepository& repository_;
+  Renderer renderer_;
+};
+
+}  // namespace tw

@@ -1,0 +1,73 @@
+#include "core/export/repository/report_generations_repository.h"
+
+#include "core/database/app_database.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/utils/log.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tw {
+
+ReportGenerationsRepository::ReportGenerationsRepository(AppDatabase& database, PhotoStorageService& storage)
+    : database_(database), storage_(storage) {}
+
+ReportGenerationsRepository::ReportGenerationsRepository(AppDatabase& database)
+    : ReportGenerationsRepository(database, PhotoStorageService::instance()) {}
+
+ReportGenerationsRepository::ReportGenerationsRepository() : ReportGenerationsRepository(AppDatabase::instance()) {}
+
+ReportGenerationsRepository& ReportGenerationsRepository::instance() {
+  static ReportGenerationsRepository shared;
+  return shared;
+}
+
+long long ReportGenerationsRepository::create(const ReportGeneration& generation) {
+  return database_.database().insert(QStringLiteral("report_generations"), generation.toInsertRow());
+}
+
+QList<ReportGeneration> ReportGenerationsRepository::listForJob(long long jobId, const QString& moduleType) {
+  const std::vector<DbRow> rows = database_.database().query(
+      QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
+                     "ORDER BY generated_at DESC, id DESC"),
+      {jobId, moduleType});
+  QList<ReportGeneration> list;
+  list.reserve(static_cast<qsizetype>(rows.size()));
+  for (const DbRow& row : rows) list.append(ReportGeneration::fromRow(row));
+  return list;
+}
+
+int ReportGenerationsRepository::countForJob(long long jobId, const QString& moduleType) {
+  const auto row = database_.database().queryFirst(
+      QStringLiteral("SELECT COUNT(*) AS c FROM report_generations WHERE job_id = ? AND module_type = ?"),
+      {jobId, moduleType});
+  if (!row) return 0;
+  return static_cast<int>(row->asInt(QStringLiteral("c")).value_or(0));
+}
+
+QString ReportGenerationsRepository::absolutePathFor(const ReportGeneration& generation) const {
+  return storage_.absolutePath(generation.relativePath());
+}
+
+QCoro::Task<> ReportGenerationsRepository::deleteGeneration(ReportGeneration generation) {
+  const QString path = absolutePathFor(generation);
+  QFile file(path);
+  if (QFileInfo(path).isFile() && !file.remove()) {
+    logLine(QStringLiteral("[REPORT_GEN_REPO]"),
+            QStringLiteral("Failed to delete file %1: %2 — proceeding with row delete anyway")
+                .arg(path, file.errorString()));
+  }
+  database_.database().execute(QStringLiteral("DELETE FROM report_generations WHERE id = ?"), {generation.id});
+  co_return;
+}
+
+QCoro::Task<> ReportGenerationsRepository::cleanupForJob(long long jobId) {
+  QCoro::Task<> removing = storage_.deleteDirectory(jobReportsFolder(jobId));
+  co_await std::move(removing);
+}
+
+QString ReportGenerationsRepository::jobReportsFolder(long long jobId) {
+  return QStringLiteral("reports/job_") + QString::number(jobId);
+}
+
+}  // namespace tw

@@ -1,0 +1,60 @@
+#pragma once
+// The one access path to report_generations, the saved reports of every job.
+//
+// Database work is synchronous (one connection on the user-interface thread);
+// the operations that also touch files are tasks. Every database step fails
+// with "AppDatabase.initialize() has not been called." while the database is
+// not open. Rows leave with their job by the foreign key's cascade;
+// cleanupForJob removes the files.
+
+#include "core/export/models/report_generation.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace tw {
+
+class AppDatabase;
+class PhotoStorageService;
+
+class ReportGenerationsRepository {
+ public:
+  ReportGenerationsRepository(AppDatabase& database, PhotoStorageService& storage);
+  explicit ReportGenerationsRepository(AppDatabase& database);  // the shared photo store
+  ReportGenerationsRepository();                                 // AppDatabase::instance()
+
+  static ReportGenerationsRepository& instance();
+
+  // Inserts the record's columns (its id is ignored); the new row id.
+  long long create(const ReportGeneration& generation);
+
+  // The job's reports of one module, newest first; of two saved in the same
+  // instant the later row first. A row that cannot be read fails the whole
+  // list.
+  QList<ReportGeneration> listForJob(long long jobId, const QString& moduleType);
+
+  // The number of the job's reports of one module.
+  int countForJob(long long jobId, const QString& moduleType);
+
+  // The documents folder joined with the record's relativePath (through the
+  // photo store, the keeper of stored paths).
+  QString absolutePathFor(const ReportGeneration& generation) const;
+
+  // Deletes the file (when there is one), then the row. A file that cannot be
+  // deleted is logged and the row goes anyway.
+  QCoro::Task<> deleteGeneration(ReportGeneration generation);
+
+  // Deletes the folder "reports/job_<id>" with its files through the photo
+  // store (nothing happens when it does not exist); no rows are touched.
+  QCoro::Task<> cleanupForJob(long long jobId);
+
+  // "reports/job_<id>", relative to the documents folder.
+  static QString jobReportsFolder(long long jobId);
+
+ private:
+  AppDatabase& database_;
+  PhotoStorageService& storage_;
+};
+
+}  // namespace tw

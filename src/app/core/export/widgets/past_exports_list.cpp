@@ -1,0 +1,334 @@
+#include "core/export/widgets/past_exports_list.h"
+
+#include "core/async/tasks.h"
+#include "core/export/engine/report_file_copy.h"
+#include "core/export/repository/report_generations_repository.h"
+#include "core/export/widgets/share_or_save_report.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/log.h"
+#include "core/utils/number_text.h"
+#include "shell/gestures.h"
+#include "shell/notice_area.h"
+#include "shell/theme.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+namespace tw {
+namespace {
+
+const QString kLogTag = QStringLiteral("[PAST_EXPORTS]");
+
+// How far a press may wander sideways and still be a tap.
+constexpr int kTapSlop = 12;
+
+// The date format every row shares.
+const QString kDatePattern = QStringLiteral("dd MMM yyyy, HH:mm");
+
+// Tells when a notice has closed, however it closed: the notice's action
+// holds the last reference to a Closing, which reports once it goes away
+// (the action ran and the notice was hidden, dismissed or replaced by
+// another, or its notice area went away).
+class NoticeCloseWatcher final : public QObject {
+  Q_OBJECT
+ public:
+  bool undone = false;
+ Q_SIGNALS:
+  void closed();
+};
+
+struct Closing {
+  QPointer<NoticeCloseWatcher> watcher;
+  ~Closing() {
+    // Queued: the coroutine waiting on it resumes after the notice area has
+    // finished hiding or replacing the notice.
+    if (watcher) QMetaObject::invokeMethod(watcher, &NoticeCloseWatcher::closed, Qt::QueuedConnection);
+  }
+};
+
+void removeStaging(const QString& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(folder.toStdString()), ec);
+  if (ec) {
+    logLine(kLogTag, QStringLiteral("Failed to clear staging %1: %2").arg(folder, QString::fromStdString(ec.message())));
+  }
+}
+
+}  // namespace
+
+QString pastExportsEmptyText(const QString& moduleType, bool embedded) {
+  if (moduleType == QLatin1String("stowage")) {
+    return QStringLiteral("No reports yet.\nExport a Loading Plan or Stowage Plan to generate your first one.");
+  }
+  if (embedded && moduleType != QLatin1String("steel_coil")) return QStringLiteral("No reports for this job.");
+  if (moduleType == QLatin1String("draft_survey")) {
+    return QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
+  }
+  return QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+}
+
+QString pastExportRowText(const PastExportRecord& record) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(record.generation.generatedAt.time_since_epoch());
+  const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC).toLocalTime();
+  QString text = QLocale().toString(local, kDatePattern) + QStringLiteral(" — ") +
+                 QString::fromStdString(fixedText(static_cast<double>(record.generation.fileBytesSize) / 1048576.0, 1)) +
+                 QStringLiteral(" MB");
+  if (!record.fileExists) text += QStringLiteral(" — file unavailable");
+  return text;
+}
+
+PastExportRow::PastExportRow(PastExportRecord record, QWidget* parent) : QFrame(parent), record_(std::move(record)) {
+  setObjectName(QStringLiteral("pastExportRow"));
+  setProperty("identity", identity());
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_StyledBackground, true);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 6, 16, 6);
+  label_ = new QLabel(pastExportRowText(record_), this);
+  label_->setObjectName(QStringLiteral("pastExportTextLabel"));
+  setTextStyle(label_, TextStyle::Body);
+  if (!record_.fileExists) {
+    QFont font = label_->font();
+    font.setItalic(true);
+    label_->setFont(font);
+    setTextColor(label_, colors().onSurfaceVariant);
+  }
+  layout->addWidget(label_, 1);
+
+  SwipeToAct::attach(this, SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true,
+                                       [this] { Q_EMIT swiped(); }});
+  // Installed after the swipe gesture, so it sees the row's events first:
+  // only a drag toward the start edge may swipe the row away.
+  installEventFilter(this);
+}
+
+QString PastExportRow::identity() const { return QStringLiteral("past_export_") + QString::number(record_.generation.id); }
+
+QString PastExportRow::text() const { return label_->text(); }
+
+void PastExportRow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = true;
+  QFrame::mousePressEvent(event);
+}
+
+void PastExportRow::mouseReleaseEvent(QMouseEvent* event) {
+  const bool tap = pressed_ && !movedAway_ && event->button() == Qt::LeftButton &&
+                   rect().contains(event->position().toPoint());
+  pressed_ = false;
+  QFrame::mouseReleaseEvent(event);
+  if (tap) Q_EMIT tapped();
+}
+
+bool PastExportRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != this) return QFrame::eventFilter(watched, event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::MouseButtonPress) {
+    pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    movedAway_ = false;
+  } else if (type == QEvent::MouseMove || type == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint pos = mouse->position().toPoint();
+    // A drag either way is not a tap.
+    if (std::abs(pos.x() - pressPos_.x()) > kTapSlop) movedAway_ = true;
+    const bool startToEnd = layoutDirection() == Qt::LeftToRight ? pos.x() > pressPos_.x() : pos.x() < pressPos_.x();
+    if (startToEnd && (type == QEvent::MouseButtonRelease || (mouse->buttons() & Qt::LeftButton))) {
+      // Held at the press point: the gesture shows no band and does not fire.
+      const QPoint at(pressPos_.x(), pos.y());
+      QMouseEvent held(type, QPointF(at), mapToGlobal(QPointF(at)), mouse->button(), mouse->buttons(),
+                       mouse->modifiers());
+      QCoreApplication::sendEvent(this, &held);
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
+}
+
+PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerationsRepository& repository, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), repository_(repository) {
+  setObjectName(QStringLiteral("pastExportsList"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+
+  errorLabel_ = new QLabel(this);
+  errorLabel_->setObjectName(QStringLiteral("errorLabel"));
+  errorLabel_->setWordWrap(true);
+  setTextColor(errorLabel_, colors().error);
+  layout->addWidget(errorLabel_);
+
+  loadingIndicator_ = new QProgressBar(this);
+  loadingIndicator_->setObjectName(QStringLiteral("loadingProgressBar"));
+  loadingIndicator_->setRange(0, 0);
+  loadingIndicator_->setTextVisible(false);
+  loadingIndicator_->setMaximumWidth(160);
+  layout->addWidget(loadingIndicator_, 0, Qt::AlignHCenter);
+
+  emptyLabel_ = new QLabel(config_.emptyText, this);
+  emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
+  emptyLabel_->setAlignment(Qt::AlignCenter);
+  emptyLabel_->setWordWrap(true);
+  setTextColor(emptyLabel_, colors().onSurfaceVariant);
+  layout->addWidget(emptyLabel_);
+
+  rowsWidget_ = new QWidget;
+  rowsWidget_->setObjectName(QStringLiteral("rowsWidget"));
+  rowsLayout_ = new QVBoxLayout(rowsWidget_);
+  rowsLayout_->setContentsMargins(0, 0, 0, 0);
+  rowsLayout_->setSpacing(0);
+  if (config_.embedded) {
+    rowsWidget_->setParent(this);
+    layout->addWidget(rowsWidget_);
+  } else {
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setObjectName(QStringLiteral("rowsScrollArea"));
+    scrollArea_->setWidgetResizable(true);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidget(rowsWidget_);
+    layout->addWidget(scrollArea_);
+  }
+  render();
+}
+
+PastExportsList::PastExportsList(PastExportsListConfig config, QWidget* parent)
+    : PastExportsList(std::move(config), ReportGenerationsRepository::instance(), parent) {}
+
+QList<PastExportRow*> PastExportsList::rowWidgets() const {
+  return rowsWidget_->findChildren<PastExportRow*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void PastExportsList::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!loadedOnce_) {
+    loadedOnce_ = true;
+    _refresh();
+  }
+}
+
+void PastExportsList::_refresh() {
+  rows_.reset();
+  error_.reset();
+  render();
+  try {
+    QList<PastExportRecord> loaded;
+    for (const ReportGeneration& generation : repository_.listForJob(config_.jobId, config_.moduleType)) {
+      const bool exists = QFileInfo(repository_.absolutePathFor(generation)).isFile();
+      loaded.append(PastExportRecord{exists, generation});
+    }
+    rows_ = std::move(loaded);
+  } catch (const std::exception& e) {
+    error_ = QString::fromUtf8(e.what());
+  }
+  render();
+}
+
+void PastExportsList::render() {
+  for (PastExportRow* row : rowWidgets()) delete row;
+  errorLabel_->setVisible(error_.has_value());
+  if (error_) errorLabel_->setText(QStringLiteral("Failed to load reports: ") + *error_);
+  loadingIndicator_->setVisible(!error_ && !rows_);
+  emptyLabel_->setVisible(!error_ && rows_ && rows_->isEmpty());
+  const bool list = !error_ && rows_ && !rows_->isEmpty();
+  (scrollArea_ ? static_cast<QWidget*>(scrollArea_) : rowsWidget_)->setVisible(list);
+  if (!list) return;
+
+  QPointer<PastExportsList> self(this);
+  for (const PastExportRecord& record : *rows_) {
+    auto* row = new PastExportRow(record, rowsWidget_);
+    const ReportGeneration generation = record.generation;
+    // Queued: both actions may rebuild the rows, the signalling one included.
+    connect(row, &PastExportRow::tapped, this, [self, generation] {
+      if (self) runAndForget(self->_onShare(generation));
+    }, Qt::QueuedConnection);
+    connect(row, &PastExportRow::swiped, this, [self, generation] {
+      if (self) runAndForget(self->_onSwipeDelete(generation));
+    }, Qt::QueuedConnection);
+    rowsLayout_->addWidget(row);
+  }
+}
+
+QCoro::Task<> PastExportsList::_onShare(ReportGeneration generation) {
+  const QString path = repository_.absolutePathFor(generation);
+  if (QFileInfo(path).isFile()) {
+    QCoro::Task<> sharing = shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
+    co_await std::move(sharing);
+    co_return;
+  }
+  showNotice(this, QStringLiteral("Report file no longer available"));
+  _refresh();
+}
+
+QCoro::Task<> PastExportsList::_onSwipeDelete(ReportGeneration generation) {
+  QPointer<PastExportsList> self(this);
+  ReportGenerationsRepository& repository = repository_;
+
+  // 1. The swiped row leaves the list at once.
+  if (rows_) {
+    rows_->removeIf([&](const PastExportRecord& r) { return r.generation.id == generation.id; });
+    render();
+  }
+
+  // 2-4. Stage a copy of the file for Undo.
+  const QString path = repository.absolutePathFor(generation);
+  const QString staging = AppPaths::cacheDir() + QStringLiteral("/report_staging/") + generation.serverId;
+  if (!QDir().mkpath(staging)) throw std::runtime_error("Could not create " + staging.toStdString());
+  const QString staged = staging + QLatin1Char('/') + QFileInfo(path).fileName();
+  if (QFileInfo(path).isFile()) copyFileReplacing(path, staged);
+
+  // 5. File, then row.
+  co_await repository.deleteGeneration(generation);
+
+  // 6. Gone while deleting: nothing to offer.
+  if (!self) {
+    removeStaging(staging);
+    co_return;
+  }
+
+  // 7-8. "Report deleted" with "Undo", shown until the user acts or another
+  // notice replaces it.
+  auto watcher = std::make_unique<NoticeCloseWatcher>();
+  {
+    auto closing = std::make_shared<Closing>();
+    closing->watcher = watcher.get();
+    NoticeAction undo{QStringLiteral("Undo"), [closing] {
+                        if (closing->watcher) closing->watcher->undone = true;
+                      }};
+    showNotice(self, QStringLiteral("Report deleted"), std::move(undo),
+               std::chrono::milliseconds(std::numeric_limits<int>::max()));
+  }
+  co_await qCoro(watcher.get(), &NoticeCloseWatcher::closed);
+
+  if (watcher->undone) {
+    if (QFileInfo(staged).isFile()) {
+      if (!QDir().mkpath(QFileInfo(path).path())) throw std::runtime_error("Could not create " + path.toStdString());
+      copyFileReplacing(staged, path);
+    }
+    ReportGeneration restored = generation;
+    restored.id = -1;
+    repository.create(restored);
+  }
+
+  // 9. The staging copy lives only as long as its notice.
+  removeStaging(staging);
+
+  // 10.
+  if (self) self->_refresh();
+}
+
+}  // namespace tw
+
+#include "past_exports_list.moc"

@@ -1,0 +1,32 @@
+#include "core/export/widgets/share_or_save_report.h"
+
+#include "core/export/engine/report_file_copy.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform_registry.h"
+#include "shell/notice_area.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace tw {
+
+QCoro::Task<> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title) {
+  // The notice area of the calling screen, taken before the dialog opens.
+  QPointer<NoticeArea> notices = context ? NoticeArea::of(context) : nullptr;
+  const QString suggestedName = QFileInfo(path).fileName();
+  const QList<FileFilter> noFilter;
+  const std::optional<QString> chosen = co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter);
+  if (!chosen) co_return;
+
+  QString message;
+  try {
+    copyFileReplacing(path, *chosen);
+    message = QStringLiteral("Saved to ") + QFileInfo(*chosen).fileName();
+  } catch (const std::exception& e) {
+    message = QStringLiteral("Could not save the file: ") + QString::fromUtf8(e.what());
+  }
+  if (notices) notices->showNotice(Notice{message, std::nullopt, kNoticeDuration});
+}
+
+}  // namespace tw

@@ -1,0 +1,19 @@
+#pragma once
+// Lets the user keep a copy of a saved report wherever they like.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+namespace tw {
+
+// Opens the save dialog (title, the report's file name suggested, no filter)
+// and copies the report to the chosen path, replacing a file there; then the
+// notice "Saved to <file name>" in context's window, or "Could not save the
+// file: <error>" when the copy failed. A cancelled dialog shows nothing. The
+// report itself is never moved or changed, even when the chosen path is the
+// report's own. Never throws for a failed copy.
+QCoro::Task<> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title);
+
+}  // namespace tw

@@ -113,6 +113,10 @@ ICONS = {
     "add_location_alt": "add_location_alt",
     "place": "place",
     "map": "map",
+    # sign-in providers
+    "apple": "apple",
+    "window": "window",
+    "work": "work",
 }
 
 

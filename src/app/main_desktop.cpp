@@ -10,6 +10,7 @@
 #include "core/modules/module_registry.h"
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
+#include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
 #include "modules/draft_survey/data/draft_survey_manifest.h"
 #include "modules/stowage/data/stowage_manifest.h"
@@ -102,6 +103,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   if (!mainWindow) co_return;
   TidewickAppOptions options;
   options.routes = appRouteTable(registeredHubModules(s.registry));
+  installAuthNavigation();  // a refused token refresh returns to the hub
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
   installShellPhotoPresenters();
   new FirstFrameWatcher(app, s.checkForUpdates);

@@ -6,12 +6,18 @@
 #include "main_window.h"
 #include "main_desktop.h"
 #include "platform/register_services.h"
+#include "platform/sign_in_callback.h"
+#include "core/auth/single_instance_forwarder.h"
 #include "shell/guarded_application.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  // Started by the browser's "tidewick:" redirect: hand the sign-in callback
+  // to the running program and end.
+  if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;
+
   const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
   if (!hasDisplay) {
@@ -30,6 +36,7 @@ int main(int argc, char** argv) {
   tw::AppDelegate delegate;
   tw::MainWindow window;
   tw::registerLinuxServices(&window);
+  const auto signInCallbacks = tw::listenForSignInCallbacks();
   tw::appMain(tw::AppHost{&window});
   return app.exec();
 }

@@ -49,6 +49,7 @@ TEST_F(ShellAppTest, EveryRouteOfTheTableOpensAScreen) {
     ASSERT_EQ(nav.currentRoute()->name(), name);
     QWidget* screen = nav.currentRoute()->widget();
     ASSERT_TRUE(screen);
+    // Placeholders name their route; the real screens have tests of their own.
     if (qobject_cast<PlaceholderScreen*>(screen)) {
       EXPECT_EQ(screen->property("routeName").toString(), name);
     }

@@ -2,8 +2,12 @@
 
 #include "app/placeholder_screen.h"
 #include "core/guide/module_guide.h"
+#include "core/updates/update_service.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/splash_screen.h"
 #include "features/debug/debug_logs_screen.h"
 #include "features/guide/guide_screen.h"
+#include "features/updates/update_banner.h"
 #include "features/hub/inspection_hub_screen.h"
 #include "features/settings/company_config_screen.h"
 #include "features/settings/settings_wiring.h"
@@ -23,8 +27,8 @@ RouteTable appRouteTable() { return appRouteTable(registeredHubModules()); }
 
 RouteTable appRouteTable(HubModuleSource hubModules) {
   RouteTable t;
-  t.add(QStringLiteral("/splash"), [](const RouteContext&) { return new PlaceholderSplashScreen; });
-  t.add(QStringLiteral("/login"), placeholder(QStringLiteral("Sign in"), QStringLiteral("/login")));
+  t.add(QStringLiteral("/splash"), [](const RouteContext&) { return new SplashScreen; });
+  t.add(QStringLiteral("/login"), [](const RouteContext&) { return new LoginScreen; });
   t.add(QStringLiteral("/settings"),
         [](const RouteContext&) { return new SettingsScreen(programSettingsOptions()); });
   t.add(QStringLiteral("/settings/company"), [](const RouteContext&) { return new CompanyConfigScreen; });
@@ -32,7 +36,11 @@ RouteTable appRouteTable(HubModuleSource hubModules) {
         placeholder(QStringLiteral("Cloud sync"), QStringLiteral("/settings/cloud-sync/intro")));
   t.add(QStringLiteral("/settings/cloud-sync/recently-deleted"),
         placeholder(QStringLiteral("Recently deleted"), QStringLiteral("/settings/cloud-sync/recently-deleted")));
-  t.add(QStringLiteral("/"), [hubModules](const RouteContext&) { return new InspectionHubScreen(hubModules); });
+  t.add(QStringLiteral("/"), [hubModules](const RouteContext&) {
+    auto* hub = new InspectionHubScreen(hubModules);
+    bindUpdateBanner(hub->updateBannerArea(), UpdateService::instance());
+    return hub;
+  });
   t.add(QStringLiteral("/coil"), placeholder(QStringLiteral("Coil Inspection"), QStringLiteral("/coil")));
   t.add(QStringLiteral("/coil/new"), placeholder(QStringLiteral("New Job"), QStringLiteral("/coil/new")));
   t.add(QStringLiteral("/coil/list"), placeholder(QStringLiteral("Coils"), QStringLiteral("/coil/list")));

@@ -29,16 +29,4 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& routeN
   layout->addWidget(frame);
 }
 
-PlaceholderSplashScreen::PlaceholderSplashScreen(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("splashScreen"));
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, [this]() {
-    // Not from inside the push that placed this screen.
-    QTimer::singleShot(0, this, [this]() {
-      Route* route = Route::of(this);
-      if (route && route->isCurrent()) route->navigator()->pushReplacementNamed(QStringLiteral("/"));
-    });
-  });
-}
-
 }  // namespace tw

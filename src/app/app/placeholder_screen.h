@@ -13,12 +13,4 @@ class PlaceholderScreen : public QWidget {
   PlaceholderScreen(const QString& title, const QString& routeName, QWidget* parent = nullptr);
 };
 
-// The splash route's stand-in: replaces itself with the hub "/" as soon as it
-// has been shown.
-class PlaceholderSplashScreen : public QWidget {
-  Q_OBJECT
- public:
-  explicit PlaceholderSplashScreen(QWidget* parent = nullptr);
-};
-
 }  // namespace tw

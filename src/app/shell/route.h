@@ -8,6 +8,7 @@
 // QPointer across a co_await.
 
 #include <QObject>
+#include <QWidget>
 #include <QPointer>
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,6 @@
 #include "platform/register_services.h"
 
+#include "core/auth/browser_auth_session.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/images/qt_pdf_renderer.h"
 #include "platform/desktop_services.h"
@@ -16,9 +17,9 @@ namespace tw {
 // The native services in the order the host registers them. Services the
 // program never reaches are not registered: the separate web-view window, the
 // share sheet and bring-to-front. The program reaches SQLite in-process, so
-// the SQLite bridge has no channel. Web authentication and the barcode
-// scanner join this list with the features that implement them. The camera
-// has no place in the host's own list; it comes last.
+// the SQLite bridge has no channel. The barcode scanner joins this list with
+// the feature that implements it. The camera has no place in the host's own
+// list; it comes last.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
   registry.add<Connectivity>(std::make_shared<DesktopConnectivity>());  // 1
@@ -26,6 +27,7 @@ void registerLinuxServices(QMainWindow* window) {
   registry.add<FileDialogs>(std::make_shared<DesktopFileDialogs>(window));  // 4, 5
   registry.add<ImageCompressor>(std::make_shared<QtImageCompressor>());  // 6
   registry.add<SecureStore>(std::make_shared<KeychainSecureStore>());  // 7
+  registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());  // 8
   registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());     // 10
   registry.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());        // 11
   registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());     // 12

@@ -1,0 +1,74 @@
+#include "core/auth/server_request.h"
+
+#include "core/auth/server_settings.h"
+
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcoronetworkreply.h>
+
+#include <memory>
+
+namespace tw {
+namespace {
+
+struct LaterDeleter {
+  void operator()(QObject* object) const {
+    if (object) object->deleteLater();
+  }
+};
+
+QString errorName(QNetworkReply::NetworkError error) {
+  const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+  return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(int(error));
+}
+
+// Errors of the connection itself (as opposed to an HTTP status the server
+// chose, which Qt also reports as an error): the reply is not usable even when
+// a status line came in.
+bool isTransportError(QNetworkReply::NetworkError error) {
+  const int code = int(error);
+  return code >= 1 && code < 200;
+}
+
+}  // namespace
+
+QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, ServerRequest request) {
+  ServerReply result;
+  const std::optional<QString> base = ServerSettings::checkedBase(request.base);
+  if (!base) {
+    result.failure = QStringLiteral("server address refused (https required)");
+    co_return result;
+  }
+  QNetworkRequest http(QUrl(*base + request.path));
+  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
+
+  std::unique_ptr<QNetworkReply, LaterDeleter> reply(
+      request.verb == "GET" ? network.get(http) : network.sendCustomRequest(http, request.verb, request.body));
+  bool timedOut = false;
+  QPointer<QNetworkReply> guard(reply.get());
+  QTimer::singleShot(request.limit, Qt::PreciseTimer, reply.get(), [guard, &timedOut]() {
+    if (guard && guard->isRunning()) {
+      timedOut = true;
+      guard->abort();
+    }
+  });
+  if (!reply->isFinished()) co_await reply.get();
+
+  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (timedOut) {
+    result.failure = QStringLiteral("timed out");
+  } else if (!status.isValid() || isTransportError(reply->error())) {
+    result.failure = errorName(reply->error());
+  } else {
+    result.answered = true;
+    result.status = status.toInt();
+    result.body = reply->readAll();
+  }
+  co_return result;
+}
+
+}  // namespace tw

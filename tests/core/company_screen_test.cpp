@@ -6,7 +6,7 @@
 #include "core/company/company_config_service.h"
 #include "features/settings/company_config_controller.h"
 #include "features/settings/company_config_screen.h"
-#include "features/settings/busy_circle.h"
+#include "features/auth/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/screen_frame.h"
 #include "shell_test_support.h"
@@ -213,7 +213,7 @@ TEST_F(CompanyScreenTest, AnUndecodableLogoFailsTheSaveAndKeepsTheEdits) {
   EXPECT_EQ(nameField()->text(), QStringLiteral("New"));
   EXPECT_TRUE(saveButton()->isEnabled()) << "the edits are still unsaved";
   EXPECT_TRUE(chooseButton()->isEnabled());
-  EXPECT_FALSE(find<BusyCircle>("saveBusyCircle")->isVisible());
+  EXPECT_FALSE(find<ProgressCircle>("saveProgressCircle")->isVisible());
 }
 
 TEST_F(CompanyScreenTest, RemovingTheStoredLogoDeletesItOnSave) {
@@ -257,7 +257,7 @@ TEST_F(CompanyScreenTest, WhileSavingSaveReplaceAndRemoveCannotBePressed) {
   ASSERT_TRUE(screen->controller()->isSaving());
   EXPECT_FALSE(saveButton()->isEnabled());
   EXPECT_TRUE(saveButton()->text().isEmpty());
-  EXPECT_TRUE(find<BusyCircle>("saveBusyCircle")->isVisible());
+  EXPECT_TRUE(find<ProgressCircle>("saveProgressCircle")->isVisible());
   EXPECT_FALSE(chooseButton()->isEnabled());
   EXPECT_FALSE(removeButton()->isEnabled());
   EXPECT_TRUE(removeButton()->isVisible());

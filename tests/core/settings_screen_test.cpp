@@ -3,8 +3,11 @@
 // when forgetting the stored sign-in fails), the pull-down refresh of the
 // account, the version line and the slots other parts of the program fill.
 
+#include "app/app_routes.h"
 #include "core/async/tasks.h"
-#include "features/settings/busy_circle.h"
+#include "core/auth/auth_service.h"
+#include "features/settings/auth_settings_account.h"
+#include "features/auth/progress_circle.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
@@ -15,6 +18,7 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 #include "shell_test_support.h"
+#include "features/updates/update_check_tile.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -241,7 +245,7 @@ TEST_F(SettingsScreenTest, SignOutShowsItsProgressThenLeavesTheHubAsTheOnlyScree
   EXPECT_TRUE(screen->controller()->isSigningOut());
   EXPECT_FALSE(signOutButton()->isEnabled());
   EXPECT_TRUE(signOutButton()->icon().isNull());
-  EXPECT_TRUE(find<BusyCircle>("signOutBusyCircle")->isVisible());
+  EXPECT_TRUE(find<ProgressCircle>("signOutProgressCircle")->isVisible());
 
   account->holdLogout = false;
   ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
@@ -271,7 +275,7 @@ TEST_F(SettingsScreenTest, AFailedSignOutEndsTheBusyStateWithANotice) {
     EXPECT_EQ(shell->notices().currentNotice()->text, QString::fromLatin1(c.notice));
     EXPECT_EQ(nav().routeNames(), (QStringList{"/", "/jobs", "/settings"})) << "the screen stays";
     EXPECT_FALSE(screen->controller()->isSigningOut());
-    EXPECT_FALSE(find<BusyCircle>("signOutBusyCircle")->isVisible());
+    EXPECT_FALSE(find<ProgressCircle>("signOutProgressCircle")->isVisible());
     if (c.clearsOnFailure) {
       EXPECT_TRUE(find("signInTile"));
       EXPECT_FALSE(signOutButton()->isVisible());
@@ -353,6 +357,76 @@ TEST_F(SettingsScreenTest, FilledSlotsTakeThePlacesOfThePlaceholders) {
   ASSERT_TRUE(waitUntil([&] { return exportedFrom.size() == 1 && importedFrom.size() == 1; }));
   EXPECT_EQ(exportedFrom[0], screen);
   EXPECT_EQ(importedFrom[0], screen);
+}
+
+// The same screen over the program's account service, signed in from the
+// keyring as a restart finds it.
+class SettingsWithAccountServiceTest : public SettingsScreenTest {
+ protected:
+  void signInFromKeyring() {
+    auto& keyring = env.platform().secureStore->values;
+    keyring.insert(QLatin1String(AuthService::kTokenKey), QStringLiteral("token-1"));
+    keyring.insert(QLatin1String(AuthService::kRefreshTokenKey), QStringLiteral("refresh-1"));
+    keyring.insert(QLatin1String(AuthService::kDisplayNameKey), QStringLiteral("Mara Quill"));
+    keyring.insert(QLatin1String(AuthService::kEmailKey), QStringLiteral("mara@example.com"));
+    keyring.insert(QLatin1String(AuthService::kUserIdKey), QStringLiteral("7"));
+    ASSERT_TRUE(awaitTask(auth->bootstrap()));
+  }
+  void openOverAuth() {
+    SettingsScreenOptions options;
+    options.account = std::make_shared<AuthSettingsAccount>(*auth);
+    open(options);
+  }
+
+  std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(
+      AuthService::Options{{}, []() { return QStringLiteral("http://127.0.0.1:9"); }});
+};
+
+TEST_F(SettingsWithAccountServiceTest, SignOutForgetsTheKeysAndEndsOnTheHubAlone) {
+  signInFromKeyring();
+  openOverAuth();
+  EXPECT_EQ(text("accountNameLabel"), QStringLiteral("Mara Quill"));
+  EXPECT_EQ(text("accountEmailLabel"), QStringLiteral("mara@example.com"));
+
+  nav().queueDialogAnswer(true);
+  QTest::mouseClick(signOutButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_FALSE(auth->isSignedIn());
+  EXPECT_FALSE(auth->identity().has_value());
+  EXPECT_TRUE(env.platform().secureStore->values.isEmpty());
+}
+
+TEST_F(SettingsWithAccountServiceTest, AKeyringThatCannotForgetStillEndsTheSignInAndTheScreenSaysSo) {
+  signInFromKeyring();
+  openOverAuth();
+  env.platform().secureStore->failRemoves = true;
+
+  nav().queueDialogAnswer(true);
+  QTest::mouseClick(signOutButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return shell->notices().currentNotice().has_value(); }));
+  processEvents();
+  EXPECT_EQ(shell->notices().currentNotice()->text,
+            QStringLiteral("Signed out, but the saved sign-in could not be removed."));
+  EXPECT_FALSE(auth->isSignedIn()) << "the sign-in in memory is over";
+  EXPECT_FALSE(auth->token().has_value());
+  EXPECT_FALSE(auth->userDisplayName().has_value());
+  EXPECT_FALSE(screen->controller()->isSigningOut()) << "never busy for ever";
+  EXPECT_TRUE(find("signInTile"));
+  EXPECT_FALSE(signOutButton()->isVisible());
+  EXPECT_EQ(nav().routeNames(), (QStringList{"/", "/jobs", "/settings"}));
+}
+
+TEST_F(SettingsWithAccountServiceTest, TheProgramsSettingsScreenCarriesTheUpdateTile) {
+  auto app = makeShell(appRouteTable([] { return QList<HubModule>(); }));
+  app->navigator().pushNamed(QStringLiteral("/settings"));
+  QWidget* settings = app->navigator().currentRoute()->widget();
+  ASSERT_TRUE(qobject_cast<SettingsScreen*>(settings));
+  auto* tile = settings->findChild<UpdateCheckTile*>(QStringLiteral("updateCheckTile"));
+  ASSERT_TRUE(tile);
+  EXPECT_FALSE(settings->findChild<QWidget*>(QStringLiteral("updatePlaceholderTile")));
+  EXPECT_GT(tile->mapTo(settings, QPoint(0, 0)).y(),
+            settings->findChild<QLabel*>(QStringLiteral("updatesHeadingLabel"))->mapTo(settings, QPoint(0, 0)).y());
+  EXPECT_TRUE(settings->findChild<QWidget*>(QStringLiteral("signInTile"))) << "nobody is signed in";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/secure_store.h"
 
 #include <chrono>
+#include <exception>
 
 namespace tw {
 namespace {
@@ -308,17 +309,24 @@ QCoro::Task<bool> AuthService::refreshIdentity() {
 }
 
 QCoro::Task<> AuthService::logout() {
+  // The sign-in held in memory ends even when the key store refuses to forget
+  // a key: the first such failure is passed on after that, so the caller can
+  // say that the stored sign-in is still there.
   SecureStore& secrets = store();
-  co_await secrets.remove(key(kTokenKey));
-  co_await secrets.remove(key(kRefreshTokenKey));
-  co_await secrets.remove(key(kDisplayNameKey));
-  co_await secrets.remove(key(kEmailKey));
-  co_await secrets.remove(key(kUserIdKey));
+  std::exception_ptr failure;
+  for (const char* name : {kTokenKey, kRefreshTokenKey, kDisplayNameKey, kEmailKey, kUserIdKey}) {
+    try {
+      co_await secrets.remove(key(name));
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   token_.reset();
   refreshToken_.reset();
   userDisplayName_.reset();
   userEmail_.reset();
   setIdentity(std::nullopt);
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tw

@@ -73,6 +73,9 @@ class AuthService : public QObject {
   QCoro::Task<> updateUserInfo(std::optional<QString> displayName, std::optional<QString> email);
   // Fetches the identity for the held access token; true when it was fetched.
   QCoro::Task<bool> refreshIdentity();
+  // Removes the stored keys and ends the sign-in in memory; the sign-in in
+  // memory ends even when a key cannot be removed, and that failure is then
+  // passed on.
   QCoro::Task<> logout();
 
   const std::optional<QString>& token() const { return token_; }

@@ -4,7 +4,7 @@
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
 #include "features/debug/log_file_texts.h"
-#include "features/settings/busy_circle.h"
+#include "features/auth/progress_circle.h"
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
 #include "platform/platform_registry.h"
@@ -144,8 +144,8 @@ DebugLogsScreen::DebugLogsScreen(CrashLogger* logger, QWidget* parent)
   pages_->setObjectName(QStringLiteral("debugPagesStackedWidget"));
   auto* loadingPage = new QWidget;
   auto* loadingLayout = new QVBoxLayout(loadingPage);
-  loadingCircle_ = new BusyCircle(36, loadingPage);
-  loadingCircle_->setObjectName(QStringLiteral("loadingBusyCircle"));
+  loadingCircle_ = new ProgressCircle(36, loadingPage);
+  loadingCircle_->setObjectName(QStringLiteral("loadingProgressCircle"));
   loadingLayout->addWidget(loadingCircle_, 0, Qt::AlignCenter);
   pages_->addWidget(loadingPage);
 

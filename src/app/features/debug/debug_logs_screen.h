@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace tw {
 
-class BusyCircle;
+class ProgressCircle;
 class ScreenFrame;
 
 // One log file: name (cut with an ellipsis), size, "Updated ..." and the
@@ -74,7 +74,7 @@ class DebugLogsScreen : public QWidget {
   CrashLogger* logger_;
   ScreenFrame* frame_;
   QStackedWidget* pages_;
-  BusyCircle* loadingCircle_;
+  ProgressCircle* loadingCircle_;
   QScrollArea* scroll_;
   QList<LogFileEntry> logs_;
   bool loading_ = true;

@@ -3,7 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/images/image_decoding.h"
 #include "features/settings/company_config_controller.h"
-#include "features/settings/busy_circle.h"
+#include "features/auth/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -123,8 +123,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   pages_->setObjectName(QStringLiteral("companyPagesStackedWidget"));
   auto* loadingPage = new QWidget;
   auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new BusyCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingBusyCircle"));
+  auto* loadingCircle = new ProgressCircle(36, loadingPage);
+  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
   loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
   pages_->addWidget(loadingPage);
 
@@ -206,8 +206,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   save_->setFixedHeight(48);
   auto* saveLayout = new QHBoxLayout(save_);
   saveLayout->setContentsMargins(0, 0, 0, 0);
-  saveCircle_ = new BusyCircle(20, save_);
-  saveCircle_->setObjectName(QStringLiteral("saveBusyCircle"));
+  saveCircle_ = new ProgressCircle(20, save_);
+  saveCircle_->setObjectName(QStringLiteral("saveProgressCircle"));
   saveCircle_->hide();
   saveLayout->addWidget(saveCircle_, 0, Qt::AlignCenter);
   layout->addSpacing(8);

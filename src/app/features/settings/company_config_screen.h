@@ -19,7 +19,7 @@ namespace tw {
 
 class CompanyConfigController;
 class CompanyConfigService;
-class BusyCircle;
+class ProgressCircle;
 class ScreenFrame;
 
 class CompanyConfigScreen : public QWidget {
@@ -60,7 +60,7 @@ class CompanyConfigScreen : public QWidget {
   QLineEdit* email_;
   QLineEdit* website_;
   QPushButton* save_;
-  BusyCircle* saveCircle_;
+  ProgressCircle* saveCircle_;
   bool leaving_ = false;
 };
 

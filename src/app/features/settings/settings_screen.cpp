@@ -1,7 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "core/async/tasks.h"
-#include "features/settings/busy_circle.h"
+#include "features/auth/progress_circle.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_tile.h"
 #include "shell/confirm_dialog.h"
@@ -159,8 +159,8 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   signOut_->setFixedHeight(48);
   auto* signOutLayout = new QHBoxLayout(signOut_);
   signOutLayout->setContentsMargins(20, 0, 0, 0);
-  signOutCircle_ = new BusyCircle(18, signOut_);
-  signOutCircle_->setObjectName(QStringLiteral("signOutBusyCircle"));
+  signOutCircle_ = new ProgressCircle(18, signOut_);
+  signOutCircle_->setObjectName(QStringLiteral("signOutProgressCircle"));
   signOutCircle_->setColor(colors().error);
   signOutCircle_->hide();
   signOutLayout->addWidget(signOutCircle_, 0, Qt::AlignLeft | Qt::AlignVCenter);

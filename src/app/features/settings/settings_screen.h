@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace tw {
 
-class BusyCircle;
+class ProgressCircle;
 class PullToRefresh;
 class ScreenFrame;
 class SettingsController;
@@ -65,7 +65,7 @@ class SettingsScreen : public QWidget {
   QFrame* accountCard_;
   QVBoxLayout* accountLayout_;
   QPushButton* signOut_;
-  BusyCircle* signOutCircle_;
+  ProgressCircle* signOutCircle_;
   QLabel* version_;
 };
 

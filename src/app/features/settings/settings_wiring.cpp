@@ -1,12 +1,19 @@
 #include "features/settings/settings_wiring.h"
 
+#include "core/auth/auth_service.h"
+#include "core/updates/update_service.h"
+#include "features/settings/auth_settings_account.h"
+#include "features/updates/update_check_tile.h"
+
 namespace tw {
 
 SettingsScreenOptions programSettingsOptions() {
-  // One account for every settings screen of the run.
-  static const std::shared_ptr<SettingsAccount> account = std::make_shared<SignedOutAccount>();
   SettingsScreenOptions options;
+  // One account for every settings screen of the run.
+  static const std::shared_ptr<SettingsAccount> account =
+      std::make_shared<AuthSettingsAccount>(AuthService::instance());
   options.account = account;
+  options.updateTile = []() -> QWidget* { return UpdateCheckTile::forService(UpdateService::instance()); };
   return options;
 }
 

@@ -1,0 +1,26 @@
+#include "features/settings/auth_settings_account.h"
+
+#include "core/auth/auth_service.h"
+
+namespace tw {
+
+AuthSettingsAccount::AuthSettingsAccount(AuthService& auth, QObject* parent) : SettingsAccount(parent), auth_(auth) {
+  connect(&auth_, &AuthService::identityChanged, this, &SettingsAccount::identityChanged);
+}
+
+std::optional<SettingsIdentity> AuthSettingsAccount::identity() const {
+  if (!auth_.isSignedIn()) return std::nullopt;
+  return SettingsIdentity{auth_.userDisplayName(), auth_.userEmail()};
+}
+
+QCoro::Task<> AuthSettingsAccount::refreshIdentity() {
+  AuthService& auth = auth_;
+  co_await auth.refreshIdentity();
+}
+
+QCoro::Task<> AuthSettingsAccount::logout() {
+  AuthService& auth = auth_;
+  co_await auth.logout();
+}
+
+}  // namespace tw

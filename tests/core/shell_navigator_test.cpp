@@ -238,5 +238,16 @@ TEST_F(NavigatorTest, TheBackButtonShowsAboveTheFirstRouteAndClosesItsPage) {
   EXPECT_FALSE(first->backButton()->isVisible());
 }
 
+TEST_F(NavigatorTest, APageThatReplacedTheOnlyRouteHasNoBackButton) {
+  // The splash replaces itself with the hub: once it is gone the hub is first.
+  nav().pushReplacement(QStringLiteral("/framed"),
+                        [](const RouteContext&) { return new ScreenFrame(QStringLiteral("Hub")); });
+  processEvents();
+  ASSERT_EQ(nav().routeNames(), QStringList{QStringLiteral("/framed")});
+  auto* frame = qobject_cast<ScreenFrame*>(nav().currentRoute()->widget());
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(frame->backButton()->isVisible());
+}
+
 }  // namespace
 }  // namespace tw::test

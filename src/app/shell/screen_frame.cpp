@@ -121,6 +121,11 @@ bool ScreenFrame::event(QEvent* event) {
 
 void ScreenFrame::updateBackButton() {
   const Route* route = Route::of(this);
+  // A route closed below this one (a replaced splash) changes whether there is
+  // anywhere to go back to.
+  if (route && route->navigator()) {
+    connect(route->navigator(), &Navigator::routeClosed, this, &ScreenFrame::updateBackButton, Qt::UniqueConnection);
+  }
   const bool canGoBack = route && route->isActive() && !route->isFirst();
   back_->setVisible(canGoBack);
   // With a centred title, balance the action buttons on the left.

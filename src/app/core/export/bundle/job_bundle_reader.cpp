@@ -1,5 +1,7 @@
 #include "core/export/bundle/job_bundle_reader.h"
 
+#include "core/export/xml/xml_text.h"
+
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_files.h"
@@ -46,37 +48,9 @@ QString zipErrorText(int code) {
   return text;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Strict UTF-8 (the same check the DOCX reader makes).
 bool isStrictUtf8(const QByteArray& bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra = 0;
-    unsigned int code = 0;
-    unsigned int min = 0;
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1, code = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2, code = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3, code = c & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i] & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    p += extra + 1;
-  }
-  return true;
+  return tw::isStrictUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 // Reads a whole entry, bounded and checksum-verified. On failure gives none

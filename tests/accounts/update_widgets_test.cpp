@@ -7,7 +7,7 @@
 #include "core/updates/update_service.h"
 #include "core/utils/clock.h"
 #include "features/auth/progress_circle.h"
-#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/hub_screen.h"
 #include "features/updates/update_banner.h"
 #include "features/updates/update_check_tile.h"
 #include "qt_printers.h"

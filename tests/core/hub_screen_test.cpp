@@ -3,7 +3,7 @@
 
 #include "core/async/tasks.h"
 #include "features/hub/hub_controller.h"
-#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
 #include "shell/confirm_dialog.h"
 #include "shell/kit_dialog.h"

@@ -6,7 +6,7 @@
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
 #include "features/hub/hub_controller.h"
-#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
 #include "main_desktop.h"
 #include "modules/draft_survey/data/draft_survey_manifest.h"

@@ -8,7 +8,7 @@
 #include "features/debug/debug_logs_screen.h"
 #include "features/guide/guide_screen.h"
 #include "features/updates/update_banner.h"
-#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/hub_screen.h"
 #include "features/settings/company_config_screen.h"
 #include "features/settings/settings_wiring.h"
 

@@ -1,4 +1,4 @@
-#include "features/hub/inspection_hub_screen.h"
+#include "features/hub/hub_screen.h"
 
 #include "core/async/tasks.h"
 #include "features/hub/hub_controller.h"

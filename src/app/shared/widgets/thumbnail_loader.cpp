@@ -1,23 +1,33 @@
 #include "shared/widgets/thumbnail_loader.h"
 
+#include "core/images/image_decoding.h"
+
 #include <QFileInfo>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
 namespace tw {
 
+// Decoded through the photo pipeline's reader (allocation limit, orientation,
+// reduced-size JPEG decoding), to cover a side x side square.
 QImage decodeThumbnail(const QString& path, int side) {
   if (!QFileInfo(path).isFile()) return {};
   QImageReader reader(path);
   reader.setAutoTransform(true);
-  reader.setAllocationLimit(256);  // megabytes
-  const QSize size = reader.size();
-  if (size.isValid() && side > 0 && std::min(size.width(), size.height()) > side) {
-    reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatioByExpanding));
+  QSize box;  // invalid: full size
+  QSize upright = reader.size();
+  if (upright.isValid() && side > 0) {
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) upright.transpose();
+    if (std::min(upright.width(), upright.height()) > side) {
+      box = upright.scaled(side, side, Qt::KeepAspectRatioByExpanding);
+    }
   }
-  QImage image = reader.read();
-  if (image.isNull()) return {};
+  const std::optional<QImage> decoded = decodeImageToFit(reader, box);
+  if (!decoded) return {};
+  QImage image = *decoded;
+  // Readers that report no size up front decode in full.
   if (side > 0 && std::min(image.width(), image.height()) > side) {
     image = image.scaled(image.size().scaled(side, side, Qt::KeepAspectRatioByExpanding), Qt::IgnoreAspectRatio,
                          Qt::SmoothTransformation);

@@ -9,12 +9,12 @@
 #include "core/export/bundle/job_bundle_importer.h"
 #include "core/export/bundle/job_bundle_writer.h"
 
+#include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <optional>
@@ -202,8 +202,8 @@ void BM_ImportJobBundle(benchmark::State& state) {
     const long long baseline = resetPeak();
     state.ResumeTiming();
     tw::JobBundleImporter importer(f.on(f.target->app, f.docsB));
-    const tw::ImportResult result = run(importer.importFile(
-        f.bundlePath(), [](tw::ExistingJobSummary) -> QCoro::Task<tw::ExistingJobDecision> {
+    const tw::ImportResult result =
+        run(importer.importFile(f.bundlePath(), [](tw::ExistingJobSummary) -> QCoro::Task<tw::ExistingJobDecision> {
           co_return tw::ExistingJobDecision::skip;
         }));
     state.PauseTiming();

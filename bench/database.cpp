@@ -7,9 +7,9 @@
 #include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/stowage/data/stowage_database_module.h"
 
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -46,8 +46,8 @@ void BM_UpgradeVersion24(benchmark::State& state) {
 
     state.PauseTiming();
     auto db = tw::SqliteDatabase::open(path);
-    const auto row = db->queryFirst(QStringLiteral(
-        "SELECT COUNT(DISTINCT job_uuid) AS d, SUM(job_uuid IS NULL) AS n, COUNT(*) AS c FROM jobs"));
+    const auto row = db->queryFirst(
+        QStringLiteral("SELECT COUNT(DISTINCT job_uuid) AS d, SUM(job_uuid IS NULL) AS n, COUNT(*) AS c FROM jobs"));
     if (db->userVersion() != 39 || row->asInt(QStringLiteral("d")) != jobs || row->asInt(QStringLiteral("n")) != 0) {
       state.SkipWithError("upgrade left jobs without distinct UUIDs");
     }

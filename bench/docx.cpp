@@ -24,8 +24,7 @@ QByteArray photoBytes(int size, unsigned seed) {
 
 QString pictureControl(const QString& key, int n) {
   return QStringLiteral("<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"") + ox::xmlEscape(key) +
-         QStringLiteral("\"/><w:tag w:val=\"img\"/><w:id w:val=\"%1\"/></w:sdtPr><w:sdtContent><w:r>")
-             .arg(1000 + n) +
+         QStringLiteral("\"/><w:tag w:val=\"img\"/><w:id w:val=\"%1\"/></w:sdtPr><w:sdtContent><w:r>").arg(1000 + n) +
          ox::inlinePicture(3086100, 2286000, n, QStringLiteral("Picture %1").arg(n),
                            QStringLiteral("rIdImg%1").arg(n)) +
          QStringLiteral("</w:r></w:sdtContent></w:sdt>");
@@ -58,8 +57,7 @@ const Fixture& fillFixture() {
       f.images.emplace_back(key, photoBytes(200 * 1024, static_cast<unsigned>(n)));
     }
     f.templateBytes = ox::zipAsDocx(ox::documentXml(body), QStringLiteral("Report"), QByteArray(),
-                                    {QStringLiteral("Acme Surveys")}, rels, media,
-                                    ox::standardStylesXml());
+                                    {QStringLiteral("Acme Surveys")}, rels, media, ox::standardStylesXml());
     return f;
   }();
   return fixture;
@@ -79,12 +77,11 @@ void BM_ZipAsDocx(benchmark::State& state) {
   QString body;
   int row = 0;
   while (body.size() < 2 * 1024 * 1024) {
-    body += ox::table({3000, 6000},
-                      {ox::row({ox::headerCell(QStringLiteral("Row %1").arg(row), 3000),
-                                ox::cell(ox::run(QStringLiteral("Cargo hold %1 inspected, no damage "
-                                                                "found; hatch covers tight.")
-                                                     .arg(row)),
-                                         6000)})});
+    body += ox::table({3000, 6000}, {ox::row({ox::headerCell(QStringLiteral("Row %1").arg(row), 3000),
+                                              ox::cell(ox::run(QStringLiteral("Cargo hold %1 inspected, no damage "
+                                                                              "found; hatch covers tight.")
+                                                                   .arg(row)),
+                                                       6000)})});
     ++row;
   }
   const QString document = ox::documentXml(body);

@@ -9,6 +9,7 @@
 #include "core/images/qt_image_compressor.h"
 #include "platform/platform_registry.h"
 
+#include <benchmark/benchmark.h>
 #include <QBuffer>
 #include <QDir>
 #include <QEventLoop>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
-#include <benchmark/benchmark.h>
 
 #include <optional>
 
@@ -120,7 +120,8 @@ std::optional<QByteArray> fullDecodeThenShrink(const QByteArray& bytes) {
   reader.setAutoTransform(true);
   QImage image;
   if (!reader.read(&image)) return std::nullopt;
-  image = image.scaled(tw::fittedSize(image.size(), QSize(1200, 1200)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  image =
+      image.scaled(tw::fittedSize(image.size(), QSize(1200, 1200)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   return tw::encodeImage(image, tw::CompressFormat::jpeg, 80);
 }
 

@@ -5,8 +5,8 @@
 #include "shared/ports/port_catalog.h"
 #include "shared/ports/port_search.h"
 
-#include <QString>
 #include <benchmark/benchmark.h>
+#include <QString>
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "core/updates/update_service.h"
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
-#include "modules/draft_survey/data/draft_survey_manifest.h"
-#include "modules/stowage/data/stowage_manifest.h"
+#include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
 #include "platform/platform_registry.h"
 #include "platform/screen_info.h"
@@ -33,8 +33,7 @@ namespace {
 // painted.
 class FirstFrameWatcher final : public QObject {
  public:
-  FirstFrameWatcher(QWidget* widget, std::function<void()> callback)
-      : QObject(widget), callback_(std::move(callback)) {
+  FirstFrameWatcher(QWidget* widget, std::function<void()> callback) : QObject(widget), callback_(std::move(callback)) {
     widget->installEventFilter(this);
   }
 
@@ -64,6 +63,9 @@ StartupServices withDefaults(StartupServices s) {
     s.manifests = [](AppDatabase& database) {
       return QList<ModuleManifest>{draftSurveyManifest(database), stowageManifest(database), toolsManifest()};
     };
+  }
+  if (!s.databaseModules) {
+    s.databaseModules = [] { return std::vector<std::shared_ptr<DatabaseModule>>{}; };
   }
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
   if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };
@@ -95,6 +97,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   for (const ModuleManifest& manifest : s.manifests(*s.database)) {
     registerModuleDescription(manifest, *s.registry, *s.database);
   }
+  for (std::shared_ptr<DatabaseModule>& module : s.databaseModules()) s.database->registerModule(std::move(module));
 
   s.database->initialize();
   co_await s.startSync();
@@ -113,9 +116,8 @@ void runStartUp(AppHost host, StartupServices services) {
   CrashLogger* logger = services.crashLogger ? services.crashLogger : &CrashLogger::instance();
   // Every uncaught error of a task of the program ends in the crash log (on
   // the console until the logger has opened its file).
-  ErrorHooks::setZoneSink([logger](std::exception_ptr error, const QString& stack) {
-    logger->recordZoneError(error, stack);
-  });
+  ErrorHooks::setZoneSink(
+      [logger](std::exception_ptr error, const QString& stack) { logger->recordZoneError(error, stack); });
   runAndForget(startUp(host, std::move(services)));
 }
 

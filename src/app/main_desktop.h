@@ -14,17 +14,19 @@
 #include "app/tidewick_app.h"
 #include "core/modules/module_manifest.h"
 
-#include <QList>
 #include <qcoro/qcorotask.h>
+#include <QList>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMainWindow;
 
 namespace tw {
 
 class AppDatabase;
+class DatabaseModule;
 class CrashLogger;
 class LicenceRegistry;
 class ModuleRegistry;
@@ -46,6 +48,9 @@ struct StartupServices {
   AppDatabase* database = nullptr;
   // The module descriptions in registration order.
   std::function<QList<ModuleManifest>(AppDatabase&)> manifests;
+  // Database modules of modules without a hub card (no description), registered
+  // with the database after the descriptions' own, in this order.
+  std::function<std::vector<std::shared_ptr<DatabaseModule>>()> databaseModules;
   std::function<QCoro::Task<>()> startSync;
   std::function<void()> checkForUpdates;  // run once after the first frame, not awaited
 };

@@ -3,11 +3,11 @@
 // routine.
 
 #include "app_delegate.h"
-#include "main_window.h"
+#include "core/auth/single_instance_forwarder.h"
 #include "main_desktop.h"
+#include "main_window.h"
 #include "platform/register_services.h"
 #include "platform/sign_in_callback.h"
-#include "core/auth/single_instance_forwarder.h"
 #include "shell/guarded_application.h"
 
 #include <cstdio>

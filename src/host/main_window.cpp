@@ -2,8 +2,6 @@
 
 namespace tw {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("mainWindow"));
-}
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { setObjectName(QStringLiteral("mainWindow")); }
 
 }  // namespace tw

@@ -1,12 +1,12 @@
 // The account service against the account server double over real HTTP.
 
-#include "account_server_double.h"
 #include "core/auth/auth_service.h"
+#include "account_server_double.h"
 #include "core/auth/server_settings.h"
 #include "core/jobs/job_identity.h"
+#include "log_capture.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
-#include "log_capture.h"
 #include "qt_printers.h"
 #include "test_env.h"
 
@@ -275,8 +275,9 @@ TEST_F(AuthServiceTest, RefreshTimesOutAfterFiveSeconds) {
 TEST_F(AuthServiceTest, RefreshReplyKeepsHeldValuesItDoesNotCarry) {
   ASSERT_EQ(awaitTask(auth->login("mara", "s3cret pass")), std::nullopt);
   const QString heldRefresh = *auth->refreshToken();
-  server.failNext(AccountServerDouble::kRefreshPath,
-                  HttpResponseScript::json(200, R"({"token":"new-access","user_email":"","user_display_name":"M. Q."})"));
+  server.failNext(
+      AccountServerDouble::kRefreshPath,
+      HttpResponseScript::json(200, R"({"token":"new-access","user_email":"","user_display_name":"M. Q."})"));
   QSignalSpy identityChanges(auth.get(), &AuthService::identityChanged);
   EXPECT_TRUE(awaitTask(auth->refreshAccessToken()));
   EXPECT_EQ(auth->token(), "new-access");
@@ -441,7 +442,8 @@ TEST_F(AuthServiceTest, ServerAddressesComeFromEnvironmentPreferencesOrDefaults)
       {"https://", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& [base, expected] : bases) EXPECT_EQ(ServerSettings::checkedBase(base), expected) << base.toStdString();
+  for (const auto& [base, expected] : bases)
+    EXPECT_EQ(ServerSettings::checkedBase(base), expected) << base.toStdString();
 }
 
 TEST_F(AuthServiceTest, NeitherPasswordsNorTokensReachTheLog) {
@@ -460,9 +462,9 @@ TEST_F(AuthServiceTest, NeitherPasswordsNorTokensReachTheLog) {
   server.failNext(AccountServerDouble::kRefreshPath, HttpResponseScript::json(401, "{}"));
   awaitTask(auth->refreshAccessToken());
   ASSERT_FALSE(log.lines.isEmpty());
-  for (const QString& secret : {QString("s3cret pass"), firstRefresh, QString("one-time-code"), QString("the-verifier"),
-                                QString::fromStdString(server.currentAccessToken(7)), QString("access-"),
-                                QString("refresh-")}) {
+  for (const QString& secret :
+       {QString("s3cret pass"), firstRefresh, QString("one-time-code"), QString("the-verifier"),
+        QString::fromStdString(server.currentAccessToken(7)), QString("access-"), QString("refresh-")}) {
     EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
   }
 }

@@ -13,14 +13,14 @@
 #include "qt_printers.h"
 #include "test_env.h"
 
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 #include <QFile>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QUrlQuery>
-#include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorotimer.h>
 
 #include <deque>
 
@@ -204,8 +204,7 @@ class SocialLoginTest : public TidewickTest {
   ~SocialLoginTest() override { qunsetenv("TIDEWICK_ACCOUNT_BASE_URL"); }
 
   std::unique_ptr<SocialLoginController> makeController(SocialProvider provider = SocialProvider::google) {
-    return std::make_unique<SocialLoginController>(provider, auth,
-                                                   [this]() -> WebAuthSession& { return session; });
+    return std::make_unique<SocialLoginController>(provider, auth, [this]() -> WebAuthSession& { return session; });
   }
 
   AccountServerDouble server;
@@ -354,8 +353,7 @@ TEST_F(SocialLoginTest, SystemBrowserSessionReceivesTheForwardedCallback) {
         return true;
       },
       &inbox);
-  SocialLoginController controller(SocialProvider::linkedin, auth,
-                                   [&]() -> WebAuthSession& { return browser; });
+  SocialLoginController controller(SocialProvider::linkedin, auth, [&]() -> WebAuthSession& { return browser; });
   LogCapture log;
   QSignalSpy finished(&controller, &SocialLoginController::finished);
   awaitTask(controller.startAuth());

@@ -15,6 +15,8 @@
 #include "platform/web_auth_session.h"
 #include "qt_printers.h"
 
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,8 +26,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
-#include <qcoro/qcoronetworkreply.h>
-#include <qcoro/qcorotimer.h>
 
 using namespace tw;
 using namespace tw::test;
@@ -165,7 +165,8 @@ TEST_F(SignInScreensTest, PasswordSignInClosesTheScreenWithTrue) {
 
 TEST_F(SignInScreensTest, ARefusedSignInShowsTheMessageUntilTheUserTypes) {
   LoginScreen* screen = openLogin();
-  server.failNext(AccountServerDouble::kTokenPath, HttpResponseScript::text(502, "<html>Bad gateway</html>", "text/html"));
+  server.failNext(AccountServerDouble::kTokenPath,
+                  HttpResponseScript::text(502, "<html>Bad gateway</html>", "text/html"));
   QTest::keyClicks(screen->usernameField(), "mara");
   QTest::keyClicks(screen->passwordField(), "nope");
   QTest::mouseClick(screen->signInButton(), Qt::LeftButton);

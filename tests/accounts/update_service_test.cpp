@@ -1,8 +1,8 @@
 // The update check against the update host double over real HTTP.
 
+#include "core/updates/update_service.h"
 #include "account_server_double.h"
 #include "core/updates/update_manifest.h"
-#include "core/updates/update_service.h"
 #include "core/updates/version_compare.h"
 #include "core/utils/clock.h"
 #include "log_capture.h"
@@ -24,12 +24,24 @@ TEST(CompareVersions, OrdersDottedNumbersAndRefusesAnythingElse) {
     std::optional<int> expected;
   };
   const Case cases[] = {
-      {"1.4.2", "1.4.10", -1},   {"1.4.10", "1.4.2", 1},     {"1.4", "1.4.0", 0},
-      {"1.2.0", "1.2", 0},       {"1.10", "1.9", 1},         {" 2.0 ", "2", 0},
-      {"0.9.9", "1", -1},        {"007", "7", 0},            {"9223372036854775807", "1", 1},
-      {"1.5.0-beta", "1.4", {}}, {"1..2", "1.2", {}},        {"v1.2", "1.2", {}},
-      {"", "1", {}},             {"1.2", "  ", {}},          {"1.2.", "1.2", {}},
-      {"+1.2", "1.2", {}},       {"1. 2", "1.2", {}},        {"9223372036854775808", "1", {}},
+      {"1.4.2", "1.4.10", -1},
+      {"1.4.10", "1.4.2", 1},
+      {"1.4", "1.4.0", 0},
+      {"1.2.0", "1.2", 0},
+      {"1.10", "1.9", 1},
+      {" 2.0 ", "2", 0},
+      {"0.9.9", "1", -1},
+      {"007", "7", 0},
+      {"9223372036854775807", "1", 1},
+      {"1.5.0-beta", "1.4", {}},
+      {"1..2", "1.2", {}},
+      {"v1.2", "1.2", {}},
+      {"", "1", {}},
+      {"1.2", "  ", {}},
+      {"1.2.", "1.2", {}},
+      {"+1.2", "1.2", {}},
+      {"1. 2", "1.2", {}},
+      {"9223372036854775808", "1", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(compareVersions(c.a, c.b), c.expected) << c.a << " vs " << c.b;
 }
@@ -110,8 +122,8 @@ TEST_F(UpdateServiceTest, SameOrOlderVersionIsUpToDateAndForgetsTheRememberedOne
 }
 
 TEST_F(UpdateServiceTest, AManifestWithoutAUsableLinuxEntryCountsAsUpToDate) {
-  for (const char* body : {R"({"macos":{"version":"9.0","url":"https://m"}})",
-                           R"({"linux":{"version":"9.0","url":"   "}})"}) {
+  for (const char* body :
+       {R"({"macos":{"version":"9.0","url":"https://m"}})", R"({"linux":{"version":"9.0","url":"   "}})"}) {
     host.setManifest(body);
     prefs().setString("update_last_seen_version", "9.0");
     prefs().setString("update_last_seen_url", "https://x");

@@ -74,8 +74,8 @@ TEST_F(UpdateWidgetsTest, TheHubShowsTheBannerUntilItIsDismissed) {
 }
 
 TEST_F(UpdateWidgetsTest, NotesAreLeftOutWhenThereAreNone) {
-  UpdateBanner banner(UpdateStatus{UpdateState::updateAvailable, QString("1.0"), std::nullopt, QString("https://x"), {}},
-                      [] {});
+  UpdateBanner banner(
+      UpdateStatus{UpdateState::updateAvailable, QString("1.0"), std::nullopt, QString("https://x"), {}}, [] {});
   EXPECT_EQ(banner.findChild<QLabel*>("titleLabel")->text(), "Version  is available");
   EXPECT_FALSE(banner.findChild<QLabel*>("notesLabel"));
 }

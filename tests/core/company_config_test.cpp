@@ -37,7 +37,8 @@ TEST(CompanyConfigRecordTest, DecodingGivesTheEmptyProfileForAnythingButAnObject
       {"phone as a number", QStringLiteral("{\"phone\":123}"), empty.copyWith({.phone = QStringLiteral("123")})},
       {"nulls and other kinds",
        QStringLiteral("{\"companyName\":null,\"address\":1.5,\"email\":true,\"website\":\"w\",\"extra\":1}"),
-       empty.copyWith({.address = QStringLiteral("1.5"), .email = QStringLiteral("true"), .website = QStringLiteral("w")})},
+       empty.copyWith(
+           {.address = QStringLiteral("1.5"), .email = QStringLiteral("true"), .website = QStringLiteral("w")})},
       {"every member",
        QStringLiteral("{\"companyName\":\"Acme Marine\",\"address\":\"1 Quay\\nPort\",\"phone\":\"+1\","
                       "\"email\":\"a@b.c\",\"website\":\"acme.example\",\"logoPath\":\"company/logo.png\"}"),
@@ -53,7 +54,7 @@ TEST(CompanyConfigRecordTest, DecodingGivesTheEmptyProfileForAnythingButAnObject
 
 TEST(CompanyConfigRecordTest, EncodesTheSixMembersInOrderAndReadsThemBack) {
   const CompanyConfig config{QStringLiteral("Acme \"Marine\""), QStringLiteral("1 Quay\nPort"), QStringLiteral("+1"),
-                             QStringLiteral("a@b.c"),           QStringLiteral("acme.example"),  QString()};
+                             QStringLiteral("a@b.c"),           QStringLiteral("acme.example"), QString()};
   EXPECT_EQ(config.encode(), QStringLiteral("{\"companyName\":\"Acme \\\"Marine\\\"\",\"address\":\"1 Quay\\nPort\","
                                             "\"phone\":\"+1\",\"email\":\"a@b.c\",\"website\":\"acme.example\","
                                             "\"logoPath\":\"\"}"));
@@ -80,8 +81,7 @@ TEST(CompanyConfigRecordTest, EmptinessLogoAndCopyWith) {
 
 class CompanyStoreTest : public TidewickTest {
  protected:
-  CompanyStoreTest()
-      : service(CompanyConfigService::Options{[this]() -> PreferencesStore& { return prefs; }, {}}) {}
+  CompanyStoreTest() : service(CompanyConfigService::Options{[this]() -> PreferencesStore& { return prefs; }, {}}) {}
 
   std::optional<QString> stored() const { return platform<PreferencesStore>().getString(QLatin1String(kKey)); }
   QString logoFile() const { return env.path(QStringLiteral("company/logo.png")); }

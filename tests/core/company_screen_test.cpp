@@ -4,9 +4,9 @@
 
 #include "company_test_support.h"
 #include "core/company/company_config_service.h"
+#include "features/auth/progress_circle.h"
 #include "features/settings/company_config_controller.h"
 #include "features/settings/company_config_screen.h"
-#include "features/auth/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/screen_frame.h"
 #include "shell_test_support.h"
@@ -62,7 +62,8 @@ class CompanyScreenTest : public TidewickTest {
   void storeProfile(const CompanyConfig& config, bool withLogo) {
     CompanyConfigService earlier{CompanyConfigService::Options{}};
     awaitTask(earlier.save(config));
-    if (withLogo) awaitTask(earlier.setLogo(picture(QStringLiteral("old.png"), encodedPicture(QSize(400, 200), "png"))));
+    if (withLogo)
+      awaitTask(earlier.setLogo(picture(QStringLiteral("old.png"), encodedPicture(QSize(400, 200), "png"))));
   }
   std::optional<QString> noticeText() const {
     const auto& notice = shell->notices().currentNotice();
@@ -89,8 +90,8 @@ TEST_F(CompanyScreenTest, AFreshInstallationShowsAnEmptyFormAndNothingToSave) {
   EXPECT_TRUE(find<QPlainTextEdit>("addressPlainTextEdit")->toPlainText().isEmpty());
   QStringList labels;
   for (QLabel* label : screen->findChildren<QLabel*>()) labels << label->text();
-  for (const char* text : {"Logo", "Shown at the top of exported reports.", "Company name", "Address", "Phone",
-                           "Email", "Website"}) {
+  for (const char* text :
+       {"Logo", "Shown at the top of exported reports.", "Company name", "Address", "Phone", "Email", "Website"}) {
     EXPECT_TRUE(labels.contains(QString::fromLatin1(text))) << text;
   }
   EXPECT_EQ(chooseButton()->text(), QStringLiteral("Choose logo"));

@@ -23,9 +23,8 @@ TEST(LogFileTextsTest, SizesInBytesKilobytesAndMegabytes) {
     qint64 bytes;
     const char* text;
   } cases[] = {
-      {0, "0 B"},           {1023, "1023 B"},          {1024, "1.0 KB"},         {1536, "1.5 KB"},
-      {1075, "1.0 KB"},     {1126, "1.1 KB"},          {1048575, "1024.0 KB"},   {1048576, "1.00 MB"},
-      {5767168, "5.50 MB"}, {1572864, "1.50 MB"},
+      {0, "0 B"},       {1023, "1023 B"},       {1024, "1.0 KB"},     {1536, "1.5 KB"},     {1075, "1.0 KB"},
+      {1126, "1.1 KB"}, {1048575, "1024.0 KB"}, {1048576, "1.00 MB"}, {5767168, "5.50 MB"}, {1572864, "1.50 MB"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(logSizeText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;

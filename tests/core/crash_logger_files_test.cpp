@@ -32,8 +32,8 @@ TEST_F(CrashLoggerTest, RotationKeepsTheTenNewestCrashFiles) {
        {}},
       {"other files and folders are neither counted nor touched",
        {"crash_1.txt", "old.log", "xcrash_2.log", "crash_3.log/", "crash_4.log.bak", "crash_10.log", "crash_11.log",
-        "crash_12.log", "crash_13.log", "crash_14.log", "crash_15.log", "crash_16.log", "crash_17.log",
-        "crash_18.log", "crash_19.log", "crash_20.log"},
+        "crash_12.log", "crash_13.log", "crash_14.log", "crash_15.log", "crash_16.log", "crash_17.log", "crash_18.log",
+        "crash_19.log", "crash_20.log"},
        {"crash_10.log"}},
       {"a stamp that is not an integer counts as oldest",
        {"crash_abc.log", "crash_.log", "crash_5.log", "crash_6.log", "crash_7.log", "crash_8.log", "crash_9.log",
@@ -277,8 +277,8 @@ TEST_F(CrashLoggerTest, BeforeInitEntriesGoToTheConsoleAndNoFileIsWritten) {
   logger->recordZoneError(error("too early"), QStringLiteral("#0 startUp"));
   settle(*logger);
 
-  EXPECT_TRUE(console.text().contains(QStringLiteral(
-      "CrashLogger (uninitialised):\nType: ZoneError\nError: too early\nStack:\n#0 startUp\n")))
+  EXPECT_TRUE(console.text().contains(
+      QStringLiteral("CrashLogger (uninitialised):\nType: ZoneError\nError: too early\nStack:\n#0 startUp\n")))
       << console.text().toStdString();
   EXPECT_FALSE(QFileInfo::exists(logsPath()));
   EXPECT_TRUE(awaitTask(logger->listLogs()).isEmpty());
@@ -323,8 +323,11 @@ TEST_F(CrashLoggerTest, ListsCrashFilesNewestModificationFirst) {
     const char* name;
     int ageSeconds;
     QByteArray bytes;
-  } files[] = {{"crash_300.log", 300, "abc"}, {"crash_100.log", 100, "a"}, {"crash_200.log", 200, "ab"},
-               {"notes.txt", 0, "note"},      {"crash_1.txt", 0, "x"}};
+  } files[] = {{"crash_300.log", 300, "abc"},
+               {"crash_100.log", 100, "a"},
+               {"crash_200.log", 200, "ab"},
+               {"notes.txt", 0, "note"},
+               {"crash_1.txt", 0, "x"}};
   for (const auto& f : files) {
     writeFile(QLatin1String(f.name), f.bytes);
     QFile file(logFile(QLatin1String(f.name)));

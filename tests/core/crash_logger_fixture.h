@@ -88,9 +88,7 @@ class CrashLoggerTest : public TidewickTest {
   // Waits until the logger's writer has handled everything queued so far.
   static void settle(CrashLogger& logger) { awaitTask(logger.listLogs()); }
 
-  static std::exception_ptr error(const char* message) {
-    return std::make_exception_ptr(std::runtime_error(message));
-  }
+  static std::exception_ptr error(const char* message) { return std::make_exception_ptr(std::runtime_error(message)); }
 
   std::shared_ptr<FakeClock> clock;
 };

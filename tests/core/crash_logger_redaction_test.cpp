@@ -14,7 +14,8 @@ TEST(CrashLoggerRedaction, MasksCredentialValues) {
     const char* expected;
   } cases[] = {
       {"Authorization: Bearer eyJ.abc.def", "Authorization: [redacted]"},
-      {"headers {authorization: Basic dXNlcjpwYXNz, accept: json}", "headers {authorization: [redacted], accept: json}"},
+      {"headers {authorization: Basic dXNlcjpwYXNz, accept: json}",
+       "headers {authorization: [redacted], accept: json}"},
       {"token rejected (Bearer abc-123_x.y)", "token rejected (Bearer [redacted])"},
       {R"({"access_token":"a1","refresh_token":"r2","user":"ann"})",
        R"({"access_token":[redacted],"refresh_token":[redacted],"user":"ann"})"},

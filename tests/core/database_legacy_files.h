@@ -28,10 +28,10 @@ inline void createLegacyJobs(SqliteDatabase& db, bool withUuid, bool withIdentit
     sql += QStringLiteral(", owner_user_id INTEGER, cloud_version INTEGER NOT NULL DEFAULT 0, cloud_synced_at TEXT");
   }
   db.execute(sql + QStringLiteral(")"));
-  db.execute(QStringLiteral(
-      "CREATE TABLE job_photos (id INTEGER PRIMARY KEY AUTOINCREMENT, job_id INTEGER NOT NULL, "
-      "category TEXT NOT NULL, filepath TEXT NOT NULL, caption TEXT, created_at TEXT NOT NULL, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE job_photos (id INTEGER PRIMARY KEY AUTOINCREMENT, job_id INTEGER NOT NULL, "
+                     "category TEXT NOT NULL, filepath TEXT NOT NULL, caption TEXT, created_at TEXT NOT NULL, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
   db.execute(QStringLiteral(
       "CREATE TABLE report_generations (id INTEGER PRIMARY KEY AUTOINCREMENT, server_id TEXT NOT NULL UNIQUE, "
       "job_id INTEGER NOT NULL, module_type TEXT NOT NULL, generated_at TEXT NOT NULL, file_path TEXT NOT NULL, "
@@ -39,8 +39,8 @@ inline void createLegacyJobs(SqliteDatabase& db, bool withUuid, bool withIdentit
       "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
   db.execute(QStringLiteral("CREATE INDEX idx_job_photos_job_id ON job_photos(job_id)"));
   db.execute(QStringLiteral("CREATE INDEX idx_jobs_status ON jobs(status)"));
-  db.execute(QStringLiteral(
-      "CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
+  db.execute(
+      QStringLiteral("CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
 }
 
 inline void createLegacyVesselDetails(SqliteDatabase& db) {
@@ -73,10 +73,14 @@ inline void writeLegacyDatabase(const QString& path, int version, int jobCount, 
                  : QStringLiteral("INSERT INTO jobs (name, vessel, port, date, cargo_type, mode, status, created_at, "
                                   "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < jobCount; ++i) {
-      DbParams params{QStringLiteral("Job %1").arg(i), QStringLiteral("MV Vessel %1").arg(i % 50),
-                      QStringLiteral("Rotterdam"), QStringLiteral("2024-05-01"),
-                      i % 2 ? QStringLiteral("stowage") : QStringLiteral("draft_survey"), QStringLiteral("n/a"),
-                      QStringLiteral("active"), QStringLiteral("2024-05-01T16:05:00.000Z"),
+      DbParams params{QStringLiteral("Job %1").arg(i),
+                      QStringLiteral("MV Vessel %1").arg(i % 50),
+                      QStringLiteral("Rotterdam"),
+                      QStringLiteral("2024-05-01"),
+                      i % 2 ? QStringLiteral("stowage") : QStringLiteral("draft_survey"),
+                      QStringLiteral("n/a"),
+                      QStringLiteral("active"),
+                      QStringLiteral("2024-05-01T16:05:00.000Z"),
                       QStringLiteral("2024-05-01T16:05:00.000Z")};
       if (withUuid) {
         const std::optional<QString> uuid = uuidFor ? uuidFor(i) : std::nullopt;

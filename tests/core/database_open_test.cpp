@@ -7,8 +7,8 @@
 #include "database_legacy_files.h"
 #include "test_env.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using namespace tw;
 
@@ -34,8 +34,9 @@ class RecordingModule final : public DatabaseModule {
     *log_ << QStringLiteral("%1.onUpgrade(%2) cloud_hash=%3")
                  .arg(prefix_)
                  .arg(oldVersion)
-                 .arg(db.tableColumns(QStringLiteral("jobs")).contains(QStringLiteral("cloud_hash")) ? QStringLiteral("yes")
-                                                                                      : QStringLiteral("no"));
+                 .arg(db.tableColumns(QStringLiteral("jobs")).contains(QStringLiteral("cloud_hash"))
+                          ? QStringLiteral("yes")
+                          : QStringLiteral("no"));
   }
 
   bool failCreate = false;
@@ -110,9 +111,9 @@ TEST_F(AppDatabaseTest, OlderFileRunsMigrationsThenEachModuleUpgradeThenTheEnsur
   app->initialize();
   // Migrations come first (cloud_hash exists), then the modules in list order;
   // the seeded file had no module tables, so the ensure step creates them.
-  EXPECT_EQ(calls(log), calls({QStringLiteral("a.onUpgrade(37) cloud_hash=yes"),
-                              QStringLiteral("b.onUpgrade(37) cloud_hash=yes"), QStringLiteral("a.onCreate"),
-                              QStringLiteral("b.onCreate")}));
+  EXPECT_EQ(calls(log),
+            calls({QStringLiteral("a.onUpgrade(37) cloud_hash=yes"), QStringLiteral("b.onUpgrade(37) cloud_hash=yes"),
+                   QStringLiteral("a.onCreate"), QStringLiteral("b.onCreate")}));
   EXPECT_EQ(storedVersion(), 39);
 }
 

@@ -8,9 +8,9 @@
 #include "modules/stowage/data/stowage_database_module.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 
 using namespace tw;
 
@@ -23,8 +23,8 @@ QStringList columnsOf(SqliteDatabase& db, const QString& table) { return db.tabl
 // foreign keys, and indexes with their columns and uniqueness.
 QStringList schemaFingerprint(SqliteDatabase& db) {
   QStringList out;
-  const auto tables = db.query(QStringLiteral(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+  const auto tables = db.query(
+      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
   auto text = [](const DbValue& v) -> QString {
     if (const auto* s = std::get_if<QString>(&v)) return *s;
     if (const auto* i = std::get_if<long long>(&v)) return QString::number(*i);
@@ -65,7 +65,8 @@ QStringList split(const char* commaList) {
   return out;
 }
 
-const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression kUuidV4(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 class SchemaTest : public tw::test::TidewickTest {
  protected:
@@ -104,20 +105,22 @@ TEST_F(SchemaTest, NewDatabaseHasTheSharedTablesInOrder) {
   EXPECT_TRUE(db.tableExists(QStringLiteral("ds_job_data")));
   EXPECT_TRUE(db.tableExists(QStringLiteral("stow_job_data")));
 
-  const auto indexes = db.query(QStringLiteral(
-      "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
+  const auto indexes = db.query(
+      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
   ASSERT_EQ(indexes.size(), 4u);
   EXPECT_EQ(indexes[0].asText(QStringLiteral("sql")),
             QStringLiteral("CREATE INDEX idx_job_photos_job_id ON job_photos(job_id)"));
   EXPECT_EQ(indexes[1].asText(QStringLiteral("sql")), QStringLiteral("CREATE INDEX idx_jobs_status ON jobs(status)"));
   EXPECT_EQ(indexes[2].asText(QStringLiteral("sql")),
             QStringLiteral("CREATE UNIQUE INDEX idx_jobs_job_uuid ON jobs(job_uuid)"));
-  EXPECT_EQ(indexes[3].asText(QStringLiteral("sql")),
-            QStringLiteral("CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
+  EXPECT_EQ(
+      indexes[3].asText(QStringLiteral("sql")),
+      QStringLiteral("CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
 
   // Defaults a job row relies on, and UUID uniqueness (NULLs allowed).
-  db.execute(QStringLiteral("INSERT INTO jobs (name, date, mode, created_at, updated_at, job_uuid) "
-                            "VALUES ('a', '2024-05-01', 'n/a', 't', 't', NULL), ('b', '2024-05-01', 'n/a', 't', 't', NULL)"));
+  db.execute(
+      QStringLiteral("INSERT INTO jobs (name, date, mode, created_at, updated_at, job_uuid) "
+                     "VALUES ('a', '2024-05-01', 'n/a', 't', 't', NULL), ('b', '2024-05-01', 'n/a', 't', 't', NULL)"));
   const auto job = db.queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = 1"));
   EXPECT_EQ(job->asText(QStringLiteral("cargo_type")), QStringLiteral("coil"));
   EXPECT_EQ(job->asText(QStringLiteral("status")), QStringLiteral("active"));
@@ -156,8 +159,9 @@ TEST_P(UpgradeTest, OlderFileEndsInTheNewShapeKeepingUuids) {
   EXPECT_EQ(db.userVersion(), 39);
   EXPECT_EQ(schemaFingerprint(db), freshFingerprint());
 
-  const auto rows = db.query(QStringLiteral("SELECT id, name, job_uuid, owner_user_id, cloud_version, cloud_synced_at, "
-                                            "cloud_hash, cloud_error FROM jobs ORDER BY id"));
+  const auto rows =
+      db.query(QStringLiteral("SELECT id, name, job_uuid, owner_user_id, cloud_version, cloud_synced_at, "
+                              "cloud_hash, cloud_error FROM jobs ORDER BY id"));
   ASSERT_EQ(rows.size(), static_cast<size_t>(c.jobs));
   QSet<QString> seen;
   for (int i = 0; i < c.jobs; ++i) {
@@ -180,12 +184,13 @@ TEST_P(UpgradeTest, OlderFileEndsInTheNewShapeKeepingUuids) {
   EXPECT_EQ(seen.size(), c.jobs);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, UpgradeTest,
-    ::testing::Values(UpgradeCase{24, 40, [](int) { return false; }},
-                      UpgradeCase{37, 40, [](int i) { return i % 3 == 0; }},
-                      UpgradeCase{38, 12, [](int) { return true; }}),
-    [](const ::testing::TestParamInfo<UpgradeCase>& info) { return "Version" + std::to_string(info.param.version); });
+INSTANTIATE_TEST_SUITE_P(Versions, UpgradeTest,
+                         ::testing::Values(UpgradeCase{24, 40, [](int) { return false; }},
+                                           UpgradeCase{37, 40, [](int i) { return i % 3 == 0; }},
+                                           UpgradeCase{38, 12, [](int) { return true; }}),
+                         [](const ::testing::TestParamInfo<UpgradeCase>& info) {
+                           return "Version" + std::to_string(info.param.version);
+                         });
 
 TEST_F(SchemaTest, DeletingAJobCascadesToItsRowsButNotToTheSyncTables) {
   auto app = openApp(QStringLiteral("cascade.db"));
@@ -196,12 +201,15 @@ TEST_F(SchemaTest, DeletingAJobCascadesToItsRowsButNotToTheSyncTables) {
                {QString::fromLatin1(uuid)});
   }
   for (long long job : {1LL, 2LL}) {
-    db.execute(QStringLiteral("INSERT INTO job_photos (job_id, category, filepath, created_at) VALUES (?, 'general', 'p', 't')"),
+    db.execute(QStringLiteral(
+                   "INSERT INTO job_photos (job_id, category, filepath, created_at) VALUES (?, 'general', 'p', 't')"),
                {job});
-    db.execute(QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, generated_at, file_path, "
-                              "file_bytes_size, survey_type) VALUES (?, ?, 'draft_survey', 't', 'f', 1, 'loading')"),
-               {QStringLiteral("r-%1").arg(job), job});
-    db.execute(QStringLiteral("INSERT INTO vessel_details (job_id, server_id, created_at, updated_at) VALUES (?, ?, 't', 't')"),
+    db.execute(
+        QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, generated_at, file_path, "
+                       "file_bytes_size, survey_type) VALUES (?, ?, 'draft_survey', 't', 'f', 1, 'loading')"),
+        {QStringLiteral("r-%1").arg(job), job});
+    db.execute(QStringLiteral(
+                   "INSERT INTO vessel_details (job_id, server_id, created_at, updated_at) VALUES (?, ?, 't', 't')"),
                {job, QStringLiteral("v-%1").arg(job)});
     db.execute(QStringLiteral("INSERT INTO sync_dirty (job_id, touched_at) VALUES (?, 't')"), {job});
     db.execute(QStringLiteral("INSERT INTO ds_job_data (job_id) VALUES (?)"), {job});
@@ -211,7 +219,8 @@ TEST_F(SchemaTest, DeletingAJobCascadesToItsRowsButNotToTheSyncTables) {
   db.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {1LL});
 
   auto countFor = [&](const char* table, long long job) {
-    return *db.queryFirst(QStringLiteral("SELECT COUNT(*) AS c FROM %1 WHERE job_id = ?").arg(QLatin1String(table)), {job})
+    return *db.queryFirst(QStringLiteral("SELECT COUNT(*) AS c FROM %1 WHERE job_id = ?").arg(QLatin1String(table)),
+                          {job})
                 ->asInt(QStringLiteral("c"));
   };
   for (const char* table : {"job_photos", "report_generations", "vessel_details", "ds_job_data"}) {

@@ -20,9 +20,9 @@ class SqliteDatabaseTest : public tw::test::TidewickTest {
   void SetUp() override {
     db = SqliteDatabase::open(env.scratchDir() + QStringLiteral("/wrapper.db"));
     db->execute(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"));
-    db->execute(QStringLiteral(
-        "CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL, note TEXT, "
-        "FOREIGN KEY (parent_id) REFERENCES parent(id) ON DELETE CASCADE)"));
+    db->execute(
+        QStringLiteral("CREATE TABLE child (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL, note TEXT, "
+                       "FOREIGN KEY (parent_id) REFERENCES parent(id) ON DELETE CASCADE)"));
   }
 
   long long count(const QString& table) {
@@ -146,9 +146,8 @@ TEST_F(SqliteDatabaseTest, NestedTransactionUndoesOnlyItsOwnWork) {
     }),
                  std::runtime_error);
     EXPECT_TRUE(outer.inTransaction());
-    outer.transaction([](SqliteDatabase& inner) {
-      inner.execute(QStringLiteral("INSERT INTO parent (name) VALUES ('inner ok')"));
-    });
+    outer.transaction(
+        [](SqliteDatabase& inner) { inner.execute(QStringLiteral("INSERT INTO parent (name) VALUES ('inner ok')")); });
   });
   const auto rows = db->query(QStringLiteral("SELECT name FROM parent ORDER BY id"));
   ASSERT_EQ(rows.size(), 2u);
@@ -157,9 +156,8 @@ TEST_F(SqliteDatabaseTest, NestedTransactionUndoesOnlyItsOwnWork) {
 
   // The outer transaction's failure also drops what a finished inner one wrote.
   EXPECT_THROW(db->transaction([](SqliteDatabase& outer) {
-    outer.transaction([](SqliteDatabase& inner) {
-      inner.execute(QStringLiteral("INSERT INTO parent (name) VALUES ('gone')"));
-    });
+    outer.transaction(
+        [](SqliteDatabase& inner) { inner.execute(QStringLiteral("INSERT INTO parent (name) VALUES ('gone')")); });
     throw std::runtime_error("outer fails");
   }),
                std::runtime_error);
@@ -196,9 +194,9 @@ TEST_F(SqliteDatabaseTest, ColumnNamesFromOutsideAreCheckedAndQuoted) {
   // Column maps go through the same check.
   EXPECT_THROW(db->insert(QStringLiteral("odd"), DbRow({{QStringLiteral("plain\" TEXT, x"), 1LL}})),
                std::invalid_argument);
-  EXPECT_THROW(db->update(QStringLiteral("odd"), DbRow({{QStringLiteral("nope"), 1LL}}), QStringLiteral("id = ?"),
-                          {1LL}),
-               std::invalid_argument);
+  EXPECT_THROW(
+      db->update(QStringLiteral("odd"), DbRow({{QStringLiteral("nope"), 1LL}}), QStringLiteral("id = ?"), {1LL}),
+      std::invalid_argument);
   EXPECT_EQ(db->update(QStringLiteral("odd"), DbRow({{QStringLiteral("we\"ird"), QStringLiteral("w")}}),
                        QStringLiteral("id = ?"), {1LL}),
             1);
@@ -206,8 +204,6 @@ TEST_F(SqliteDatabaseTest, ColumnNamesFromOutsideAreCheckedAndQuoted) {
             QStringLiteral("w"));
 }
 
-TEST_F(SqliteDatabaseTest, OpeningAFolderFails) {
-  EXPECT_THROW(SqliteDatabase::open(env.scratchDir()), DatabaseError);
-}
+TEST_F(SqliteDatabaseTest, OpeningAFolderFails) { EXPECT_THROW(SqliteDatabase::open(env.scratchDir()), DatabaseError); }
 
 }  // namespace

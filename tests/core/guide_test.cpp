@@ -37,9 +37,17 @@ TEST(GuideMatchingTest, LooksAtTitleSummaryStepsTipAndKeywordsIgnoringCase) {
     bool matches;
     bool matchesWithoutTip;
   } cases[] = {
-      {"", true, true},          {"   ", true, true},       {"readings", true, true},  {"WATERLINE", true, true},
-      {"forward draft", true, true}, {"  survey  ", true, true}, {"swell", true, false},  {"lcf", true, true},
-      {"hydro", true, true},     {"ullage", false, false},  {"draft  readings", false, false},
+      {"", true, true},
+      {"   ", true, true},
+      {"readings", true, true},
+      {"WATERLINE", true, true},
+      {"forward draft", true, true},
+      {"  survey  ", true, true},
+      {"swell", true, false},
+      {"lcf", true, true},
+      {"hydro", true, true},
+      {"ullage", false, false},
+      {"draft  readings", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);

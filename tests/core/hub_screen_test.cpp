@@ -1,9 +1,9 @@
 // The hub: one square card per module, two per row, the status lines from
 // the badge loaders, and the reload whenever the hub shows again.
 
+#include "features/hub/hub_screen.h"
 #include "core/async/tasks.h"
 #include "features/hub/hub_controller.h"
-#include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
 #include "shell/confirm_dialog.h"
 #include "shell/kit_dialog.h"
@@ -38,8 +38,10 @@ struct FakeModules {
   HubModuleSource source() {
     return [this]() {
       QList<HubModule> modules;
-      modules << HubModule{QStringLiteral("draft_survey"), QStringLiteral("Draft Survey"),
-                           QStringLiteral("straighten"), QStringLiteral("/draft-survey"),
+      modules << HubModule{QStringLiteral("draft_survey"),
+                           QStringLiteral("Draft Survey"),
+                           QStringLiteral("straighten"),
+                           QStringLiteral("/draft-survey"),
                            [this](const RouteContext&) {
                              ++homesBuilt;
                              return new QWidget;
@@ -48,15 +50,21 @@ struct FakeModules {
                              ++draftLoads;
                              return answer(draftBadge);
                            }};
-      modules << HubModule{QStringLiteral("stowage_plan"), QStringLiteral("Stowage Plan"),
-                           QStringLiteral("view_quilt"), QStringLiteral("/stowage"),
+      modules << HubModule{QStringLiteral("stowage_plan"),
+                           QStringLiteral("Stowage Plan"),
+                           QStringLiteral("view_quilt"),
+                           QStringLiteral("/stowage"),
                            [](const RouteContext&) { return new QWidget; },
                            [this]() {
                              ++stowageLoads;
                              return stowageFails ? failing() : answer(stowageBadge);
                            }};
-      modules << HubModule{QStringLiteral("tools"), QStringLiteral("Tools"), QStringLiteral("calculate_outlined"),
-                           QStringLiteral("/tools"), [](const RouteContext&) { return new QWidget; }, nullptr};
+      modules << HubModule{QStringLiteral("tools"),
+                           QStringLiteral("Tools"),
+                           QStringLiteral("calculate_outlined"),
+                           QStringLiteral("/tools"),
+                           [](const RouteContext&) { return new QWidget; },
+                           nullptr};
       return modules;
     };
   }
@@ -207,12 +215,11 @@ TEST_F(HubTest, OnlyTheLatestLoadIsApplied) {
   bool releaseFirst = false;
   int calls = 0;
   HubController controller([&]() {
-    return QList<HubModule>{HubModule{QStringLiteral("m"), QStringLiteral("M"), QStringLiteral("image"),
-                                      QStringLiteral("/m"), nullptr, [&]() {
-                                        ++calls;
-                                        return calls == 1 ? waitFor(&releaseFirst, QStringLiteral("stale"))
-                                                          : answer(QStringLiteral("fresh"));
-                                      }}};
+    return QList<HubModule>{HubModule{
+        QStringLiteral("m"), QStringLiteral("M"), QStringLiteral("image"), QStringLiteral("/m"), nullptr, [&]() {
+          ++calls;
+          return calls == 1 ? waitFor(&releaseFirst, QStringLiteral("stale")) : answer(QStringLiteral("fresh"));
+        }}};
   });
   auto first = controller.loadBadges();
   awaitTask(controller.loadBadges());

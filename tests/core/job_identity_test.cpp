@@ -1,28 +1,30 @@
 // Row UUIDs, the identity columns of a new job, and reading and filling a
 // job's vessel name.
 
-#include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
+#include "core/database/app_database.h"
 #include "core/jobs/job_vessel_repository.h"
 #include "core/jobs/uuid_generator.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <QSet>
-#include <gtest/gtest.h>
 
 using namespace tw;
 
 namespace {
 
-const QRegularExpression kUuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+const QRegularExpression kUuidV4(
+    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 // Collects the console lines written while it lives.
 class LogCapture {
  public:
   LogCapture() {
     lines().clear();
-    previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
+    previous_ =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
   }
   ~LogCapture() { qInstallMessageHandler(previous_); }
   static QStringList& lines() {
@@ -84,13 +86,14 @@ class JobVesselRepositoryTest : public tw::test::TidewickTest {
   }
 
   long long addJob(const DbValue& vessel) {
-    database.database().execute(
-        QStringLiteral("INSERT INTO jobs (name, vessel, date, mode, created_at, updated_at) "
-                       "VALUES ('j', ?, '2024-05-01', 'n/a', 'created', 'created')"),
-        {vessel});
+    database.database().execute(QStringLiteral("INSERT INTO jobs (name, vessel, date, mode, created_at, updated_at) "
+                                               "VALUES ('j', ?, '2024-05-01', 'n/a', 'created', 'created')"),
+                                {vessel});
     return database.database().lastInsertRowId();
   }
-  DbRow job(long long id) { return *database.database().queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id}); }
+  DbRow job(long long id) {
+    return *database.database().queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id});
+  }
 
   std::shared_ptr<tw::test::FakeClock> clock;
   AppDatabase database{env.scratchDir() + QStringLiteral("/jobs.db")};
@@ -131,9 +134,8 @@ TEST_F(JobVesselRepositoryTest, FillsOnlyAMissingName) {
   EXPECT_EQ(job(blank).asText(QStringLiteral("updated_at")), QStringLiteral("2024-05-01T16:05:00.000Z"));
 
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(999, QStringLiteral("MV Ghost")));
-  EXPECT_EQ(LogCapture::lines(),
-            QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
-                         QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
+  EXPECT_EQ(LogCapture::lines(), QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
+                                              QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
 }
 
 TEST_F(JobVesselRepositoryTest, ClosedDatabaseIsAStateError) {

@@ -1,9 +1,10 @@
 // The port field driven offscreen: typing, the suggestion list, keys and clicks.
 
-#include "shared/ports/port_catalog.h"
 #include "shared/widgets/port_field.h"
+#include "shared/ports/port_catalog.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <gtest/gtest.h>
 
 #include <memory>
 

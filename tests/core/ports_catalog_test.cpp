@@ -4,9 +4,9 @@
 #include "shared/ports/port_catalog.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using namespace tw::test;

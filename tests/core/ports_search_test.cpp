@@ -72,27 +72,19 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"it", 60, {"BRITJ", "HRSPU", "ITNAP", "ITLIV", "ITGOA", "USALG", "AEDXB", "GBDUN"}},
         // The alias "leghorn" brings Livorno in pass 2, before a name that
         // merely contains the query.
-        SearchCase{"leg", 8, {"PHLGP", "ITLIV", "USALG"}},
-        SearchCase{"st p", 8, {"GGSPT", "WPI28370"}},
+        SearchCase{"leg", 8, {"PHLGP", "ITLIV", "USALG"}}, SearchCase{"st p", 8, {"GGSPT", "WPI28370"}},
         SearchCase{"arch", 8, {"RUARH"}},
         // Trimmed and lower-cased; the second Dublin shares the first's code.
-        SearchCase{" DUB ", 8, {"AEDXB", "IEDUB"}},
-        SearchCase{"dub", 8, {"AEDXB", "IEDUB"}},
+        SearchCase{" DUB ", 8, {"AEDXB", "IEDUB"}}, SearchCase{"dub", 8, {"AEDXB", "IEDUB"}},
         SearchCase{"DUB", 8, {"AEDXB", "IEDUB"}},
         // Only the country matches: that country's ports in list order.
-        SearchCase{"russian", 8, {"WPI28370", "RUARH"}},
-        SearchCase{"russian", 1, {"WPI28370"}},
+        SearchCase{"russian", 8, {"WPI28370", "RUARH"}}, SearchCase{"russian", 1, {"WPI28370"}},
         // Names outside ASCII are lower-cased too.
-        SearchCase{"GÖ", 8, {"SEGOT"}},
-        SearchCase{"teb", 8, {"SEGOT"}},
-        SearchCase{"åles", 8, {"NOAES"}},
+        SearchCase{"GÖ", 8, {"SEGOT"}}, SearchCase{"teb", 8, {"SEGOT"}}, SearchCase{"åles", 8, {"NOAES"}},
         // Inner blanks and punctuation stay as typed.
         SearchCase{"stpeter", 8, {}},
         // Too short, or no room.
-        SearchCase{"d", 8, {}},
-        SearchCase{"  d  ", 8, {}},
-        SearchCase{"", 8, {}},
-        SearchCase{"dub", 0, {}},
+        SearchCase{"d", 8, {}}, SearchCase{"  d  ", 8, {}}, SearchCase{"", 8, {}}, SearchCase{"dub", 0, {}},
         SearchCase{"dub", -1, {}}));
 
 TEST(SearchPorts, SameCodeIsReturnedOnceAsTheFirstEntryThatMatches) {
@@ -134,9 +126,9 @@ TEST(Port, FromJsonReadsTheListForm) {
       R"({"code":"ITGOA","name":"Genova","country":"Italy","region":"Europe","lat":44,"lon":8.95,"extra":[1]})"));
   EXPECT_EQ(full, (Port{"ITGOA", "Genova", "Italy", 44.0, 8.95}));
 
-  EXPECT_EQ(Port::fromJson(Json::parse(R"({"code":"A","name":"B","country":null,"region":null,"lat":1.5,"lon":-2})"))
-                .country,
-            QString());
+  EXPECT_EQ(
+      Port::fromJson(Json::parse(R"({"code":"A","name":"B","country":null,"region":null,"lat":1.5,"lon":-2})")).country,
+      QString());
   EXPECT_EQ(Port::fromJson(Json::parse(R"({"code":"A","name":"B","lat":1,"lon":2})")).country, QString());
 }
 
@@ -160,9 +152,8 @@ TEST(Port, FromJsonRejectsWrongTypes) {
 }
 
 TEST(PortList, OneBadElementFailsTheWholeList) {
-  EXPECT_EQ(parsePortList(R"([{"code":"A","name":"B","lat":1,"lon":2},{"code":"C","name":"D","lat":3,"lon":4}])")
-                .size(),
-            2);
+  EXPECT_EQ(
+      parsePortList(R"([{"code":"A","name":"B","lat":1,"lon":2},{"code":"C","name":"D","lat":3,"lon":4}])").size(), 2);
   EXPECT_TRUE(parsePortList("[]").isEmpty());
   const char* bad[] = {
       R"([{"code":"A","name":"B","lat":1,"lon":2},{"code":"C","name":"D","region":5,"lat":3,"lon":4}])",

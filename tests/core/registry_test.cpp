@@ -4,8 +4,8 @@
 
 #include "core/database/app_database.h"
 #include "core/modules/module_registry.h"
-#include "modules/draft_survey/data/draft_survey_manifest.h"
-#include "modules/stowage/data/stowage_manifest.h"
+#include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
 #include "test_env.h"
 
@@ -17,9 +17,13 @@ namespace {
 
 // The list handed out has no way to be changed.
 template <typename L>
-concept Growable = requires(L list, ModuleManifest m) { list.push_back(m); };
+concept Growable = requires(L list, ModuleManifest m) {
+  list.push_back(m);
+};
 template <typename L>
-concept Assignable = requires(L list, ModuleManifest m) { list[0] = m; };
+concept Assignable = requires(L list, ModuleManifest m) {
+  list[0] = m;
+};
 static_assert(!Growable<ManifestList> && !Assignable<ManifestList>);
 
 class FakeCodec final : public JobBundleCodec {

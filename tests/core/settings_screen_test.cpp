@@ -3,14 +3,15 @@
 // when forgetting the stored sign-in fails), the pull-down refresh of the
 // account, the version line and the slots other parts of the program fill.
 
+#include "features/settings/settings_screen.h"
 #include "app/app_routes.h"
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
-#include "features/settings/auth_settings_account.h"
 #include "features/auth/progress_circle.h"
+#include "features/settings/auth_settings_account.h"
 #include "features/settings/settings_controller.h"
-#include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
+#include "features/updates/update_check_tile.h"
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
 #include "shell/confirm_dialog.h"
@@ -18,7 +19,6 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 #include "shell_test_support.h"
-#include "features/updates/update_check_tile.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -76,10 +76,9 @@ class SettingsScreenTest : public TidewickTest {
  protected:
   void open(SettingsScreenOptions options = {}) {
     if (!options.account) options.account = account;
-    RouteTable table = pagesTable({QStringLiteral("/"), QStringLiteral("/jobs"), QStringLiteral("/login"),
-                                   QStringLiteral("/settings/company")});
-    table.add(QStringLiteral("/settings"),
-              [options](const RouteContext&) { return new SettingsScreen(options); });
+    RouteTable table = pagesTable(
+        {QStringLiteral("/"), QStringLiteral("/jobs"), QStringLiteral("/login"), QStringLiteral("/settings/company")});
+    table.add(QStringLiteral("/settings"), [options](const RouteContext&) { return new SettingsScreen(options); });
     shell = makeShell(std::move(table));
     nav().pushNamed(QStringLiteral("/jobs"));
     nav().pushNamed(QStringLiteral("/settings"));
@@ -132,7 +131,8 @@ TEST_F(SettingsScreenTest, SignedOutTheListOffersSignInAndNoSignOut) {
   EXPECT_FALSE(signOutButton()->isVisible());
 
   EXPECT_EQ(tileText("companyDetailsTile"), QStringLiteral("Company details"));
-  EXPECT_EQ(tileText("companyDetailsTile", true), QStringLiteral("Logo, name and contact details for exported reports"));
+  EXPECT_EQ(tileText("companyDetailsTile", true),
+            QStringLiteral("Logo, name and contact details for exported reports"));
   EXPECT_EQ(tileText("exportBackupTile"), QStringLiteral("Export full backup"));
   EXPECT_EQ(tileText("exportBackupTile", true), QStringLiteral("Every job on this device, with photos, as one file"));
   EXPECT_EQ(tileText("importFromFileTile"), QStringLiteral("Import from file"));
@@ -140,10 +140,17 @@ TEST_F(SettingsScreenTest, SignedOutTheListOffersSignInAndNoSignOut) {
   EXPECT_EQ(text("versionLabel"), QStringLiteral("Tidewick 2.3.0 (41)"));
 
   // Top to bottom: account, company, cloud sync, backup, updates, version.
-  const QList<int> order = {yOf("accountHeadingLabel"), yOf("signInTile"),        yOf("companyHeadingLabel"),
-                            yOf("companyDetailsTile"),  yOf("cloudSyncPlaceholderWidget"), yOf("backupHeadingLabel"),
-                            yOf("exportBackupTile"),    yOf("importFromFileTile"), yOf("updatesHeadingLabel"),
-                            yOf("updatePlaceholderTile"), yOf("versionLabel")};
+  const QList<int> order = {yOf("accountHeadingLabel"),
+                            yOf("signInTile"),
+                            yOf("companyHeadingLabel"),
+                            yOf("companyDetailsTile"),
+                            yOf("cloudSyncPlaceholderWidget"),
+                            yOf("backupHeadingLabel"),
+                            yOf("exportBackupTile"),
+                            yOf("importFromFileTile"),
+                            yOf("updatesHeadingLabel"),
+                            yOf("updatePlaceholderTile"),
+                            yOf("versionLabel")};
   for (int i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]) << "entry " << i;
   EXPECT_LE(find("settingsColumnWidget")->width(), 640);
 
@@ -378,8 +385,8 @@ class SettingsWithAccountServiceTest : public SettingsScreenTest {
     open(options);
   }
 
-  std::unique_ptr<AuthService> auth = std::make_unique<AuthService>(
-      AuthService::Options{{}, []() { return QStringLiteral("http://127.0.0.1:9"); }});
+  std::unique_ptr<AuthService> auth =
+      std::make_unique<AuthService>(AuthService::Options{{}, []() { return QStringLiteral("http://127.0.0.1:9"); }});
 };
 
 TEST_F(SettingsWithAccountServiceTest, SignOutForgetsTheKeysAndEndsOnTheHubAlone) {

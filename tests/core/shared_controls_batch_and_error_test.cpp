@@ -23,8 +23,8 @@ TEST(BatchProgressTest, CopyWithReplacesTheGivenCountsAndKeepsTheTotal) {
   EXPECT_EQ(later.failed(), 1);
   EXPECT_EQ(later.total(), 10);
   const BatchProgress cancelled = later.copyWith({.cancelRequested = true});
-  EXPECT_EQ(cancelled, BatchProgress::start(10).copyWith({.completed = 3, .succeeded = 2, .failed = 1,
-                                                          .cancelRequested = true}));
+  EXPECT_EQ(cancelled,
+            BatchProgress::start(10).copyWith({.completed = 3, .succeeded = 2, .failed = 1, .cancelRequested = true}));
 }
 
 class BatchDialogTest : public TidewickTest {
@@ -87,7 +87,8 @@ TEST_F(BatchDialogTest, LoadErrorPanelCutsALongErrorAtSixLinesAndKeepsRetryVisib
   panel.resize(480, 420);
   panel.show();
   processEvents();
-  EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Could not load this screen"));
+  EXPECT_EQ(panel.findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
+            QStringLiteral("Could not load this screen"));
   EXPECT_FALSE(panel.findChild<QLabel*>(QStringLiteral("errorIconLabel"))->pixmap().isNull());
   ElidedTextLabel* error = panel.errorLabel();
   EXPECT_TRUE(error->isElided());

@@ -18,16 +18,47 @@ namespace tw::test {
 namespace {
 
 TEST(RouteTableTest, HoldsTheFortyOneRoutesInOrderAndNoToolsRoute) {
-  const QStringList expected = {
-      "/splash", "/login", "/settings", "/settings/company", "/settings/cloud-sync/intro",
-      "/settings/cloud-sync/recently-deleted", "/", "/coil", "/coil/new", "/coil/list", "/coil/entry/barcode",
-      "/coil/entry/data", "/coil/past-jobs", "/coil/past-jobs/detail", "/coil/job", "/coil/job/photos",
-      "/coil/job/photos/bucket", "/particulars", "/hold-condition", "/hold-condition/new", "/hold-condition/job",
-      "/hold-condition/area", "/hold-condition/finding", "/hold-condition/recommendations",
-      "/hold-condition/past-jobs", "/hold-condition/past-job", "/draft-survey", "/draft-survey/new",
-      "/draft-survey/job", "/draft-survey/past-jobs", "/draft-survey/past-job", "/stowage", "/stowage/new",
-      "/stowage/job", "/stowage/setup", "/stowage/grid", "/stowage/planner", "/stowage/export",
-      "/stowage/past-jobs", "/debug/logs", "/guide"};
+  const QStringList expected = {"/splash",
+                                "/login",
+                                "/settings",
+                                "/settings/company",
+                                "/settings/cloud-sync/intro",
+                                "/settings/cloud-sync/recently-deleted",
+                                "/",
+                                "/coil",
+                                "/coil/new",
+                                "/coil/list",
+                                "/coil/entry/barcode",
+                                "/coil/entry/data",
+                                "/coil/past-jobs",
+                                "/coil/past-jobs/detail",
+                                "/coil/job",
+                                "/coil/job/photos",
+                                "/coil/job/photos/bucket",
+                                "/particulars",
+                                "/hold-condition",
+                                "/hold-condition/new",
+                                "/hold-condition/job",
+                                "/hold-condition/area",
+                                "/hold-condition/finding",
+                                "/hold-condition/recommendations",
+                                "/hold-condition/past-jobs",
+                                "/hold-condition/past-job",
+                                "/draft-survey",
+                                "/draft-survey/new",
+                                "/draft-survey/job",
+                                "/draft-survey/past-jobs",
+                                "/draft-survey/past-job",
+                                "/stowage",
+                                "/stowage/new",
+                                "/stowage/job",
+                                "/stowage/setup",
+                                "/stowage/grid",
+                                "/stowage/planner",
+                                "/stowage/export",
+                                "/stowage/past-jobs",
+                                "/debug/logs",
+                                "/guide"};
   const RouteTable table = appRouteTable();
   EXPECT_EQ(table.size(), 41);
   EXPECT_EQ(table.names(), expected);
@@ -43,8 +74,7 @@ TEST_F(ShellAppTest, EveryRouteOfTheTableOpensAScreen) {
     if (name == QStringLiteral("/") || name == QStringLiteral("/splash")) continue;
     SCOPED_TRACE(name.toStdString());
     // The guide is always opened with the guide to show.
-    const QVariant arguments =
-        name == QStringLiteral("/guide") ? QVariant::fromValue(draftSurveyGuide()) : QVariant();
+    const QVariant arguments = name == QStringLiteral("/guide") ? QVariant::fromValue(draftSurveyGuide()) : QVariant();
     nav.pushNamed(name, arguments);
     ASSERT_EQ(nav.currentRoute()->name(), name);
     QWidget* screen = nav.currentRoute()->widget();
@@ -89,13 +119,13 @@ TEST_P(WindowPlacementTest, CentresOnTheDisplayUnderThePointerElseThePrimary) {
   EXPECT_EQ(placeWindow(kTwoDisplays, c.pointer, QSize(1280, 820), QSize(1000, 700)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pointer, WindowPlacementTest,
-    ::testing::Values(PlacementCase{"secondary", QPoint(2500, 300), QRect(1920 + 200, 115, 1280, 820)},
-                      PlacementCase{"primary", QPoint(10, 10), QRect(320, 110, 1280, 820)},
-                      PlacementCase{"nowhere", QPoint(-500, 4000), QRect(320, 110, 1280, 820)},
-                      PlacementCase{"unknown", std::nullopt, QRect(320, 110, 1280, 820)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pointer, WindowPlacementTest,
+                         ::testing::Values(PlacementCase{"secondary", QPoint(2500, 300),
+                                                         QRect(1920 + 200, 115, 1280, 820)},
+                                           PlacementCase{"primary", QPoint(10, 10), QRect(320, 110, 1280, 820)},
+                                           PlacementCase{"nowhere", QPoint(-500, 4000), QRect(320, 110, 1280, 820)},
+                                           PlacementCase{"unknown", std::nullopt, QRect(320, 110, 1280, 820)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowPlacementEdgeTest, SmallDisplaysAndNone) {
   // A display smaller than the window: the window fills its usable area but

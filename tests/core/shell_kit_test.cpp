@@ -79,9 +79,9 @@ TEST_F(KitTest, ConfirmDialogDrawsTheConfirmingButtonInTheErrorColoursAndOnlyItS
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto answer = collectValue(confirm(page(), {QStringLiteral("Delete log?"),
-                                                QStringLiteral("crash_1.log will be permanently removed."),
-                                                QStringLiteral("Delete")}));
+    auto answer = collectValue(
+        confirm(page(), {QStringLiteral("Delete log?"), QStringLiteral("crash_1.log will be permanently removed."),
+                         QStringLiteral("Delete")}));
     auto* dialog = topDialog<ConfirmDialog>(nav());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Delete log?"));
@@ -103,8 +103,11 @@ TEST_F(KitTest, ConfirmDialogDrawsTheConfirmingButtonInTheErrorColoursAndOnlyItS
 
   // Tonal and emphasised forms.
   nav().queueDialogAnswer(true);
-  auto tonal = collectValue(confirm(page(), {QStringLiteral("Sign out?"), {}, QStringLiteral("Sign out"),
-                                             QStringLiteral("Cancel"), ConfirmStyle::DestructiveTonal}));
+  auto tonal = collectValue(confirm(page(), {QStringLiteral("Sign out?"),
+                                             {},
+                                             QStringLiteral("Sign out"),
+                                             QStringLiteral("Cancel"),
+                                             ConfirmStyle::DestructiveTonal}));
   ASSERT_TRUE(topDialog<ConfirmDialog>(nav()));
   EXPECT_EQ(topDialog<ConfirmDialog>(nav())->confirmButton()->property("twStyle").toString(),
             QStringLiteral("destructiveTonal"));
@@ -178,12 +181,21 @@ TEST(ThemeTest, RolesComeFromTheIndigoSeed) {
 }
 
 TEST(IconsTest, EveryIconTheScreensNameIsShippedAndDrawnInTheGivenColour) {
-  const QStringList names = {
-      QStringLiteral("straighten"), QStringLiteral("view_quilt"), QStringLiteral("calculate_outlined"),
-      QStringLiteral("settings"),   QStringLiteral("image"),      QStringLiteral("broken_image"),
-      QStringLiteral("error_outline"), QStringLiteral("refresh"), QStringLiteral("share"),
-      QStringLiteral("delete"),     QStringLiteral("arrow_back"), QStringLiteral("search"),
-      QStringLiteral("lightbulb_outline"), QStringLiteral("add_a_photo_outlined"), QStringLiteral("cameraswitch")};
+  const QStringList names = {QStringLiteral("straighten"),
+                             QStringLiteral("view_quilt"),
+                             QStringLiteral("calculate_outlined"),
+                             QStringLiteral("settings"),
+                             QStringLiteral("image"),
+                             QStringLiteral("broken_image"),
+                             QStringLiteral("error_outline"),
+                             QStringLiteral("refresh"),
+                             QStringLiteral("share"),
+                             QStringLiteral("delete"),
+                             QStringLiteral("arrow_back"),
+                             QStringLiteral("search"),
+                             QStringLiteral("lightbulb_outline"),
+                             QStringLiteral("add_a_photo_outlined"),
+                             QStringLiteral("cameraswitch")};
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
     ASSERT_TRUE(Icons::exists(name));
@@ -222,13 +234,15 @@ TEST_F(KitTest, SwipeToActRunsOnALongDragOrTheContextEntryButNotOnAShortDrag) {
   row->setGeometry(0, 0, 400, 56);
   row->show();
   int runs = 0;
-  SwipeToAct* swipe = SwipeToAct::attach(row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { ++runs; }});
+  SwipeToAct* swipe =
+      SwipeToAct::attach(row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { ++runs; }});
 
   auto drag = [&](int dx) {
     QTest::mousePress(row, Qt::LeftButton, {}, QPoint(300, 20));
     for (int step = 1; step <= 4; ++step) {
-      QMouseEvent move(QEvent::MouseMove, QPointF(300 + dx * step / 4, 20), row->mapToGlobal(QPointF(300 + dx * step / 4, 20)),
-                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+      QMouseEvent move(QEvent::MouseMove, QPointF(300 + dx * step / 4, 20),
+                       row->mapToGlobal(QPointF(300 + dx * step / 4, 20)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
       QApplication::sendEvent(row, &move);
     }
     QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(300 + dx, 20));

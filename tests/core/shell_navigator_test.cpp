@@ -56,11 +56,14 @@ TEST_F(NavigatorTest, PushByNameShowsThePageAndPopHandsTheResultToThePusher) {
 
 TEST_F(NavigatorTest, AwaitedPushAndDirectScreenWithoutResult) {
   QPointer<QWidget> built;
-  auto result = collect(nav().push(QStringLiteral("/direct"), [&](const RouteContext& ctx) {
-    EXPECT_EQ(ctx.arguments.toString(), QStringLiteral("arg"));
-    built = new QWidget;
-    return built.data();
-  }, QStringLiteral("arg")));
+  auto result = collect(nav().push(
+      QStringLiteral("/direct"),
+      [&](const RouteContext& ctx) {
+        EXPECT_EQ(ctx.arguments.toString(), QStringLiteral("arg"));
+        built = new QWidget;
+        return built.data();
+      },
+      QStringLiteral("arg")));
   ASSERT_TRUE(built);
   EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/direct"));
   nav().currentRoute()->close();
@@ -170,7 +173,8 @@ TEST_F(NavigatorTest, ObserverSaysPushedOnceAndNextPoppedForPagesDialogsAndSheet
   nav().pushNamed(QStringLiteral("/a"));
   nav().observer()->subscribe(&page, nav().currentRoute());
   nav().queueDialogAnswer(true);
-  auto answered = collectValue(confirm(nav().currentRoute()->widget(), {QStringLiteral("Delete?"), {}, QStringLiteral("Delete")}));
+  auto answered =
+      collectValue(confirm(nav().currentRoute()->widget(), {QStringLiteral("Delete?"), {}, QStringLiteral("Delete")}));
   ASSERT_TRUE(waitUntil([&] { return answered->done; }));
   EXPECT_TRUE(answered->value);
   EXPECT_EQ(page.poppedNext, 1);

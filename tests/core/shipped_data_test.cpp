@@ -7,10 +7,10 @@
 #include "shared/ports/port_search.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QHash>
 #include <QSet>
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
@@ -208,8 +208,8 @@ TEST(ShippedGraph, ParsesAndMeetsTheGraphRules) {
   EXPECT_EQ(tagsSeen, knownTags);
 
   const std::map<std::string, std::string> expectedNamed{
-      {"Suez Canal (north)", "canal"}, {"Suez Canal (south)", "canal"},   {"Panama Canal (Atlantic)", "canal"},
-      {"Panama Canal (Pacific)", "canal"}, {"Cape of Good Hope", "cape"}, {"Cape Horn", "cape"}};
+      {"Suez Canal (north)", "canal"},     {"Suez Canal (south)", "canal"}, {"Panama Canal (Atlantic)", "canal"},
+      {"Panama Canal (Pacific)", "canal"}, {"Cape of Good Hope", "cape"},   {"Cape Horn", "cape"}};
   EXPECT_EQ(namedTypes, expectedNamed);
 
   // One connected network.
@@ -222,8 +222,9 @@ TEST(ShippedGraph, ParsesAndMeetsTheGraphRules) {
     const char* name;
     double lat, lon;
   };
-  const Place places[] = {{"Rotterdam", 51.92, 4.5},  {"Singapore", 1.2801, 103.8509}, {"Santos", -23.95, -46.33},
-                          {"New York", 40.7, -74.0},   {"Shanghai", 31.2304, 121.4737}, {"Saint Petersburg", 59.88, 30.21}};
+  const Place places[] = {{"Rotterdam", 51.92, 4.5},       {"Singapore", 1.2801, 103.8509},
+                          {"Santos", -23.95, -46.33},      {"New York", 40.7, -74.0},
+                          {"Shanghai", 31.2304, 121.4737}, {"Saint Petersburg", 59.88, 30.21}};
   for (const std::set<std::string>& skip : std::vector<std::set<std::string>>{
            {"northwest", "bering"}, {"northwest", "bering", "suez"}, {"northwest", "bering", "panama"}}) {
     const std::vector<bool> seen = reachable(g, snap(g, places[0].lat, places[0].lon), skip);

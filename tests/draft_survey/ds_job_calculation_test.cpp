@@ -18,8 +18,7 @@ void expectNear(const std::optional<double>& value, double expected, const char*
 
 TEST(JobCalculation, DischargeWithComparisons) {
   const DsCargoResult r = DsCalculationEngine::computeJob(
-      30300.0, 210.0, false, 7800.0,
-      {{"Initial", 38383.434}, {"Interim 1", 30100.000}, {"Final", 8050.500}});
+      30300.0, 210.0, false, 7800.0, {{"Initial", 38383.434}, {"Interim 1", 30100.000}, {"Final", 8050.500}});
 
   EXPECT_EQ(r.headlineLabel, "Cargo Discharged");
   ASSERT_EQ(r.legs.size(), 2u);
@@ -56,8 +55,8 @@ TEST(JobCalculation, DischargeWithComparisons) {
 }
 
 TEST(JobCalculation, LoadingHasNoDischargeComparisons) {
-  const DsCargoResult r = DsCalculationEngine::computeJob(30300.0, 210.0, true, 7800.0,
-                                                          {{"Initial", 10000.0}, {"Final", 25000.0}});
+  const DsCargoResult r =
+      DsCalculationEngine::computeJob(30300.0, 210.0, true, 7800.0, {{"Initial", 10000.0}, {"Final", 25000.0}});
   EXPECT_EQ(r.headlineLabel, "Cargo Loaded");
   expectNear(r.cargo, 15000.0, "cargo");
   ASSERT_EQ(r.legs.size(), 1u);
@@ -75,8 +74,8 @@ TEST(JobCalculation, LoadingHasNoDischargeComparisons) {
 }
 
 TEST(JobCalculation, SameNetsDischargedGiveNegativeCargo) {
-  const DsCargoResult r = DsCalculationEngine::computeJob(none, none, false, 7800.0,
-                                                          {{"Initial", 10000.0}, {"Final", 25000.0}});
+  const DsCargoResult r =
+      DsCalculationEngine::computeJob(none, none, false, 7800.0, {{"Initial", 10000.0}, {"Final", 25000.0}});
   expectNear(r.cargo, -15000.0, "cargo");
   expectNear(r.legs.at(0).figure, -15000.0, "leg");
   expectNear(r.constant, 17200.0, "constant (final net less lightship)");
@@ -121,8 +120,7 @@ TEST(JobCalculation, SurveyWithoutNetBreaksItsLegsOnly) {
 
   // The running figure needs every leg before it.
   const DsCargoResult partial = DsCalculationEngine::computeJob(
-      none, none, true, 7800.0,
-      {{"Initial", none}, {"Interim 1", 12000.0}, {"Final", 25000.0}});
+      none, none, true, 7800.0, {{"Initial", none}, {"Interim 1", 12000.0}, {"Final", 25000.0}});
   const auto [leg, toDate] = partial.progressTo("Final");
   expectNear(leg, 13000.0, "second leg");
   EXPECT_FALSE(toDate);
@@ -132,8 +130,8 @@ TEST(JobCalculation, SurveyWithoutNetBreaksItsLegsOnly) {
 }
 
 TEST(JobCalculation, ZeroReferencesGiveNoPercentages) {
-  const DsCargoResult r = DsCalculationEngine::computeJob(0.0, 0.0, false, 7800.0,
-                                                          {{"Initial", 38000.0}, {"Final", 8000.0}});
+  const DsCargoResult r =
+      DsCalculationEngine::computeJob(0.0, 0.0, false, 7800.0, {{"Initial", 38000.0}, {"Final", 8000.0}});
   expectNear(r.estimateDeviationMt, 30200.0, "estimate deviation");
   EXPECT_FALSE(r.estimateDeviationPct);
   expectNear(r.cargoDeviationMt, 30000.0, "cargo deviation");
@@ -143,13 +141,13 @@ TEST(JobCalculation, ZeroReferencesGiveNoPercentages) {
 }
 
 TEST(JobCalculation, NoLightshipGivesCargoWithoutConstant) {
-  const DsCargoResult r = DsCalculationEngine::computeJob(30300.0, 210.0, true, none,
-                                                          {{"Initial", 10000.0}, {"Final", 25000.0}});
+  const DsCargoResult r =
+      DsCalculationEngine::computeJob(30300.0, 210.0, true, none, {{"Initial", 10000.0}, {"Final", 25000.0}});
   expectNear(r.cargo, 15000.0, "cargo");
   EXPECT_FALSE(r.constant);
 
-  const DsCargoResult d = DsCalculationEngine::computeJob(30300.0, 210.0, false, none,
-                                                          {{"Initial", 38000.0}, {"Final", 8000.0}});
+  const DsCargoResult d =
+      DsCalculationEngine::computeJob(30300.0, 210.0, false, none, {{"Initial", 38000.0}, {"Final", 8000.0}});
   expectNear(d.cargo, 30000.0, "cargo");
   EXPECT_FALSE(d.constant);
   EXPECT_FALSE(d.indicatedConstant);

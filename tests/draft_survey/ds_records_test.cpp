@@ -1,11 +1,11 @@
 // Reading draft survey jobs, job data and surveys from database rows, and the
 // enumerations' stored codes.
 
+#include "core/database/row_reader.h"
 #include "core/utils/time_stamps.h"
 #include "modules/draft_survey/engine/ds_calculation_engine.h"
 #include "modules/draft_survey/models/ds_job.h"
 #include "modules/draft_survey/models/ds_job_data.h"
-#include "modules/draft_survey/models/ds_row_reader.h"
 #include "modules/draft_survey/models/ds_survey.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +167,7 @@ TEST(DsJobRecord, UnknownStatusIsRefused) {
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "Unknown DsJobStatus: paused");
   }
-  EXPECT_THROW(DsJob::fromRow(with(jobRow(), "status", DbNull{})), DsRowTypeError);
+  EXPECT_THROW(DsJob::fromRow(with(jobRow(), "status", DbNull{})), RowTypeError);
 }
 
 TEST(DsJobRecord, SyncTimeIsReadLeniently) {
@@ -180,7 +180,7 @@ TEST(DsJobRecord, CompletionTime) {
   EXPECT_EQ(DsJob::fromRow(with(jobRow(), "completed_at", text("2024-05-03T12:00:00.000Z"))).completedAt,
             iso("2024-05-03T12:00:00.000Z"));
   EXPECT_FALSE(DsJob::fromRow(with(jobRow(), "completed_at", 5LL)).completedAt);  // not text: none
-  EXPECT_THROW(DsJob::fromRow(with(jobRow(), "completed_at", text("2024-13-45"))), DsRowFormatError);
+  EXPECT_THROW(DsJob::fromRow(with(jobRow(), "completed_at", text("2024-13-45"))), RowFormatError);
 }
 
 struct BadRow {
@@ -198,27 +198,23 @@ TEST_P(DsJobBadRowTest, IsRefused) {
   const DbRow row = isNull(c.value) && std::string(c.column).starts_with("-") ? without(jobRow(), c.column + 1)
                                                                               : with(jobRow(), c.column, c.value);
   if (c.formatError) {
-    EXPECT_THROW(DsJob::fromRow(row), DsRowFormatError);
+    EXPECT_THROW(DsJob::fromRow(row), RowFormatError);
   } else {
-    EXPECT_THROW(DsJob::fromRow(row), DsRowTypeError);
+    EXPECT_THROW(DsJob::fromRow(row), RowTypeError);
   }
 }
 
 // A leading "-" drops the column from the row.
-INSTANTIATE_TEST_SUITE_P(Cases, DsJobBadRowTest,
-                         ::testing::Values(BadRow{"id", text("7"), false}, BadRow{"id", 7.0, false},
-                                           BadRow{"-id", DbNull{}, false}, BadRow{"name", DbNull{}, false},
-                                           BadRow{"-name", DbNull{}, false}, BadRow{"vessel", 12LL, false},
-                                           BadRow{"port", QByteArray("x"), false}, BadRow{"date", DbNull{}, false},
-                                           BadRow{"date", text("01/05/2024"), true},
-                                           BadRow{"survey_type", 1LL, false},
-                                           BadRow{"created_at", text("now"), true},
-                                           BadRow{"-updated_at", DbNull{}, false},
-                                           BadRow{"updated_at", text(""), true},
-                                           BadRow{"owner_user_id", 42.0, false},
-                                           BadRow{"owner_user_id", text("42"), false},
-                                           BadRow{"cloud_version", text("3"), false},
-                                           BadRow{"cloud_error", 500LL, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DsJobBadRowTest,
+    ::testing::Values(BadRow{"id", text("7"), false}, BadRow{"id", 7.0, false}, BadRow{"-id", DbNull{}, false},
+                      BadRow{"name", DbNull{}, false}, BadRow{"-name", DbNull{}, false}, BadRow{"vessel", 12LL, false},
+                      BadRow{"port", QByteArray("x"), false}, BadRow{"date", DbNull{}, false},
+                      BadRow{"date", text("01/05/2024"), true}, BadRow{"survey_type", 1LL, false},
+                      BadRow{"created_at", text("now"), true}, BadRow{"-updated_at", DbNull{}, false},
+                      BadRow{"updated_at", text(""), true}, BadRow{"owner_user_id", 42.0, false},
+                      BadRow{"owner_user_id", text("42"), false}, BadRow{"cloud_version", text("3"), false},
+                      BadRow{"cloud_error", 500LL, false}));
 
 TEST(DsJobDataRecord, ReadsItsRow) {
   const DsJobData d = DsJobData::fromRow(jobDataRow());
@@ -268,16 +264,16 @@ TEST(DsJobDataRecord, UnknownCodesReadAsNone) {
 }
 
 TEST(DsJobDataRecord, TimeLogMustBeIsoText) {
-  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "eosp_at", text("half past ten"))), DsRowFormatError);
+  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "eosp_at", text("half past ten"))), RowFormatError);
   EXPECT_FALSE(DsJobData::fromRow(with(jobDataRow(), "eosp_at", 3LL)).eospAt);
 }
 
 TEST(DsJobDataRecord, WrongKindsAreRefused) {
-  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "job_id", DbNull{})), DsRowTypeError);
-  EXPECT_THROW(DsJobData::fromRow(without(jobDataRow(), "server_id")), DsRowTypeError);
-  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "lbp", text("180"))), DsRowTypeError);
-  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "master", 1LL)), DsRowTypeError);
-  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "berthing", 2LL)), DsRowTypeError);
+  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "job_id", DbNull{})), RowTypeError);
+  EXPECT_THROW(DsJobData::fromRow(without(jobDataRow(), "server_id")), RowTypeError);
+  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "lbp", text("180"))), RowTypeError);
+  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "master", 1LL)), RowTypeError);
+  EXPECT_THROW(DsJobData::fromRow(with(jobDataRow(), "berthing", 2LL)), RowTypeError);
 }
 
 TEST(DsSurveyRecord, ReadsItsRowAndComputesTheExample) {
@@ -330,7 +326,7 @@ TEST(DsSurveyRecord, KindAndLcfModeCodes) {
   EXPECT_EQ(DsSurvey::fromRow(with(surveyRow(), "kind", text("final"))).kind, DsSurveyKind::finalSurvey);
   EXPECT_EQ(DsSurvey::fromRow(with(surveyRow(), "kind", text("intermediate"))).kind, DsSurveyKind::intermediate);
   EXPECT_EQ(DsSurvey::fromRow(with(surveyRow(), "kind", text("interim"))).kind, DsSurveyKind::intermediate);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "kind", DbNull{})), DsRowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "kind", DbNull{})), RowTypeError);
 
   EXPECT_EQ(DsSurvey::fromRow(with(surveyRow(), "lcf_mode", text("trim_factors"))).lcfMode, DsLcfMode::trimFactors);
   EXPECT_EQ(DsSurvey::fromRow(with(surveyRow(), "lcf_mode", text("app"))).lcfMode, DsLcfMode::app);
@@ -339,13 +335,13 @@ TEST(DsSurveyRecord, KindAndLcfModeCodes) {
 }
 
 TEST(DsSurveyRecord, WrongKindsAreRefused) {
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "draft_fwd_p", text("7.50"))), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "seastate", 2.0)), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "sequence", DbNull{})), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "job_id", text("7"))), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "lcf_mode", 1LL)), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "notes", QByteArray("x"))), DsRowTypeError);
-  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "surveyed_at", text("9 am"))), DsRowFormatError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "draft_fwd_p", text("7.50"))), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "seastate", 2.0)), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "sequence", DbNull{})), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "job_id", text("7"))), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "lcf_mode", 1LL)), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "notes", QByteArray("x"))), RowTypeError);
+  EXPECT_THROW(DsSurvey::fromRow(with(surveyRow(), "surveyed_at", text("9 am"))), RowFormatError);
   // Its own time stamps are not read.
   EXPECT_NO_THROW(DsSurvey::fromRow(with(surveyRow(), "updated_at", text("garbled"))));
 }
@@ -366,7 +362,7 @@ TEST(DsSurveyRecord, Labels) {
 
 TEST(DsEnumerations, CodesAndLabels) {
   for (DsOperation v : DsOperation::all()) EXPECT_EQ(DsOperation::fromDb(v.code()), v);
-  for (DsJobStatus v : DsJobStatus::all()) EXPECT_EQ(DsJobStatus::fromStorage(v.code()), v);
+  for (DsJobStatus v : DsJobStatus::all()) EXPECT_EQ(DsJobStatus::fromDb(v.code()), v);
   for (DsSurveyKind v : DsSurveyKind::all()) EXPECT_EQ(DsSurveyKind::fromDb(v.code()), v);
   for (DsLcfMode v : DsLcfMode::all()) EXPECT_EQ(DsLcfMode::fromDb(v.code()), v);
   for (DsBerthing v : DsBerthing::all()) EXPECT_EQ(DsBerthing::fromDb(v.code()), v);
@@ -387,7 +383,7 @@ TEST(DsEnumerations, CodesAndLabels) {
   EXPECT_FALSE(DsBerthing::fromDb(std::nullopt));
   EXPECT_FALSE(DsLcfMode::fromDb("Midships"));
   EXPECT_EQ(DsOperation::fromDb(""), DsOperation::loading);
-  EXPECT_THROW(DsJobStatus::fromStorage("Active"), std::invalid_argument);
+  EXPECT_THROW(DsJobStatus::fromDb("Active"), std::invalid_argument);
 }
 
 }  // namespace

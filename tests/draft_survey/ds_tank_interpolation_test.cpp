@@ -39,15 +39,14 @@ TEST_P(TableBracketTest, RowsAroundTheValue) {
   EXPECT_NEAR(bracket->second, c.upper, 1e-12) << c.value << " / " << c.step;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TableBracketTest,
-    ::testing::Values(BracketCase{1.234, 0.05, 1.2, 1.25}, BracketCase{-0.3, 0.5, -0.5, 0.0},
-                      BracketCase{-0.5, 0.5, -0.5, 0.0}, BracketCase{0.0, 0.5, 0.0, 0.5},
-                      BracketCase{0.75, 0.5, 0.5, 1.0}, BracketCase{0.5, 0.5, 0.5, 1.0},
-                      // On a row: binary fractions must not slip into the bracket below.
-                      BracketCase{0.84, 0.02, 0.84, 0.86}, BracketCase{0.3, 0.1, 0.3, 0.4},
-                      BracketCase{1.23, 0.01, 1.23, 1.24}, BracketCase{-1.2, 0.4, -1.2, -0.8},
-                      BracketCase{0.8399, 0.02, 0.82, 0.84}));
+INSTANTIATE_TEST_SUITE_P(Cases, TableBracketTest,
+                         ::testing::Values(BracketCase{1.234, 0.05, 1.2, 1.25}, BracketCase{-0.3, 0.5, -0.5, 0.0},
+                                           BracketCase{-0.5, 0.5, -0.5, 0.0}, BracketCase{0.0, 0.5, 0.0, 0.5},
+                                           BracketCase{0.75, 0.5, 0.5, 1.0}, BracketCase{0.5, 0.5, 0.5, 1.0},
+                                           // On a row: binary fractions must not slip into the bracket below.
+                                           BracketCase{0.84, 0.02, 0.84, 0.86}, BracketCase{0.3, 0.1, 0.3, 0.4},
+                                           BracketCase{1.23, 0.01, 1.23, 1.24}, BracketCase{-1.2, 0.4, -1.2, -0.8},
+                                           BracketCase{0.8399, 0.02, 0.82, 0.84}));
 
 TEST(TableBracket, EveryTypedRowStartsItsOwnBracket) {
   for (double step : {0.001, 0.005, 0.01, 0.02, 0.05, 0.1, 0.2, 0.25, 0.5, 1.0}) {
@@ -131,9 +130,9 @@ TEST(TankInterpolation, ReadsALinearTableExactly) {
       ASSERT_TRUE(trims);
       const auto [lowRow, highRow] = *rows;
       const auto [lowTrim, highTrim] = *trims;
-      const auto v = DsCalculationEngine::interpolateTankVolume(
-          sounding, division, lowTrim, highTrim, trim, table(highRow, lowTrim), table(highRow, highTrim),
-          table(lowRow, lowTrim), table(lowRow, highTrim));
+      const auto v = DsCalculationEngine::interpolateTankVolume(sounding, division, lowTrim, highTrim, trim,
+                                                                table(highRow, lowTrim), table(highRow, highTrim),
+                                                                table(lowRow, lowTrim), table(lowRow, highTrim));
       ASSERT_TRUE(v);
       ASSERT_NEAR(*v, table(sounding, trim), 1e-9) << "sounding " << sounding << ", trim " << trim;
     }

@@ -9,9 +9,9 @@ using namespace tw;
 
 namespace {
 
-const QStringList kLabels = {"IMO Number",    "Call Sign",     "Flag",        "Classification", "Owner",
-                             "Year Built",    "LOA",           "LBP",         "Beam",           "Depth Moulded",
-                             "Gross Tonnage", "Net Tonnage",   "DWT",         "Summer Draft",   "Lightship"};
+const QStringList kLabels = {"IMO Number",    "Call Sign",   "Flag", "Classification", "Owner",
+                             "Year Built",    "LOA",         "LBP",  "Beam",           "Depth Moulded",
+                             "Gross Tonnage", "Net Tonnage", "DWT",  "Summer Draft",   "Lightship"};
 
 std::unique_ptr<pugi::xml_document> parseSection(const QString& xml) {
   return test::parseXml("<root xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" +
@@ -45,17 +45,13 @@ TEST(ParticularRows, PrintNumbersInTheirShortestTextWithUnits) {
                                   .lightship = 0.0000005});
   QStringList printed;
   for (const ParticularRow& row : particularRowsFor(details)) printed << row.value.value_or(QStringLiteral("<none>"));
-  EXPECT_EQ(printed, QStringList({"9876543", "<none>", "<none>", "<none>", "A & B Shipping", "2009", "200 m",
-                                  "199.9 m", "32.26 m", "0.1 m", "250", "123456789", "580 mt", "-1.5 m",
-                                  "5e-7 mt"}));
+  EXPECT_EQ(printed, QStringList({"9876543", "<none>", "<none>", "<none>", "A & B Shipping", "2009", "200 m", "199.9 m",
+                                  "32.26 m", "0.1 m", "250", "123456789", "580 mt", "-1.5 m", "5e-7 mt"}));
 }
 
 TEST(ParticularsSection, IsTheHeadingOneTableOfTheRowsAndAnEmptyParagraph) {
-  const VesselDetails details(7, {.owner = QStringLiteral("A & B <Shipping>"),
-                                  .loa = 200.0,
-                                  .lbp = 199.9,
-                                  .grossTonnage = 250.0,
-                                  .dwt = 580});
+  const VesselDetails details(
+      7, {.owner = QStringLiteral("A & B <Shipping>"), .loa = 200.0, .lbp = 199.9, .grossTonnage = 250.0, .dwt = 580});
   const QList<ParticularRow> rows = particularRowsFor(details);
   const QString xml = particularsSection(rows);
   EXPECT_TRUE(xml.contains(QStringLiteral(">A &amp; B &lt;Shipping&gt;</w:t>")));
@@ -80,7 +76,8 @@ TEST(ParticularsSection, IsTheHeadingOneTableOfTheRowsAndAnEmptyParagraph) {
   }
   EXPECT_EQ(borders, 6);
   std::vector<std::string> grid;
-  for (const pugi::xml_node& col : table.child("w:tblGrid").children("w:gridCol")) grid.push_back(col.attribute("w:w").value());
+  for (const pugi::xml_node& col : table.child("w:tblGrid").children("w:gridCol"))
+    grid.push_back(col.attribute("w:w").value());
   EXPECT_EQ(grid, (std::vector<std::string>{"3000", "6000"}));
 
   const pugi::xml_node after = table.next_sibling();
@@ -108,16 +105,26 @@ TEST(ParticularsSection, IsTheHeadingOneTableOfTheRowsAndAnEmptyParagraph) {
     ++row;
   }
   EXPECT_EQ(row, 15);
-  const std::vector<std::pair<std::string, std::string>> expected = {
-      {"IMO Number", "[fill]"},   {"Call Sign", "[fill]"},      {"Flag", "[fill]"},
-      {"Classification", "[fill]"}, {"Owner", "A & B <Shipping>"}, {"Year Built", "[fill]"},
-      {"LOA", "200 m"},           {"LBP", "199.9 m"},           {"Beam", "[fill]"},
-      {"Depth Moulded", "[fill]"}, {"Gross Tonnage", "250"},    {"Net Tonnage", "[fill]"},
-      {"DWT", "580 mt"},          {"Summer Draft", "[fill]"},   {"Lightship", "[fill]"}};
+  const std::vector<std::pair<std::string, std::string>> expected = {{"IMO Number", "[fill]"},
+                                                                     {"Call Sign", "[fill]"},
+                                                                     {"Flag", "[fill]"},
+                                                                     {"Classification", "[fill]"},
+                                                                     {"Owner", "A & B <Shipping>"},
+                                                                     {"Year Built", "[fill]"},
+                                                                     {"LOA", "200 m"},
+                                                                     {"LBP", "199.9 m"},
+                                                                     {"Beam", "[fill]"},
+                                                                     {"Depth Moulded", "[fill]"},
+                                                                     {"Gross Tonnage", "250"},
+                                                                     {"Net Tonnage", "[fill]"},
+                                                                     {"DWT", "580 mt"},
+                                                                     {"Summer Draft", "[fill]"},
+                                                                     {"Lightship", "[fill]"}};
   EXPECT_EQ(printed, expected);
 
   // Exactly the rows given, in their order.
-  const QString two = particularsSection({{QStringLiteral("B"), QStringLiteral("2")}, {QStringLiteral("A"), std::nullopt}});
+  const QString two =
+      particularsSection({{QStringLiteral("B"), QStringLiteral("2")}, {QStringLiteral("A"), std::nullopt}});
   auto small = parseSection(two);
   EXPECT_EQ(small->child("root").select_nodes("//w:tr").size(), 2u);
 }

@@ -4,10 +4,10 @@
 #include "core/export/blocks/photo_grid_builder.h"
 #include "docx_checks.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
-#include <gtest/gtest.h>
 
 using namespace tw;
 
@@ -200,8 +200,7 @@ TEST(PhotoGrid, EscapesAliasesAndCaptionsAndSkipsEmptyCaptions) {
   auto doc = parseFragment(grid.bodyXml);
   const auto sdts = all(doc->child("root"), "w:sdt");
   ASSERT_EQ(sdts.size(), 3u);
-  EXPECT_EQ(std::string(sdts[0].child("w:sdtPr").child("w:alias").attribute("w:val").value()),
-            alias.toStdString());
+  EXPECT_EQ(std::string(sdts[0].child("w:sdtPr").child("w:alias").attribute("w:val").value()), alias.toStdString());
   // Each picture cell holds the centred picture paragraph; only the first has
   // a caption paragraph, centred, at 8 pt.
   const auto cells = all(doc->child("root"), "w:tc");

@@ -77,20 +77,23 @@ TEST(BundleCodec, JobRowAndItsId) {
     return QStringLiteral("accepted");
   };
   const DbRow good = row({{"id", 7LL}, {"name", QStringLiteral("A")}});
-  EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {good, good}}}), QStringLiteral("job.json core.jobs must hold one row"));
+  EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {good, good}}}),
+            QStringLiteral("job.json core.jobs must hold one row"));
   EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {}}}), QStringLiteral("job.json core.jobs must hold one row"));
   EXPECT_EQ(formatDetail({}), QStringLiteral("job.json core.jobs must hold one row"));
   EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {row({{"id", QStringLiteral("7")}})}}}),
             QStringLiteral("job.json core.jobs row has no id"));
-  EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {row({{"id", 7.0}})}}}), QStringLiteral("job.json core.jobs row has no id"));
+  EXPECT_EQ(formatDetail({{QStringLiteral("jobs"), {row({{"id", 7.0}})}}}),
+            QStringLiteral("job.json core.jobs row has no id"));
   EXPECT_EQ(core.oldJobId({{QStringLiteral("jobs"), {good}}}), 7);
 }
 
 TEST(BundleCodec, PhotoPathsOfTheCoreRows) {
-  const BundleTables core = {{QStringLiteral("job_photos"),
-                              {row({{"filepath", QStringLiteral("photos/1/job/g/a.jpg")}}), row({{"filepath", QStringLiteral("")}}),
-                               row({{"filepath", 5LL}}), row({{"caption", QStringLiteral("no path")}}),
-                               row({{"filepath", QStringLiteral("photos/1/job/g/a.jpg")}})}}};
+  const BundleTables core = {
+      {QStringLiteral("job_photos"),
+       {row({{"filepath", QStringLiteral("photos/1/job/g/a.jpg")}}), row({{"filepath", QStringLiteral("")}}),
+        row({{"filepath", 5LL}}), row({{"caption", QStringLiteral("no path")}}),
+        row({{"filepath", QStringLiteral("photos/1/job/g/a.jpg")}})}}};
   EXPECT_EQ(CoreJobCodec().photoPaths(core),
             QStringList({QStringLiteral("photos/1/job/g/a.jpg"), QStringLiteral("photos/1/job/g/a.jpg")}));
   EXPECT_TRUE(CoreJobCodec().photoPaths({}).isEmpty());
@@ -116,8 +119,12 @@ TEST_F(BundleCodecDbTest, ImportJobPhotosChecksItsRows) {
     }
   };
   const auto photo = [](DbValue jobId, DbValue filepath) {
-    return row({{"id", 3LL}, {"job_id", jobId}, {"category", QStringLiteral("general")}, {"filepath", filepath},
-                {"caption", DbNull{}}, {"created_at", QStringLiteral("2025-01-31T10:00:00.000Z")}});
+    return row({{"id", 3LL},
+                {"job_id", jobId},
+                {"category", QStringLiteral("general")},
+                {"filepath", filepath},
+                {"caption", DbNull{}},
+                {"created_at", QStringLiteral("2025-01-31T10:00:00.000Z")}});
   };
   EXPECT_EQ(attempt(photo(12LL, QStringLiteral("photos/12/job/general/a.jpg"))), QStringLiteral("imported 1"));
   EXPECT_EQ(attempt(photo(3.0, QStringLiteral("photos/12/job/general/a.jpg"))),
@@ -143,14 +150,16 @@ TEST_F(BundleCodecDbTest, ColumnFilterDropsUnknownColumnsAndReadsTheSchemaOnce) 
 
   // Added after the filter read the table: this filter still does not know it.
   deviceB.db().execute(QStringLiteral("ALTER TABLE fake_child ADD COLUMN later TEXT"));
-  const DbRow mixed = row({{"extra", 1LL}, {"note", QStringLiteral("n")}, {"later", QStringLiteral("x")}, {"parent_id", 2LL}});
+  const DbRow mixed =
+      row({{"extra", 1LL}, {"note", QStringLiteral("n")}, {"later", QStringLiteral("x")}, {"parent_id", 2LL}});
   const DbRow filtered = filter.filter(QStringLiteral("fake_child"), mixed);
   ASSERT_EQ(filtered.columns().size(), 2u);
   EXPECT_EQ(filtered.columns()[0].first, QStringLiteral("note"));
   EXPECT_EQ(filtered.columns()[1].first, QStringLiteral("parent_id"));
   EXPECT_EQ(log.lines().filter(QStringLiteral("dropping")),
             QStringList({QStringLiteral("[JobBundle] fake_child: dropping unknown columns [extra, later]")}));
-  EXPECT_TRUE(BundleColumnFilter(deviceB.db()).columnsOf(QStringLiteral("fake_child")).contains(QStringLiteral("later")));
+  EXPECT_TRUE(
+      BundleColumnFilter(deviceB.db()).columnsOf(QStringLiteral("fake_child")).contains(QStringLiteral("later")));
 }
 
 TEST_F(BundleCodecDbTest, UpdateOfAVanishedJob) {

@@ -9,25 +9,25 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <zip.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-#include <zip.h>
 
 namespace tw::test {
 
 // ------------------------------------------------------------ fake module
 
 void FakeCargoDatabaseModule::onCreate(SqliteDatabase& db) {
-  db.execute(QStringLiteral(
-      "CREATE TABLE fake_parent (id INTEGER PRIMARY KEY AUTOINCREMENT, job_id INTEGER NOT NULL, "
-      "server_id TEXT, label TEXT NOT NULL, weight REAL, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
-  db.execute(QStringLiteral(
-      "CREATE TABLE fake_child (id INTEGER PRIMARY KEY AUTOINCREMENT, parent_id INTEGER NOT NULL, "
-      "note TEXT, position INTEGER NOT NULL DEFAULT 0, "
-      "FOREIGN KEY (parent_id) REFERENCES fake_parent(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE fake_parent (id INTEGER PRIMARY KEY AUTOINCREMENT, job_id INTEGER NOT NULL, "
+                     "server_id TEXT, label TEXT NOT NULL, weight REAL, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE fake_child (id INTEGER PRIMARY KEY AUTOINCREMENT, parent_id INTEGER NOT NULL, "
+                     "note TEXT, position INTEGER NOT NULL DEFAULT 0, "
+                     "FOREIGN KEY (parent_id) REFERENCES fake_parent(id) ON DELETE CASCADE)"));
 }
 
 void FakeCargoDatabaseModule::onUpgrade(SqliteDatabase&, int) {}
@@ -52,8 +52,8 @@ long long mapReference(const DbRow& row, const QString& column, const QString& t
 
 BundleTables FakeCargoCodec::exportTables(SqliteDatabase& db, long long jobId) const {
   BundleTables tables;
-  tables.emplace_back(kParent, db.query(QStringLiteral("SELECT * FROM fake_parent WHERE job_id = ? ORDER BY id ASC"),
-                                        {jobId}));
+  tables.emplace_back(kParent,
+                      db.query(QStringLiteral("SELECT * FROM fake_parent WHERE job_id = ? ORDER BY id ASC"), {jobId}));
   tables.emplace_back(kChild, db.query(QStringLiteral("SELECT c.* FROM fake_child c JOIN fake_parent p ON "
                                                       "p.id = c.parent_id WHERE p.job_id = ? ORDER BY c.id ASC"),
                                        {jobId}));
@@ -65,7 +65,8 @@ void FakeCargoCodec::importTables(SqliteDatabase& txn, const BundleTables& table
   if (const BundleRows* parents = findBundleTable(tables, kParent)) {
     for (const DbRow& row : *parents) {
       DbRow values = withoutColumn(row, QStringLiteral("id"));
-      values = withColumn(values, QStringLiteral("job_id"), mapReference(row, QStringLiteral("job_id"), QStringLiteral("jobs"), ids));
+      values = withColumn(values, QStringLiteral("job_id"),
+                          mapReference(row, QStringLiteral("job_id"), QStringLiteral("jobs"), ids));
       const long long newId = txn.insert(kParent, filter.filter(kParent, values));
       if (const auto old = row.asInt(QStringLiteral("id"))) ids.put(kParent, *old, newId);
     }
@@ -73,7 +74,8 @@ void FakeCargoCodec::importTables(SqliteDatabase& txn, const BundleTables& table
   if (const BundleRows* children = findBundleTable(tables, kChild)) {
     for (const DbRow& row : *children) {
       DbRow values = withoutColumn(row, QStringLiteral("id"));
-      values = withColumn(values, QStringLiteral("parent_id"), mapReference(row, QStringLiteral("parent_id"), kParent, ids));
+      values =
+          withColumn(values, QStringLiteral("parent_id"), mapReference(row, QStringLiteral("parent_id"), kParent, ids));
       const long long newId = txn.insert(kChild, filter.filter(kChild, values));
       if (const auto old = row.asInt(QStringLiteral("id"))) ids.put(kChild, *old, newId);
     }
@@ -152,7 +154,8 @@ void addOrReplace(zip_t* zip, const QString& name, const QByteArray& data, bool 
     throw std::runtime_error("cannot add " + name.toStdString() + ": " + zip_strerror(zip));
   }
   if (store) {
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, utf8.constData(), 0)), ZIP_CM_STORE, 0);
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(zip_name_locate(zip, utf8.constData(), 0)), ZIP_CM_STORE,
+                             0);
   }
 }
 
@@ -267,8 +270,8 @@ JobBundleCollaborators BundleTest::on(Device& device) {
   return c;
 }
 
-long long BundleTest::addJob(Device& device, const QString& name, const QString& cargoType,
-                             std::optional<QString> uuid, std::optional<long long> owner) {
+long long BundleTest::addJob(Device& device, const QString& name, const QString& cargoType, std::optional<QString> uuid,
+                             std::optional<long long> owner) {
   DbRow row;
   row.append(QStringLiteral("name"), name);
   row.append(QStringLiteral("vessel"), QStringLiteral("MV ") + name);

@@ -153,8 +153,9 @@ TEST_F(BundleImporterTest, NewJobIsCreatedWithRenumberedRowsAndPhotos) {
   EXPECT_EQ(filesBelow(deviceB.path(QStringLiteral("photos"))).filter(QStringLiteral(".import_")), QStringList());
 
   EXPECT_EQ(countRows(deviceB, QStringLiteral("SELECT COUNT(*) FROM fake_parent WHERE job_id = ?"), {id}), 2);
-  EXPECT_EQ(countRows(deviceB, QStringLiteral("SELECT COUNT(*) FROM fake_child c JOIN fake_parent p ON "
-                                              "p.id = c.parent_id WHERE p.job_id = ? AND c.note LIKE p.label || ' child %'"),
+  EXPECT_EQ(countRows(deviceB,
+                      QStringLiteral("SELECT COUNT(*) FROM fake_child c JOIN fake_parent p ON "
+                                     "p.id = c.parent_id WHERE p.job_id = ? AND c.note LIKE p.label || ' child %'"),
                       {id}),
             4)
       << "children point at their renumbered parents";
@@ -245,12 +246,14 @@ TEST_F(BundleImporterTest, PhotosLeftOutAtExportAreCountedAsMissing) {
 }
 
 TEST_F(BundleImporterTest, FailureInTheSecondJobKeepsTheFirst) {
-  const long long second = addJob(deviceA, QStringLiteral("Beta"), QStringLiteral("fake_cargo"), QStringLiteral("u-beta"));
+  const long long second =
+      addJob(deviceA, QStringLiteral("Beta"), QStringLiteral("fake_cargo"), QStringLiteral("u-beta"));
   addPhoto(deviceA, second, QStringLiteral("general"), QStringLiteral("beta.jpg"), "beta");
   addParent(deviceA, second, QStringLiteral("q"));
   const QString path = env.scratchDir() + QStringLiteral("/two.twbackup");
   awaitTask(JobBundleWriter(on(deviceA)).exportAll({}, path));
-  editJobJson(path, QStringLiteral("jobs/u-beta/"), [](Json& json) { json["module"]["fake_child"][1]["parent_id"] = 999; });
+  editJobJson(path, QStringLiteral("jobs/u-beta/"),
+              [](Json& json) { json["module"]["fake_child"][1]["parent_id"] = 999; });
 
   EXPECT_EQ(importFailure(path), QStringLiteral("other: IdMap: no mapping for fake_parent id 999"));
   const std::optional<DbRow> first = localJob(QStringLiteral("u-alpha"));
@@ -259,8 +262,9 @@ TEST_F(BundleImporterTest, FailureInTheSecondJobKeepsTheFirst) {
   EXPECT_EQ(photoFilesOf(firstId).size(), 2);
   EXPECT_FALSE(localJob(QStringLiteral("u-beta")));
   EXPECT_EQ(countRows(deviceB, QStringLiteral("SELECT COUNT(*) FROM fake_parent")), 2) << "only the first job's rows";
-  EXPECT_EQ(filesBelow(deviceB.path(QStringLiteral("photos"))), QStringList({
-      QStringLiteral("%1/job/general/a.jpg").arg(firstId), QStringLiteral("%1/job/hold_2/b.jpg").arg(firstId)}));
+  EXPECT_EQ(filesBelow(deviceB.path(QStringLiteral("photos"))),
+            QStringList({QStringLiteral("%1/job/general/a.jpg").arg(firstId),
+                         QStringLiteral("%1/job/hold_2/b.jpg").arg(firstId)}));
   EXPECT_EQ(descriptorsOpenOn(path), 0) << "the bundle file was closed";
 
   // The same failure while replacing leaves the local job as it was.
@@ -269,8 +273,10 @@ TEST_F(BundleImporterTest, FailureInTheSecondJobKeepsTheFirst) {
   const long long betaId = *localJob(QStringLiteral("u-beta"))->asInt(QStringLiteral("id"));
   deviceB.db().execute(QStringLiteral("UPDATE jobs SET name = 'Beta here' WHERE id = ?"), {betaId});
   const QStringList betaPhotos = photoFilesOf(betaId);
-  editJobJson(path, QStringLiteral("jobs/u-beta/"), [](Json& json) { json["module"]["fake_child"][1]["parent_id"] = 999; });
-  EXPECT_EQ(importFailure(path, ExistingJobDecision::replace), QStringLiteral("other: IdMap: no mapping for fake_parent id 999"));
+  editJobJson(path, QStringLiteral("jobs/u-beta/"),
+              [](Json& json) { json["module"]["fake_child"][1]["parent_id"] = 999; });
+  EXPECT_EQ(importFailure(path, ExistingJobDecision::replace),
+            QStringLiteral("other: IdMap: no mapping for fake_parent id 999"));
   EXPECT_EQ(localJob(QStringLiteral("u-beta"))->asText(QStringLiteral("name")), QStringLiteral("Beta here"));
   EXPECT_EQ(photoFilesOf(betaId), betaPhotos);
   EXPECT_EQ(countRows(deviceB, QStringLiteral("SELECT COUNT(*) FROM fake_parent WHERE job_id = ?"), {betaId}), 1);
@@ -284,7 +290,8 @@ TEST_F(BundleImporterTest, HostilePhotoPathsCreateAndWriteNothing) {
   const QString foreignJob = QStringLiteral("photos/%1/job/general/evil.jpg").arg(job + 100);
   const std::vector<std::pair<QString, QString>> cases = {
       {outside + QStringLiteral("/evil.jpg"), QStringLiteral(" is not photos/<job>/job/...")},
-      {QStringLiteral("photos/%1/job/../../../outside/evil.jpg").arg(job), QStringLiteral(" is not photos/<job>/job/...")},
+      {QStringLiteral("photos/%1/job/../../../outside/evil.jpg").arg(job),
+       QStringLiteral(" is not photos/<job>/job/...")},
       {QStringLiteral("photos/%1/job/general/../../../../../scratch/outside/evil.jpg").arg(job),
        QStringLiteral(" is not photos/<job>/job/...")},
       {QStringLiteral("photos/%1/job/./evil.jpg").arg(job), QStringLiteral(" is not photos/<job>/job/...")},
@@ -303,7 +310,8 @@ TEST_F(BundleImporterTest, HostilePhotoPathsCreateAndWriteNothing) {
       putZipEntry(path, evil, "evil bytes");
       putZipEntry(path, evil.mid(evil.startsWith(QLatin1Char('/')) ? 1 : 0), "evil bytes");
 
-      EXPECT_EQ(importFailure(path, mode), QStringLiteral("format: core photo path \"") + evil + QLatin1Char('"') + refusal);
+      EXPECT_EQ(importFailure(path, mode),
+                QStringLiteral("format: core photo path \"") + evil + QLatin1Char('"') + refusal);
       EXPECT_EQ(countRows(deviceB, QStringLiteral("SELECT COUNT(*) FROM jobs")), jobsBefore);
       EXPECT_EQ(filesBelow(deviceB.documents), documentsBefore) << "nothing staged, extracted or removed";
       EXPECT_FALSE(QFileInfo::exists(outside)) << "nothing written outside the photos folder";
@@ -392,7 +400,8 @@ TEST_F(BundleImporterTest, LinksInThePhotoFolderAreNotFollowed) {
   QDir().mkpath(outside);
   QDir().mkpath(deviceB.path(QStringLiteral("photos")));
   // The id the new job will get is a link to a folder elsewhere.
-  const long long nextId = countRows(deviceB, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'jobs'")) + 1;
+  const long long nextId =
+      countRows(deviceB, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'jobs'")) + 1;
   ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
                       QFile::encodeName(deviceB.path(QStringLiteral("photos/%1").arg(nextId))).constData()),
             0);
@@ -407,7 +416,8 @@ TEST_F(BundleImporterTest, AStagingFolderNeedsAUuidThatNamesOneFolder) {
     SCOPED_TRACE(uuid);
     deviceA.db().execute(QStringLiteral("UPDATE jobs SET job_uuid = ? WHERE id = ?"), {QString::fromLatin1(uuid), job});
     const QString failure = importFailure(bundle());
-    EXPECT_EQ(failure, QStringLiteral("format: job_uuid \"") + QLatin1String(uuid) + QStringLiteral("\" cannot name a staging folder"));
+    EXPECT_EQ(failure, QStringLiteral("format: job_uuid \"") + QLatin1String(uuid) +
+                           QStringLiteral("\" cannot name a staging folder"));
   }
   EXPECT_EQ(filesBelow(deviceB.documents), QStringList());
 }

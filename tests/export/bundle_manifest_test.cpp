@@ -19,21 +19,21 @@ namespace {
 TimePoint at(const char* iso) { return *parseIsoTime(iso); }
 
 Json validJob() {
-  return JobBundleManifest::job(QStringLiteral("2.3.0+41"), at("2025-01-31T10:15:00.123456Z"), 7,
-                                QStringLiteral("u-1"), QStringLiteral("draft_survey"))
+  return JobBundleManifest::job(QStringLiteral("2.3.0+41"), at("2025-01-31T10:15:00.123456Z"), 7, QStringLiteral("u-1"),
+                                QStringLiteral("draft_survey"))
       .toJson();
 }
 
 Json validBackup() {
-  BundleJobSummary s{QStringLiteral("u-1"), QStringLiteral("stowage"), QStringLiteral("Job"), std::nullopt,
-                     QStringLiteral("Rotterdam"), QStringLiteral("2025-01-31")};
+  BundleJobSummary s{QStringLiteral("u-1"), QStringLiteral("stowage"),   QStringLiteral("Job"),
+                     std::nullopt,          QStringLiteral("Rotterdam"), QStringLiteral("2025-01-31")};
   return JobBundleManifest::backup(QStringLiteral("2.3.0+41"), at("2025-01-31T10:15:00Z"), std::nullopt, {s}).toJson();
 }
 
 TEST(BundleManifest, JobManifestTextAndReadBack) {
-  const JobBundleManifest written = JobBundleManifest::job(
-      QStringLiteral("1.4.2+57"), at("2025-01-31T10:15:00.123456Z"), std::nullopt, QStringLiteral("u-1"),
-      QStringLiteral("stowage"));
+  const JobBundleManifest written =
+      JobBundleManifest::job(QStringLiteral("1.4.2+57"), at("2025-01-31T10:15:00.123456Z"), std::nullopt,
+                             QStringLiteral("u-1"), QStringLiteral("stowage"));
   EXPECT_EQ(written.toJsonString(),
             "{\n"
             "  \"format_version\": 1,\n"
@@ -57,8 +57,9 @@ TEST(BundleManifest, JobManifestTextAndReadBack) {
 
 TEST(BundleManifest, BackupManifestListsItsJobsAndAnEmptyOneIsValid) {
   const Json backup = validBackup();
-  EXPECT_EQ(dumpJson(backup["jobs"]),
-            R"([{"job_uuid":"u-1","module":"stowage","name":"Job","vessel":null,"port":"Rotterdam","date":"2025-01-31"}])");
+  EXPECT_EQ(
+      dumpJson(backup["jobs"]),
+      R"([{"job_uuid":"u-1","module":"stowage","name":"Job","vessel":null,"port":"Rotterdam","date":"2025-01-31"}])");
   EXPECT_FALSE(backup.contains("module"));
   EXPECT_FALSE(backup.contains("job_uuid"));
   const JobBundleManifest read = JobBundleManifest::fromJson(backup);
@@ -100,33 +101,64 @@ TEST(BundleManifest, ParseAndValidateCases) {
       {"valid job", [] { return validJob(); }, {}, {Expected::passes, {}}},
       {"valid backup", [] { return validBackup(); }, {}, {Expected::passes, {}}},
       {"schema 12 passes", [] { return with(validJob(), "schema_version", 12); }, {}, {Expected::passes, {}}},
-      {"format 0", [] { return with(validJob(), "format_version", 0); }, {},
+      {"format 0",
+       [] { return with(validJob(), "format_version", 0); },
+       {},
        {Expected::format, QStringLiteral("format_version 0 is not valid")}},
-      {"format -3", [] { return with(validJob(), "format_version", -3); }, {},
+      {"format -3",
+       [] { return with(validJob(), "format_version", -3); },
+       {},
        {Expected::format, QStringLiteral("format_version -3 is not valid")}},
-      {"format 2", [] { return with(validJob(), "format_version", 2); }, {}, {Expected::tooNew, QStringLiteral("2/39")}},
-      {"schema 40", [] { return with(validJob(), "schema_version", 40); }, {},
+      {"format 2",
+       [] { return with(validJob(), "format_version", 2); },
+       {},
+       {Expected::tooNew, QStringLiteral("2/39")}},
+      {"schema 40",
+       [] { return with(validJob(), "schema_version", 40); },
+       {},
        {Expected::tooNew, QStringLiteral("1/40")}},
-      {"format 2 with an unknown kind", [] { return with(with(validJob(), "format_version", 2), "kind", "parcel"); },
-       {}, {Expected::format, QStringLiteral("unknown kind \"parcel\"")}},
-      {"format as text", [] { return with(validJob(), "format_version", "1"); }, {},
+      {"format 2 with an unknown kind",
+       [] { return with(with(validJob(), "format_version", 2), "kind", "parcel"); },
+       {},
+       {Expected::format, QStringLiteral("unknown kind \"parcel\"")}},
+      {"format as text",
+       [] { return with(validJob(), "format_version", "1"); },
+       {},
        {Expected::format, QStringLiteral("manifest.format_version is not an integer")}},
-      {"format as real", [] { return with(validJob(), "format_version", 1.0); }, {},
+      {"format as real",
+       [] { return with(validJob(), "format_version", 1.0); },
+       {},
        {Expected::format, QStringLiteral("manifest.format_version is not an integer")}},
-      {"schema as real", [] { return with(validJob(), "schema_version", 39.5); }, {},
+      {"schema as real",
+       [] { return with(validJob(), "schema_version", 39.5); },
+       {},
        {Expected::format, QStringLiteral("manifest.schema_version is not an integer")}},
-      {"no exported_at and no kind", [] { return without(validJob(), {"exported_at", "kind"}); }, {},
+      {"no exported_at and no kind",
+       [] {
+         return without(validJob(), {"exported_at", "kind"});
+       },
+       {},
        {Expected::format, QStringLiteral("manifest.exported_at is missing")}},
-      {"exported_at not text", [] { return with(validJob(), "exported_at", 5); }, {},
+      {"exported_at not text",
+       [] { return with(validJob(), "exported_at", 5); },
+       {},
        {Expected::format, QStringLiteral("manifest.exported_at is not a string")}},
-      {"exported_at yesterday", [] { return with(validJob(), "exported_at", "yesterday"); }, {},
+      {"exported_at yesterday",
+       [] { return with(validJob(), "exported_at", "yesterday"); },
+       {},
        {Expected::format, QStringLiteral("exported_at \"yesterday\" is not a date")}},
-      {"exported_by text", [] { return with(validJob(), "exported_by", "7"); }, {},
+      {"exported_by text",
+       [] { return with(validJob(), "exported_by", "7"); },
+       {},
        {Expected::format, QStringLiteral("exported_by is not an integer")}},
       {"exported_by absent", [] { return without(validJob(), {"exported_by"}); }, {}, {Expected::passes, {}}},
-      {"jobs not a list", [] { return with(validBackup(), "jobs", Json::object()); }, {},
+      {"jobs not a list",
+       [] { return with(validBackup(), "jobs", Json::object()); },
+       {},
        {Expected::format, QStringLiteral("jobs is not a list")}},
-      {"jobs item not an object", [] { return with(validBackup(), "jobs", Json::array({5})); }, {},
+      {"jobs item not an object",
+       [] { return with(validBackup(), "jobs", Json::array({5})); },
+       {},
        {Expected::format, QStringLiteral("jobs[] item is not an object")}},
       {"jobs item without date",
        [] {
@@ -134,7 +166,8 @@ TEST(BundleManifest, ParseAndValidateCases) {
          j["jobs"][0].erase("date");
          return j;
        },
-       {}, {Expected::format, QStringLiteral("jobs[].date is missing")}},
+       {},
+       {Expected::format, QStringLiteral("jobs[].date is missing")}},
       {"jobs item without name (checked before date)",
        [] {
          Json j = validBackup();
@@ -142,27 +175,44 @@ TEST(BundleManifest, ParseAndValidateCases) {
          j["jobs"][0].erase("date");
          return j;
        },
-       {}, {Expected::format, QStringLiteral("jobs[].name is missing")}},
+       {},
+       {Expected::format, QStringLiteral("jobs[].name is missing")}},
       {"jobs item vessel a number",
        [] {
          Json j = validBackup();
          j["jobs"][0]["vessel"] = 3;
          return j;
        },
-       {}, {Expected::format, QStringLiteral("jobs[].vessel is not a string")}},
-      {"kind jobs", [] { return with(validJob(), "kind", "jobs"); }, {},
+       {},
+       {Expected::format, QStringLiteral("jobs[].vessel is not a string")}},
+      {"kind jobs",
+       [] { return with(validJob(), "kind", "jobs"); },
+       {},
        {Expected::format, QStringLiteral("unknown kind \"jobs\"")}},
-      {"kind a number", [] { return with(validJob(), "kind", 3); }, {},
+      {"kind a number",
+       [] { return with(validJob(), "kind", 3); },
+       {},
        {Expected::format, QStringLiteral("unknown kind \"3\"")}},
-      {"module empty", [] { return with(validJob(), "module", ""); }, {},
+      {"module empty",
+       [] { return with(validJob(), "module", ""); },
+       {},
        {Expected::format, QStringLiteral("job manifest has no module")}},
-      {"module a number", [] { return with(validJob(), "module", 1); }, {},
+      {"module a number",
+       [] { return with(validJob(), "module", 1); },
+       {},
        {Expected::format, QStringLiteral("manifest.module is not a string")}},
-      {"job_uuid null", [] { return with(validJob(), "job_uuid", nullptr); }, {},
+      {"job_uuid null",
+       [] { return with(validJob(), "job_uuid", nullptr); },
+       {},
        {Expected::format, QStringLiteral("job manifest has no job_uuid")}},
-      {"backup without jobs", [] { return without(validBackup(), {"jobs"}); }, {},
+      {"backup without jobs",
+       [] { return without(validBackup(), {"jobs"}); },
+       {},
        {Expected::format, QStringLiteral("backup manifest has no jobs list")}},
-      {"not JSON", nullptr, "{\"format_version\": 1,", {Expected::corrupt, QStringLiteral("manifest.json is not JSON: ")}},
+      {"not JSON",
+       nullptr,
+       "{\"format_version\": 1,",
+       {Expected::corrupt, QStringLiteral("manifest.json is not JSON: ")}},
       {"not an object", nullptr, "[1, 2]", {Expected::format, QStringLiteral("manifest.json is not an object")}},
   };
   for (const Case& c : cases) {
@@ -184,7 +234,8 @@ TEST(BundleManifest, ParseAndValidateCases) {
       EXPECT_TRUE(e.detail().startsWith(c.expected.detail)) << e.what();
       EXPECT_GT(e.detail().size(), c.expected.detail.size()) << "the reader's description follows";
       EXPECT_EQ(e.text(), QStringLiteral("BundleCorruptError: This file is not a valid Tidewick job file or is "
-                                         "damaged. (") + e.detail() + QLatin1Char(')'));
+                                         "damaged. (") +
+                              e.detail() + QLatin1Char(')'));
     }
   }
 }
@@ -222,7 +273,8 @@ TEST(BundleErrors, MessagesAndTextForms) {
   EXPECT_STREQ(tooNew.what(), "BundleTooNewError: format 2, schema 41");
 
   const BundleModuleUnavailableError unavailable(QStringLiteral("coil"));
-  EXPECT_EQ(unavailable.message(), QStringLiteral("This job is from a module (coil) that is not available on this app."));
+  EXPECT_EQ(unavailable.message(),
+            QStringLiteral("This job is from a module (coil) that is not available on this app."));
   EXPECT_STREQ(unavailable.what(), "BundleModuleUnavailableError: coil");
 
   const BundleCorruptError corrupt(QStringLiteral("no file at /x"));

@@ -110,11 +110,14 @@ TEST_F(BundleReaderTest, OpenRefusals) {
   };
   const std::vector<OpenCase> cases = {
       {"no manifest", {{"job.json", jobJson("u-1")}}, "corrupt: manifest.json is missing"},
-      {"manifest not UTF-8", {{"manifest.json", "{\"kind\": \"\xff\xfe\"}"}},
+      {"manifest not UTF-8",
+       {{"manifest.json", "{\"kind\": \"\xff\xfe\"}"}},
        "corrupt: manifest.json is unreadable: not UTF-8 text"},
-      {"format 2", {{"manifest.json", QByteArray(jobManifest("u-1")).replace("\"format_version\": 1", "\"format_version\": 2")}},
+      {"format 2",
+       {{"manifest.json", QByteArray(jobManifest("u-1")).replace("\"format_version\": 1", "\"format_version\": 2")}},
        "too new: 2"},
-      {"backup job without manifest", {{"manifest.json", backupManifest({"u-1"})}, {"jobs/u-1/job.json", jobJson("u-1")}},
+      {"backup job without manifest",
+       {{"manifest.json", backupManifest({"u-1"})}, {"jobs/u-1/job.json", jobJson("u-1")}},
        "corrupt: jobs/u-1/manifest.json is missing"},
       {"backup inside a backup",
        {{"manifest.json", backupManifest({"u-1"})}, {"jobs/u-1/manifest.json", backupManifest({"u-1"})}},
@@ -124,7 +127,8 @@ TEST_F(BundleReaderTest, OpenRefusals) {
        "format: jobs/u-1/manifest.json names a different job_uuid"},
       {"backup job manifest too new",
        {{"manifest.json", backupManifest({"u-1"})},
-        {"jobs/u-1/manifest.json", QByteArray(jobManifest("u-1")).replace("\"schema_version\": 39", "\"schema_version\": 40")}},
+        {"jobs/u-1/manifest.json",
+         QByteArray(jobManifest("u-1")).replace("\"schema_version\": 39", "\"schema_version\": 40")}},
        "too new: 1"},
   };
   for (const OpenCase& c : cases) {
@@ -134,7 +138,8 @@ TEST_F(BundleReaderTest, OpenRefusals) {
     EXPECT_EQ(openFailure(path), c.failure);
   }
 
-  EXPECT_EQ(openFailure(file(QStringLiteral("absent.twjob"))), QStringLiteral("corrupt: no file at ") + file("absent.twjob"));
+  EXPECT_EQ(openFailure(file(QStringLiteral("absent.twjob"))),
+            QStringLiteral("corrupt: no file at ") + file("absent.twjob"));
   const QString png = file(QStringLiteral("picture.twjob"));
   QFile f(png);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -195,8 +200,10 @@ TEST_F(BundleReaderTest, ReadJobJsonErrors) {
 
 TEST_F(BundleReaderTest, JobsOfABackupByUuid) {
   const QString two = file(QStringLiteral("two.twbackup"));
-  writeZip(two, {{"jobs/u-1/manifest.json", jobManifest("u-1")}, {"jobs/u-1/job.json", jobJson("u-1", "One")},
-                 {"jobs/u-2/manifest.json", jobManifest("u-2")}, {"jobs/u-2/job.json", jobJson("u-2", "Two")},
+  writeZip(two, {{"jobs/u-1/manifest.json", jobManifest("u-1")},
+                 {"jobs/u-1/job.json", jobJson("u-1", "One")},
+                 {"jobs/u-2/manifest.json", jobManifest("u-2")},
+                 {"jobs/u-2/job.json", jobJson("u-2", "Two")},
                  {"manifest.json", backupManifest({"u-1", "u-2"})}});
   std::unique_ptr<JobBundleReader> reader = awaitTask(JobBundleReader::open(two));
   EXPECT_EQ(failureOf([&] { awaitTask(reader->readJobJson()); }),
@@ -207,7 +214,8 @@ TEST_F(BundleReaderTest, JobsOfABackupByUuid) {
   EXPECT_EQ(second.core[0].second[0].asText(QStringLiteral("name")), QStringLiteral("Two"));
 
   const QString one = file(QStringLiteral("one.twbackup"));
-  writeZip(one, {{"jobs/u-1/manifest.json", jobManifest("u-1")}, {"jobs/u-1/job.json", jobJson("u-1", "One")},
+  writeZip(one, {{"jobs/u-1/manifest.json", jobManifest("u-1")},
+                 {"jobs/u-1/job.json", jobJson("u-1", "One")},
                  {"manifest.json", backupManifest({"u-1"})}});
   std::unique_ptr<JobBundleReader> single = awaitTask(JobBundleReader::open(one));
   EXPECT_EQ(awaitTask(single->readJobJson()).core[0].second[0].asText(QStringLiteral("name")), QStringLiteral("One"));
@@ -277,7 +285,8 @@ TEST_F(BundleReaderTest, ExtractionDoesNotFollowALinkAtTheDestination) {
 }
 
 TEST_F(BundleReaderTest, DescribeAgainstTheLocalJobs) {
-  const long long local = addJob(deviceB, QStringLiteral("Local name"), QStringLiteral("fake_cargo"), QStringLiteral("u-2"));
+  const long long local =
+      addJob(deviceB, QStringLiteral("Local name"), QStringLiteral("fake_cargo"), QStringLiteral("u-2"));
   const QString path = file(QStringLiteral("describe.twbackup"));
   QByteArray coilManifest = jobManifest("u-3", QStringLiteral("coil"));
   writeZip(path, {{"jobs/u-1/manifest.json", jobManifest("u-1")},

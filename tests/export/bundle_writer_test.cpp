@@ -43,9 +43,11 @@ QStringList keys(const Json& object) {
 }
 
 TEST_F(BundleWriterTest, JobBundleEntriesAndTheirForms) {
-  const long long job = addJob(deviceA, QStringLiteral("Alpha"), QStringLiteral("fake_cargo"), QStringLiteral("u-a"), 7);
+  const long long job =
+      addJob(deviceA, QStringLiteral("Alpha"), QStringLiteral("fake_cargo"), QStringLiteral("u-a"), 7);
   addVesselDetails(deviceA, job, QStringLiteral("vd-1"));
-  const QString a = addPhoto(deviceA, job, QStringLiteral("general"), QStringLiteral("a.jpg"), QByteArray("AAAA-photo"));
+  const QString a =
+      addPhoto(deviceA, job, QStringLiteral("general"), QStringLiteral("a.jpg"), QByteArray("AAAA-photo"));
   const QString b = addPhoto(deviceA, job, QStringLiteral("hold_1"), QStringLiteral("b.jpg"), QByteArray("BBBB-photo"));
   // A second row for the same file travels as one entry.
   deviceA.db().execute(QStringLiteral("INSERT INTO job_photos (job_id, category, filepath, created_at) "
@@ -113,8 +115,7 @@ TEST_F(BundleWriterTest, MissingPhotoIsCountedAndLogged) {
   QFile::remove(deviceA.path(gone));
 
   LogCapture log;
-  const ExportResult result =
-      awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out(QStringLiteral("a.twjob"))));
+  const ExportResult result = awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out(QStringLiteral("a.twjob"))));
   EXPECT_EQ(result.photosMissing, 1);
   EXPECT_EQ(log.count(QStringLiteral("[JobBundle] photo missing on disk, exported without file: ") + gone), 1);
   EXPECT_EQ(zipNames(out(QStringLiteral("a.twjob"))), QStringList({"manifest.json", "job.json", kept}));
@@ -159,17 +160,19 @@ TEST_F(BundleWriterTest, RefusalsBeforeAnyFileIsMade) {
 }
 
 TEST_F(BundleWriterTest, BackupOfThreeJobsWithOneModuleAbsent) {
-  const long long first = addJob(deviceA, QStringLiteral("First"), QStringLiteral("fake_cargo"), QStringLiteral("u-1"), 7);
+  const long long first =
+      addJob(deviceA, QStringLiteral("First"), QStringLiteral("fake_cargo"), QStringLiteral("u-1"), 7);
   const QString photo = addPhoto(deviceA, first, QStringLiteral("general"), QStringLiteral("a.jpg"), "one");
   addJob(deviceA, QStringLiteral("Coil"), QStringLiteral("coil"), QStringLiteral("u-2"), 7);
-  const long long third = addJob(deviceA, QStringLiteral("Third"), QStringLiteral("fake_cargo"), QStringLiteral("u-3"), 8);
+  const long long third =
+      addJob(deviceA, QStringLiteral("Third"), QStringLiteral("fake_cargo"), QStringLiteral("u-3"), 8);
   addParent(deviceA, third, QStringLiteral("p"));
   signedInUser = 42;
 
   std::vector<std::pair<int, int>> progress;
   const QString path = out(QStringLiteral("all.twbackup"));
-  const ExportResult result = awaitTask(JobBundleWriter(on(deviceA)).exportAll(
-      [&](int done, int total) { progress.emplace_back(done, total); }, path));
+  const ExportResult result = awaitTask(
+      JobBundleWriter(on(deviceA)).exportAll([&](int done, int total) { progress.emplace_back(done, total); }, path));
 
   EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
   EXPECT_EQ(result.jobsWritten, 2);
@@ -181,9 +184,10 @@ TEST_F(BundleWriterTest, BackupOfThreeJobsWithOneModuleAbsent) {
   const Json root = zipJson(path, QStringLiteral("manifest.json"));
   EXPECT_EQ(root["kind"], "backup");
   EXPECT_EQ(root["exported_by"], 42) << "a backup names the signed-in account";
-  EXPECT_EQ(dumpJson(root["jobs"]),
-            R"([{"job_uuid":"u-1","module":"fake_cargo","name":"First","vessel":"MV First","port":null,"date":"2025-01-31"},)"
-            R"({"job_uuid":"u-3","module":"fake_cargo","name":"Third","vessel":"MV Third","port":null,"date":"2025-01-31"}])");
+  EXPECT_EQ(
+      dumpJson(root["jobs"]),
+      R"([{"job_uuid":"u-1","module":"fake_cargo","name":"First","vessel":"MV First","port":null,"date":"2025-01-31"},)"
+      R"({"job_uuid":"u-3","module":"fake_cargo","name":"Third","vessel":"MV Third","port":null,"date":"2025-01-31"}])");
   EXPECT_EQ(zipJson(path, QStringLiteral("jobs/u-3/manifest.json"))["exported_by"], 8);
 
   std::unique_ptr<JobBundleReader> reader = awaitTask(JobBundleReader::open(path));

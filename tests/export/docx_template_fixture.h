@@ -20,17 +20,15 @@ inline const char kNs[] =
     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"";
 
 inline const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-inline const char kImageType[] =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+inline const char kImageType[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 inline std::string sdtPr(const std::string& key, const std::string& tag, long long id) {
-  return "<w:sdtPr><w:rPr/><w:alias w:val=\"" + key + "\"/><w:tag w:val=\"" + tag +
-         "\"/><w:id w:val=\"" + std::to_string(id) + "\"/><w:text/></w:sdtPr>";
+  return "<w:sdtPr><w:rPr/><w:alias w:val=\"" + key + "\"/><w:tag w:val=\"" + tag + "\"/><w:id w:val=\"" +
+         std::to_string(id) + "\"/><w:text/></w:sdtPr>";
 }
 
 // A text control; `runs` is what its w:sdtContent holds.
-inline std::string textSdt(const std::string& key, long long id,
-                           const std::string& runs = "<w:r><w:t>___</w:t></w:r>",
+inline std::string textSdt(const std::string& key, long long id, const std::string& runs = "<w:r><w:t>___</w:t></w:r>",
                            const std::string& tag = "text") {
   return "<w:sdt>" + sdtPr(key, tag, id) + "<w:sdtContent>" + runs + "</w:sdtContent></w:sdt>";
 }
@@ -49,9 +47,8 @@ inline std::string picture(const std::string& relId) {
 }
 
 inline std::string imgSdt(const std::string& key, long long id, const std::string& relId) {
-  return "<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"" + key +
-         "\"/><w:tag w:val=\"img\"/><w:id w:val=\"" + std::to_string(id) +
-         "\"/></w:sdtPr><w:sdtContent>" + picture(relId) + "</w:sdtContent></w:sdt>";
+  return "<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"" + key + "\"/><w:tag w:val=\"img\"/><w:id w:val=\"" +
+         std::to_string(id) + "\"/></w:sdtPr><w:sdtContent>" + picture(relId) + "</w:sdtContent></w:sdt>";
 }
 
 inline std::string para(const std::string& content) { return "<w:p>" + content + "</w:p>"; }
@@ -62,8 +59,7 @@ inline QByteArray documentPart(const std::string& body, const char* root = "w:do
 }
 
 inline QByteArray partRoot(const char* root, const std::string& inner) {
-  return QByteArray(kDecl) + "<" + root + " " + kNs + ">" + QByteArray::fromStdString(inner) + "</" +
-         root + ">";
+  return QByteArray(kDecl) + "<" + root + " " + kNs + ">" + QByteArray::fromStdString(inner) + "</" + root + ">";
 }
 
 // Relationships: (id, target) image relationships plus any extra XML.

@@ -8,9 +8,9 @@
 #include "docx_template_fixture.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using namespace tw::test;
@@ -23,8 +23,7 @@ QByteArray fill(const Files& files, const Json& values, const DocxImageValues& i
   return renderDocx(makeZip(files), values, images);
 }
 
-std::unique_ptr<pugi::xml_document> documentOf(const QByteArray& docx,
-                                               const std::string& part = "word/document.xml") {
+std::unique_ptr<pugi::xml_document> documentOf(const QByteArray& docx, const std::string& part = "word/document.xml") {
   return parseXml(partData(readPackage(docx), part));
 }
 
@@ -34,12 +33,8 @@ std::vector<pugi::xml_node> nodes(const pugi::xml_document& doc, const char* xpa
   return out;
 }
 
-std::string alias(pugi::xml_node sdt) {
-  return sdt.child("w:sdtPr").child("w:alias").attribute("w:val").value();
-}
-std::string sdtId(pugi::xml_node sdt) {
-  return sdt.child("w:sdtPr").child("w:id").attribute("w:val").value();
-}
+std::string alias(pugi::xml_node sdt) { return sdt.child("w:sdtPr").child("w:alias").attribute("w:val").value(); }
+std::string sdtId(pugi::xml_node sdt) { return sdt.child("w:sdtPr").child("w:id").attribute("w:val").value(); }
 
 // The element names of a run's children, with the text of each w:t.
 std::vector<std::string> runShape(pugi::xml_node run) {
@@ -62,12 +57,11 @@ std::string messageOf(const std::function<void()>& action) {
 }
 
 TEST(DocxTemplateTest, TextControlKeepsWrapperFirstRunAndGetsNewIds) {
-  const std::string vessel = textSdt(
-      "vessel", 3,
-      "<w:bookmarkStart w:id=\"0\" w:name=\"v\"/><w:r><w:rPr><w:b/></w:rPr><w:t>___</w:t></w:r>"
-      "<w:r><w:t>tail</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
-  const QByteArray docx =
-      fill(templateFiles(para(vessel) + para(textSdt("port", 4))), Json{{"vessel", "Ship A"}});
+  const std::string vessel =
+      textSdt("vessel", 3,
+              "<w:bookmarkStart w:id=\"0\" w:name=\"v\"/><w:r><w:rPr><w:b/></w:rPr><w:t>___</w:t></w:r>"
+              "<w:r><w:t>tail</w:t></w:r><w:bookmarkEnd w:id=\"0\"/>");
+  const QByteArray docx = fill(templateFiles(para(vessel) + para(textSdt("port", 4))), Json{{"vessel", "Ship A"}});
   auto doc = documentOf(docx);
   const auto sdts = nodes(*doc, "//w:sdt");
   ASSERT_EQ(sdts.size(), 2u);
@@ -94,8 +88,7 @@ TEST(DocxTemplateTest, TextControlKeepsWrapperFirstRunAndGetsNewIds) {
 }
 
 TEST(DocxTemplateTest, ControlsAreNumberedByKeyInFirstSeenOrder) {
-  const QByteArray docx = fill(templateFiles(para(textSdt("a", 1)) + para(textSdt("b", 2)) +
-                                             para(textSdt("a", 3))),
+  const QByteArray docx = fill(templateFiles(para(textSdt("a", 1)) + para(textSdt("b", 2)) + para(textSdt("a", 3))),
                                Json{{"b", "B"}, {"a", "A"}});
   auto doc = documentOf(docx);
   const auto sdts = nodes(*doc, "//w:sdt");
@@ -125,30 +118,27 @@ TEST_P(TextValueTest, WritesTheTextForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TextValueTest,
-    ::testing::Values(
-        TextCase{"plain", "Ship A", {"w:rPr", "w:t:Ship A"}},
-        TextCase{"missing", nullptr, {"w:rPr", "w:t:"}},
-        TextCase{"integer", 42, {"w:rPr", "w:t:42"}},
-        TextCase{"real", 12.5, {"w:rPr", "w:t:12.5"}},
-        TextCase{"whole_real", 65.0, {"w:rPr", "w:t:65.0"}},
-        TextCase{"boolean", true, {"w:rPr", "w:t:true"}},
-        TextCase{"two_lines", "A\nB", {"w:rPr", "w:t:A", "w:br", "w:t:B", "w:br"}},
-        TextCase{"repeated_line", "A\nA", {"w:rPr", "w:t:A", "w:br", "w:t:A", "w:br"}},
-        TextCase{"trailing_line_feed", "A\n", {"w:rPr", "w:t:A", "w:br", "w:t:", "w:br"}},
-        TextCase{"escaped_on_write", "a<b>&\"c'", {"w:rPr", "w:t:a<b>&\"c'"}},
-        // Characters XML forbids are dropped; tab stays.
-        TextCase{"forbidden_dropped", "Sh\x01ip\x0b A\xef\xbf\xbf\tx", {"w:rPr", "w:t:Ship A\tx"}}),
+    ::testing::Values(TextCase{"plain", "Ship A", {"w:rPr", "w:t:Ship A"}},
+                      TextCase{"missing", nullptr, {"w:rPr", "w:t:"}}, TextCase{"integer", 42, {"w:rPr", "w:t:42"}},
+                      TextCase{"real", 12.5, {"w:rPr", "w:t:12.5"}},
+                      TextCase{"whole_real", 65.0, {"w:rPr", "w:t:65.0"}},
+                      TextCase{"boolean", true, {"w:rPr", "w:t:true"}},
+                      TextCase{"two_lines", "A\nB", {"w:rPr", "w:t:A", "w:br", "w:t:B", "w:br"}},
+                      TextCase{"repeated_line", "A\nA", {"w:rPr", "w:t:A", "w:br", "w:t:A", "w:br"}},
+                      TextCase{"trailing_line_feed", "A\n", {"w:rPr", "w:t:A", "w:br", "w:t:", "w:br"}},
+                      TextCase{"escaped_on_write", "a<b>&\"c'", {"w:rPr", "w:t:a<b>&\"c'"}},
+                      // Characters XML forbids are dropped; tab stays.
+                      TextCase{"forbidden_dropped", "Sh\x01ip\x0b A\xef\xbf\xbf\tx", {"w:rPr", "w:t:Ship A\tx"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocxTemplateTest, FilledPartsStayWellFormedAndKeepWhitespaceText) {
   const std::string blank = para("<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>");
   const std::string spaced = textSdt("k", 1, "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>");
-  const QByteArray docx = fill(templateFiles(blank + para(spaced)),
-                               Json{{"k", std::string("x\x01<y>&\xef\xbf\xbe\t\r\x1f.")}});
+  const QByteArray docx =
+      fill(templateFiles(blank + para(spaced)), Json{{"k", std::string("x\x01<y>&\xef\xbf\xbe\t\r\x1f.")}});
   const QByteArray document = partData(readPackage(docx), "word/document.xml");
   EXPECT_TRUE(document.contains("<w:p><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"));
-  EXPECT_TRUE(document.contains("<w:t xml:space=\"preserve\">x&lt;y&gt;&amp;\t\r.</w:t>"))
-      << document.toStdString();
+  EXPECT_TRUE(document.contains("<w:t xml:space=\"preserve\">x&lt;y&gt;&amp;\t\r.</w:t>")) << document.toStdString();
   EXPECT_TRUE(document.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
   expectOpensInWordProcessor(docx, QStringLiteral("escaped_values"));
 }
@@ -159,13 +149,12 @@ TEST(DocxTemplateTest, TwoImageControlsGetTheirOwnMediaAndRelationships) {
   Files files = templateFiles(para(imgSdt("photo1", 1, "rIdPh1")) + para(imgSdt("photo2", 2, "rIdPh2")),
                               {{"rIdPh1", "media/ph.jpg"}, {"rIdPh2", "media/ph.jpg"}});
   files.push_back({"word/styles.xml", QByteArray(kDecl) + "<w:styles " + kNs + "/>"});
-  const QByteArray docx = fill(files, Json::object(), {{QStringLiteral("photo1"), jpegA},
-                                                       {QStringLiteral("photo2"), jpegB}});
+  const QByteArray docx =
+      fill(files, Json::object(), {{QStringLiteral("photo1"), jpegA}, {QStringLiteral("photo2"), jpegB}});
   const auto parts = readPackage(docx);
   EXPECT_EQ(partNames(parts),
-            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
-                                      "word/_rels/document.xml.rels", "word/document.xml",
-                                      "word/media/ph.jpg", "word/styles.xml",
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                                      "word/document.xml", "word/media/ph.jpg", "word/styles.xml",
                                       "word/media/image1000.jpg", "word/media/image1001.jpg"}));
   for (const auto& part : parts) {
     EXPECT_EQ(part.compressionMethod, 8) << part.name;
@@ -192,15 +181,13 @@ TEST(DocxTemplateTest, TwoImageControlsGetTheirOwnMediaAndRelationships) {
     EXPECT_STREQ(rel.attribute("Type").value(), kImageType);
   }
   EXPECT_EQ(relations, (std::vector<std::string>{"rIdPh1 media/ph.jpg", "rIdPh2 media/ph.jpg",
-                                                 "rId1001 media/image1000.jpg",
-                                                 "rId1002 media/image1001.jpg"}));
+                                                 "rId1001 media/image1000.jpg", "rId1002 media/image1001.jpg"}));
   expectOpensInWordProcessor(docx, QStringLiteral("two_images"));
 }
 
 TEST(DocxTemplateTest, ImageControlsWithoutBytesOrSharingAKey) {
   const Files files = templateFiles(
-      para(imgSdt("empty", 1, "rIdPh1")) + para(imgSdt("both", 2, "rIdPh1")) +
-          para(imgSdt("both", 3, "rIdPh1")),
+      para(imgSdt("empty", 1, "rIdPh1")) + para(imgSdt("both", 2, "rIdPh1")) + para(imgSdt("both", 3, "rIdPh1")),
       {{"rIdPh1", "media/ph.jpg"}});
   const QByteArray jpeg = smallJpeg(8, 8);
   // An image replaces a text value of the same key; an entry without bytes is skipped.
@@ -222,16 +209,16 @@ TEST(DocxTemplateTest, MediaAreNumberedAcrossThePackage) {
   // The header's relationships part and the body's both start their own
   // counters; the media names must still differ, and a name the template
   // already uses is skipped.
-  Files files = templateFiles(para(imgSdt("body", 1, "rIdPh1")) + para(textSdt("vessel", 2)),
-                              {{"rIdPh1", "media/ph.jpg"}});
+  Files files =
+      templateFiles(para(imgSdt("body", 1, "rIdPh1")) + para(textSdt("vessel", 2)), {{"rIdPh1", "media/ph.jpg"}});
   files.push_back({"word/media/image1001.jpg", smallJpeg(2, 2)});
-  files.push_back({"word/header1.xml",
-                   partRoot("w:hdr", para(imgSdt("logo", 3, "rIdH1")) + para(textSdt("vessel", 4)))});
+  files.push_back(
+      {"word/header1.xml", partRoot("w:hdr", para(imgSdt("logo", 3, "rIdH1")) + para(textSdt("vessel", 4)))});
   files.push_back({"word/_rels/header1.xml.rels", relsPart({{"rIdH1", "media/ph.jpg"}})});
   const QByteArray a = smallJpeg(8, 8);
   const QByteArray b = smallJpeg(12, 8);
-  const QByteArray docx = fill(files, Json{{"vessel", "Ship A"}},
-                               {{QStringLiteral("body"), a}, {QStringLiteral("logo"), b}});
+  const QByteArray docx =
+      fill(files, Json{{"vessel", "Ship A"}}, {{QStringLiteral("body"), a}, {QStringLiteral("logo"), b}});
   const auto parts = readPackage(docx);
   const auto names = partNames(parts);
   EXPECT_EQ(std::vector<std::string>(names.end() - 2, names.end()),
@@ -240,8 +227,7 @@ TEST(DocxTemplateTest, MediaAreNumberedAcrossThePackage) {
   EXPECT_EQ(partData(parts, "word/media/image1001.jpg"), smallJpeg(2, 2)) << "existing media untouched";
   EXPECT_EQ(partData(parts, "word/media/image1002.jpg"), b);
   EXPECT_TRUE(partData(parts, "word/_rels/header1.xml.rels")
-                  .contains("Id=\"rId1001\" Type=\"" + QByteArray(kImageType) +
-                            "\" Target=\"media/image1002.jpg\""));
+                  .contains("Id=\"rId1001\" Type=\"" + QByteArray(kImageType) + "\" Target=\"media/image1002.jpg\""));
   auto header = documentOf(docx, "word/header1.xml");
   EXPECT_STREQ(header->select_node("//a:blip").node().attribute("r:embed").value(), "rId1001");
   // Text controls of one key: the body's first, then the header's.
@@ -252,19 +238,16 @@ TEST(DocxTemplateTest, MediaAreNumberedAcrossThePackage) {
 
 TEST(DocxTemplateTest, OtherControlKinds) {
   const std::string unknown =
-      "<w:sdt>" + sdtPr("u", "custom", 77) + "<w:sdtContent>" + textSdt("k", 78) +
-      "</w:sdtContent></w:sdt>";
-  const std::string plain = "<w:sdt>" + sdtPr("p", "plain", 5) + "<w:sdtContent>" +
-                            para(textSdt("k", 6)) + para("<w:r><w:t>kept</w:t></w:r>") +
-                            "</w:sdtContent></w:sdt>";
-  const std::string list = "<w:sdt>" + sdtPr("l", "list", 7) + "<w:sdtContent>" +
-                           para("<w:r><w:t>gone</w:t></w:r>") + "</w:sdtContent></w:sdt>";
+      "<w:sdt>" + sdtPr("u", "custom", 77) + "<w:sdtContent>" + textSdt("k", 78) + "</w:sdtContent></w:sdt>";
+  const std::string plain = "<w:sdt>" + sdtPr("p", "plain", 5) + "<w:sdtContent>" + para(textSdt("k", 6)) +
+                            para("<w:r><w:t>kept</w:t></w:r>") + "</w:sdtContent></w:sdt>";
+  const std::string list = "<w:sdt>" + sdtPr("l", "list", 7) + "<w:sdtContent>" + para("<w:r><w:t>gone</w:t></w:r>") +
+                           "</w:sdtContent></w:sdt>";
   const std::string tableCtl = "<w:sdt>" + sdtPr("t", "table", 8) + "<w:sdtContent>" +
                                para("<w:r><w:t>row</w:t></w:r>") + "</w:sdtContent></w:sdt>";
   const std::string notControl = "<w:sdt><w:sdtPr><w:alias w:val=\"x\"/></w:sdtPr><w:sdtContent>" +
                                  para("<w:r><w:t>as is</w:t></w:r>") + "</w:sdtContent></w:sdt>";
-  const QByteArray docx =
-      fill(templateFiles(para(unknown) + plain + list + tableCtl + notControl), Json{{"k", "V"}});
+  const QByteArray docx = fill(templateFiles(para(unknown) + plain + list + tableCtl + notControl), Json{{"k", "V"}});
   auto doc = documentOf(docx);
   const pugi::xml_node body = doc->document_element().child("w:body");
   std::vector<std::string> shape;
@@ -282,8 +265,7 @@ TEST(DocxTemplateTest, OtherControlKinds) {
   EXPECT_EQ(alias(sdts[2]), "k");
   EXPECT_EQ(sdtId(sdts[2]), "5120000");
   EXPECT_STREQ(sdts[2].select_node(".//w:t").node().text().get(), "___");
-  EXPECT_STREQ(body.child("w:p").next_sibling().next_sibling().select_node(".//w:t").node().text().get(),
-               "kept");
+  EXPECT_STREQ(body.child("w:p").next_sibling().next_sibling().select_node(".//w:t").node().text().get(), "kept");
   EXPECT_FALSE(doc->select_node("//w:t[text()='gone']")) << "a list control disappears";
   EXPECT_TRUE(doc->select_node("/w:document/w:body/w:p/w:r/w:t[text()='row']"));
   EXPECT_STREQ(sdts[3].select_node(".//w:t").node().text().get(), "as is");
@@ -303,13 +285,11 @@ TEST(DocxTemplateTest, NumberingPartIsCheckedAndWrittenBack) {
   EXPECT_EQ(nodes(*parsed, "//w:num").size(), 2u);
 
   // Without a numbering part none is made.
-  EXPECT_FALSE(hasPart(readPackage(fill(templateFiles(para(textSdt("k", 1))), Json::object())),
-                       "word/numbering.xml"));
+  EXPECT_FALSE(hasPart(readPackage(fill(templateFiles(para(textSdt("k", 1))), Json::object())), "word/numbering.xml"));
 
-  for (const char* broken : {"<w:num w:numId=\"1\"/>",
-                             "<w:num w:numId=\"x\"><w:abstractNumId w:val=\"3\"/></w:num>",
-                             "<w:num><w:abstractNumId w:val=\"3\"/></w:num>",
-                             "<w:num w:numId=\"1\"><w:abstractNumId/></w:num>"}) {
+  for (const char* broken :
+       {"<w:num w:numId=\"1\"/>", "<w:num w:numId=\"x\"><w:abstractNumId w:val=\"3\"/></w:num>",
+        "<w:num><w:abstractNumId w:val=\"3\"/></w:num>", "<w:num w:numId=\"1\"><w:abstractNumId/></w:num>"}) {
     Files bad = templateFiles(para(textSdt("k", 1)));
     bad.push_back({"word/numbering.xml", partRoot("w:numbering", broken)});
     EXPECT_THROW(fill(bad, Json::object()), DocxTemplateError) << broken;
@@ -320,15 +300,16 @@ TEST(DocxTemplateTest, DocumentFirstInTheArchiveFillsLikeAnyOther) {
   Files files = templateFiles(para(textSdt("k", 1)));
   std::rotate(files.begin(), files.begin() + 3, files.begin() + 4);
   const auto parts = readPackage(fill(files, Json{{"k", "v"}}));
-  EXPECT_EQ(partNames(parts),
-            (std::vector<std::string>{"word/document.xml", "[Content_Types].xml", "_rels/.rels",
-                                      "word/_rels/document.xml.rels", "word/media/ph.jpg"}));
+  EXPECT_EQ(partNames(parts), (std::vector<std::string>{"word/document.xml", "[Content_Types].xml", "_rels/.rels",
+                                                        "word/_rels/document.xml.rels", "word/media/ph.jpg"}));
   EXPECT_TRUE(partData(parts, "word/document.xml").contains("<w:t>v</w:t>"));
 }
 
 TEST(DocxTemplateTest, ListValueFailsNamingTheKey) {
   const QByteArray bytes = makeZip(templateFiles(para(textSdt("k", 1))));
-  EXPECT_EQ(messageOf([&] { renderDocx(bytes, Json{{"k", "v"}, {"holds", Json::array({1, 2})}}, {}); }),
+  EXPECT_EQ(messageOf([&] {
+              renderDocx(bytes, Json{{"k", "v"}, {"holds", Json::array({1, 2})}}, {});
+            }),
             "List/repeatable rendering lands in Phase 6D. Tag \"holds\" was given a List value.");
   EXPECT_THROW(renderDocx(bytes, Json{{"holds", Json::array()}}, {}), DocxUnimplementedError);
 }
@@ -372,17 +353,15 @@ TEST_P(DocxFailureTest, FailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DocxFailureTest,
     ::testing::Values(
-        FailureCase{"not_a_zip", [] { return QByteArray("PK but not really a zip archive"); },
-                    Json::object(), "not a readable DOCX package"},
+        FailureCase{"not_a_zip", [] { return QByteArray("PK but not really a zip archive"); }, Json::object(),
+                    "not a readable DOCX package"},
         FailureCase{"bad_crc", damagedCrc, Json::object(), "CRC"},
-        FailureCase{"malformed_utf8",
-                    [] { return withDocument(documentPart(para("<w:r><w:t>caf\xc3(</w:t></w:r>"))); },
+        FailureCase{"malformed_utf8", [] { return withDocument(documentPart(para("<w:r><w:t>caf\xc3(</w:t></w:r>"))); },
                     Json::object(), "word/document.xml is not valid UTF-8"},
         FailureCase{"encoded_surrogate",
                     [] { return withDocument(documentPart(para("<w:r><w:t>\xed\xa0\x80</w:t></w:r>"))); },
                     Json::object(), "not valid UTF-8"},
-        FailureCase{"malformed_xml",
-                    [] { return withDocument(documentPart("<w:p><w:r></w:p>")); }, Json::object(),
+        FailureCase{"malformed_xml", [] { return withDocument(documentPart("<w:p><w:r></w:p>")); }, Json::object(),
                     "word/document.xml is not well-formed XML"},
         FailureCase{"no_document",
                     [] {
@@ -392,12 +371,13 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     Json::object(), "no part word/document.xml"},
         FailureCase{"empty_header",
-                    [] { return withDocument(documentPart(""), {{"word/header1.xml", kDecl}}); },
+                    [] {
+                      return withDocument(documentPart(""), {{"word/header1.xml", kDecl}});
+                    },
                     Json::object(), "Empty XML document"},
         FailureCase{"header_elsewhere",
                     [] {
-                      return withDocument(documentPart(""),
-                                          {{"custom/header9.xml", partRoot("w:hdr", "")}});
+                      return withDocument(documentPart(""), {{"custom/header9.xml", partRoot("w:hdr", "")}});
                     },
                     Json::object(), "no part word/header9.xml"},
         FailureCase{"image_without_relationships",
@@ -407,21 +387,19 @@ INSTANTIATE_TEST_SUITE_P(
                       return makeZip(files);
                     },
                     Json::object(), "no relationships part word/_rels/document.xml.rels"},
-        FailureCase{"image_for_text_control",
-                    [] { return makeZip(templateFiles(para(textSdt("img", 1)))); }, Json::object(),
-                    "cannot take an image value"},
+        FailureCase{"image_for_text_control", [] { return makeZip(templateFiles(para(textSdt("img", 1)))); },
+                    Json::object(), "cannot take an image value"},
         FailureCase{"text_for_image_control",
-                    [] { return makeZip(templateFiles(para(imgSdt("t", 1, "rIdPh1")), {{"rIdPh1", "media/ph.jpg"}})); },
-                    Json{{"t", "x"}}, "cannot take a text value"},
-        FailureCase{"value_for_list_control",
                     [] {
-                      return makeZip(templateFiles("<w:sdt>" + sdtPr("l", "list", 1) +
-                                                   "<w:sdtContent/></w:sdt>"));
+                      return makeZip(templateFiles(para(imgSdt("t", 1, "rIdPh1")), {{"rIdPh1", "media/ph.jpg"}}));
                     },
-                    Json{{"l", "x"}}, "cannot take a text value"},
-        FailureCase{"empty_alias_gets_the_root",
-                    [] { return makeZip(templateFiles(para(textSdt("", 1)))); }, Json::object(),
-                    "cannot take a value of this kind"},
+                    Json{{"t", "x"}}, "cannot take a text value"},
+        FailureCase{
+            "value_for_list_control",
+            [] { return makeZip(templateFiles("<w:sdt>" + sdtPr("l", "list", 1) + "<w:sdtContent/></w:sdt>")); },
+            Json{{"l", "x"}}, "cannot take a text value"},
+        FailureCase{"empty_alias_gets_the_root", [] { return makeZip(templateFiles(para(textSdt("", 1)))); },
+                    Json::object(), "cannot take a value of this kind"},
         FailureCase{"text_directly_in_control",
                     [] { return makeZip(templateFiles(para(textSdt("k", 1, "loose<w:r><w:t>_</w:t></w:r>")))); },
                     Json::object(), "holds text directly"},
@@ -429,28 +407,29 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return makeZip(templateFiles(para(textSdt("k", 1, "<w:r><!--c--><w:t>_</w:t></w:r>")))); },
                     Json::object(), "other than elements and text"},
         FailureCase{"empty_text_element",
-                    [] { return makeZip(templateFiles(para(textSdt("k", 1, "<w:r><w:t/></w:r>")))); },
-                    Json{{"k", "v"}}, "its text element is empty"},
+                    [] { return makeZip(templateFiles(para(textSdt("k", 1, "<w:r><w:t/></w:r>")))); }, Json{{"k", "v"}},
+                    "its text element is empty"},
         FailureCase{"hyperlink_with_value",
                     [] {
-                      Files files = templateFiles(para(textSdt(
-                          "k", 1, "<w:hyperlink r:id=\"rIdL\"><w:r><w:t>_</w:t></w:r></w:hyperlink>",
-                          "link")));
-                      files[2].second = relsPart(
-                          {}, "<Relationship Id=\"rIdL\" Type=\"http://schemas.openxmlformats.org/"
-                              "officeDocument/2006/relationships/hyperlink\" Target=\"https://x.test\" "
-                              "TargetMode=\"External\"/>");
+                      Files files = templateFiles(para(
+                          textSdt("k", 1, "<w:hyperlink r:id=\"rIdL\"><w:r><w:t>_</w:t></w:r></w:hyperlink>", "link")));
+                      files[2].second =
+                          relsPart({},
+                                   "<Relationship Id=\"rIdL\" Type=\"http://schemas.openxmlformats.org/"
+                                   "officeDocument/2006/relationships/hyperlink\" Target=\"https://x.test\" "
+                                   "TargetMode=\"External\"/>");
                       return makeZip(files);
                     },
                     Json{{"k", "v"}}, "link values cannot be written"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DocxTemplateTest, HyperlinkWithoutValueStays) {
-  Files files = templateFiles(para(textSdt(
-      "k", 1, "<w:hyperlink r:id=\"rIdL\"><w:r><w:t>site</w:t></w:r></w:hyperlink>", "link")));
-  files[2].second = relsPart({}, "<Relationship Id=\"rIdL\" Type=\"http://schemas.openxmlformats.org/"
-                                 "officeDocument/2006/relationships/hyperlink\" Target=\"https://x.test\" "
-                                 "TargetMode=\"External\"/>");
+  Files files = templateFiles(
+      para(textSdt("k", 1, "<w:hyperlink r:id=\"rIdL\"><w:r><w:t>site</w:t></w:r></w:hyperlink>", "link")));
+  files[2].second = relsPart({},
+                             "<Relationship Id=\"rIdL\" Type=\"http://schemas.openxmlformats.org/"
+                             "officeDocument/2006/relationships/hyperlink\" Target=\"https://x.test\" "
+                             "TargetMode=\"External\"/>");
   auto doc = documentOf(fill(files, Json::object()));
   EXPECT_STREQ(doc->select_node("//w:sdt/w:sdtContent/w:hyperlink/w:r/w:t").node().text().get(), "site");
   EXPECT_EQ(sdtId(doc->select_node("//w:sdt").node()), "5120000");
@@ -516,8 +495,7 @@ TEST(DocxRoundTripTest, BuiltDocumentIsFilledByTheEngine) {
   }
   const QByteArray templateBytes = ox::zipAsDocx(
       ox::documentXml(body), QStringLiteral("Tidewick report"), logo,
-      {QStringLiteral("Acme Surveys"), QStringLiteral("1 Quay Road")}, rels, media,
-      ox::standardStylesXml(),
+      {QStringLiteral("Acme Surveys"), QStringLiteral("1 Quay Road")}, rels, media, ox::standardStylesXml(),
       QStringLiteral("<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" "
                      "w:right=\"1134\" w:bottom=\"1440\" w:left=\"1134\" w:header=\"567\" "
                      "w:footer=\"567\" w:gutter=\"0\"/>"));
@@ -529,9 +507,9 @@ TEST(DocxRoundTripTest, BuiltDocumentIsFilledByTheEngine) {
                  {{QStringLiteral("photo & 1"), photo}, {QStringLiteral("photo2"), photo}});
   const auto parts = readPackage(docx);
   const auto names = partNames(parts);
-  EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-            (std::vector<std::string>{"word/media/pageLogo.png", "word/media/image1000.jpg",
-                                      "word/media/image1001.jpg"}));
+  EXPECT_EQ(
+      std::vector<std::string>(names.end() - 3, names.end()),
+      (std::vector<std::string>{"word/media/pageLogo.png", "word/media/image1000.jpg", "word/media/image1001.jpg"}));
   auto doc = parseXml(partData(parts, "word/document.xml"));
   const auto sdts = nodes(*doc, "//w:sdt");
   ASSERT_EQ(sdts.size(), 2u);

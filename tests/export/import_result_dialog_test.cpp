@@ -10,8 +10,10 @@ namespace {
 
 ImportResult resultWith(int created, int replaced) {
   ImportResult r;
-  for (int i = 0; i < created; ++i) r.jobs.push_back({QStringLiteral("Job %1").arg(i + 1), ImportOutcome::created, i + 1});
-  for (int i = 0; i < replaced; ++i) r.jobs.push_back({QStringLiteral("Old %1").arg(i + 1), ImportOutcome::replaced, 100 + i});
+  for (int i = 0; i < created; ++i)
+    r.jobs.push_back({QStringLiteral("Job %1").arg(i + 1), ImportOutcome::created, i + 1});
+  for (int i = 0; i < replaced; ++i)
+    r.jobs.push_back({QStringLiteral("Old %1").arg(i + 1), ImportOutcome::replaced, 100 + i});
   r.created = created;
   r.replaced = replaced;
   return r;

@@ -26,43 +26,34 @@ TEST_P(XmlEscapeTest, EscapesInOrderAndDropsCharactersXmlForbids) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlEscapeTest,
     ::testing::Values(
-        EscapeCase{"all_five", QStringLiteral("a&b<c>d\"e'f"),
-                   QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f")},
+        EscapeCase{"all_five", QStringLiteral("a&b<c>d\"e'f"), QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f")},
         // An entity already in the text is escaped again: ampersand first.
-        EscapeCase{"entity_again", QStringLiteral("&amp; &lt;"),
-                   QStringLiteral("&amp;amp; &amp;lt;")},
+        EscapeCase{"entity_again", QStringLiteral("&amp; &lt;"), QStringLiteral("&amp;amp; &amp;lt;")},
         EscapeCase{"controls_dropped",
-                   QStringLiteral("A") + QChar(0x0000) + QChar(0x0001) + QChar(0x0008) +
-                       QChar(0x000B) + QChar(0x000C) + QChar(0x000E) + QChar(0x001F) +
-                       QStringLiteral("B"),
+                   QStringLiteral("A") + QChar(0x0000) + QChar(0x0001) + QChar(0x0008) + QChar(0x000B) + QChar(0x000C) +
+                       QChar(0x000E) + QChar(0x001F) + QStringLiteral("B"),
                    QStringLiteral("AB")},
         EscapeCase{"tab_lf_cr_stay", QStringLiteral("a\tb\nc\rd"), QStringLiteral("a\tb\nc\rd")},
-        EscapeCase{"non_characters_dropped",
-                   QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("y"),
+        EscapeCase{"non_characters_dropped", QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("y"),
                    QStringLiteral("xy")},
         EscapeCase{"lone_surrogates_dropped",
-                   QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) +
-                       QStringLiteral("c") + QChar(0xD83D),
+                   QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00) + QStringLiteral("c") +
+                       QChar(0xD83D),
                    QStringLiteral("abc")},
-        EscapeCase{"pairs_kept", QStringLiteral("MV \U0001F6A2 Ærø"),
-                   QStringLiteral("MV \U0001F6A2 Ærø")}),
+        EscapeCase{"pairs_kept", QStringLiteral("MV \U0001F6A2 Ærø"), QStringLiteral("MV \U0001F6A2 Ærø")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OoxmlRunTest, WritesPropertiesInOrderAndAlwaysTheirElement) {
   EXPECT_EQ(run(QStringLiteral("a&<>\"'")),
             QStringLiteral("<w:r><w:rPr></w:rPr><w:t>a&amp;&lt;&gt;&quot;&apos;</w:t></w:r>"));
-  EXPECT_EQ(run(QStringLiteral("T"), RunOptions()
-                                         .withSize(18)
-                                         .withColor(QStringLiteral("8B0000"))
-                                         .withItalic()
-                                         .withBold()),
-            QStringLiteral("<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"8B0000\"/>"
-                           "<w:sz w:val=\"18\"/></w:rPr><w:t>T</w:t></w:r>"));
+  EXPECT_EQ(
+      run(QStringLiteral("T"), RunOptions().withSize(18).withColor(QStringLiteral("8B0000")).withItalic().withBold()),
+      QStringLiteral("<w:r><w:rPr><w:b/><w:i/><w:color w:val=\"8B0000\"/>"
+                     "<w:sz w:val=\"18\"/></w:rPr><w:t>T</w:t></w:r>"));
   EXPECT_EQ(run(QStringLiteral(" x "), RunOptions().withPreserveSpace()),
             QStringLiteral("<w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\"> x </w:t></w:r>"));
   // A line feed stays inside w:t; lines are separate paragraphs elsewhere.
-  EXPECT_EQ(run(QStringLiteral("a\nb")),
-            QStringLiteral("<w:r><w:rPr></w:rPr><w:t>a\nb</w:t></w:r>"));
+  EXPECT_EQ(run(QStringLiteral("a\nb")), QStringLiteral("<w:r><w:rPr></w:rPr><w:t>a\nb</w:t></w:r>"));
 }
 
 TEST(OoxmlBlocksTest, ParagraphsAndComposedBlocks) {
@@ -70,12 +61,10 @@ TEST(OoxmlBlocksTest, ParagraphsAndComposedBlocks) {
   EXPECT_EQ(para(QStringLiteral("<x/>"), QStringLiteral("center")),
             QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><x/></w:p>"));
   EXPECT_EQ(emptyPara(), QStringLiteral("<w:p/>"));
-  EXPECT_EQ(heading(QStringLiteral("Title")),
-            QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"
-                           "<w:t>Title</w:t></w:r></w:p>"));
-  EXPECT_EQ(placeholderRun(),
-            QStringLiteral("<w:r><w:rPr><w:i/><w:color w:val=\"8B0000\"/></w:rPr>"
-                           "<w:t>[Surveyor to complete]</w:t></w:r>"));
+  EXPECT_EQ(heading(QStringLiteral("Title")), QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"
+                                                             "<w:t>Title</w:t></w:r></w:p>"));
+  EXPECT_EQ(placeholderRun(), QStringLiteral("<w:r><w:rPr><w:i/><w:color w:val=\"8B0000\"/></w:rPr>"
+                                             "<w:t>[Surveyor to complete]</w:t></w:r>"));
   EXPECT_EQ(labelValuePara(QStringLiteral("IMO:"), QStringLiteral("<v/>")),
             QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t xml:space=\"preserve\">IMO: </w:t>"
                            "</w:r><v/></w:p>"));
@@ -87,18 +76,16 @@ TEST(OoxmlBlocksTest, ParagraphsAndComposedBlocks) {
 
 TEST(OoxmlBlocksTest, TablesRowsAndCells) {
   EXPECT_EQ(table({3000, 6000}, {QStringLiteral("<R/>")}),
-            QStringLiteral(
-                "<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/><w:tblBorders>"
-                "<w:top w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "<w:left w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "<w:bottom w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "<w:right w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "<w:insideH w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "<w:insideV w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
-                "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
-                "<w:gridCol w:w=\"6000\"/></w:tblGrid><R/></w:tbl>"));
-  EXPECT_EQ(row({QStringLiteral("<a/>"), QStringLiteral("<b/>")}),
-            QStringLiteral("<w:tr><a/><b/></w:tr>"));
+            QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"9000\" w:type=\"dxa\"/><w:tblBorders>"
+                           "<w:top w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "<w:left w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "<w:bottom w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "<w:right w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "<w:insideH w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "<w:insideV w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
+                           "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
+                           "<w:gridCol w:w=\"6000\"/></w:tblGrid><R/></w:tbl>"));
+  EXPECT_EQ(row({QStringLiteral("<a/>"), QStringLiteral("<b/>")}), QStringLiteral("<w:tr><a/><b/></w:tr>"));
   EXPECT_EQ(cell(QStringLiteral("<r/>"), 1200, QStringLiteral("right")),
             QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1200\" w:type=\"dxa\"/></w:tcPr>"
                            "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><r/></w:p></w:tc>"));
@@ -126,9 +113,9 @@ TEST(OoxmlBlocksTest, DocumentAndStylesParts) {
 
   const QString styles = standardStylesXml(20);
   EXPECT_TRUE(styles.contains(QStringLiteral("<w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/>")));
-  EXPECT_TRUE(styles.contains(
-      QStringLiteral("<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
-                     "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>")));
+  EXPECT_TRUE(
+      styles.contains(QStringLiteral("<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+                                     "w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>")));
   auto parsed = test::parseXml(styles.toUtf8());
   EXPECT_STREQ(parsed->document_element().name(), "w:styles");
 }
@@ -177,12 +164,12 @@ TEST(OoxmlBlocksTest, FooterFormsDependOnTrimmedText) {
       "PAGE </w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1"
       "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>");
   const QString blank = _footerPartXml(QStringLiteral("  \t "));
-  EXPECT_TRUE(blank.endsWith(QStringLiteral("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") +
-                             pageField + QStringLiteral("</w:p></w:ftr>")));
+  EXPECT_TRUE(blank.endsWith(QStringLiteral("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") + pageField +
+                             QStringLiteral("</w:p></w:ftr>")));
   const QString text = _footerPartXml(QStringLiteral("  Acme & Co  "));
   EXPECT_TRUE(text.contains(QStringLiteral("<w:p><w:r><w:rPr></w:rPr><w:t>Acme &amp; Co</w:t></w:r></w:p>")));
-  EXPECT_TRUE(text.endsWith(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>") +
-                            pageField + QStringLiteral("</w:p></w:tc></w:tr></w:tbl><w:p/></w:ftr>")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>") + pageField +
+                            QStringLiteral("</w:p></w:tc></w:tr></w:tbl><w:p/></w:ftr>")));
   test::parseXml(text.toUtf8());
   test::parseXml(blank.toUtf8());
 }

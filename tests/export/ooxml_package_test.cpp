@@ -3,9 +3,9 @@
 #include "core/export/xml/ooxml_helpers.h"
 #include "docx_checks.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using namespace tw::ooxml;
@@ -35,19 +35,15 @@ QByteArray jpegOf(int width, int height) {
   return bytes;
 }
 
-QString body() {
-  return para(run(QStringLiteral("Hello"))) + para(textControl(QStringLiteral("vessel"), 1));
-}
+QString body() { return para(run(QStringLiteral("Hello"))) + para(textControl(QStringLiteral("vessel"), 1)); }
 
 TEST(ZipAsDocxTest, NothingOptionalGivesFiveEntries) {
-  const QByteArray docx =
-      zipAsDocx(documentXml(body()), QString(), QByteArray(), {}, {}, MediaEntries(), QString(),
-                QStringLiteral("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
+  const QByteArray docx = zipAsDocx(documentXml(body()), QString(), QByteArray(), {}, {}, MediaEntries(), QString(),
+                                    QStringLiteral("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"));
   const auto parts = readPackage(docx);
   EXPECT_EQ(partNames(parts),
-            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels",
-                                      "word/_rels/document.xml.rels", "word/document.xml",
-                                      "word/footer1.xml"}));
+            (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
+                                      "word/document.xml", "word/footer1.xml"}));
   for (const auto& part : parts) {
     EXPECT_EQ(part.compressionMethod, 8) << part.name;
     EXPECT_EQ(part.compressedSize, test::deflatedSize(part.data, 1)) << part.name << ": fastest deflate";
@@ -78,9 +74,9 @@ TEST(ZipAsDocxTest, NothingOptionalGivesFiveEntries) {
   EXPECT_FALSE(only.next_sibling());
 
   const QByteArray document = partData(parts, "word/document.xml");
-  EXPECT_TRUE(document.contains(
-      "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter1\"/>"
-      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>"));
+  EXPECT_TRUE(
+      document.contains("<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter1\"/>"
+                        "<w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>"));
   EXPECT_FALSE(document.contains("<w:sectPr/>"));
   test::expectOpensInWordProcessor(docx, QStringLiteral("minimal"));
 }
@@ -94,32 +90,29 @@ TEST(ZipAsDocxTest, EverythingGivenPacksPartsInOrder) {
   const QByteArray logo = pngOf(600, 300);
   const QString bodyXml =
       body() + para(QStringLiteral("<w:r>") +
-                    inlinePicture(914400, 914400, 1, QStringLiteral("Picture 1"),
-                                  QStringLiteral("rIdImg1")) +
+                    inlinePicture(914400, 914400, 1, QStringLiteral("Picture 1"), QStringLiteral("rIdImg1")) +
                     QStringLiteral("</w:r>"));
-  const QByteArray docx = zipAsDocx(
-      documentXml(bodyXml), QStringLiteral("Report 7"), logo,
-      {QStringLiteral("Acme Surveys"), QStringLiteral("1 Quay Road")}, rels, media,
-      standardStylesXml(),
-      QStringLiteral("<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
-                     "w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>"));
+  const QByteArray docx =
+      zipAsDocx(documentXml(bodyXml), QStringLiteral("Report 7"), logo,
+                {QStringLiteral("Acme Surveys"), QStringLiteral("1 Quay Road")}, rels, media, standardStylesXml(),
+                QStringLiteral("<w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+                               "w:bottom=\"1440\" w:left=\"1440\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/>"));
   const auto parts = readPackage(docx);
   EXPECT_EQ(partNames(parts),
             (std::vector<std::string>{
-                "[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels",
-                "word/document.xml", "word/styles.xml", "word/header1.xml",
-                "word/_rels/header1.xml.rels", "word/footer1.xml",
-                "word/media/hold_placeholder_1.jpg", "word/media/hold_placeholder_2.jpg",
-                "word/media/pageLogo.png"}));
+                "[Content_Types].xml", "_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml",
+                "word/styles.xml", "word/header1.xml", "word/_rels/header1.xml.rels", "word/footer1.xml",
+                "word/media/hold_placeholder_1.jpg", "word/media/hold_placeholder_2.jpg", "word/media/pageLogo.png"}));
   EXPECT_EQ(partData(parts, "word/media/pageLogo.png"), logo);
   EXPECT_EQ(partData(parts, "word/media/hold_placeholder_2.jpg"), jpegOf(4, 4));
 
   const QByteArray types = partData(parts, "[Content_Types].xml");
-  EXPECT_TRUE(types.contains("<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                             "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
-                             "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
-                             "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                             "<Override PartName=\"/word/document.xml\""));
+  EXPECT_TRUE(
+      types.contains("<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                     "<Default Extension=\"jpg\" ContentType=\"image/jpeg\"/>"
+                     "<Default Extension=\"jpeg\" ContentType=\"image/jpeg\"/>"
+                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+                     "<Override PartName=\"/word/document.xml\""));
   EXPECT_TRUE(types.contains("main+xml\"/><Override PartName=\"/word/styles.xml\""));
   EXPECT_TRUE(types.contains("styles+xml\"/><Override PartName=\"/word/header1.xml\""));
   EXPECT_TRUE(types.contains("header+xml\"/><Override PartName=\"/word/footer1.xml\""));
@@ -133,8 +126,7 @@ TEST(ZipAsDocxTest, EverythingGivenPacksPartsInOrder) {
     EXPECT_STREQ(rel.first_attribute().next_attribute().name(), "Type");
     EXPECT_STREQ(rel.last_attribute().name(), "Target");
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"rIdImg1", "rIdImg2", "rIdHeader1", "rIdFooter1",
-                                           "rIdStyles1"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"rIdImg1", "rIdImg2", "rIdHeader1", "rIdFooter1", "rIdStyles1"}));
   EXPECT_TRUE(partData(parts, "word/_rels/header1.xml.rels")
                   .contains("<Relationship Id=\"rIdHeaderLogo1\" Type=\"http://schemas."
                             "openxmlformats.org/officeDocument/2006/relationships/image\" "
@@ -172,8 +164,8 @@ class HeaderLogoTest : public ::testing::TestWithParam<LogoCase> {};
 TEST_P(HeaderLogoTest, LogoIsSizedInEmu) {
   const LogoCase& c = GetParam();
   const QStringList lines = c.lines ? QStringList{QStringLiteral("Acme")} : QStringList{};
-  const QByteArray docx = zipAsDocx(documentXml(body()), QString(), pngOf(c.width, c.height), lines,
-                                    {}, MediaEntries(), QString());
+  const QByteArray docx =
+      zipAsDocx(documentXml(body()), QString(), pngOf(c.width, c.height), lines, {}, MediaEntries(), QString());
   const auto parts = readPackage(docx);
   auto header = test::parseXml(partData(parts, "word/header1.xml"));
   pugi::xml_node extent = header->select_node("//wp:extent").node();
@@ -189,8 +181,7 @@ TEST_P(HeaderLogoTest, LogoIsSizedInEmu) {
   if (!c.lines) {
     // The logo alone, centred.
     EXPECT_STREQ(header->document_element().first_child().name(), "w:p");
-    EXPECT_STREQ(header->select_node("/w:hdr/w:p/w:pPr/w:jc").node().attribute("w:val").value(),
-                 "center");
+    EXPECT_STREQ(header->select_node("/w:hdr/w:p/w:pPr/w:jc").node().attribute("w:val").value(), "center");
   }
   EXPECT_TRUE(partData(parts, "[Content_Types].xml").contains("Extension=\"png\""));
   test::expectOpensInWordProcessor(docx, QString::fromLatin1(c.name));
@@ -207,14 +198,13 @@ TEST(ZipAsDocxTest, UnreadableLogoCountsAsNone) {
   QByteArray zeroWidth = pngOf(10, 10);
   zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = '\0';
   for (const QByteArray& logo : {zeroWidth, jpegOf(10, 10)}) {
-    const auto parts = readPackage(
-        zipAsDocx(documentXml(body()), QString(), logo, {}, {}, MediaEntries(), QString()));
+    const auto parts = readPackage(zipAsDocx(documentXml(body()), QString(), logo, {}, {}, MediaEntries(), QString()));
     EXPECT_EQ(parts.size(), 5u);
     EXPECT_FALSE(partData(parts, "[Content_Types].xml").contains("image/png"));
   }
   // Lines alone still give a header, without a drawing or its relationship.
-  const auto parts = readPackage(zipAsDocx(documentXml(body()), QString(), zeroWidth,
-                                           {QStringLiteral("Acme")}, {}, MediaEntries(), QString()));
+  const auto parts = readPackage(
+      zipAsDocx(documentXml(body()), QString(), zeroWidth, {QStringLiteral("Acme")}, {}, MediaEntries(), QString()));
   EXPECT_TRUE(test::hasPart(parts, "word/header1.xml"));
   EXPECT_FALSE(test::hasPart(parts, "word/_rels/header1.xml.rels"));
   EXPECT_FALSE(partData(parts, "word/header1.xml").contains("w:drawing"));
@@ -224,8 +214,8 @@ TEST(ZipAsDocxTest, UnreadableLogoCountsAsNone) {
 }
 
 TEST(ZipAsDocxTest, OnlyTheFirstSectionMarkIsCompleted) {
-  const QString doc = documentXml(para(run(QStringLiteral("a"))) + QStringLiteral("<w:sectPr/>") +
-                                  para(run(QStringLiteral("b"))));
+  const QString doc =
+      documentXml(para(run(QStringLiteral("a"))) + QStringLiteral("<w:sectPr/>") + para(run(QStringLiteral("b"))));
   const auto parts = readPackage(zipAsDocx(doc, QString(), QByteArray(), {}, {}, MediaEntries(), QString()));
   const QByteArray document = partData(parts, "word/document.xml");
   EXPECT_EQ(document.count("footerReference"), 1);
@@ -234,11 +224,10 @@ TEST(ZipAsDocxTest, OnlyTheFirstSectionMarkIsCompleted) {
 }
 
 TEST(ZipAsDocxTest, TextThatXmlForbidsNeverReachesThePackage) {
-  const QString hostile = QStringLiteral("MV Ves") + QChar(0x0001) + QStringLiteral("sel ") +
-                          QChar(0xD800) + QStringLiteral("& <Co>");
-  const QByteArray docx =
-      zipAsDocx(documentXml(para(run(hostile))), hostile, QByteArray(), {hostile}, {},
-                MediaEntries(), standardStylesXml());
+  const QString hostile =
+      QStringLiteral("MV Ves") + QChar(0x0001) + QStringLiteral("sel ") + QChar(0xD800) + QStringLiteral("& <Co>");
+  const QByteArray docx = zipAsDocx(documentXml(para(run(hostile))), hostile, QByteArray(), {hostile}, {},
+                                    MediaEntries(), standardStylesXml());
   const auto parts = readPackage(docx);
   for (const char* name : {"word/document.xml", "word/header1.xml", "word/footer1.xml"}) {
     auto doc = test::parseXml(partData(parts, name));

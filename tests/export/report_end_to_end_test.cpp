@@ -10,9 +10,9 @@
 #include "docx_checks.h"
 #include "report_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using namespace tw::ooxml;
@@ -49,7 +49,8 @@ TEST_F(ReportEndToEndTest, BlocksFilledSavedAndReadBack) {
 
   QString body = heading(QStringLiteral("Inspection Report"), 32);
   body += labelValuePara(QStringLiteral("Vessel:"), textControl(QStringLiteral("vessel_name"), nextId()));
-  const SingleImageFragment single = buildSingleImageBlock(QStringLiteral("vessel_photo"), PixelSize{1600, 800}, nextId);
+  const SingleImageFragment single =
+      buildSingleImageBlock(QStringLiteral("vessel_photo"), PixelSize{1600, 800}, nextId);
   body += single.bodyXml;
   body += particularsSection(particularRowsFor(VesselDetails(7, {.imoNumber = QStringLiteral("9876543"),
                                                                  .owner = QStringLiteral("A & B Shipping"),
@@ -58,7 +59,8 @@ TEST_F(ReportEndToEndTest, BlocksFilledSavedAndReadBack) {
                                                                  .grossTonnage = 250.0,
                                                                  .dwt = 580})));
   const PhotoGridFragment grid = grids.buildGrid(
-      QStringLiteral("hold1"), {QStringLiteral("hold1_photo_1"), QStringLiteral("hold1_photo_2"), QStringLiteral("hold1_photo_3")},
+      QStringLiteral("hold1"),
+      {QStringLiteral("hold1_photo_1"), QStringLiteral("hold1_photo_2"), QStringLiteral("hold1_photo_3")},
       {{QStringLiteral("hold1_photo_1"), QStringLiteral("Bow & hatch")}});
   body += grid.bodyXml;
 
@@ -113,7 +115,8 @@ TEST_F(ReportEndToEndTest, BlocksFilledSavedAndReadBack) {
     targets[rel.attribute("Id").value()] = rel.attribute("Target").value();
   }
   std::vector<std::string> embeds;
-  for (const pugi::xpath_node& blip : root.select_nodes("//a:blip")) embeds.push_back(blip.node().attribute("r:embed").value());
+  for (const pugi::xpath_node& blip : root.select_nodes("//a:blip"))
+    embeds.push_back(blip.node().attribute("r:embed").value());
   ASSERT_EQ(embeds.size(), 4u);  // single picture, then the three grid cells
   EXPECT_EQ(test::partData(parts, "word/" + targets.at(embeds[0])), vessel);
   EXPECT_EQ(test::partData(parts, "word/" + targets.at(embeds[1])), bow);

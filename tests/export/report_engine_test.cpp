@@ -8,9 +8,9 @@
 #include "docx_checks.h"
 #include "report_fixture.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
-#include <gtest/gtest.h>
 
 using namespace tw;
 
@@ -89,11 +89,11 @@ TEST_F(ReportEngineTest, StatusTextsArriveInOrderBeforeTheFileExists) {
   QStringList statuses;
   QList<bool> existed;
   const QString expectedPath = env.path(QStringLiteral("reports/job_8/Plan.docx"));
-  const ReportResult result = test::awaitTask(engine->generate(requestFor(8, QStringLiteral("Plan.docx")),
-                                                               [&](const QString& s) {
-                                                                 statuses << s;
-                                                                 existed << QFile::exists(expectedPath);
-                                                               }));
+  const ReportResult result =
+      test::awaitTask(engine->generate(requestFor(8, QStringLiteral("Plan.docx")), [&](const QString& s) {
+        statuses << s;
+        existed << QFile::exists(expectedPath);
+      }));
   EXPECT_EQ(statuses, QStringList({QStringLiteral("Building document…"), QStringLiteral("Saving file…")}));
   EXPECT_EQ(existed, (QList<bool>{false, false}));
   EXPECT_EQ(result.savedPath(), expectedPath);
@@ -168,7 +168,9 @@ class ReportFileCopyTest : public test::TidewickTest {
     f.write(bytes);
     return path;
   }
-  QStringList scratchEntries() { return QDir(env.scratchDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+  QStringList scratchEntries() {
+    return QDir(env.scratchDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  }
 };
 
 TEST_F(ReportFileCopyTest, CopiesAndReplacesWithoutEverLosingTheSource) {

@@ -60,8 +60,8 @@ class LogCapture {
  public:
   LogCapture() {
     lines().clear();
-    previous_ = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
+    previous_ =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
   }
   ~LogCapture() { qInstallMessageHandler(previous_); }
   LogCapture(const LogCapture&) = delete;

@@ -9,10 +9,10 @@
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
 
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <ctime>
 
@@ -93,9 +93,7 @@ class PastExportsTest : public test::ReportDbTest {
     }
     return nullptr;
   }
-  bool noticeShows(const QString& text) {
-    return notices().currentNotice() && notices().currentNotice()->text == text;
-  }
+  bool noticeShows(const QString& text) { return notices().currentNotice() && notices().currentNotice()->text == text; }
 
   std::unique_ptr<TidewickApp> shell;
   QPointer<PastExportsList> list;
@@ -144,9 +142,9 @@ TEST_F(PastExportsTest, RowsShowLocalTimeSizeAndMissingFilesNewestFirst) {
   addReport(7, QStringLiteral("draft_survey"), "2024-05-03T10:00:00Z", "ds.docx", "x");
   showList();
 
-  EXPECT_EQ(rowTexts(), QStringList({QStringLiteral("02 May 2024, 11:30 — 0.0 MB"),
-                                     QStringLiteral("01 May 2024, 16:05 — 1.5 MB"),
-                                     QStringLiteral("01 May 2024, 00:10 — 2.5 MB — file unavailable")}));
+  EXPECT_EQ(rowTexts(),
+            QStringList({QStringLiteral("02 May 2024, 11:30 — 0.0 MB"), QStringLiteral("01 May 2024, 16:05 — 1.5 MB"),
+                         QStringLiteral("01 May 2024, 00:10 — 2.5 MB — file unavailable")}));
   const QList<PastExportRow*> rows = list->rowWidgets();
   EXPECT_EQ(rows[0]->identity(), QStringLiteral("past_export_%1").arg(small.id));
   EXPECT_EQ(rows[1]->identity(), QStringLiteral("past_export_%1").arg(big.id));
@@ -164,9 +162,10 @@ TEST_F(PastExportsTest, RowsShowLocalTimeSizeAndMissingFilesNewestFirst) {
 }
 
 TEST_F(PastExportsTest, AFailedLoadShowsItsError) {
-  app->database().execute(QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, "
-                                         "generated_at, file_path, file_bytes_size, survey_type) VALUES "
-                                         "('bad', 7, 'steel_coil', 'yesterday', 'reports/job_7/B.docx', 5, 'x')"));
+  app->database().execute(
+      QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, "
+                     "generated_at, file_path, file_bytes_size, survey_type) VALUES "
+                     "('bad', 7, 'steel_coil', 'yesterday', 'reports/job_7/B.docx', 5, 'x')"));
   showList();
   ASSERT_TRUE(list->error().has_value());
   auto* error = list->findChild<QLabel*>(QStringLiteral("errorLabel"));

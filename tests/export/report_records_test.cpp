@@ -56,11 +56,14 @@ TEST(ReportGeneration, InsertRowAndRowReadBackAgree) {
   EXPECT_EQ(ReportGeneration::fromRow(stored), expected);
 
   // An offset is read as the instant it names.
-  DbRow offset({{QStringLiteral("id"), 1LL}, {QStringLiteral("server_id"), QStringLiteral("s")},
-                {QStringLiteral("job_id"), 7LL}, {QStringLiteral("module_type"), QStringLiteral("stowage")},
+  DbRow offset({{QStringLiteral("id"), 1LL},
+                {QStringLiteral("server_id"), QStringLiteral("s")},
+                {QStringLiteral("job_id"), 7LL},
+                {QStringLiteral("module_type"), QStringLiteral("stowage")},
                 {QStringLiteral("generated_at"), QStringLiteral("2024-05-01T16:05:00.250+02:00")},
                 {QStringLiteral("file_path"), QStringLiteral("reports/job_7/A.docx")},
-                {QStringLiteral("file_bytes_size"), 1000LL}, {QStringLiteral("survey_type"), QStringLiteral("x")}});
+                {QStringLiteral("file_bytes_size"), 1000LL},
+                {QStringLiteral("survey_type"), QStringLiteral("x")}});
   EXPECT_EQ(ReportGeneration::fromRow(offset).generatedAt, g.generatedAt);
 }
 
@@ -124,9 +127,10 @@ TEST_F(ReportRecordsTest, ListsNewestFirstAndKeepsModulesAndJobsApart) {
 
 TEST_F(ReportRecordsTest, AnUnreadableRowFailsTheWholeList) {
   repo->create(generation(7, QStringLiteral("stowage"), "2024-05-01T10:00:00Z", "A.docx"));
-  app->database().execute(QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, "
-                                         "generated_at, file_path, file_bytes_size, survey_type) VALUES "
-                                         "('bad', 7, 'stowage', 'not a date', 'reports/job_7/B.docx', 5, 'x')"));
+  app->database().execute(
+      QStringLiteral("INSERT INTO report_generations (server_id, job_id, module_type, "
+                     "generated_at, file_path, file_bytes_size, survey_type) VALUES "
+                     "('bad', 7, 'stowage', 'not a date', 'reports/job_7/B.docx', 5, 'x')"));
   EXPECT_THROW(repo->listForJob(7, QStringLiteral("stowage")), std::invalid_argument);
 }
 

@@ -2,8 +2,8 @@
 #include "core/async/tasks.h"
 #include "test_env.h"
 
-#include <QTimer>
 #include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -101,8 +101,16 @@ TEST_F(AsyncFrameTest, SingleFlightGivesEveryWaiterTheSameError) {
     auto a = flight.run(start);
     auto b = flight.run(start);
     int failures = 0;
-    try { co_await std::move(a); } catch (const std::runtime_error&) { ++failures; }
-    try { co_await std::move(b); } catch (const std::runtime_error&) { ++failures; }
+    try {
+      co_await std::move(a);
+    } catch (const std::runtime_error&) {
+      ++failures;
+    }
+    try {
+      co_await std::move(b);
+    } catch (const std::runtime_error&) {
+      ++failures;
+    }
     co_return failures;
   };
   EXPECT_EQ(test::awaitTask(both()), 2);

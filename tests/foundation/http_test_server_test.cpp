@@ -1,10 +1,10 @@
 #include "http_test_server.h"
 #include "test_env.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <qcoro/qcoronetworkreply.h>
 
 using namespace tw;
 using namespace tw::test;
@@ -21,8 +21,7 @@ QCoro::Task<Reply> send(QNetworkAccessManager& nam, QNetworkRequest request, QBy
                         QByteArray body = {}) {
   std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(request, verb, body));
   co_await reply.get();
-  co_return Reply{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                  reply->readAll()};
+  co_return Reply{reply->error(), reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
 }
 
 }  // namespace
@@ -53,9 +52,8 @@ TEST_F(HttpTestServerTest, ScriptedReplyAndRequestLog) {
 }
 
 TEST_F(HttpTestServerTest, UnknownRouteIs404AndPrefixRoutesMatch) {
-  server.onPrefix("GET", "/v1/jobs/", [](const HttpRequestRecord& r) {
-    return HttpResponseScript::text(200, r.path.substr(9));
-  });
+  server.onPrefix("GET", "/v1/jobs/",
+                  [](const HttpRequestRecord& r) { return HttpResponseScript::text(200, r.path.substr(9)); });
   EXPECT_EQ(awaitTask(send(nam, QNetworkRequest(QUrl(server.baseUrl() + "/nope")))).status, 404);
   EXPECT_EQ(awaitTask(send(nam, QNetworkRequest(QUrl(server.baseUrl() + "/v1/jobs/abc")))).body, "abc");
 }
@@ -87,8 +85,7 @@ TEST_F(HttpTestServerTest, DroppedConnectionsAreErrors) {
   HttpResponseScript cut = HttpResponseScript::text(200, std::string(5000, 'y'));
   cut.dropAfterBytes = 100;
   server.on("GET", "/cut", cut);
-  EXPECT_NE(awaitTask(send(nam, QNetworkRequest(QUrl(server.baseUrl() + "/drop")))).error,
-            QNetworkReply::NoError);
+  EXPECT_NE(awaitTask(send(nam, QNetworkRequest(QUrl(server.baseUrl() + "/drop")))).error, QNetworkReply::NoError);
   const Reply r = awaitTask(send(nam, QNetworkRequest(QUrl(server.baseUrl() + "/cut"))));
   EXPECT_NE(r.error, QNetworkReply::NoError);
 }

@@ -41,6 +41,10 @@ TEST(Json, MalformedTextGivesNone) {
 }
 
 TEST(Json, InvalidUtf8IsReplacedNotThrown) {
-  Json j = std::string("a\xff" "b");
-  EXPECT_EQ(dumpJson(j), "\"a\xEF\xBF\xBD" "b\"");
+  Json j = std::string(
+      "a\xff"
+      "b");
+  EXPECT_EQ(dumpJson(j),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
 }

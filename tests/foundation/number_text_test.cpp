@@ -24,13 +24,13 @@ TEST_P(NumberTextTest, ShortestForms) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberTextTest,
     ::testing::Values(TextCase{182.0, "182", "182.0"}, TextCase{182.35, "182.35", "182.35"},
-                      TextCase{65.0, "65", "65.0"}, TextCase{60.5, "60.5", "60.5"},
-                      TextCase{5e-7, "5e-7", "5e-7"}, TextCase{1.5e-7, "1.5e-7", "1.5e-7"},
-                      TextCase{0.000001, "0.000001", "0.000001"}, TextCase{1e21, "1e+21", "1e+21"},
+                      TextCase{65.0, "65", "65.0"}, TextCase{60.5, "60.5", "60.5"}, TextCase{5e-7, "5e-7", "5e-7"},
+                      TextCase{1.5e-7, "1.5e-7", "1.5e-7"}, TextCase{0.000001, "0.000001", "0.000001"},
+                      TextCase{1e21, "1e+21", "1e+21"},
                       TextCase{1e20, "100000000000000000000", "100000000000000000000.0"},
-                      TextCase{0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"},
-                      TextCase{-2.5, "-2.5", "-2.5"}, TextCase{0.0, "0", "0.0"},
-                      TextCase{-0.0, "0", "-0.0"}, TextCase{123456789.0, "123456789", "123456789.0"},
+                      TextCase{0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"}, TextCase{-2.5, "-2.5", "-2.5"},
+                      TextCase{0.0, "0", "0.0"}, TextCase{-0.0, "0", "-0.0"},
+                      TextCase{123456789.0, "123456789", "123456789.0"},
                       TextCase{std::numeric_limits<double>::quiet_NaN(), "NaN", "NaN"},
                       TextCase{-std::numeric_limits<double>::infinity(), "-Infinity", "-Infinity"}));
 
@@ -51,17 +51,18 @@ TEST_P(FixedTextTest, RoundsHalfAwayFromZero) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FixedTextTest,
-    ::testing::Values(
-        FixedCase{0.0625, 3, "0.063", "0.063"},       // exact tie goes up, not to even
-        FixedCase{-0.0625, 3, "-0.063", "-0.063"},    // and away from zero below zero
-        FixedCase{2.5, 0, "3", "3"}, FixedCase{-2.5, 0, "-3", "-3"},
-        FixedCase{1.005, 2, "1.00", "1.00"},          // 1.00499999999999989... is below the half
-        FixedCase{0.125, 2, "0.13", "0.13"}, FixedCase{9.9995, 3, "9.999", "9.999"},
-        FixedCase{9.99951, 3, "10.000", "10.000"}, FixedCase{1234567.891, 3, "1234567.891", "1,234,567.891"},
-        FixedCase{999.9996, 3, "1000.000", "1,000.000"}, FixedCase{46086.594, 2, "46086.59", "46,086.59"},
-        FixedCase{-1234.5, 1, "-1234.5", "-1,234.5"}, FixedCase{-0.0001, 2, "-0.00", "-0.00"},
-        FixedCase{0.0, 3, "0.000", "0.000"}, FixedCase{5e-7, 6, "0.000000", "0.000000"},    // 4.99999999999999977e-7 in binary
-        FixedCase{123.0, 0, "123", "123"}));
+    ::testing::Values(FixedCase{0.0625, 3, "0.063", "0.063"},     // exact tie goes up, not to even
+                      FixedCase{-0.0625, 3, "-0.063", "-0.063"},  // and away from zero below zero
+                      FixedCase{2.5, 0, "3", "3"}, FixedCase{-2.5, 0, "-3", "-3"},
+                      FixedCase{1.005, 2, "1.00", "1.00"},  // 1.00499999999999989... is below the half
+                      FixedCase{0.125, 2, "0.13", "0.13"}, FixedCase{9.9995, 3, "9.999", "9.999"},
+                      FixedCase{9.99951, 3, "10.000", "10.000"},
+                      FixedCase{1234567.891, 3, "1234567.891", "1,234,567.891"},
+                      FixedCase{999.9996, 3, "1000.000", "1,000.000"}, FixedCase{46086.594, 2, "46086.59", "46,086.59"},
+                      FixedCase{-1234.5, 1, "-1234.5", "-1,234.5"}, FixedCase{-0.0001, 2, "-0.00", "-0.00"},
+                      FixedCase{0.0, 3, "0.000", "0.000"},
+                      FixedCase{5e-7, 6, "0.000000", "0.000000"},  // 4.99999999999999977e-7 in binary
+                      FixedCase{123.0, 0, "123", "123"}));
 
 TEST(RoundHalfAwayFromZero, GivesTheNearestDouble) {
   EXPECT_EQ(roundHalfAwayFromZero(0.0625, 3), 0.063);

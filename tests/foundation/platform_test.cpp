@@ -47,7 +47,7 @@ TEST_F(PlatformTest, PathsFollowTheEnvironmentAndTempRootIsPrivate) {
   EXPECT_EQ(AppPaths::documentsDir(), QDir(env.documentsDir()).absolutePath());
   EXPECT_EQ(AppPaths::inDocuments("photos/7"), env.documentsDir() + "/photos/7");
   const QString temp = AppPaths::tempRoot();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(QFile::encodeName(temp).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 

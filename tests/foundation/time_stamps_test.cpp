@@ -11,8 +11,7 @@ using namespace std::chrono;
 
 namespace {
 TimePoint utc(int y, unsigned m, unsigned d, int hh, int mi, int ss, long long micros) {
-  return time_point_cast<microseconds>(sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mi} +
-                                       seconds{ss}) +
+  return time_point_cast<microseconds>(sys_days{year{y} / month{m} / day{d}} + hours{hh} + minutes{mi} + seconds{ss}) +
          microseconds{micros};
 }
 }  // namespace

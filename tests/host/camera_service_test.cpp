@@ -21,8 +21,8 @@ TEST(QtCameraService, AMissingCameraFailsToStartWithACameraError) {
   const QList<CameraDescription> cameras = tw::test::awaitTask(service.availableCameras());
   for (const CameraDescription& camera : cameras) EXPECT_FALSE(camera.id.isEmpty());
 
-  std::shared_ptr<CameraController> controller =
-      service.createController(CameraDescription{"no-such-camera", "Gone", LensDirection::back}, ResolutionPreset::high);
+  std::shared_ptr<CameraController> controller = service.createController(
+      CameraDescription{"no-such-camera", "Gone", LensDirection::back}, ResolutionPreset::high);
   ASSERT_TRUE(controller);
   try {
     tw::test::awaitTask(controller->initialize());

@@ -14,12 +14,12 @@ TEST_F(HostServicesTest, RegistersTheNativeServicesInTheHostsOrder) {
   QMainWindow window;
   PlatformRegistry::instance().clear();
   registerLinuxServices(&window);
-  EXPECT_EQ(PlatformRegistry::instance().channels(),
-            (QStringList{"tidewick/connectivity", "tidewick/device_info", "tidewick/file_selector",
-                         "tidewick/image_compress", "tidewick/secure_storage", "tidewick/web_auth",
-                         "tidewick/package_info", "tidewick/pdf_render", "tidewick/screen_retriever",
-                         "tidewick/preferences", "tidewick/url_launcher", "tidewick/window_manager",
-                         "tidewick/clipboard", "tidewick/camera"}));
+  EXPECT_EQ(
+      PlatformRegistry::instance().channels(),
+      (QStringList{"tidewick/connectivity", "tidewick/device_info", "tidewick/file_selector", "tidewick/image_compress",
+                   "tidewick/secure_storage", "tidewick/web_auth", "tidewick/package_info", "tidewick/pdf_render",
+                   "tidewick/screen_retriever", "tidewick/preferences", "tidewick/url_launcher",
+                   "tidewick/window_manager", "tidewick/clipboard", "tidewick/camera"}));
   EXPECT_FALSE(platform<DeviceInfo>().computerName().isEmpty());
   EXPECT_EQ(platform<PackageInfo>().versionPlusBuild(),
             QStringLiteral(TIDEWICK_VERSION) + "+" + QStringLiteral(TIDEWICK_BUILD_NUMBER));

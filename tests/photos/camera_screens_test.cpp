@@ -12,6 +12,7 @@
 #include "platform/platform_registry.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QDialog>
 #include <QFileInfo>
@@ -22,7 +23,6 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -81,7 +81,8 @@ TEST_F(CameraScreensTest, StartsOnTheBackCameraAndShowsThePreview) {
   EXPECT_EQ(camera().controllers[0]->camera().id, "back0");
   EXPECT_EQ(camera().controllers[0]->preset(), ResolutionPreset::high);
   EXPECT_EQ(camera().controllers[0]->flashModes, QList<FlashMode>{FlashMode::off});
-  EXPECT_EQ(child<QStackedWidget>(*screen, "cameraBodyStackedWidget")->currentWidget()->objectName(), "readyPageWidget");
+  EXPECT_EQ(child<QStackedWidget>(*screen, "cameraBodyStackedWidget")->currentWidget()->objectName(),
+            "readyPageWidget");
   EXPECT_FALSE(child<CameraPreviewWidget>(*screen, "cameraPreviewWidget")->frame().isNull());
   EXPECT_TRUE(child<QToolButton>(*screen, "flashButton")->isVisible());
 
@@ -99,7 +100,8 @@ TEST_F(CameraScreensTest, PanelsForRefusedPermissionAndMissingOrFailingCameras) 
   auto denied = open<CameraCaptureScreen>();
   ASSERT_TRUE(waitUntil([&] { return denied->controller()->state() == CamState::denied; }));
   EXPECT_EQ(child<QLabel>(*denied, "permissionHeadingLabel")->text(), "Camera permission needed");
-  EXPECT_EQ(child<QLabel>(*denied, "permissionTextLabel")->text(), "Enable camera access in Settings to capture photos.");
+  EXPECT_EQ(child<QLabel>(*denied, "permissionTextLabel")->text(),
+            "Enable camera access in Settings to capture photos.");
   EXPECT_FALSE(child<QPushButton>(*denied, "openSettingsButton")->isVisible());  // Linux: no settings page
   EXPECT_FALSE(child<QToolButton>(*denied, "flashButton")->isVisible());
   EXPECT_TRUE(camera().controllers.empty());
@@ -158,8 +160,9 @@ TEST_F(CameraScreensTest, FlashCyclesAndTheIconFollowsEvenWhenRefused) {
   tw::test::processEvents();
   EXPECT_EQ(camera().controllers[0]->flashModes,
             QList<FlashMode>({FlashMode::off, FlashMode::autoFlash, FlashMode::always, FlashMode::off}));
-  EXPECT_EQ(log.lines().filter("[Camera]"), QStringList({"[Camera] setFlashMode(auto) failed: setFlashModeFailed no flash on this camera",
-                                      "[Camera] setFlashMode(always) failed: setFlashModeFailed no flash on this camera"}));
+  EXPECT_EQ(log.lines().filter("[Camera]"),
+            QStringList({"[Camera] setFlashMode(auto) failed: setFlashModeFailed no flash on this camera",
+                         "[Camera] setFlashMode(always) failed: setFlashModeFailed no flash on this camera"}));
 
   // The selected mode is applied again before the shot.
   click(*screen, "flashButton");

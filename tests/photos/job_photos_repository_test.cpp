@@ -2,14 +2,14 @@
 // bucket order, labels, reassignment, bucket and photo deletion, and reading
 // rows strictly.
 
-#include "core/database/app_database.h"
 #include "core/photos/job_photos_repository.h"
+#include "core/database/app_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "photo_test_support.h"
 #include "test_env.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <QFileInfo>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -55,10 +55,12 @@ class JobPhotosRepositoryTest : public tw::test::TidewickTest {
 
 TEST(JobPhotoCategory, Labels) {
   const std::pair<const char*, const char*> cases[] = {
-      {"general", "General"},     {"hold_12", "Hold 12"},       {"hold_03", "Hold 3"},
-      {"hold_1", "Hold 1"},       {"hold_x", "hold_x"},         {"hold_", "hold_"},
-      {"hold_1a", "hold_1a"},     {"hc_vessel", "hc_vessel"},   {"ds_general", "ds_general"},
-      {"hc_area_5", "hc_area_5"}, {"General", "General"},       {"hold_99999999999999999999", "hold_99999999999999999999"},
+      {"general", "General"},       {"hold_12", "Hold 12"},
+      {"hold_03", "Hold 3"},        {"hold_1", "Hold 1"},
+      {"hold_x", "hold_x"},         {"hold_", "hold_"},
+      {"hold_1a", "hold_1a"},       {"hc_vessel", "hc_vessel"},
+      {"ds_general", "ds_general"}, {"hc_area_5", "hc_area_5"},
+      {"General", "General"},       {"hold_99999999999999999999", "hold_99999999999999999999"},
   };
   for (const auto& [key, label] : cases) EXPECT_EQ(JobPhotoCategory::labelFor(key), label) << key;
 }
@@ -78,7 +80,8 @@ TEST_F(JobPhotosRepositoryTest, CountsPerCategoryAndBucketsOldestFirst) {
   EXPECT_EQ(bucket[1], second);
   EXPECT_EQ(bucket[0].caption, std::nullopt);
   EXPECT_EQ(bucket[0].jobId, job);
-  EXPECT_EQ(database.database().queryFirst("SELECT created_at FROM job_photos WHERE id = ?", {first.id})
+  EXPECT_EQ(database.database()
+                .queryFirst("SELECT created_at FROM job_photos WHERE id = ?", {first.id})
                 ->asText("created_at"),
             QStringLiteral("2024-05-01T16:05:00.001Z"));
 }
@@ -115,9 +118,10 @@ TEST_F(JobPhotosRepositoryTest, ReassignedHoldJoinsGeneralButItsFilesStay) {
     EXPECT_TRUE(QFileInfo::exists(env.path(moved.filepath)));
   }
   EXPECT_TRUE(repository.photosForBucket(job, "hold_3").isEmpty());
-  EXPECT_EQ(tw::test::LogCapture::lines(),
-            QStringList({QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_3 to=general rows=2").arg(job),
-                         QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_4 to=general rows=0").arg(job)}));
+  EXPECT_EQ(
+      tw::test::LogCapture::lines(),
+      QStringList({QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_3 to=general rows=2").arg(job),
+                   QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_4 to=general rows=0").arg(job)}));
 }
 
 TEST_F(JobPhotosRepositoryTest, DeletingBucketsAndPhotosRemovesRowsThenFiles) {
@@ -140,11 +144,13 @@ TEST_F(JobPhotosRepositoryTest, DeletingBucketsAndPhotosRemovesRowsThenFiles) {
   EXPECT_TRUE(repository.photoCountsByCategory(job).isEmpty());
   awaitTask(repository.deletePhoto(kept));  // row and file gone already: nothing fails
 
-  EXPECT_EQ(tw::test::LogCapture::lines(),
-            QStringList({QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hc_area_4 rows=2").arg(job),
-                         QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hold_2 rows=0").arg(job),
-                         QStringLiteral("[JobPhotosRepository] delete job=%1 category=hc_vessel id=%2").arg(job).arg(kept.id),
-                         QStringLiteral("[JobPhotosRepository] delete job=%1 category=hc_vessel id=%2").arg(job).arg(kept.id)}));
+  EXPECT_EQ(
+      tw::test::LogCapture::lines(),
+      QStringList(
+          {QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hc_area_4 rows=2").arg(job),
+           QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hold_2 rows=0").arg(job),
+           QStringLiteral("[JobPhotosRepository] delete job=%1 category=hc_vessel id=%2").arg(job).arg(kept.id),
+           QStringLiteral("[JobPhotosRepository] delete job=%1 category=hc_vessel id=%2").arg(job).arg(kept.id)}));
 }
 
 TEST_F(JobPhotosRepositoryTest, RowsAreReadStrictly) {

@@ -10,10 +10,10 @@
 #include "platform/platform_registry.h"
 #include "test_env.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -33,7 +33,8 @@ class PhotoIntakeTest : public tw::test::TidewickTest {
 
 TEST_F(PhotoIntakeTest, RemainingRoomKeepsOnlyTheFirstPicks) {
   QStringList picks;
-  for (int i = 0; i < 5; ++i) picks << tw::test::writeJpeg(scratch(QStringLiteral("p%1.jpg").arg(i)), QSize(20, 20 + i));
+  for (int i = 0; i < 5; ++i)
+    picks << tw::test::writeJpeg(scratch(QStringLiteral("p%1.jpg").arg(i)), QSize(20, 20 + i));
 
   struct Case {
     std::optional<int> room;
@@ -42,7 +43,8 @@ TEST_F(PhotoIntakeTest, RemainingRoomKeepsOnlyTheFirstPicks) {
   const Case cases[] = {{2, 2}, {0, 0}, {-1, 0}, {7, 5}, {std::nullopt, 5}};
   for (const Case& c : cases) {
     dialogs().nextOpenFiles.push_back(picks);
-    const QStringList stored = awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, c.room, "photos/1/job/general"));
+    const QStringList stored =
+        awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, c.room, "photos/1/job/general"));
     ASSERT_EQ(stored.size(), c.stored) << c.room.value_or(99);
     for (int i = 0; i < stored.size(); ++i) {
       EXPECT_EQ(tw::test::readFile(env.path(stored[i])), tw::test::readFile(picks[i]));  // in pick order
@@ -58,7 +60,8 @@ TEST_F(PhotoIntakeTest, RemainingRoomKeepsOnlyTheFirstPicks) {
 TEST_F(PhotoIntakeTest, APngIsStoredByteForByteAndOnlyReencodingMakesAJpeg) {
   const QByteArray png = tw::test::encoded(tw::test::testPicture(QSize(300, 200)), "PNG");
   dialogs().nextOpenFiles.push_back({tw::test::writeFile(scratch("shot.png"), png)});
-  const QStringList stored = awaitTask(PhotoAcquisition::acquireForAdd(&screen, true, true, std::nullopt, "photos/1/job/general"));
+  const QStringList stored =
+      awaitTask(PhotoAcquisition::acquireForAdd(&screen, true, true, std::nullopt, "photos/1/job/general"));
   ASSERT_EQ(stored.size(), 1);
   EXPECT_TRUE(stored[0].endsWith(".jpg"));
   EXPECT_EQ(tw::test::readFile(env.path(stored[0])), png);
@@ -79,7 +82,8 @@ TEST_F(PhotoIntakeTest, UnreadablePdfIsSkippedWithOneNotice) {
   const QString b = tw::test::writeJpeg(scratch("b.jpg"), QSize(30, 30));
   dialogs().nextOpenFiles.push_back({a, broken, QString(), empty, b});
 
-  const QStringList stored = awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/general"));
+  const QStringList stored =
+      awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/general"));
   ASSERT_EQ(stored.size(), 2);
   EXPECT_EQ(tw::test::readFile(env.path(stored[0])), tw::test::readFile(a));
   EXPECT_EQ(tw::test::readFile(env.path(stored[1])), tw::test::readFile(b));
@@ -91,7 +95,8 @@ TEST_F(PhotoIntakeTest, UnreadablePdfIsSkippedWithOneNotice) {
 TEST_F(PhotoIntakeTest, PdfFirstPageBecomesAJpegAndItsTemporaryFileGoes) {
   const QString scan = tw::test::writePdf(scratch("SCAN.PDF"), QSizeF(595, 842), 2);
   dialogs().nextOpenFiles.push_back({scan});
-  const QStringList stored = awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/ds_particulars"));
+  const QStringList stored =
+      awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/ds_particulars"));
   ASSERT_EQ(stored.size(), 1);
   const QByteArray bytes = tw::test::readFile(env.path(stored[0]));
   ASSERT_TRUE(tw::test::isJpeg(bytes));
@@ -105,14 +110,13 @@ TEST_F(PhotoIntakeTest, RasterizedPageSizes) {
     QSize pixels;
   };
   const Case cases[] = {
-      {QSizeF(595, 842), QSize(1413, 2000)},  // A4 portrait: scale 2000 / 842
-      {QSizeF(842, 595), QSize(2000, 1413)},
-      {QSizeF(200, 100), QSize(600, 300)},  // small pages: scale capped at 3
-      {QSizeF(666, 300), QSize(1998, 900)},
-      {QSizeF(1000, 1000), QSize(2000, 2000)},
+      {QSizeF(595, 842), QSize(1413, 2000)},                                       // A4 portrait: scale 2000 / 842
+      {QSizeF(842, 595), QSize(2000, 1413)}, {QSizeF(200, 100), QSize(600, 300)},  // small pages: scale capped at 3
+      {QSizeF(666, 300), QSize(1998, 900)},  {QSizeF(1000, 1000), QSize(2000, 2000)},
   };
   for (const Case& c : cases) {
-    const QString pdf = tw::test::writePdf(scratch(QStringLiteral("page_%1x%2.pdf").arg(c.points.width()).arg(c.points.height())), c.points);
+    const QString pdf = tw::test::writePdf(
+        scratch(QStringLiteral("page_%1x%2.pdf").arg(c.points.width()).arg(c.points.height())), c.points);
     const std::optional<QString> jpeg = awaitTask(PdfPageRasterizer::rasterizeFirstPage(pdf));
     ASSERT_TRUE(jpeg) << pdf.toStdString();
     EXPECT_TRUE(QFileInfo(*jpeg).fileName().startsWith("pdf_page_"));
@@ -140,16 +144,19 @@ TEST_F(PhotoIntakeTest, RasterizerGivesNoneForPagelessOrBrokenDocuments) {
 
 TEST_F(PhotoIntakeTest, ReplacementTakesOnePickOrNothing) {
   tw::test::NoticeCapture notices;
-  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general")), std::nullopt);
+  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general")),
+            std::nullopt);
   EXPECT_FALSE(QFileInfo::exists(env.path("photos")));  // cancelled: nothing stored
 
   dialogs().nextOpenFile.push_back(tw::test::writeFile(scratch("bad.pdf"), "junk"));
-  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general")), std::nullopt);
+  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general")),
+            std::nullopt);
   EXPECT_EQ(notices.texts, QStringList({"Couldn't read that PDF"}));
 
   const QString pick = tw::test::writeJpeg(scratch("vessel.jpg"), QSize(40, 30));
   dialogs().nextOpenFile.push_back(pick);
-  const std::optional<QString> stored = awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general"));
+  const std::optional<QString> stored =
+      awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general"));
   ASSERT_TRUE(stored);
   EXPECT_EQ(tw::test::readFile(env.path(*stored)), tw::test::readFile(pick));
   EXPECT_EQ(dialogs().calls.last().kind, "openFile");
@@ -186,8 +193,10 @@ TEST_F(PhotoIntakeTest, AGoneScreenStopsTheIntakeQuietly) {
   EXPECT_FALSE(QFileInfo::exists(env.path("photos")));
 
   // Already gone before: the dialog does not open.
-  EXPECT_TRUE(awaitTask(PhotoAcquisition::acquireForAdd(nullptr, false, false, std::nullopt, "photos/1/job/general")).isEmpty());
-  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(nullptr, false, false, "photos/1/job/general")), std::nullopt);
+  EXPECT_TRUE(awaitTask(PhotoAcquisition::acquireForAdd(nullptr, false, false, std::nullopt, "photos/1/job/general"))
+                  .isEmpty());
+  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(nullptr, false, false, "photos/1/job/general")),
+            std::nullopt);
   EXPECT_EQ(slow->calls, 1);
 }
 
@@ -217,8 +226,8 @@ TEST_F(PhotoIntakeTest, ReencodeBoundsTheLongerSideAppliesOrientationAndDropsMet
   const QByteArray taggedPng = tw::test::encoded(tagged, "PNG");
   ASSERT_TRUE(taggedPng.contains("secret note"));
   const Case cases[] = {
-      {"landscape jpeg", tw::test::encoded(tw::test::testPicture(QSize(4000, 3000)), "JPEG"), ReencodeFormat::jpeg, 1200,
-       QSize(1200, 900), "jpeg"},
+      {"landscape jpeg", tw::test::encoded(tw::test::testPicture(QSize(4000, 3000)), "JPEG"), ReencodeFormat::jpeg,
+       1200, QSize(1200, 900), "jpeg"},
       {"portrait png to jpeg", tw::test::encoded(tw::test::testPicture(QSize(900, 1600)), "PNG"), ReencodeFormat::jpeg,
        1600, QSize(900, 1600), "jpeg"},
       {"bmp to png", tw::test::encoded(tw::test::testPicture(QSize(1000, 500)), "BMP"), ReencodeFormat::png, 600,
@@ -244,7 +253,8 @@ TEST_F(PhotoIntakeTest, ReencodeBoundsTheLongerSideAppliesOrientationAndDropsMet
 TEST_F(PhotoIntakeTest, ReencodeGivesNoneInsteadOfFailing) {
   const QByteArray jpeg = tw::test::encoded(tw::test::testPicture(QSize(100, 100)), "JPEG");
   // The start of an HEIC file: a format Qt cannot decode here.
-  const QByteArray heic = QByteArray::fromHex("000000186674797068656963000000006d69663168656963") + QByteArray(200, '\0');
+  const QByteArray heic =
+      QByteArray::fromHex("000000186674797068656963000000006d69663168656963") + QByteArray(200, '\0');
   EXPECT_EQ(awaitTask(reencodeBounded("not an image", ReencodeFormat::jpeg, 1200)), std::nullopt);
   EXPECT_EQ(awaitTask(reencodeBounded(QByteArray(), ReencodeFormat::png, 600)), std::nullopt);
   EXPECT_EQ(awaitTask(reencodeBounded(heic, ReencodeFormat::jpeg, 1200)), std::nullopt);

@@ -54,7 +54,8 @@ class PhotoLoaderTest : public tw::test::TidewickTest {
 TEST_F(PhotoLoaderTest, MissingAndUndecodablePhotosGiveNoneInTheirSlots) {
   const QString png = storePhoto("photo_a.jpg", QSize(2400, 1800), "PNG");  // a PNG under a ".jpg" name
   const QString small = storePhoto("photo_b.jpg", QSize(640, 480));
-  tw::test::writeFile(env.path("photos/1/job/general/photo_c.jpg"), QByteArray::fromHex("0000001866747970686569630000"));
+  tw::test::writeFile(env.path("photos/1/job/general/photo_c.jpg"),
+                      QByteArray::fromHex("0000001866747970686569630000"));
 
   const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(
       {png, "photos/1/job/general/missing.jpg", small, "photos/1/job/general/photo_c.jpg"}));

@@ -6,10 +6,10 @@
 #include "photo_test_support.h"
 #include "test_env.h"
 
+#include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <gtest/gtest.h>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -46,8 +46,8 @@ class PhotoStorageTest : public tw::test::TidewickTest {
 TEST_F(PhotoStorageTest, CopyKeepsTheBytesUnderAGeneratedJpgName) {
   // 14 March 2025, 09:30:05.123 local time.
   const QDateTime local(QDate(2025, 3, 14), QTime(9, 30, 5, 123), Qt::LocalTime);
-  Clock::setCurrent(std::make_shared<tw::test::FakeClock>(
-      TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()))));
+  Clock::setCurrent(
+      std::make_shared<tw::test::FakeClock>(TimePoint(std::chrono::milliseconds(local.toMSecsSinceEpoch()))));
   const QByteArray png = tw::test::encoded(tw::test::testPicture(QSize(64, 48)), "PNG");
   const QString source = tw::test::writeFile(scratch("scan.png"), png);
   ASSERT_FALSE(QFileInfo::exists(env.path("photos")));
@@ -61,7 +61,7 @@ TEST_F(PhotoStorageTest, CopyKeepsTheBytesUnderAGeneratedJpgName) {
   EXPECT_EQ(match.captured(1), "20250314T093005");
   EXPECT_EQ(storage.absolutePath(*stored), env.path(*stored));
   EXPECT_EQ(tw::test::readFile(env.path(*stored)), png);  // a PNG stays a PNG under ".jpg"
-  EXPECT_EQ(tw::test::readFile(source), png);              // and the source stays
+  EXPECT_EQ(tw::test::readFile(source), png);             // and the source stays
   for (const char* folder : {"photos", "photos/7", "photos/7/job", "photos/7/job/general"}) {
     EXPECT_TRUE(QFileInfo(env.path(folder)).isDir()) << folder;
   }
@@ -97,7 +97,7 @@ TEST_F(PhotoStorageTest, DeletingFilesAndFoldersIsQuietWhenNothingIsThere) {
 
   awaitTask(storage.deleteFile(bucket));
   EXPECT_FALSE(QFileInfo::exists(env.path(bucket)));
-  awaitTask(storage.deleteFile(bucket));  // gone already: nothing happens
+  awaitTask(storage.deleteFile(bucket));          // gone already: nothing happens
   awaitTask(storage.deleteFile("photos/7/job"));  // a folder is not a file
   EXPECT_TRUE(QFileInfo(env.path("photos/7/job")).isDir());
 

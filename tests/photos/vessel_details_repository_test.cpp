@@ -1,8 +1,8 @@
 // The vessel particulars record and its repository over a real database file.
 
+#include "core/vessel_particulars/vessel_details_repository.h"
 #include "core/database/app_database.h"
 #include "core/vessel_particulars/vessel_details.h"
-#include "core/vessel_particulars/vessel_details_repository.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,9 @@ TEST_F(VesselDetailsTest, UpsertKeepsServerIdAndCreationAndMovesOnlyUpdatedAt) {
 }
 
 TEST_F(VesselDetailsTest, UpsertKeepsTheVesselTypeABundleBroughtIn) {
-  db().execute(QStringLiteral("INSERT INTO vessel_details (job_id, server_id, vessel_type, imo_number, created_at, "
-                              "updated_at) VALUES (7, 'bundle-id', 'Bulk Carrier', '1234567', 'c', 'u')"));
+  db().execute(
+      QStringLiteral("INSERT INTO vessel_details (job_id, server_id, vessel_type, imo_number, created_at, "
+                     "updated_at) VALUES (7, 'bundle-id', 'Bulk Carrier', '1234567', 'c', 'u')"));
   repo->upsert(7, VesselDetails(7, {.imoNumber = QStringLiteral("7654321")}));
   const DbRow row = storedRow(7);
   EXPECT_EQ(row.asText(QStringLiteral("vessel_type")), QStringLiteral("Bulk Carrier"));
@@ -123,8 +124,9 @@ TEST_F(VesselDetailsTest, TextsAreTrimmedAndNumbersStoredAsGiven) {
 }
 
 TEST_F(VesselDetailsTest, RowsFromBundlesReadWholeNumbersAsReals) {
-  db().execute(QStringLiteral("INSERT INTO vessel_details (job_id, server_id, gross_tonnage, dwt, year_built, "
-                              "created_at, updated_at) VALUES (7, 's', 100, 45000, 2001, 'c', 'u')"));
+  db().execute(
+      QStringLiteral("INSERT INTO vessel_details (job_id, server_id, gross_tonnage, dwt, year_built, "
+                     "created_at, updated_at) VALUES (7, 's', 100, 45000, 2001, 'c', 'u')"));
   const VesselDetails read = repo->forJob(7).value();
   EXPECT_EQ(read.grossTonnage(), 100.0);
   EXPECT_EQ(read.dwt(), 45000.0);

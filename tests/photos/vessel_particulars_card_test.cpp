@@ -3,8 +3,8 @@
 #include "core/widgets/vessel_particulars_card.h"
 #include "test_env.h"
 
-#include <QLabel>
 #include <gtest/gtest.h>
+#include <QLabel>
 
 using namespace tw;
 
@@ -18,7 +18,8 @@ Rows shownRows(const VesselDetailsCard& card) {
   const QList<QLabel*> values = card.findChildren<QLabel*>(QStringLiteral("particularValueLabel"));
   EXPECT_EQ(names.size(), values.size());
   Rows rows;
-  for (qsizetype i = 0; i < std::min(names.size(), values.size()); ++i) rows.append({names[i]->text(), values[i]->text()});
+  for (qsizetype i = 0; i < std::min(names.size(), values.size()); ++i)
+    rows.append({names[i]->text(), values[i]->text()});
   return rows;
 }
 
@@ -33,7 +34,10 @@ TEST(VesselDetailsCard, ShowsTheTitleAndOneRowPerPresentParticular) {
       {"only a delivery date", {.deliveryDate = QStringLiteral("2009-03-12")}, {}},
       {"numbers in their shortest text",
        {.loa = 189.0, .lbp = 189.95, .grossTonnage = 250.0, .dwt = 450.5, .lightship = 5e-7},
-       {{"LOA", "189 m"}, {"LBP", "189.95 m"}, {"Gross Tonnage", "250"}, {"DWT", "450.5 mt"},
+       {{"LOA", "189 m"},
+        {"LBP", "189.95 m"},
+        {"Gross Tonnage", "250"},
+        {"DWT", "450.5 mt"},
         {"Lightship", "5e-7 mt"}}},
       {"every particular, in order",
        {.imoNumber = QStringLiteral("9876543"),
@@ -52,10 +56,21 @@ TEST(VesselDetailsCard, ShowsTheTitleAndOneRowPerPresentParticular) {
         .dwt = 45000.0,
         .summerDraft = 12.1,
         .lightship = 9800.0},
-       {{"IMO Number", "9876543"}, {"Call Sign", "V7AB2"}, {"Flag", "Malta"}, {"Classification", "DNV"},
-        {"Owner", "A & B <Shipping>"}, {"Year Built", "2009"}, {"LOA", "199.9 m"}, {"LBP", "190 m"},
-        {"Beam", "32.26 m"}, {"Depth Moulded", "18.5 m"}, {"Gross Tonnage", "25000"}, {"Net Tonnage", "14000.5"},
-        {"DWT", "45000 mt"}, {"Summer Draft", "12.1 m"}, {"Lightship", "9800 mt"}}},
+       {{"IMO Number", "9876543"},
+        {"Call Sign", "V7AB2"},
+        {"Flag", "Malta"},
+        {"Classification", "DNV"},
+        {"Owner", "A & B <Shipping>"},
+        {"Year Built", "2009"},
+        {"LOA", "199.9 m"},
+        {"LBP", "190 m"},
+        {"Beam", "32.26 m"},
+        {"Depth Moulded", "18.5 m"},
+        {"Gross Tonnage", "25000"},
+        {"Net Tonnage", "14000.5"},
+        {"DWT", "45000 mt"},
+        {"Summer Draft", "12.1 m"},
+        {"Lightship", "9800 mt"}}},
   };
   for (const Case& c : cases) {
     VesselDetailsCard card(VesselDetails(7, c.particulars));

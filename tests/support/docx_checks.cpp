@@ -1,14 +1,14 @@
 #include "docx_checks.h"
 
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <gtest/gtest.h>
-#include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,8 +20,7 @@ namespace {
 zip_t* openZip(const QByteArray& bytes, int flags) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* src = zip_source_buffer_create(bytes.constData(),
-                                               static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
   zip_t* za = src ? zip_open_from_source(src, flags, &error) : nullptr;
   if (!za) {
     ADD_FAILURE() << "not a readable zip: " << zip_error_strerror(&error);
@@ -92,8 +91,7 @@ bool hasPart(const std::vector<PackagePart>& parts, const std::string& name) {
 long long deflatedSize(const QByteArray& data, int level) {
   z_stream stream{};
   if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
-  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))),
-                 Qt::Uninitialized);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(data.size()))), Qt::Uninitialized);
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
   stream.avail_in = static_cast<uInt>(data.size());
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -112,8 +110,7 @@ QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files,
   zip_error_fini(&error);
   zip_source_keep(out);
   for (const auto& [name, data] : files) {
-    zip_source_t* src =
-        zip_source_buffer(za, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+    zip_source_t* src = zip_source_buffer(za, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
     const zip_int64_t index = zip_file_add(za, name.c_str(), src, ZIP_FL_ENC_UTF_8);
     EXPECT_GE(index, 0) << name;
     if (store) zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
@@ -132,20 +129,16 @@ QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files,
 
 std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
   auto doc = std::make_unique<pugi::xml_document>();
-  const auto result =
-      doc->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
-                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
-                       pugi::encoding_utf8);
+  const auto result = doc->load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()),
+                                       pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single,
+                                       pugi::encoding_utf8);
   EXPECT_TRUE(result) << result.description() << " in: " << bytes.left(300).toStdString();
   return doc;
 }
 
-bool wordProcessorAvailable() {
-  return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty();
-}
+bool wordProcessorAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
-std::vector<bool> convertWithWordProcessor(
-    const std::vector<std::pair<QString, QByteArray>>& packages) {
+std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, QByteArray>>& packages) {
   std::vector<bool> converted(packages.size(), false);
   if (packages.empty()) return converted;
   // One profile per test program: the first start creates it, later ones reuse it.
@@ -155,12 +148,14 @@ std::vector<bool> convertWithWordProcessor(
     ADD_FAILURE() << "cannot make a temporary folder for soffice";
     return converted;
   }
-  QStringList arguments{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+  QStringList arguments{QStringLiteral("--headless"),
+                        QStringLiteral("--norestore"),
                         QStringLiteral("--nolockcheck"),
-                        QStringLiteral("-env:UserInstallation=") +
-                            QUrl::fromLocalFile(profile.path()).toString(),
-                        QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                        QStringLiteral("--outdir"), work.path()};
+                        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                        QStringLiteral("--convert-to"),
+                        QStringLiteral("pdf"),
+                        QStringLiteral("--outdir"),
+                        work.path()};
   std::vector<QString> stems;
   for (std::size_t i = 0; i < packages.size(); ++i) {
     QString stem = QStringLiteral("%1_").arg(i) + packages[i].first;
@@ -236,9 +231,8 @@ void expectOpensInWordProcessor(const QByteArray& docx, const QString& label) {
     return;
   }
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const QString prefix = info ? QString::fromStdString(std::string(info->test_suite_name()) + "." +
-                                                       info->name() + ":")
-                              : QString();
+  const QString prefix =
+      info ? QString::fromStdString(std::string(info->test_suite_name()) + "." + info->name() + ":") : QString();
   queuedPackages().emplace_back(prefix + label, docx);
 }
 

@@ -36,8 +36,7 @@ long long deflatedSize(const QByteArray& data, int level);
 
 // A zip written with libzip holding the files in order. Stored (not
 // compressed) when `store`, so a test can find and damage a part's bytes.
-QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files,
-                   bool store = false);
+QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files, bool store = false);
 
 // Parses XML bytes the way the engine does (whitespace-only text kept where
 // it is an element's only content). Adds a failure when malformed.

@@ -2,10 +2,10 @@
 
 #include "core/utils/app_paths.h"
 
-#include <QImage>
-#include <QPainter>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
+#include <QImage>
+#include <QPainter>
 
 #include <stdexcept>
 

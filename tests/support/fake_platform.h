@@ -4,8 +4,8 @@
 // computer's name, displays and pointer, connectivity changes.
 
 #include "core/utils/clock.h"
-#include "fake_camera.h"
 #include "core/utils/uuid.h"
+#include "fake_camera.h"
 #include "platform/clipboard.h"
 #include "platform/connectivity.h"
 #include "platform/device_info.h"

@@ -34,10 +34,10 @@ struct HttpResponseScript {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  int delayBeforeHeadersMs = 0;         // wait before answering anything
+  int delayBeforeHeadersMs = 0;           // wait before answering anything
   std::optional<size_t> stallAfterBytes;  // send this much of the body, then
-  int stallMs = 0;                      //   wait this long before the rest
-  bool dropBeforeHeaders = false;       // close the connection without an answer
+  int stallMs = 0;                        //   wait this long before the rest
+  bool dropBeforeHeaders = false;         // close the connection without an answer
   std::optional<size_t> dropAfterBytes;   // announce the full length, send this much, close
 
   static HttpResponseScript json(int status, std::string body);

@@ -19,9 +19,8 @@ const char* kEnvVars[] = {"TIDEWICK_DOCUMENTS_DIR", "TIDEWICK_PREFERENCES_FILE",
 
 TestEnvironment::TestEnvironment() {
   for (const char* name : kEnvVars) {
-    savedEnv_.insert(QString::fromLatin1(name), qEnvironmentVariableIsSet(name)
-                                                     ? std::optional<QByteArray>(qgetenv(name))
-                                                     : std::nullopt);
+    savedEnv_.insert(QString::fromLatin1(name),
+                     qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt);
   }
   QDir(root_.path()).mkpath(QStringLiteral("documents"));
   QDir(root_.path()).mkpath(QStringLiteral("scratch"));

@@ -5,11 +5,11 @@
 
 #include "fake_platform.h"
 
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <optional>

@@ -3,8 +3,8 @@
 
 #include "shell/guarded_application.h"
 
-#include <QLocale>
 #include <gtest/gtest.h>
+#include <QLocale>
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

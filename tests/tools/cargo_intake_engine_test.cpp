@@ -107,9 +107,9 @@ TEST(CargoIntake, ZoneDraughtsAndLoadLineTies) {
   };
   EXPECT_DOUBLE_EQ(dwLimit({port(15, 1.025, LoadLineZone::tropical)}), 50000 + 0.25 * 100 * 50);
   // First load port decides, not the first port.
-  EXPECT_DOUBLE_EQ(dwLimit({port(15, 1.025, LoadLineZone::tropical, PortType::discharge),
-                            port(15, 1.025, LoadLineZone::winter)}),
-                   50000 - 0.25 * 100 * 50);
+  EXPECT_DOUBLE_EQ(
+      dwLimit({port(15, 1.025, LoadLineZone::tropical, PortType::discharge), port(15, 1.025, LoadLineZone::winter)}),
+      50000 - 0.25 * 100 * 50);
   // No load port at all: the first port decides.
   EXPECT_DOUBLE_EQ(dwLimit({port(15, 1.025, LoadLineZone::winter, PortType::discharge)}), 50000 - 0.25 * 100 * 50);
 }
@@ -269,18 +269,32 @@ TEST(CargoIntake, GoverningLimitAndTieRules) {
   };
   const std::vector<Case> cases = {
       {"deadweight before an equal draught", {port(12.0, 1.025)}, std::nullopt, ConstraintKind::deadweight, {}},
-      {"deadweight before an equal draught (deeper port)", {port(13.5, 1.025)}, std::nullopt,
-       ConstraintKind::deadweight, {}},
-      {"earlier port before an equal later one", {port(11.5, 1.025), port(11.5, 1.025)}, std::nullopt,
-       ConstraintKind::draft, 0},
-      {"strictly shallower later port", {port(11.8, 1.025), port(11.5, 1.025)}, std::nullopt, ConstraintKind::draft,
+      {"deadweight before an equal draught (deeper port)",
+       {port(13.5, 1.025)},
+       std::nullopt,
+       ConstraintKind::deadweight,
+       {}},
+      {"earlier port before an equal later one",
+       {port(11.5, 1.025), port(11.5, 1.025)},
+       std::nullopt,
+       ConstraintKind::draft,
+       0},
+      {"strictly shallower later port", {port(11.8, 1.025), port(11.5, 1.025)}, std::nullopt, ConstraintKind::draft, 1},
+      {"draught before an equal cubic",
+       {port(13.0, 1.025), port(11.5, 1.025)},
+       cubicOf(shallowLimit),
+       ConstraintKind::draft,
        1},
-      {"draught before an equal cubic", {port(13.0, 1.025), port(11.5, 1.025)}, cubicOf(shallowLimit),
-       ConstraintKind::draft, 1},
-      {"deadweight before an equal cubic", {port(13.0, 1.025)}, cubicOf(deadweightLimit),
-       ConstraintKind::deadweight, {}},
-      {"strictly smaller cubic", {port(11.5, 1.025)}, cubicOf(std::nextafter(shallowLimit, 0.0)),
-       ConstraintKind::cubic, {}},
+      {"deadweight before an equal cubic",
+       {port(13.0, 1.025)},
+       cubicOf(deadweightLimit),
+       ConstraintKind::deadweight,
+       {}},
+      {"strictly smaller cubic",
+       {port(11.5, 1.025)},
+       cubicOf(std::nextafter(shallowLimit, 0.0)),
+       ConstraintKind::cubic,
+       {}},
       {"unusable cubic inputs are left out", {port(11.5, 1.025)}, cubicOf(0), ConstraintKind::draft, 0},
   };
   for (const Case& c : cases) {
@@ -320,7 +334,8 @@ TEST(CargoIntake, NegativeIntakeWarnsWithTheGoverningLabel) {
   const IntakeResult named = computeIntake(v, deductibles(1000, 0, 0), {port(12.0, 1.025), shallow});
   EXPECT_EQ(named.governing().portName, " Santos ");
   EXPECT_EQ(named.sensitivity.portName, " Santos ");
-  EXPECT_EQ(named.warnings, std::vector<std::string>{"Deductibles exceed available deadweight at draft at Santos" + tail});
+  EXPECT_EQ(named.warnings,
+            std::vector<std::string>{"Deductibles exceed available deadweight at draft at Santos" + tail});
 
   // Broken stowage over 100 % makes the cubic limit negative: its own warning
   // follows the governing one.

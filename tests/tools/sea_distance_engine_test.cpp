@@ -120,8 +120,8 @@ TEST(SeaDistanceEngine, MalformedGraphFilesFailAndKeepThePreviousGraph) {
        "buildGraph: edge references unknown node A/Z", "edges"},
       {R"({"nodes": [)" + node + R"(], "edges": [{"a": "A"}]})", "buildGraph: edge references unknown node A/null",
        "edges"},
-      {R"({"nodes": [)" + node + R"(], "edges": [{"a": 5, "b": "A"}]})",
-       "buildGraph: edge references unknown node 5/A", "edges"},
+      {R"({"nodes": [)" + node + R"(], "edges": [{"a": 5, "b": "A"}]})", "buildGraph: edge references unknown node 5/A",
+       "edges"},
       {R"({"nodes": [7], "edges": []})", "", ""},
       {R"({"nodes": [{"lat": 0, "lon": 0, "type": "waypoint"}], "edges": []})", "", ""},
       {R"({"nodes": [{"id": 3, "lat": 0, "lon": 0, "type": "waypoint"}], "edges": []})", "", ""},
@@ -238,8 +238,8 @@ TEST(SeaDistanceEngine, PathTagsLegsAndNodes) {
   const auto coords = SeaDistanceEngine::routeCoordsFromNodes(r.nodes);
   std::vector<std::string> kinds;
   for (const RouteCoord& c : coords) kinds.push_back(c.kind);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"port", "port", "canal", "canal", "waypoint", "cape", "waypoint",
-                                             "port"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"port", "port", "canal", "canal", "waypoint", "cape", "waypoint", "port"}));
   EXPECT_EQ(coords[5], (RouteCoord{"Y", "Some Cape", 0, 4, "cape"}));
   EXPECT_EQ(SeaDistanceEngine::routeCoordsFromNodes({RouteNode{"n", "", 1, 2, "anchorage"}}),
             (std::vector<RouteCoord>{{"n", "", 1, 2, "waypoint"}}));
@@ -262,9 +262,9 @@ TEST(SeaDistanceEngine, ExcludedAndDisabledPassages) {
 
   // An untagged edge is used whatever is disabled.
   SeaDistanceEngine engine = engineFor({"S:0:0", "G:0:2"}, {"S-G"});
-  const RouteResult r = engine.route(
-      portAt(0, 0), portAt(0, 2),
-      {.disabledCanals = {"suez", "panama", "south_africa", "chili", "northwest", "bering", "kiel", ""}});
+  const RouteResult r =
+      engine.route(portAt(0, 0), portAt(0, 2),
+                   {.disabledCanals = {"suez", "panama", "south_africa", "chili", "northwest", "bering", "kiel", ""}});
   EXPECT_EQ(r.nodePath, direct);
 }
 

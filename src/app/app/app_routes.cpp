@@ -7,10 +7,10 @@
 #include "features/auth/splash_screen.h"
 #include "features/debug/debug_logs_screen.h"
 #include "features/guide/guide_screen.h"
-#include "features/updates/update_banner.h"
 #include "features/hub/hub_screen.h"
 #include "features/settings/company_config_screen.h"
 #include "features/settings/settings_wiring.h"
+#include "features/updates/update_banner.h"
 
 #include <stdexcept>
 
@@ -29,8 +29,7 @@ RouteTable appRouteTable(HubModuleSource hubModules) {
   RouteTable t;
   t.add(QStringLiteral("/splash"), [](const RouteContext&) { return new SplashScreen; });
   t.add(QStringLiteral("/login"), [](const RouteContext&) { return new LoginScreen; });
-  t.add(QStringLiteral("/settings"),
-        [](const RouteContext&) { return new SettingsScreen(programSettingsOptions()); });
+  t.add(QStringLiteral("/settings"), [](const RouteContext&) { return new SettingsScreen(programSettingsOptions()); });
   t.add(QStringLiteral("/settings/company"), [](const RouteContext&) { return new CompanyConfigScreen; });
   t.add(QStringLiteral("/settings/cloud-sync/intro"),
         placeholder(QStringLiteral("Cloud sync"), QStringLiteral("/settings/cloud-sync/intro")));
@@ -56,12 +55,14 @@ RouteTable appRouteTable(HubModuleSource hubModules) {
         placeholder(QStringLiteral("General Photos"), QStringLiteral("/coil/job/photos")));
   t.add(QStringLiteral("/coil/job/photos/bucket"),
         placeholder(QStringLiteral("Photos"), QStringLiteral("/coil/job/photos/bucket")));
-  t.add(QStringLiteral("/particulars"), placeholder(QStringLiteral("Ship's Particulars"), QStringLiteral("/particulars")));
+  t.add(QStringLiteral("/particulars"),
+        placeholder(QStringLiteral("Ship's Particulars"), QStringLiteral("/particulars")));
   t.add(QStringLiteral("/hold-condition"),
         placeholder(QStringLiteral("Hold Condition"), QStringLiteral("/hold-condition")));
   t.add(QStringLiteral("/hold-condition/new"),
         placeholder(QStringLiteral("New Job"), QStringLiteral("/hold-condition/new")));
-  t.add(QStringLiteral("/hold-condition/job"), placeholder(QStringLiteral("Job"), QStringLiteral("/hold-condition/job")));
+  t.add(QStringLiteral("/hold-condition/job"),
+        placeholder(QStringLiteral("Job"), QStringLiteral("/hold-condition/job")));
   t.add(QStringLiteral("/hold-condition/area"),
         placeholder(QStringLiteral("Area"), QStringLiteral("/hold-condition/area")));
   t.add(QStringLiteral("/hold-condition/finding"),

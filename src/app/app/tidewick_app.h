@@ -25,8 +25,8 @@ class RouteObserver;
 struct TidewickAppOptions {
   std::optional<RouteTable> routes;  // none: appRouteTable()
   QString initialRoute = QStringLiteral("/splash");
-  RouteObserver* observer = nullptr;       // null: appRouteObserver()
-  NavigatorKey* navigatorKey = nullptr;    // null: appNavigatorKey()
+  RouteObserver* observer = nullptr;     // null: appRouteObserver()
+  NavigatorKey* navigatorKey = nullptr;  // null: appNavigatorKey()
 };
 
 class TidewickApp : public QWidget {

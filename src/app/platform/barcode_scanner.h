@@ -2,9 +2,9 @@
 // Reads barcodes from still images. The live camera scanner joins this
 // interface with the steel coil barcode entry.
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 namespace tw {
 

@@ -7,11 +7,11 @@
 // Failures that the camera itself reports are thrown as CameraError; the
 // capture screens tell those apart from every other failure.
 
+#include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <stdexcept>
@@ -49,8 +49,8 @@ inline QString flashModeName(FlashMode mode) {
 class CameraError : public std::runtime_error {
  public:
   explicit CameraError(QString code, QString description = {})
-      : std::runtime_error((code + (description.isEmpty() ? QString() : QStringLiteral(": ") + description))
-                               .toStdString()),
+      : std::runtime_error(
+            (code + (description.isEmpty() ? QString() : QStringLiteral(": ") + description)).toStdString()),
         code_(std::move(code)),
         description_(std::move(description)) {}
   const QString& code() const { return code_; }

@@ -2,16 +2,16 @@
 // File open and save dialogs. Each call is modal to the main window and
 // answers none (or an empty list) when the user cancels.
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 
 namespace tw {
 
 struct FileFilter {
-  QString label;          // "Images"
+  QString label;           // "Images"
   QStringList extensions;  // {"jpg", "jpeg", "png"}, without dots
 };
 

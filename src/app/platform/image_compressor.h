@@ -2,8 +2,8 @@
 // Re-encodes image bytes at a bounded size: upright by the image's own
 // orientation tag, without metadata.
 
-#include <QByteArray>
 #include <qcoro/qcorotask.h>
+#include <QByteArray>
 
 #include <optional>
 

@@ -1,11 +1,11 @@
 #pragma once
 // Renders pages of a PDF file to JPEG. Pages are counted from 0.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QColor>
 #include <QSizeF>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #pragma once
 // The displays and the pointer, for placing the window.
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QList>
 
 #include <optional>
 

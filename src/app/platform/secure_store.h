@@ -3,8 +3,8 @@
 // keyring. Where no keyring answers, values live in memory for this session
 // only; they are never written to a clear-text file.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <optional>
 #include <stdexcept>

@@ -3,8 +3,8 @@
 // page finally sends to the program's own scheme. Implemented with the
 // account service.
 
-#include <QUrl>
 #include <qcoro/qcorotask.h>
+#include <QUrl>
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The main window's size, place, title and visibility.
 
+#include <qcoro/qcorotask.h>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 namespace tw {
 

@@ -59,7 +59,7 @@ QCoro::Task<bool> confirm(const QWidget* context, ConfirmRequest request) {
   QCoro::Task<QVariant> asked =
       showDialog(context, [request](const RouteContext&) { return new ConfirmDialog(request); });
   const QVariant answer = co_await std::move(asked);
-  co_return answer.typeId() == QMetaType::Bool && answer.toBool();
+  co_return answer.typeId() == QMetaType::Bool&& answer.toBool();
 }
 
 }  // namespace tw

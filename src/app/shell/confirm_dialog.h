@@ -11,8 +11,8 @@
 
 #include "shell/kit_dialog.h"
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 class QLabel;
 class QPushButton;

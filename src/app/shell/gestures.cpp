@@ -75,8 +75,8 @@ void SwipeToAct::openMenu(QPoint globalPos) {
   menu_ = new QMenu(row_);
   menu_->setObjectName(QStringLiteral("swipeActionMenu"));
   menu_->setAttribute(Qt::WA_DeleteOnClose);
-  QAction* act = menu_->addAction(Icons::icon(action_.iconName, action_.destructive ? colors().error : QColor()),
-                                  action_.label);
+  QAction* act =
+      menu_->addAction(Icons::icon(action_.iconName, action_.destructive ? colors().error : QColor()), action_.label);
   act->setObjectName(QStringLiteral("swipeAction"));
   connect(act, &QAction::triggered, this, &SwipeToAct::trigger);
   menu_->popup(globalPos);  // not exec(): no nested event loop
@@ -85,9 +85,7 @@ void SwipeToAct::openMenu(QPoint globalPos) {
 bool SwipeToAct::eventFilter(QObject* watched, QEvent* event) {
   if (watched != row_) return QObject::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::ContextMenu:
-      openMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-      return true;
+    case QEvent::ContextMenu: openMenu(static_cast<QContextMenuEvent*>(event)->globalPos()); return true;
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() == Qt::LeftButton) {
@@ -117,8 +115,7 @@ bool SwipeToAct::eventFilter(QObject* watched, QEvent* event) {
       if (std::abs(dx) >= std::max(48, row_->width() * 2 / 5)) trigger();
       return true;  // a drag is not a click
     }
-    default:
-      break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -182,8 +179,8 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::MouseMove:
-      if (pressedAtTop_ && static_cast<QMouseEvent*>(event)->position().toPoint().y() - pressPos_.y() >=
-                               kPullDistance) {
+      if (pressedAtTop_ &&
+          static_cast<QMouseEvent*>(event)->position().toPoint().y() - pressPos_.y() >= kPullDistance) {
         pulled_ = true;
       }
       break;
@@ -192,8 +189,7 @@ bool PullToRefresh::eventFilter(QObject* watched, QEvent* event) {
       pressedAtTop_ = false;
       pulled_ = false;
       break;
-    default:
-      break;
+    default: break;
   }
   return QObject::eventFilter(watched, event);
 }

@@ -11,12 +11,12 @@
 // member coroutine ([this] { return load(); }) rather than a coroutine lambda
 // whose captures would die with the gesture object.
 
+#include <qcoro/qcorotask.h>
 #include <QMenu>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 

@@ -25,8 +25,7 @@ class TintedSvgEngine final : public QIconEngine {
     const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const int side = std::min(rect.width(), rect.height());
     const QPixmap pm = Icons::pixmap(name_, side, mode == QIcon::Disabled ? disabledColor() : color_, dpr);
-    painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side,
-                              side),
+    painter->drawPixmap(QRect(rect.x() + (rect.width() - side) / 2, rect.y() + (rect.height() - side) / 2, side, side),
                         pm);
   }
 
@@ -57,8 +56,8 @@ bool Icons::exists(const QString& name) { return QFile::exists(path(name)); }
 
 QStringList Icons::names() {
   QStringList out;
-  for (const QString& file : QDir(QStringLiteral(":/assets/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files,
-                                                                               QDir::Name)) {
+  for (const QString& file :
+       QDir(QStringLiteral(":/assets/icons")).entryList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name)) {
     out << file.chopped(4);
   }
   return out;

@@ -114,13 +114,11 @@ Navigator& navigatorFor(const QWidget* context) {
 
 }  // namespace
 
-QCoro::Task<QVariant> showDialog(const QWidget* context, DialogBuilder builder, QString routeName,
-                                 QVariant arguments) {
+QCoro::Task<QVariant> showDialog(const QWidget* context, DialogBuilder builder, QString routeName, QVariant arguments) {
   return navigatorFor(context).showDialog(routeName, std::move(builder), std::move(arguments));
 }
 
-QCoro::Task<QVariant> showSheet(const QWidget* context, DialogBuilder builder, QString routeName,
-                                QVariant arguments) {
+QCoro::Task<QVariant> showSheet(const QWidget* context, DialogBuilder builder, QString routeName, QVariant arguments) {
   return navigatorFor(context).showSheet(routeName, std::move(builder), std::move(arguments));
 }
 

@@ -13,9 +13,9 @@
 
 #include "shell/route.h"
 
+#include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QVBoxLayout;

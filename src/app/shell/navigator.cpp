@@ -123,8 +123,7 @@ QCoro::Task<QVariant> Navigator::pushReplacement(const QString& name, ScreenBuil
   return resultOf(placePage(name, builder, std::move(arguments), Placement::Replace, std::move(result)));
 }
 
-QCoro::Task<QVariant> Navigator::pushNamedAndRemoveUntil(const QString& name, RoutePredicate keep,
-                                                         QVariant arguments) {
+QCoro::Task<QVariant> Navigator::pushNamedAndRemoveUntil(const QString& name, RoutePredicate keep, QVariant arguments) {
   Route* route = placeNamed(name, std::move(arguments), Placement::Push, {});
   if (route) {
     // Close everything below the new page down to the first route kept.
@@ -137,9 +136,7 @@ QCoro::Task<QVariant> Navigator::pushNamedAndRemoveUntil(const QString& name, Ro
   return resultOf(route);
 }
 
-QCoro::Task<QVariant> Navigator::resultOf(Route* route) {
-  return route ? route->result() : finishedAtOnce();
-}
+QCoro::Task<QVariant> Navigator::resultOf(Route* route) { return route ? route->result() : finishedAtOnce(); }
 
 Route* Navigator::placeNamed(const QString& name, QVariant arguments, Placement placement, QVariant replacedResult) {
   const ScreenBuilder* builder = table_.find(name);
@@ -150,8 +147,8 @@ Route* Navigator::placeNamed(const QString& name, QVariant arguments, Placement 
   return placePage(name, *builder, std::move(arguments), placement, std::move(replacedResult));
 }
 
-Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, QVariant arguments,
-                            Placement placement, QVariant replacedResult) {
+Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, QVariant arguments, Placement placement,
+                            QVariant replacedResult) {
   if (!stack_) return nullptr;
   auto* route = new Route(this, name, arguments, RouteKind::Page);
   QWidget* screen = nullptr;

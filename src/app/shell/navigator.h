@@ -29,13 +29,13 @@
 #include "shell/route.h"
 #include "shell/route_observer.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStringList>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
 
 #include <deque>
 #include <stdexcept>

@@ -16,7 +16,8 @@ void RouteOutcome::complete(QVariant result) {
   auto resumed = std::move(waiters);
   waiters.clear();
   for (auto h : resumed) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
   }
 }
 

@@ -7,12 +7,12 @@
 // their Navigator and are deleted soon after they close: hold them in a
 // QPointer across a co_await.
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
-#include <QWidget>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include <coroutine>
 #include <functional>

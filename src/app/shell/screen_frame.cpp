@@ -15,8 +15,8 @@
 
 namespace tw {
 
-QToolButton* makeIconButton(const QString& iconName, const QString& toolTip, const QString& objectName,
-                            QWidget* parent, int iconSize) {
+QToolButton* makeIconButton(const QString& iconName, const QString& toolTip, const QString& objectName, QWidget* parent,
+                            int iconSize) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
   button->setIcon(Icons::icon(iconName, colors().onSurfaceVariant));

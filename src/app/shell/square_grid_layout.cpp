@@ -88,8 +88,8 @@ void SquareGridLayout::setGeometry(const QRect& rect) {
   for (QLayoutItem* item : items_) {
     if (item->isEmpty()) continue;
     const int row = index / columns_, column = index % columns_;
-    item->setGeometry(QRect(rect.x() + m.left() + column * (side + gap_), rect.y() + m.top() + row * (side + gap_),
-                            side, side));
+    item->setGeometry(
+        QRect(rect.x() + m.left() + column * (side + gap_), rect.y() + m.top() + row * (side + gap_), side, side));
     ++index;
   }
 }

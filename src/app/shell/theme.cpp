@@ -172,8 +172,8 @@ void Theme::apply(QApplication& app) const {
 
 QString Theme::styleSheet() const {
   const ColorScheme& s = scheme_;
-  const QString disabled = QStringLiteral("background: %1; color: %2;")
-                               .arg(cssA(s.onSurface, 31), cssA(s.onSurface, 97));
+  const QString disabled =
+      QStringLiteral("background: %1; color: %2;").arg(cssA(s.onSurface, 31), cssA(s.onSurface, 97));
   QString sheet;
   auto rule = [&](const QString& style, const QString& normal, const QString& hover, const QString& pressed) {
     const QString sel = QStringLiteral("QPushButton[twStyle=\"%1\"]").arg(style);
@@ -211,19 +211,22 @@ QString Theme::styleSheet() const {
        QStringLiteral("background: %1;").arg(cssA(s.error, 20)),
        QStringLiteral("background: %1;").arg(cssA(s.error, 31)));
   sheet += QStringLiteral("QPushButton[twStyle]:disabled { %1 border-color: transparent; }\n").arg(disabled);
-  sheet += QStringLiteral("QPushButton[twStyle=\"outlined\"]:disabled, QPushButton[twStyle=\"text\"]:disabled, "
-                          "QPushButton[twStyle=\"destructiveOutlined\"]:disabled { background: transparent; }\n");
+  sheet += QStringLiteral(
+      "QPushButton[twStyle=\"outlined\"]:disabled, QPushButton[twStyle=\"text\"]:disabled, "
+      "QPushButton[twStyle=\"destructiveOutlined\"]:disabled { background: transparent; }\n");
   sheet += QStringLiteral("QFrame[twCard=\"true\"] { background: %1; border-radius: 12px; }\n")
                .arg(css(s.surfaceContainerLow));
-  sheet += QStringLiteral("QToolButton[twIconButton=\"true\"] { border: none; border-radius: 20px; padding: 8px; "
-                          "background: transparent; }\n"
-                          "QToolButton[twIconButton=\"true\"]:hover { background: %1; }\n"
-                          "QToolButton[twIconButton=\"true\"]:pressed { background: %2; }\n")
+  sheet += QStringLiteral(
+               "QToolButton[twIconButton=\"true\"] { border: none; border-radius: 20px; padding: 8px; "
+               "background: transparent; }\n"
+               "QToolButton[twIconButton=\"true\"]:hover { background: %1; }\n"
+               "QToolButton[twIconButton=\"true\"]:pressed { background: %2; }\n")
                .arg(cssA(s.onSurface, 20), cssA(s.onSurface, 31));
   sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                .arg(css(s.inverseSurface), css(s.onInverseSurface));
-  sheet += QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; max-height: 4px; }\n"
-                          "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
+  sheet += QStringLiteral(
+               "QProgressBar { background: %1; border: none; border-radius: 2px; max-height: 4px; }\n"
+               "QProgressBar::chunk { background: %2; border-radius: 2px; }\n")
                .arg(css(s.secondaryContainer), css(s.primary));
   return sheet;
 }

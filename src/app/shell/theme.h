@@ -38,8 +38,7 @@ struct ColorScheme {
   QColor secondaryContainer, onSecondaryContainer;
   QColor error, onError, errorContainer, onErrorContainer;
   QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
-  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-      surfaceContainerHighest;
+  QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
   QColor outline, outlineVariant, inverseSurface, onInverseSurface, scrim;
 
   static ColorScheme fromSeed(const QColor& seed);
@@ -48,13 +47,13 @@ struct ColorScheme {
 // How a kit button is drawn (the style sheet keys on the button's "twStyle"
 // property).
 enum class ButtonStyle {
-  Filled,              // primary background
-  Tonal,               // secondary container background
-  Outlined,            // outline, primary text
-  Text,                // no background, primary text
-  Destructive,         // error background, onError text: confirming a deletion
-  DestructiveTonal,    // error container background, onErrorContainer text
-  DestructiveOutlined, // error outline and text
+  Filled,               // primary background
+  Tonal,                // secondary container background
+  Outlined,             // outline, primary text
+  Text,                 // no background, primary text
+  Destructive,          // error background, onError text: confirming a deletion
+  DestructiveTonal,     // error container background, onErrorContainer text
+  DestructiveOutlined,  // error outline and text
 };
 
 enum class TextStyle { Headline, Title, Body, Small, Label };

@@ -5,12 +5,12 @@
 
 #include "platform/screen_info.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

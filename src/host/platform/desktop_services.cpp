@@ -1,5 +1,6 @@
 #include "platform/desktop_services.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -9,18 +10,27 @@
 #include <QMainWindow>
 #include <QNetworkInformation>
 #include <QScreen>
-#include <qcoro/qcorosignal.h>
 
 namespace tw {
 
 MainWindowControl::MainWindowControl(QMainWindow* window) : window_(window) {}
 
 QCoro::Task<> MainWindowControl::ensureInitialized() { co_return; }
-void MainWindowControl::setSize(QSize size) { if (window_) window_->resize(size); }
-void MainWindowControl::setMinimumSize(QSize size) { if (window_) window_->setMinimumSize(size); }
-void MainWindowControl::setGeometry(QRect frame) { if (window_) window_->setGeometry(frame); }
-void MainWindowControl::setTitle(const QString& title) { if (window_) window_->setWindowTitle(title); }
-void MainWindowControl::show() { if (window_) window_->show(); }
+void MainWindowControl::setSize(QSize size) {
+  if (window_) window_->resize(size);
+}
+void MainWindowControl::setMinimumSize(QSize size) {
+  if (window_) window_->setMinimumSize(size);
+}
+void MainWindowControl::setGeometry(QRect frame) {
+  if (window_) window_->setGeometry(frame);
+}
+void MainWindowControl::setTitle(const QString& title) {
+  if (window_) window_->setWindowTitle(title);
+}
+void MainWindowControl::show() {
+  if (window_) window_->show();
+}
 void MainWindowControl::focus() {
   if (!window_) return;
   window_->raise();
@@ -55,8 +65,7 @@ QString nameFilters(const QList<FileFilter>& filters) {
 
 // Shows a file dialog without a nested event loop and waits for its answer.
 QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFilter> filters,
-                                   QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode,
-                                   QString suggested) {
+                                   QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, QString suggested) {
   auto* dialog = new QFileDialog(parent, title);
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setAcceptMode(mode);
@@ -79,21 +88,20 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
 DesktopFileDialogs::DesktopFileDialogs(QMainWindow* window) : window_(window) {}
 
 QCoro::Task<std::optional<QString>> DesktopFileDialogs::openFile(QString title, QList<FileFilter> filters) {
-  const QStringList files = co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen,
-                                               QFileDialog::ExistingFile, QString());
+  const QStringList files =
+      co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString());
   if (files.isEmpty()) co_return std::nullopt;
   co_return files.first();
 }
 
 QCoro::Task<QStringList> DesktopFileDialogs::openFiles(QString title, QList<FileFilter> filters) {
-  co_return co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles,
-                               QString());
+  co_return co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, QString());
 }
 
 QCoro::Task<std::optional<QString>> DesktopFileDialogs::saveFile(QString title, QString suggestedName,
                                                                  QList<FileFilter> filters) {
-  const QStringList files = co_await runDialog(window_, title, filters, QFileDialog::AcceptSave,
-                                               QFileDialog::AnyFile, suggestedName);
+  const QStringList files =
+      co_await runDialog(window_, title, filters, QFileDialog::AcceptSave, QFileDialog::AnyFile, suggestedName);
   if (files.isEmpty()) co_return std::nullopt;
   co_return files.first();
 }

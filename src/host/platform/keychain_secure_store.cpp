@@ -2,8 +2,8 @@
 
 #include "core/utils/log.h"
 
-#include <qt6keychain/keychain.h>
 #include <qcoro/qcorosignal.h>
+#include <qt6keychain/keychain.h>
 
 namespace tw {
 namespace {

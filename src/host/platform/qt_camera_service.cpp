@@ -2,6 +2,7 @@
 
 #include "core/utils/app_paths.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QCamera>
 #include <QCameraDevice>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <qcoro/qcorofuture.h>
 
 #include <chrono>
 
@@ -66,10 +66,10 @@ QCameraFormat chooseFormat(const QCameraDevice& device, ResolutionPreset preset)
   for (const QCameraFormat& format : formats) {
     const qint64 candidate = area(format.resolution());
     const qint64 current = area(best.resolution());
-    const bool better = preset == ResolutionPreset::max
-                            ? candidate > current ||
-                                  (candidate == current && format.maxFrameRate() > best.maxFrameRate())
-                            : std::llabs(candidate - kHighArea) < std::llabs(current - kHighArea);
+    const bool better =
+        preset == ResolutionPreset::max
+            ? candidate > current || (candidate == current && format.maxFrameRate() > best.maxFrameRate())
+            : std::llabs(candidate - kHighArea) < std::llabs(current - kHighArea);
     if (better) best = format;
   }
   return best;
@@ -145,7 +145,8 @@ class QtCameraController final : public CameraController {
   bool isInitialized() const override { return initialized_ && !disposed_ && camera_ && camera_->isActive(); }
 
   QCoro::Task<> setFlashMode(FlashMode mode) override {
-    if (!camera_ || disposed_) throw CameraError(QStringLiteral("cameraClosed"), QStringLiteral("The camera was closed"));
+    if (!camera_ || disposed_)
+      throw CameraError(QStringLiteral("cameraClosed"), QStringLiteral("The camera was closed"));
     const auto refuse = [mode]() {
       return CameraError(QStringLiteral("setFlashModeFailed"),
                          QStringLiteral("This camera has no flash mode %1").arg(flashModeName(mode)));
@@ -173,7 +174,8 @@ class QtCameraController final : public CameraController {
   }
 
   QCoro::Task<QString> takePicture() override {
-    if (!isInitialized()) throw CameraError(QStringLiteral("cameraClosed"), QStringLiteral("The camera is not running"));
+    if (!isInitialized())
+      throw CameraError(QStringLiteral("cameraClosed"), QStringLiteral("The camera is not running"));
     // The camera writes into a file of its own in the private temporary folder.
     std::unique_ptr<QFile> file = AppPaths::createTempFile(QStringLiteral("camera_"), QStringLiteral(".jpg"));
     const QString target = file->fileName();
@@ -191,7 +193,8 @@ class QtCameraController final : public CameraController {
                        }
                      });
     QTimer::singleShot(kCaptureTimeout, this, [saved]() {
-      saved.resolve(Reply{false, {}, QStringLiteral("timeout"), QStringLiteral("The camera did not deliver the picture")});
+      saved.resolve(
+          Reply{false, {}, QStringLiteral("timeout"), QStringLiteral("The camera did not deliver the picture")});
     });
     *id = capture_->captureToFile(target);
     QFuture<Reply> outcome = saved.future();
@@ -245,8 +248,7 @@ QCoro::Task<QList<CameraDescription>> QtCameraService::availableCameras() {
   co_return cameras;
 }
 
-std::shared_ptr<CameraController> QtCameraService::createController(CameraDescription camera,
-                                                                    ResolutionPreset preset) {
+std::shared_ptr<CameraController> QtCameraService::createController(CameraDescription camera, ResolutionPreset preset) {
   QCameraDevice chosen;
   const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
   for (const QCameraDevice& device : devices) {

@@ -22,17 +22,17 @@ namespace tw {
 // list; it comes last.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
-  registry.add<Connectivity>(std::make_shared<DesktopConnectivity>());  // 1
-  registry.add<DeviceInfo>(std::make_shared<SystemDeviceInfo>());      // 3
-  registry.add<FileDialogs>(std::make_shared<DesktopFileDialogs>(window));  // 4, 5
-  registry.add<ImageCompressor>(std::make_shared<QtImageCompressor>());  // 6
-  registry.add<SecureStore>(std::make_shared<KeychainSecureStore>());  // 7
-  registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());  // 8
-  registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());     // 10
-  registry.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());        // 11
-  registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());     // 12
-  registry.add<PreferencesStore>(std::make_shared<IniPreferencesStore>());  // 14
-  registry.add<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());   // 17
+  registry.add<Connectivity>(std::make_shared<DesktopConnectivity>());       // 1
+  registry.add<DeviceInfo>(std::make_shared<SystemDeviceInfo>());            // 3
+  registry.add<FileDialogs>(std::make_shared<DesktopFileDialogs>(window));   // 4, 5
+  registry.add<ImageCompressor>(std::make_shared<QtImageCompressor>());      // 6
+  registry.add<SecureStore>(std::make_shared<KeychainSecureStore>());        // 7
+  registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());      // 8
+  registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());           // 10
+  registry.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());              // 11
+  registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());           // 12
+  registry.add<PreferencesStore>(std::make_shared<IniPreferencesStore>());   // 14
+  registry.add<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());         // 17
   registry.add<WindowControl>(std::make_shared<MainWindowControl>(window));  // 18
   registry.add<Clipboard>(std::make_shared<DesktopClipboard>());
   registry.add<CameraService>(std::make_shared<QtCameraService>());

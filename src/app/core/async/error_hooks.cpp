@@ -2,8 +2,8 @@
 
 #include <QDebug>
 
-#include <execinfo.h>
 #include <cxxabi.h>
+#include <execinfo.h>
 #include <mutex>
 
 namespace tw {
@@ -15,8 +15,8 @@ ErrorSink g_toolkit;
 ErrorSink g_platform;
 
 void printToConsole(const char* kind, std::exception_ptr error, const QString& stack) {
-  qWarning().noquote() << QStringLiteral("Uncaught %1 error: %2\n%3")
-                              .arg(QLatin1String(kind), describeException(error), stack);
+  qWarning().noquote()
+      << QStringLiteral("Uncaught %1 error: %2\n%3").arg(QLatin1String(kind), describeException(error), stack);
 }
 
 void dispatch(ErrorSink& slot, const char* kind, std::exception_ptr error, const QString& stack) {

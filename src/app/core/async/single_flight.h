@@ -7,9 +7,9 @@
 // resumed through the event loop, never inline, so a finishing operation does
 // not re-enter its callers.
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <qcoro/qcorotask.h>
 
 #include <coroutine>
 #include <exception>
@@ -82,7 +82,8 @@ class SingleFlight {
     if (*slot == flight) slot->reset();
     auto waiters = std::move(flight->waiters);
     for (auto h : waiters) {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
     }
   }
 

@@ -1,7 +1,7 @@
 #include "core/async/tasks.h"
 
-#include <QTimer>
 #include <qcoro/qcorotimer.h>
+#include <QTimer>
 
 #include <chrono>
 

@@ -8,9 +8,9 @@
 
 #include "core/async/error_hooks.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 

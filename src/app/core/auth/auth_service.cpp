@@ -162,8 +162,7 @@ QCoro::Task<std::optional<QString>> AuthService::signIn(SignInKind kind, QByteAr
     const QString trimmed = (*message)->trimmed();
     if (!trimmed.isEmpty()) co_return trimmed;
   }
-  co_return kind == SignInKind::Password ? passwordFailureMessage(reply.status)
-                                         : exchangeFailureMessage(reply.status);
+  co_return kind == SignInKind::Password ? passwordFailureMessage(reply.status) : exchangeFailureMessage(reply.status);
 }
 
 QCoro::Task<std::optional<QString>> AuthService::persistTokenResponse(Json reply) {

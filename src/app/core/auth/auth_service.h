@@ -17,10 +17,10 @@
 #include "core/auth/account_identity.h"
 #include "core/utils/json.h"
 
+#include <qcoro/qcorotask.h>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

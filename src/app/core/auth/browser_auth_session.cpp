@@ -13,7 +13,8 @@ void BrowserAuthSession::Pending::finish() {
   done = true;
   if (const std::coroutine_handle<> h = std::exchange(waiter, {})) {
     // Resumed through the event loop, never inside the signal that ended the wait.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [h]() { h.resume(); }, Qt::QueuedConnection);
   }
 }
 

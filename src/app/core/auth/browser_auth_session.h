@@ -13,9 +13,9 @@
 
 #include <chrono>
 #include <coroutine>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tw {
 

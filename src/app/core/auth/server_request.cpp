@@ -2,12 +2,12 @@
 
 #include "core/auth/server_settings.h"
 
+#include <qcoro/qcoronetworkreply.h>
 #include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
-#include <qcoro/qcoronetworkreply.h>
 
 #include <memory>
 

@@ -7,11 +7,11 @@
 // address is checked first (ServerSettings::checkedBase); a refused address
 // sends nothing and counts as a failure to reach the server.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <utility>

@@ -5,12 +5,12 @@
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 namespace {
@@ -22,7 +22,8 @@ struct FileRead {
 
 FileRead readWholeFile(const QString& path, qint64 limit) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {{}, QStringLiteral("Could not open ") + path + QStringLiteral(": ") + file.errorString()};
+  if (!file.open(QIODevice::ReadOnly))
+    return {{}, QStringLiteral("Could not open ") + path + QStringLiteral(": ") + file.errorString()};
   if (limit > 0 && file.size() > limit) return {{}, QStringLiteral("The file is too large: ") + path};
   QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
@@ -75,8 +76,7 @@ QCoro::Task<QByteArray> CompanyConfigService::readImageFile(QString path) {
 
 QCoro::Task<CompanyConfig> CompanyConfigService::setLogo(QString imagePath) {
   const QByteArray source = co_await readImageFile(imagePath);
-  std::optional<QByteArray> png =
-      co_await reencodeBounded(source, ReencodeFormat::png, kLogoMaxDimension);
+  std::optional<QByteArray> png = co_await reencodeBounded(source, ReencodeFormat::png, kLogoMaxDimension);
   if (!png) throw CompanyLogoFormatError();
 
   const QString target = logoFilePath();

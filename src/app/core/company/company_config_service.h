@@ -9,9 +9,9 @@
 
 #include "core/company/company_config.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

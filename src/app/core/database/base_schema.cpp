@@ -6,53 +6,53 @@
 namespace tw {
 
 void BaseSchema::create(SqliteDatabase& db) {
-  db.execute(QStringLiteral(
-      "CREATE TABLE jobs ("
-      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-      "name TEXT NOT NULL, "
-      "vessel TEXT, "
-      "port TEXT, "
-      "date TEXT NOT NULL, "
-      "cargo_type TEXT NOT NULL DEFAULT 'coil', "
-      "mode TEXT NOT NULL, "
-      "status TEXT NOT NULL DEFAULT 'active', "
-      "hold_count INTEGER NOT NULL DEFAULT 1, "
-      "offline_mode INTEGER NOT NULL DEFAULT 0, "
-      "survey_type TEXT NOT NULL DEFAULT 'discharging', "
-      "default_product_type TEXT, "
-      "default_product_type_other TEXT, "
-      "created_at TEXT NOT NULL, "
-      "updated_at TEXT NOT NULL, "
-      "completed_at TEXT, "
-      "job_uuid TEXT, "
-      "owner_user_id INTEGER, "
-      "cloud_version INTEGER NOT NULL DEFAULT 0, "
-      "cloud_synced_at TEXT)"));
-  db.execute(QStringLiteral(
-      "CREATE TABLE job_photos ("
-      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-      "job_id INTEGER NOT NULL, "
-      "category TEXT NOT NULL, "
-      "filepath TEXT NOT NULL, "
-      "caption TEXT, "
-      "created_at TEXT NOT NULL, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
-  db.execute(QStringLiteral(
-      "CREATE TABLE report_generations ("
-      "id INTEGER PRIMARY KEY AUTOINCREMENT, "
-      "server_id TEXT NOT NULL UNIQUE, "
-      "job_id INTEGER NOT NULL, "
-      "module_type TEXT NOT NULL, "
-      "generated_at TEXT NOT NULL, "
-      "file_path TEXT NOT NULL, "
-      "file_bytes_size INTEGER NOT NULL, "
-      "survey_type TEXT NOT NULL, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE jobs ("
+                     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "name TEXT NOT NULL, "
+                     "vessel TEXT, "
+                     "port TEXT, "
+                     "date TEXT NOT NULL, "
+                     "cargo_type TEXT NOT NULL DEFAULT 'coil', "
+                     "mode TEXT NOT NULL, "
+                     "status TEXT NOT NULL DEFAULT 'active', "
+                     "hold_count INTEGER NOT NULL DEFAULT 1, "
+                     "offline_mode INTEGER NOT NULL DEFAULT 0, "
+                     "survey_type TEXT NOT NULL DEFAULT 'discharging', "
+                     "default_product_type TEXT, "
+                     "default_product_type_other TEXT, "
+                     "created_at TEXT NOT NULL, "
+                     "updated_at TEXT NOT NULL, "
+                     "completed_at TEXT, "
+                     "job_uuid TEXT, "
+                     "owner_user_id INTEGER, "
+                     "cloud_version INTEGER NOT NULL DEFAULT 0, "
+                     "cloud_synced_at TEXT)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE job_photos ("
+                     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "job_id INTEGER NOT NULL, "
+                     "category TEXT NOT NULL, "
+                     "filepath TEXT NOT NULL, "
+                     "caption TEXT, "
+                     "created_at TEXT NOT NULL, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE report_generations ("
+                     "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "server_id TEXT NOT NULL UNIQUE, "
+                     "job_id INTEGER NOT NULL, "
+                     "module_type TEXT NOT NULL, "
+                     "generated_at TEXT NOT NULL, "
+                     "file_path TEXT NOT NULL, "
+                     "file_bytes_size INTEGER NOT NULL, "
+                     "survey_type TEXT NOT NULL, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
   db.execute(QStringLiteral("CREATE INDEX idx_job_photos_job_id ON job_photos(job_id)"));
   db.execute(QStringLiteral("CREATE INDEX idx_jobs_status ON jobs(status)"));
   db.execute(QStringLiteral("CREATE UNIQUE INDEX idx_jobs_job_uuid ON jobs(job_uuid)"));
-  db.execute(QStringLiteral(
-      "CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
+  db.execute(
+      QStringLiteral("CREATE INDEX idx_report_generations_job_module ON report_generations(job_id, module_type)"));
   createVesselDetailsTable(db);
   addHullDimensionColumns(db);
   addSyncState(db);
@@ -69,26 +69,26 @@ const std::vector<Migration>& BaseSchema::migrations() {
 }
 
 void BaseSchema::createVesselDetailsTable(SqliteDatabase& db) {
-  db.execute(QStringLiteral(
-      "CREATE TABLE vessel_details ("
-      "job_id INTEGER PRIMARY KEY, "
-      "server_id TEXT NOT NULL UNIQUE, "
-      "imo_number TEXT, "
-      "vessel_type TEXT, "
-      "flag TEXT, "
-      "year_built INTEGER, "
-      "gross_tonnage REAL, "
-      "dwt REAL, "
-      "owner TEXT, "
-      "call_sign TEXT, "
-      "classification TEXT, "
-      "net_tonnage REAL, "
-      "summer_draft REAL, "
-      "lightship REAL, "
-      "delivery_date TEXT, "
-      "created_at TEXT NOT NULL, "
-      "updated_at TEXT NOT NULL, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE vessel_details ("
+                     "job_id INTEGER PRIMARY KEY, "
+                     "server_id TEXT NOT NULL UNIQUE, "
+                     "imo_number TEXT, "
+                     "vessel_type TEXT, "
+                     "flag TEXT, "
+                     "year_built INTEGER, "
+                     "gross_tonnage REAL, "
+                     "dwt REAL, "
+                     "owner TEXT, "
+                     "call_sign TEXT, "
+                     "classification TEXT, "
+                     "net_tonnage REAL, "
+                     "summer_draft REAL, "
+                     "lightship REAL, "
+                     "delivery_date TEXT, "
+                     "created_at TEXT NOT NULL, "
+                     "updated_at TEXT NOT NULL, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
 }
 
 void BaseSchema::addHullDimensionColumns(SqliteDatabase& db) {
@@ -135,8 +135,8 @@ void BaseSchema::addSyncState(SqliteDatabase& db) {
   }
   db.execute(QStringLiteral(
       "CREATE TABLE IF NOT EXISTS sync_pending_deletes (job_uuid TEXT PRIMARY KEY, requested_at TEXT NOT NULL)"));
-  db.execute(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS sync_dirty (job_id INTEGER PRIMARY KEY, touched_at TEXT NOT NULL)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS sync_dirty (job_id INTEGER PRIMARY KEY, touched_at TEXT NOT NULL)"));
 }
 
 }  // namespace tw

@@ -52,7 +52,9 @@ SqliteStatement::~SqliteStatement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-void SqliteStatement::fail(int rc) const { throw DatabaseError(sqlite3_extended_errcode(db_), errorText(db_, rc, sql())); }
+void SqliteStatement::fail(int rc) const {
+  throw DatabaseError(sqlite3_extended_errcode(db_), errorText(db_, rc, sql()));
+}
 
 void SqliteStatement::bind(int index, const DbValue& value) {
   int rc = SQLITE_OK;
@@ -64,8 +66,8 @@ void SqliteStatement::bind(int index, const DbValue& value) {
     rc = sqlite3_bind_double(stmt_, index, *d);
   } else if (const auto* s = std::get_if<QString>(&value)) {
     const QByteArray utf8 = s->toUtf8();
-    rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
-                             SQLITE_TRANSIENT, SQLITE_UTF8);
+    rc = sqlite3_bind_text64(stmt_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                             SQLITE_UTF8);
   } else if (const auto* b = std::get_if<QByteArray>(&value)) {
     // An empty blob stays a blob (a null pointer would bind NULL).
     rc = b->isEmpty() ? sqlite3_bind_zeroblob(stmt_, index, 0)
@@ -106,16 +108,12 @@ void SqliteStatement::reset() { sqlite3_reset(stmt_); }
 
 int SqliteStatement::columnCount() const { return sqlite3_column_count(stmt_); }
 
-QString SqliteStatement::columnName(int index) const {
-  return QString::fromUtf8(sqlite3_column_name(stmt_, index));
-}
+QString SqliteStatement::columnName(int index) const { return QString::fromUtf8(sqlite3_column_name(stmt_, index)); }
 
 DbValue SqliteStatement::column(int index) const {
   switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER:
-      return static_cast<long long>(sqlite3_column_int64(stmt_, index));
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt_, index);
+    case SQLITE_INTEGER: return static_cast<long long>(sqlite3_column_int64(stmt_, index));
+    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
     case SQLITE_TEXT: {
       const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
       return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, index));
@@ -125,8 +123,7 @@ DbValue SqliteStatement::column(int index) const {
       const int size = sqlite3_column_bytes(stmt_, index);
       return data ? QByteArray(static_cast<const char*>(data), size) : QByteArray("");
     }
-    default:
-      return DbNull{};
+    default: return DbNull{};
   }
 }
 
@@ -146,8 +143,8 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path) {
   const QByteArray file = QFile::encodeName(path);
   const int rc = sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    const std::string text = "Could not open database " + path.toStdString() + ": " +
-                             (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
+    const std::string text =
+        "Could not open database " + path.toStdString() + ": " + (handle ? sqlite3_errmsg(handle) : sqlite3_errstr(rc));
     const int code = handle ? sqlite3_extended_errcode(handle) : rc;
     sqlite3_close_v2(handle);
     throw DatabaseError(code, text);
@@ -238,8 +235,7 @@ long long SqliteDatabase::insert(const QString& table, const DbRow& values) {
   return lastInsertRowId();
 }
 
-int SqliteDatabase::update(const QString& table, const DbRow& values, const QString& where,
-                           const DbParams& whereArgs) {
+int SqliteDatabase::update(const QString& table, const DbRow& values, const QString& where, const DbParams& whereArgs) {
   const QStringList known = tableColumns(table);
   if (known.isEmpty()) throw std::invalid_argument("No table " + table.toStdString());
   if (values.columns().empty()) throw std::invalid_argument("An update needs at least one column");
@@ -293,9 +289,7 @@ int SqliteDatabase::userVersion() {
   return row ? static_cast<int>(row->asInt(QStringLiteral("user_version")).value_or(0)) : 0;
 }
 
-void SqliteDatabase::setUserVersion(int version) {
-  exec(("PRAGMA user_version = " + std::to_string(version)).c_str());
-}
+void SqliteDatabase::setUserVersion(int version) { exec(("PRAGMA user_version = " + std::to_string(version)).c_str()); }
 
 long long SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
@@ -308,15 +302,9 @@ bool SqliteDatabase::inTransaction() const { return sqlite3_get_autocommit(db_) 
 SqliteDatabase::Transaction::Transaction(SqliteDatabase& db, TransactionKind kind) : db_(db) {
   if (!db_.inTransaction()) {
     switch (kind) {
-      case TransactionKind::Deferred:
-        db_.exec("BEGIN DEFERRED");
-        break;
-      case TransactionKind::Immediate:
-        db_.exec("BEGIN IMMEDIATE");
-        break;
-      case TransactionKind::Exclusive:
-        db_.exec("BEGIN EXCLUSIVE");
-        break;
+      case TransactionKind::Deferred: db_.exec("BEGIN DEFERRED"); break;
+      case TransactionKind::Immediate: db_.exec("BEGIN IMMEDIATE"); break;
+      case TransactionKind::Exclusive: db_.exec("BEGIN EXCLUSIVE"); break;
     }
     return;
   }

@@ -46,10 +46,9 @@ const ModuleGuide& coilInspectionGuide() {
                QStringLiteral("Add photographs of the damage and of the coil's tag.")},
               QStringLiteral("Photograph the tag together with the damage so that every photo can be traced to its "
                              "coil."),
-              {QStringLiteral("damage"), QStringLiteral("dent"), QStringLiteral("rust"),
-               QStringLiteral("telescoping"), QStringLiteral("edge damage"), QStringLiteral("wet"),
-               QStringLiteral("stain"), QStringLiteral("reportable"), QStringLiteral("label photo"),
-               QStringLiteral("issue")},
+              {QStringLiteral("damage"), QStringLiteral("dent"), QStringLiteral("rust"), QStringLiteral("telescoping"),
+               QStringLiteral("edge damage"), QStringLiteral("wet"), QStringLiteral("stain"),
+               QStringLiteral("reportable"), QStringLiteral("label photo"), QStringLiteral("issue")},
           },
           GuideSection{
               QStringLiteral("General photographs"),

@@ -47,9 +47,9 @@ const ModuleGuide& draftSurveyGuide() {
                              "first trim correction."),
               {QStringLiteral("drafts"), QStringLiteral("quarter mean"), QStringLiteral("trim"),
                QStringLiteral("stem correction"), QStringLiteral("stern correction"), QStringLiteral("amidships"),
-               QStringLiteral("LCF"), QStringLiteral("density"), QStringLiteral("hydrostatics"),
-               QStringLiteral("TPC"), QStringLiteral("MCTC"), QStringLiteral("initial"), QStringLiteral("final"),
-               QStringLiteral("interim"), QStringLiteral("sea state")},
+               QStringLiteral("LCF"), QStringLiteral("density"), QStringLiteral("hydrostatics"), QStringLiteral("TPC"),
+               QStringLiteral("MCTC"), QStringLiteral("initial"), QStringLiteral("final"), QStringLiteral("interim"),
+               QStringLiteral("sea state")},
           },
           GuideSection{
               QStringLiteral("Tanks and deductions"),

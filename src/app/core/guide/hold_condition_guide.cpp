@@ -34,8 +34,8 @@ const ModuleGuide& holdConditionGuide() {
               {QStringLiteral("On the job card, tap Add Area and choose or name the area."),
                QStringLiteral("Open the area to record its findings.")},
               std::nullopt,
-              {QStringLiteral("hold"), QStringLiteral("area"), QStringLiteral("cargo hold"),
-               QStringLiteral("tank top"), QStringLiteral("hatch"), QStringLiteral("add area")},
+              {QStringLiteral("hold"), QStringLiteral("area"), QStringLiteral("cargo hold"), QStringLiteral("tank top"),
+               QStringLiteral("hatch"), QStringLiteral("add area")},
           },
           GuideSection{
               QStringLiteral("Findings and photographs"),
@@ -46,9 +46,9 @@ const ModuleGuide& holdConditionGuide() {
                QStringLiteral("Take photographs or add them from the computer.")},
               QStringLiteral("Photograph each finding from a distance and close up, so the report shows both where "
                              "it is and what it looks like."),
-              {QStringLiteral("finding"), QStringLiteral("defect"), QStringLiteral("damage"),
-               QStringLiteral("rust"), QStringLiteral("scale"), QStringLiteral("photo"), QStringLiteral("evidence"),
-               QStringLiteral("issue"), QStringLiteral("coating"), QStringLiteral("corrosion")},
+              {QStringLiteral("finding"), QStringLiteral("defect"), QStringLiteral("damage"), QStringLiteral("rust"),
+               QStringLiteral("scale"), QStringLiteral("photo"), QStringLiteral("evidence"), QStringLiteral("issue"),
+               QStringLiteral("coating"), QStringLiteral("corrosion")},
           },
           GuideSection{
               QStringLiteral("Recommendations"),

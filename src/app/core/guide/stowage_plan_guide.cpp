@@ -32,9 +32,8 @@ const ModuleGuide& stowagePlanGuide() {
               {QStringLiteral("Open the job and go to Setup."), QStringLiteral("Enter each hold with its capacity."),
                QStringLiteral("Add the cargo grades with their quantities.")},
               std::nullopt,
-              {QStringLiteral("setup"), QStringLiteral("holds"), QStringLiteral("capacity"),
-               QStringLiteral("grades"), QStringLiteral("parcels"), QStringLiteral("cargo grades"),
-               QStringLiteral("job settings")},
+              {QStringLiteral("setup"), QStringLiteral("holds"), QStringLiteral("capacity"), QStringLiteral("grades"),
+               QStringLiteral("parcels"), QStringLiteral("cargo grades"), QStringLiteral("job settings")},
           },
           GuideSection{
               QStringLiteral("Distribution"),

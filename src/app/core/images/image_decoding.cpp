@@ -54,8 +54,8 @@ QSize decodeSize(const QByteArray& format, QSize stored, QSize target) {
 QSize fittedSize(QSize source, QSize box) {
   if (!box.isValid() || box.isEmpty() || source.isEmpty()) return source;
   if (source.width() <= box.width() && source.height() <= box.height()) return source;
-  const double scale = std::min(static_cast<double>(box.width()) / source.width(),
-                                static_cast<double>(box.height()) / source.height());
+  const double scale =
+      std::min(static_cast<double>(box.width()) / source.width(), static_cast<double>(box.height()) / source.height());
   const int w = std::clamp(static_cast<int>(std::lround(source.width() * scale)), 1, box.width());
   const int h = std::clamp(static_cast<int>(std::lround(source.height() * scale)), 1, box.height());
   return QSize(w, h);

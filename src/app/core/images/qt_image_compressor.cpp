@@ -2,17 +2,17 @@
 
 #include "core/images/image_decoding.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tw {
 
 QCoro::Task<std::optional<QByteArray>> QtImageCompressor::compress(QByteArray bytes, int maxWidth, int maxHeight,
                                                                    int quality, CompressFormat format) {
-  QFuture<std::optional<QByteArray>> work = QtConcurrent::run([bytes = std::move(bytes), maxWidth, maxHeight, quality,
-                                                               format]() {
-    return compressImageBytes(bytes, maxWidth, maxHeight, quality, format);
-  });
+  QFuture<std::optional<QByteArray>> work =
+      QtConcurrent::run([bytes = std::move(bytes), maxWidth, maxHeight, quality, format]() {
+        return compressImageBytes(bytes, maxWidth, maxHeight, quality, format);
+      });
   co_return co_await work;
 }
 

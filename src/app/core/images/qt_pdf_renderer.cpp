@@ -2,10 +2,10 @@
 
 #include "core/images/image_decoding.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <variant>
 

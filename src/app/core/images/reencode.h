@@ -2,8 +2,8 @@
 // Re-encoding of image bytes of any readable format to a bounded JPEG or PNG,
 // through the platform's image compressor.
 
-#include <QByteArray>
 #include <qcoro/qcorotask.h>
+#include <QByteArray>
 
 #include <optional>
 

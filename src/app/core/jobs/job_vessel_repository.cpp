@@ -24,11 +24,10 @@ bool JobVesselRepository::fillVesselNameIfEmpty(long long jobId, const QString& 
   const QString trimmed = name.trimmed();
   if (trimmed.isEmpty()) return false;
   if (vesselNameFor(jobId)) return false;
-  const int changed = database_.database().execute(
-      QStringLiteral("UPDATE jobs SET vessel = ?, updated_at = ? WHERE id = ?"),
-      {trimmed, QString::fromStdString(isoUtcNow()), jobId});
-  logLine(QStringLiteral("[JobVesselRepository]"),
-          QStringLiteral("filled job=%1 rows=%2").arg(jobId).arg(changed));
+  const int changed =
+      database_.database().execute(QStringLiteral("UPDATE jobs SET vessel = ?, updated_at = ? WHERE id = ?"),
+                                   {trimmed, QString::fromStdString(isoUtcNow()), jobId});
+  logLine(QStringLiteral("[JobVesselRepository]"), QStringLiteral("filled job=%1 rows=%2").arg(jobId).arg(changed));
   return changed > 0;
 }
 

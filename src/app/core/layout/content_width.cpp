@@ -22,9 +22,7 @@ QSize ContentWidth::minimumSizeHint() const {
 
 bool ContentWidth::hasHeightForWidth() const { return child_->hasHeightForWidth(); }
 
-int ContentWidth::heightForWidth(int width) const {
-  return child_->heightForWidth(std::min(width, kMaxWidth));
-}
+int ContentWidth::heightForWidth(int width) const { return child_->heightForWidth(std::min(width, kMaxWidth)); }
 
 void ContentWidth::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

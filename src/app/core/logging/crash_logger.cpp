@@ -5,17 +5,17 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/time_stamps.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace tw {
 namespace {
@@ -67,8 +67,7 @@ std::optional<long long> runStampOf(const QString& name) {
 // The crash log files directly in dir (regular files only).
 QFileInfoList crashFilesIn(const QString& dir) {
   QFileInfoList files;
-  const QFileInfoList all =
-      QDir(dir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+  const QFileInfoList all = QDir(dir).entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Name);
   for (const QFileInfo& info : all) {
     if (CrashLogger::isCrashLogName(info.fileName())) files << info;
   }

@@ -16,11 +16,11 @@
 
 #include "core/utils/clock.h"
 
+#include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QThreadPool>
-#include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 // The hub card line of a module with jobs: how many of its jobs are active.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <optional>
 

@@ -6,8 +6,8 @@
 #include "core/database/database_module.h"
 #include "core/export/bundle/job_bundle_codec.h"
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -27,10 +27,10 @@ struct ModuleManifest {
   QString title;  // hub card title
   QString icon;   // icon name ("straighten", "view_quilt", "calculate_outlined")
   HomeBuilder homeBuilder;
-  QString route;  // route under which the hub pushes the home screen
-  std::shared_ptr<DatabaseModule> databaseModule;   // none: no tables of its own
+  QString route;                                      // route under which the hub pushes the home screen
+  std::shared_ptr<DatabaseModule> databaseModule;     // none: no tables of its own
   std::shared_ptr<const JobBundleCodec> bundleCodec;  // none: its jobs do not travel in bundles
-  BadgeLoader badgeLoader;                          // none: no status line
+  BadgeLoader badgeLoader;                            // none: no status line
 };
 
 }  // namespace tw

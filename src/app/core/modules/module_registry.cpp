@@ -12,8 +12,8 @@ ModuleRegistry& ModuleRegistry::instance() {
 }
 
 bool ModuleRegistry::registerManifest(ModuleManifest manifest) {
-  const bool taken = std::any_of(manifests_.begin(), manifests_.end(),
-                                 [&](const ModuleManifest& m) { return m.id == manifest.id; });
+  const bool taken =
+      std::any_of(manifests_.begin(), manifests_.end(), [&](const ModuleManifest& m) { return m.id == manifest.id; });
   if (taken) return false;
   manifests_.push_back(std::move(manifest));
   return true;

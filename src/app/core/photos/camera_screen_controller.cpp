@@ -62,7 +62,8 @@ FlashMode nextFlashMode(FlashMode mode) {
 
 CameraScreenController::CameraScreenController(Mode mode, bool highResolution, QObject* parent)
     : QObject(parent), mode_(mode), highResolution_(highResolution) {
-  if (PlatformRegistry::instance().has<CameraService>()) service_ = PlatformRegistry::instance().shared<CameraService>();
+  if (PlatformRegistry::instance().has<CameraService>())
+    service_ = PlatformRegistry::instance().shared<CameraService>();
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     connect(app, &QGuiApplication::applicationStateChanged, this, &CameraScreenController::handleApplicationState);
   }
@@ -122,7 +123,8 @@ QCoro::Task<> CameraScreenController::bootstrap(int generation) {
   try {
     permission = co_await service->requestPermission();
   } catch (const std::exception& e) {
-    logLine(QStringLiteral("[Camera]"), QStringLiteral("permission request failed: %1").arg(QString::fromUtf8(e.what())));
+    logLine(QStringLiteral("[Camera]"),
+            QStringLiteral("permission request failed: %1").arg(QString::fromUtf8(e.what())));
     if (!stale()) self->setState(CamState::error, QString::fromLatin1(kFailedToStart));
     co_return;
   }

@@ -12,12 +12,12 @@
 
 #include "platform/camera_service.h"
 
+#include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

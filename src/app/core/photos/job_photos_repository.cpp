@@ -35,10 +35,10 @@ QList<JobPhoto> JobPhotosRepository::photosForBucket(long long jobId, const QStr
   // Stamps carry microseconds only when they are not zero, so ".123Z" and
   // ".123456Z" do not sort as text; julianday compares the instants (to the
   // millisecond) and the row id keeps one millisecond in insertion order.
-  const std::vector<DbRow> rows = database_.database().query(
-      QStringLiteral("SELECT * FROM job_photos WHERE job_id = ? AND category = ? "
-                     "ORDER BY julianday(created_at) ASC, id ASC"),
-      {jobId, category});
+  const std::vector<DbRow> rows =
+      database_.database().query(QStringLiteral("SELECT * FROM job_photos WHERE job_id = ? AND category = ? "
+                                                "ORDER BY julianday(created_at) ASC, id ASC"),
+                                 {jobId, category});
   QList<JobPhoto> photos;
   photos.reserve(static_cast<qsizetype>(rows.size()));
   for (const DbRow& row : rows) photos << JobPhoto::fromRow(row);
@@ -88,4 +88,3 @@ int JobPhotosRepository::reassignBucketToGeneral(long long jobId, const QString&
 }
 
 }  // namespace tw
-

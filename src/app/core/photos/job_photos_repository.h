@@ -7,10 +7,10 @@
 
 #include "core/photos/job_photo.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QMap>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 namespace tw {
 
@@ -21,7 +21,7 @@ class JobPhotosRepository {
  public:
   JobPhotosRepository(AppDatabase& database, PhotoStorageService& storage);
   explicit JobPhotosRepository(AppDatabase& database);  // the shared photo store
-  JobPhotosRepository();                                 // AppDatabase::instance()
+  JobPhotosRepository();                                // AppDatabase::instance()
 
   // Category key to the number of the job's rows in it; categories without
   // rows are absent.

@@ -7,9 +7,9 @@
 
 #include <QFile>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
-#include <unistd.h>
 
 namespace tw {
 namespace {

@@ -2,8 +2,8 @@
 // Turns the first page of a PDF document into a JPEG file, so that a scanned
 // certificate delivered as PDF becomes a photo like any other.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <optional>
 

@@ -66,8 +66,8 @@ QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool a
   co_return stored;
 }
 
-QCoro::Task<std::optional<QString>> PhotoAcquisition::acquireForReplace(QObject* screen, bool allowImport,
-                                                                        bool highRes, QString folder) {
+QCoro::Task<std::optional<QString>> PhotoAcquisition::acquireForReplace(QObject* screen, bool allowImport, bool highRes,
+                                                                        QString folder) {
   const QPointer<QObject> caller(screen);
   if (!caller) co_return std::nullopt;
   std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();

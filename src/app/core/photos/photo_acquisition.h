@@ -11,10 +11,10 @@
 
 #include "platform/file_dialogs.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

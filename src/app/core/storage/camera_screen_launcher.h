@@ -5,10 +5,10 @@
 // does, defaultCameraScreenLauncher() shows them as a full page over the
 // calling screen's window.
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

@@ -4,12 +4,12 @@
 #include "core/utils/clock.h"
 #include "core/utils/time_stamps.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 namespace {
@@ -49,11 +49,13 @@ QString copyContents(const QString& source, const QString& target) {
     if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
       return QStringLiteral("Could not read %1: %2").arg(source, in.errorString());
     }
-    if (out.write(chunk) != chunk.size()) return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
+    if (out.write(chunk) != chunk.size())
+      return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
   }
   if (!out.flush()) return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
   out.close();
-  if (out.error() != QFileDevice::NoError) return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
+  if (out.error() != QFileDevice::NoError)
+    return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
   return QString();
 }
 

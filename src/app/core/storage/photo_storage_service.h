@@ -14,10 +14,10 @@
 
 #include "core/storage/camera_screen_launcher.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

@@ -121,8 +121,8 @@ void UpdateService::restoreSeen() {
   const std::optional<QString> seenUrl = prefs.getString(key(kSeenUrlKey));
   if (own && seenVersion && seenUrl) {
     if (compareVersions(*own, *seenVersion) == -1) {
-      setStatus(UpdateStatus{UpdateState::updateAvailable, own, seenVersion, seenUrl,
-                             prefs.getString(key(kSeenNotesKey))});
+      setStatus(
+          UpdateStatus{UpdateState::updateAvailable, own, seenVersion, seenUrl, prefs.getString(key(kSeenNotesKey))});
       return;
     }
     clearSeen();

@@ -9,9 +9,9 @@
 
 #include "core/updates/update_status.h"
 
+#include <qcoro/qcorotask.h>
 #include <QNetworkAccessManager>
 #include <QObject>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -32,10 +32,10 @@ class UpdateService : public QObject {
   static constexpr long long kDayMs = 86'400'000;
 
   struct Options {
-    std::function<QString()> baseUrl;                       // default: ServerSettings
-    std::function<PreferencesStore&()> preferences;         // default: the platform's
+    std::function<QString()> baseUrl;                        // default: ServerSettings
+    std::function<PreferencesStore&()> preferences;          // default: the platform's
     std::function<std::optional<QString>()> currentVersion;  // default: PackageInfo::version
-    std::function<long long()> nowMs;                       // default: tw::nowMs
+    std::function<long long()> nowMs;                        // default: tw::nowMs
   };
 
   explicit UpdateService(Options options = {}, QObject* parent = nullptr);

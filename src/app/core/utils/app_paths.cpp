@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -22,7 +22,7 @@ QString ensureDir(const QString& path) {
 // else or open to others is not used; a fresh private one beside it is.
 QString ensurePrivateDir(const QString& path) {
   QDir().mkpath(path);
-  struct stat st{};
+  struct stat st {};
   const QByteArray native = QFile::encodeName(path);
   if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid()) {
     if ((st.st_mode & 0077) != 0) ::chmod(native.constData(), 0700);
@@ -64,15 +64,14 @@ QString AppPaths::cacheDir() {
   return ensurePrivateDir(base + QStringLiteral("/tidewick"));
 }
 
-QString AppPaths::inDocuments(const QString& relative) {
-  return documentsDir() + QLatin1Char('/') + relative;
-}
+QString AppPaths::inDocuments(const QString& relative) { return documentsDir() + QLatin1Char('/') + relative; }
 
 std::unique_ptr<QFile> AppPaths::createTempFile(const QString& prefix, const QString& suffix) {
   const QString root = tempRoot();
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            Clock::current()->now().time_since_epoch()).count() + attempt;
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::current()->now().time_since_epoch()).count() +
+        attempt;
     auto file = std::make_unique<QFile>(root + QLatin1Char('/') + prefix + QString::number(micros) + suffix);
     if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file;
   }

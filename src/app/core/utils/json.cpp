@@ -8,13 +8,9 @@ std::optional<Json> tryParseJson(std::string_view text) {
   return value;
 }
 
-std::string dumpJson(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string dumpJson(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::string dumpJsonPretty(const Json& value) {
-  return value.dump(2, ' ', false, Json::error_handler_t::replace);
-}
+std::string dumpJsonPretty(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 namespace {
 const Json* member(const Json& object, std::string_view key) {

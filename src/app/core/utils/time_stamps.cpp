@@ -8,8 +8,7 @@ namespace tw {
 namespace {
 
 std::tm localTm(TimePoint t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(
-      std::chrono::time_point_cast<std::chrono::seconds>(t));
+  const std::time_t secs = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(t));
   std::tm tm{};
   localtime_r(&secs, &tm);
   return tm;
@@ -80,7 +79,8 @@ std::optional<TimePoint> parseIsoTime(std::string_view text) {
     if (zone != "Z" && zone != "z") {
       const int sign = zone[0] == '-' ? -1 : 1;
       std::string digits;
-      for (char c : zone.substr(1)) if (c != ':') digits += c;
+      for (char c : zone.substr(1))
+        if (c != ':') digits += c;
       const int oh = std::stoi(digits.substr(0, 2));
       const int om = std::stoi(digits.substr(2, 2));
       base -= sign * (hours{oh} + minutes{om});

@@ -36,8 +36,8 @@ std::optional<double> optionalNumber(const DbRow& row, const char* column) {
 }  // namespace
 
 bool VesselParticulars::isEmpty() const {
-  return !imoNumber && !callSign && !flag && !classification && !owner && !yearBuilt && !deliveryDate && !loa &&
-         !lbp && !beam && !depthMoulded && !grossTonnage && !netTonnage && !dwt && !summerDraft && !lightship;
+  return !imoNumber && !callSign && !flag && !classification && !owner && !yearBuilt && !deliveryDate && !loa && !lbp &&
+         !beam && !depthMoulded && !grossTonnage && !netTonnage && !dwt && !summerDraft && !lightship;
 }
 
 VesselDetails::VesselDetails(long long jobId, VesselParticulars particulars, std::optional<QString> serverId)

@@ -61,8 +61,7 @@ QString upsertSql(const DbRow& row) {
   for (const auto& [name, value] : row.columns()) {
     names << name;
     marks << QStringLiteral("?");
-    if (name != QLatin1String("job_id") && name != QLatin1String("server_id") &&
-        name != QLatin1String("created_at")) {
+    if (name != QLatin1String("job_id") && name != QLatin1String("server_id") && name != QLatin1String("created_at")) {
       updates << name + QStringLiteral(" = excluded.") + name;
     }
   }
@@ -96,12 +95,10 @@ void VesselDetailsRepository::upsert(long long jobId, const VesselDetails& recor
     return;
   }
   const QString now = QString::fromStdString(isoUtcNow());
-  const auto stored = db.queryFirst(
-      QStringLiteral("SELECT server_id, created_at FROM vessel_details WHERE job_id = ?"), {jobId});
-  const std::optional<QString> storedServerId =
-      stored ? stored->asText(QStringLiteral("server_id")) : std::nullopt;
-  const std::optional<QString> storedCreatedAt =
-      stored ? stored->asText(QStringLiteral("created_at")) : std::nullopt;
+  const auto stored =
+      db.queryFirst(QStringLiteral("SELECT server_id, created_at FROM vessel_details WHERE job_id = ?"), {jobId});
+  const std::optional<QString> storedServerId = stored ? stored->asText(QStringLiteral("server_id")) : std::nullopt;
+  const std::optional<QString> storedCreatedAt = stored ? stored->asText(QStringLiteral("created_at")) : std::nullopt;
   const QString serverId = storedServerId ? *storedServerId : UuidGenerator::generate();
   const QString createdAt = storedCreatedAt ? *storedCreatedAt : now;
   const DbRow row = rowFor(jobId, record, createdAt, serverId, now);

@@ -180,9 +180,7 @@ QIcon flash(FlashMode mode) {
         p.drawText(QRectF(at(r, 0.62, 0.52), at(r, 1.0, 0.98)), Qt::AlignCenter, QStringLiteral("A"));
         break;
       }
-      case FlashMode::always:
-        drawBolt(p, r);
-        break;
+      case FlashMode::always: drawBolt(p, r); break;
       case FlashMode::torch: {
         QPainterPath torch;
         torch.moveTo(at(r, 0.26, 0.10));

@@ -5,6 +5,7 @@
 #include "core/photos/first_emission.h"
 #include "core/widgets/camera_widgets.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 namespace {
@@ -171,8 +171,9 @@ QCoro::Task<> MultiShotCameraScreen::confirmDelete(QString shot) {
   buttons->addWidget(cancel);
   auto* confirm = new QPushButton(QStringLiteral("Delete"), dialog);
   confirm->setObjectName(QStringLiteral("deleteButton"));
-  confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: #BA1A1A; color: #FFFFFF; border: none; "
-                                        "border-radius: 16px; padding: 8px 20px; }"));
+  confirm->setStyleSheet(
+      QStringLiteral("QPushButton { background-color: #BA1A1A; color: #FFFFFF; border: none; "
+                     "border-radius: 16px; padding: 8px 20px; }"));
   connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
   buttons->addWidget(confirm);
   layout->addLayout(buttons);

@@ -5,8 +5,8 @@
 
 #include "core/widgets/camera_screen_base.h"
 
-#include <QStringList>
 #include <qcoro/qcorotask.h>
+#include <QStringList>
 
 class QPushButton;
 class QScrollArea;

@@ -4,10 +4,10 @@
 #include "core/widgets/camera_capture_screen.h"
 #include "core/widgets/multi_shot_camera_screen.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 namespace {

@@ -16,8 +16,7 @@ void addText(QList<QPair<QString, QString>>& rows, const char* label, const std:
   if (value) rows.append({QString::fromLatin1(label), *value});
 }
 
-void addNumber(QList<QPair<QString, QString>>& rows, const char* label, std::optional<double> value,
-               const char* unit) {
+void addNumber(QList<QPair<QString, QString>>& rows, const char* label, std::optional<double> value, const char* unit) {
   if (!value) return;
   QString text = QString::fromStdString(numberText(*value));
   if (unit) text += QLatin1Char(' ') + QLatin1String(unit);

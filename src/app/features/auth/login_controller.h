@@ -5,9 +5,9 @@
 
 #include "core/auth/pkce.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

@@ -77,7 +77,9 @@ void showFieldError(QLabel* label, const std::optional<QString>& message) {
 }  // namespace
 
 LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
-    : QWidget(parent), auth_(auth ? *auth : AuthService::instance()), controller_(new LoginController(auth_, {}, this)) {
+    : QWidget(parent),
+      auth_(auth ? *auth : AuthService::instance()),
+      controller_(new LoginController(auth_, {}, this)) {
   setObjectName(QStringLiteral("loginScreen"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -139,8 +141,8 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   errorBox_ = new QFrame(column);
   errorBox_->setObjectName(QStringLiteral("errorFrame"));
   errorBox_->setAttribute(Qt::WA_StyledBackground, true);
-  errorBox_->setStyleSheet(QStringLiteral("#errorFrame { background: %1; border-radius: 8px; }")
-                               .arg(colors().errorContainer.name()));
+  errorBox_->setStyleSheet(
+      QStringLiteral("#errorFrame { background: %1; border-radius: 8px; }").arg(colors().errorContainer.name()));
   auto* errorRow = new QHBoxLayout(errorBox_);
   errorRow->setContentsMargins(12, 10, 12, 10);
   auto* errorIcon = new QLabel(errorBox_);
@@ -209,9 +211,8 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   scroll->setWidget(column);
   frame->setBody(scroll);
 
-  controller_->setSocialDialogOpener([this](SocialProvider provider) {
-    return openSocialLoginDialog(this, provider, &auth_);
-  });
+  controller_->setSocialDialogOpener(
+      [this](SocialProvider provider) { return openSocialLoginDialog(this, provider, &auth_); });
   connect(controller_, &LoginController::changed, this, &LoginScreen::refresh);
   connect(controller_, &LoginController::signedIn, this, &LoginScreen::finishSignedIn);
   connect(username_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));

@@ -8,9 +8,9 @@
 
 #include "core/auth/pkce.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -26,8 +26,8 @@ class SocialLoginController : public QObject {
   static constexpr const char* kCallbackScheme = "tidewick";
 
   // session defaults to the platform's web authentication session.
-  SocialLoginController(SocialProvider provider, AuthService& auth,
-                        std::function<WebAuthSession&()> session = {}, QObject* parent = nullptr);
+  SocialLoginController(SocialProvider provider, AuthService& auth, std::function<WebAuthSession&()> session = {},
+                        QObject* parent = nullptr);
 
   SocialProvider provider() const { return provider_; }
   QString title() const;         // "Sign in with Google"

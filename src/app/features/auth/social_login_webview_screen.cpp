@@ -24,8 +24,8 @@ namespace tw {
 SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, AuthService* auth,
                                                    std::function<WebAuthSession&()> session, QWidget* parent)
     : QWidget(parent),
-      controller_(new SocialLoginController(provider, auth ? *auth : AuthService::instance(), std::move(session),
-                                            this)) {
+      controller_(
+          new SocialLoginController(provider, auth ? *auth : AuthService::instance(), std::move(session), this)) {
   setObjectName(QStringLiteral("socialLoginWebviewScreen"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);

@@ -6,8 +6,8 @@
 
 #include "core/auth/pkce.h"
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include <functional>
 

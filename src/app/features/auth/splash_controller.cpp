@@ -20,8 +20,8 @@ QCoro::Task<> SplashController::run() {
       if (!self) co_return;
     }
   } catch (...) {
-    logLine(QStringLiteral("[Auth]"), QStringLiteral("restoring the sign-in failed: ") +
-                                          describeException(std::current_exception()));
+    logLine(QStringLiteral("[Auth]"),
+            QStringLiteral("restoring the sign-in failed: ") + describeException(std::current_exception()));
     if (!self) co_return;
   }
   Q_EMIT done();

@@ -3,8 +3,8 @@
 // renew the access token once (its request is limited to 5 seconds), and
 // then always hand over to the hub.
 
-#include <QObject>
 #include <qcoro/qcorotask.h>
+#include <QObject>
 
 namespace tw {
 

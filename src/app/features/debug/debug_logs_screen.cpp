@@ -3,8 +3,8 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
-#include "features/debug/log_file_texts.h"
 #include "features/auth/progress_circle.h"
+#include "features/debug/log_file_texts.h"
 #include "platform/clipboard.h"
 #include "platform/device_info.h"
 #include "platform/platform_registry.h"
@@ -195,8 +195,7 @@ void DebugLogsScreen::render() {
   auto* appVersion = new QLabel(QStringLiteral("App version: ") + versionText_, versionCard);
   appVersion->setObjectName(QStringLiteral("appVersionLabel"));
   appVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* dbVersion =
-      new QLabel(QStringLiteral("Database version: %1").arg(AppDatabase::kSchemaVersion), versionCard);
+  auto* dbVersion = new QLabel(QStringLiteral("Database version: %1").arg(AppDatabase::kSchemaVersion), versionCard);
   dbVersion->setObjectName(QStringLiteral("databaseVersionLabel"));
   dbVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
   for (QLabel* label : {appVersion, dbVersion}) {
@@ -231,8 +230,7 @@ void DebugLogsScreen::render() {
       const QString name = entry.name;
       connect(logCard->viewButton(), &QPushButton::clicked, this, [this, name]() { runAndForget(viewLog(name)); });
       connect(logCard->copyButton(), &QPushButton::clicked, this, [this, name]() { runAndForget(copyLog(name)); });
-      connect(logCard->deleteButton(), &QPushButton::clicked, this,
-              [this, name]() { runAndForget(deleteLog(name)); });
+      connect(logCard->deleteButton(), &QPushButton::clicked, this, [this, name]() { runAndForget(deleteLog(name)); });
       layout->addWidget(logCard);
     }
     auto* deleteAll = new QPushButton(Icons::icon(QStringLiteral("delete_sweep"), colors().primary),

@@ -5,11 +5,11 @@
 
 #include "core/logging/crash_logger.h"
 
+#include <qcoro/qcorotask.h>
+#include <QFrame>
 #include <QList>
 #include <QString>
-#include <QFrame>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QPushButton;

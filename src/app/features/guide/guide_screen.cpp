@@ -111,8 +111,8 @@ GuideSectionTile::GuideSectionTile(const GuideSection& section, bool expanded, Q
 void GuideSectionTile::setExpanded(bool expanded) {
   expanded_ = expanded;
   details_->setVisible(expanded);
-  chevron_->setPixmap(
-      Icons::pixmap(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 24, colors().onSurfaceVariant));
+  chevron_->setPixmap(Icons::pixmap(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), 24,
+                                    colors().onSurfaceVariant));
 }
 
 bool GuideSectionTile::eventFilter(QObject* watched, QEvent* event) {
@@ -152,8 +152,8 @@ GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), 
   search_->setPlaceholderText(QStringLiteral("Search the guide"));
   search_->setMinimumHeight(44);
   search_->addAction(Icons::icon(QStringLiteral("search"), colors().onSurfaceVariant), QLineEdit::LeadingPosition);
-  clear_ = search_->addAction(Icons::icon(QStringLiteral("clear"), colors().onSurfaceVariant),
-                              QLineEdit::TrailingPosition);
+  clear_ =
+      search_->addAction(Icons::icon(QStringLiteral("clear"), colors().onSurfaceVariant), QLineEdit::TrailingPosition);
   clear_->setObjectName(QStringLiteral("clearSearchAction"));
   clear_->setToolTip(QStringLiteral("Clear"));
   clear_->setVisible(false);
@@ -216,7 +216,12 @@ void GuideScreen::mousePressEvent(QMouseEvent* event) {
 void GuideScreen::rebuild() {
   const QString query = search_->text();
   const bool searching = !query.trimmed().isEmpty();
-  const QString suffix = searching ? QStringLiteral("\x1f" "searching") : QStringLiteral("\x1f" "all");
+  const QString suffix = searching ? QStringLiteral(
+                                         "\x1f"
+                                         "searching")
+                                   : QStringLiteral(
+                                         "\x1f"
+                                         "all");
 
   QHash<QString, QPointer<GuideSectionTile>> kept;
   int index = 0;

@@ -4,9 +4,9 @@
 
 #include "features/hub/hub_module.h"
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QObject>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

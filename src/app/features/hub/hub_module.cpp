@@ -18,8 +18,8 @@ HubModuleSource registeredHubModules(const ModuleRegistry* registry) {
         QWidget* screen = home ? home(nullptr) : nullptr;
         return screen ? screen : new PlaceholderScreen(title, route);
       };
-      modules << HubModule{manifest.id, manifest.title, manifest.icon, manifest.route, std::move(builder),
-                           manifest.badgeLoader};
+      modules << HubModule{manifest.id,    manifest.title,     manifest.icon,
+                           manifest.route, std::move(builder), manifest.badgeLoader};
     }
     return modules;
   };

@@ -5,9 +5,9 @@
 
 #include "shell/route.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

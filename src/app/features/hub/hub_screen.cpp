@@ -22,7 +22,8 @@ InspectionHubScreen::InspectionHubScreen(HubModuleSource source, QWidget* parent
   outer->setContentsMargins(0, 0, 0, 0);
   frame_ = new ScreenFrame(QStringLiteral("Tidewick"), this);
   frame_->setCenteredTitle(true);
-  settings_ = frame_->addAction(QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("settingsButton"));
+  settings_ =
+      frame_->addAction(QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("settingsButton"));
   outer->addWidget(frame_);
 
   auto* scroll = new QScrollArea;

@@ -62,9 +62,9 @@ QCoro::Task<> CompanyConfigController::load() {
 QCoro::Task<> CompanyConfigController::chooseLogo() {
   QPointer<CompanyConfigController> self(this);
   const QList<FileFilter> filters{
-      FileFilter{QStringLiteral("Images"), {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                            QStringLiteral("webp"), QStringLiteral("heic"), QStringLiteral("heif"),
-                                            QStringLiteral("bmp")}}};
+      FileFilter{QStringLiteral("Images"),
+                 {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+                  QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp")}}};
   const std::optional<QString> path = co_await platform<FileDialogs>().openFile(QStringLiteral("Choose logo"), filters);
   if (!path || path->isEmpty() || !self) co_return;
   QByteArray bytes = co_await CompanyConfigService::readImageFile(*path);

@@ -5,10 +5,10 @@
 
 #include "core/company/company_config.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "core/async/tasks.h"
 #include "core/images/image_decoding.h"
-#include "features/settings/company_config_controller.h"
 #include "features/auth/progress_circle.h"
+#include "features/settings/company_config_controller.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -12,6 +12,7 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,7 +29,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 namespace {
@@ -68,8 +68,7 @@ class LogoPreview final : public QWidget {
       QSize size = image_.size();
       size.scale(inner.size(), Qt::KeepAspectRatio);
       if (size.width() > image_.width() && size.height() > image_.height()) size = image_.size();
-      painter.drawImage(QRect(QPoint(inner.left(), inner.top() + (inner.height() - size.height()) / 2), size),
-                        image_);
+      painter.drawImage(QRect(QPoint(inner.left(), inner.top() + (inner.height() - size.height()) / 2), size), image_);
     } else if (undecodable_) {
       painter.drawPixmap(inner.left(), inner.top() + (inner.height() - 32) / 2,
                          Icons::pixmap(QStringLiteral("broken_image"), 32, colors().onSurfaceVariant));
@@ -156,8 +155,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   preview_ = new LogoPreview(logoCard);
   auto* logoButtons = new QHBoxLayout;
   logoButtons->setSpacing(8);
-  chooseLogo_ = new QPushButton(Icons::icon(QStringLiteral("image"), colors().primary), QStringLiteral("Choose logo"),
-                                logoCard);
+  chooseLogo_ =
+      new QPushButton(Icons::icon(QStringLiteral("image"), colors().primary), QStringLiteral("Choose logo"), logoCard);
   chooseLogo_->setObjectName(QStringLiteral("chooseLogoButton"));
   setButtonStyle(chooseLogo_, ButtonStyle::Outlined);
   removeLogo_ = new QPushButton(QStringLiteral("Remove"), logoCard);
@@ -225,9 +224,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   bindLine(phone_, CompanyConfigController::Phone);
   bindLine(email_, CompanyConfigController::Email);
   bindLine(website_, CompanyConfigController::Website);
-  connect(address_, &QPlainTextEdit::textChanged, this, [this]() {
-    controller_->setFieldText(CompanyConfigController::Address, address_->toPlainText());
-  });
+  connect(address_, &QPlainTextEdit::textChanged, this,
+          [this]() { controller_->setFieldText(CompanyConfigController::Address, address_->toPlainText()); });
   connect(chooseLogo_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->chooseLogo()); });
   connect(removeLogo_, &QPushButton::clicked, controller_, &CompanyConfigController::removeLogo);
   connect(save_, &QPushButton::clicked, this, [this]() { runAndForget(save()); });

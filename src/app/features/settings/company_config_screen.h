@@ -3,9 +3,9 @@
 // texts that head every exported report. Nothing is stored before "Save";
 // leaving with unsaved edits asks "Discard changes?" first.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

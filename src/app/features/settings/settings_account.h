@@ -4,9 +4,9 @@
 // program wires it to the account service (settings_wiring.h); tests give
 // their own.
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -5,9 +5,9 @@
 
 #include "features/settings/settings_account.h"
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>

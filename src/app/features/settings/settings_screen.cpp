@@ -57,8 +57,8 @@ QWidget* cloudSyncPlaceholder() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   layout->addWidget(sectionHeading(QStringLiteral("Cloud sync"), QStringLiteral("cloudSyncHeadingLabel"), block));
-  auto* tile = new SettingsTile(QStringLiteral("cloud"), QStringLiteral("Available in a later version"), QString(),
-                                false);
+  auto* tile =
+      new SettingsTile(QStringLiteral("cloud"), QStringLiteral("Available in a later version"), QString(), false);
   tile->setObjectName(QStringLiteral("cloudSyncPlaceholderTile"));
   tile->setEnabled(false);
   layout->addWidget(cardWith(tile, QStringLiteral("cloudSyncCardFrame"), block));
@@ -118,8 +118,7 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   layout->addWidget(cloudSync);
 
   // Backup & transfer.
-  layout->addWidget(
-      sectionHeading(QStringLiteral("Backup & transfer"), QStringLiteral("backupHeadingLabel"), column));
+  layout->addWidget(sectionHeading(QStringLiteral("Backup & transfer"), QStringLiteral("backupHeadingLabel"), column));
   QFrame* transfer = cardFrame(QStringLiteral("backupCardFrame"), column);
   auto* transferLayout = new QVBoxLayout(transfer);
   transferLayout->setContentsMargins(0, 0, 0, 0);
@@ -280,8 +279,9 @@ QCoro::Task<> SettingsScreen::signOut() {
     co_return;
   }
   // The stored sign-in could not be removed: say so instead of staying busy.
-  showNotice(this, controller_->isSignedIn() ? QStringLiteral("Could not sign out. Please try again.")
-                                             : QStringLiteral("Signed out, but the saved sign-in could not be removed."));
+  showNotice(this, controller_->isSignedIn()
+                       ? QStringLiteral("Could not sign out. Please try again.")
+                       : QStringLiteral("Signed out, but the saved sign-in could not be removed."));
 }
 
 QCoro::Task<> SettingsScreen::refreshAccount() { return controller_->refreshIdentity(); }

@@ -5,8 +5,8 @@
 
 #include "features/settings/settings_account.h"
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 #include <functional>
 #include <memory>

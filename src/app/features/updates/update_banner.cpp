@@ -25,8 +25,8 @@ UpdateBanner::UpdateBanner(UpdateStatus status, std::function<void()> onDismiss,
   if (!onDismiss_) onDismiss_ = []() { UpdateService::instance().dismissBanner(); };
   setObjectName(QStringLiteral("updateBanner"));
   setAttribute(Qt::WA_StyledBackground, true);
-  setStyleSheet(QStringLiteral("#updateBanner { background: %1; border-radius: 12px; }")
-                    .arg(colors().primaryContainer.name()));
+  setStyleSheet(
+      QStringLiteral("#updateBanner { background: %1; border-radius: 12px; }").arg(colors().primaryContainer.name()));
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 12, 8, 12);
@@ -58,8 +58,8 @@ UpdateBanner::UpdateBanner(UpdateStatus status, std::function<void()> onDismiss,
   column->addWidget(update, 0, Qt::AlignLeft);
   row->addLayout(column, 1);
 
-  auto* dismiss = makeIconButton(QStringLiteral("close"), QStringLiteral("Dismiss"), QStringLiteral("dismissButton"),
-                                 this, 20);
+  auto* dismiss =
+      makeIconButton(QStringLiteral("close"), QStringLiteral("Dismiss"), QStringLiteral("dismissButton"), this, 20);
   row->addWidget(dismiss, 0, Qt::AlignTop);
 
   const std::optional<QString> url = status_.url;

@@ -5,8 +5,8 @@
 
 #include "core/updates/update_status.h"
 
-#include <QFrame>
 #include <qcoro/qcorotask.h>
+#include <QFrame>
 
 #include <functional>
 #include <optional>

@@ -63,8 +63,8 @@ UpdateCheckTile::UpdateCheckTile(UpdateStatus status, bool checking, std::functi
 }
 
 UpdateCheckTile* UpdateCheckTile::forService(UpdateService& service, QWidget* parent) {
-  auto* tile = new UpdateCheckTile(service.status(), service.checking(),
-                                   [&service]() { runAndForget(service.checkNow()); }, {}, parent);
+  auto* tile = new UpdateCheckTile(
+      service.status(), service.checking(), [&service]() { runAndForget(service.checkNow()); }, {}, parent);
   QPointer<UpdateCheckTile> guard(tile);
   auto sync = [guard, &service]() {
     if (!guard) return;
@@ -115,8 +115,7 @@ void UpdateCheckTile::setState(UpdateStatus status, bool checking, std::function
 
 void UpdateCheckTile::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) &&
-      onCheck_) {
+  if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && onCheck_) {
     onCheck_();
   }
 }

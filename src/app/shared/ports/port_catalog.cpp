@@ -3,9 +3,9 @@
 #include "core/async/single_flight.h"
 #include "core/async/tasks.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <exception>
 #include <utility>

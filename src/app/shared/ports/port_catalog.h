@@ -9,9 +9,9 @@
 
 #include "shared/ports/port.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>

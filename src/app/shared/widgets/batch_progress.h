@@ -34,7 +34,11 @@ class BatchProgress {
 
  private:
   BatchProgress(int completed, int succeeded, int failed, int total, bool cancelRequested)
-      : completed_(completed), succeeded_(succeeded), failed_(failed), total_(total), cancelRequested_(cancelRequested) {}
+      : completed_(completed),
+        succeeded_(succeeded),
+        failed_(failed),
+        total_(total),
+        cancelRequested_(cancelRequested) {}
 
   int completed_;
   int succeeded_;
@@ -47,8 +51,7 @@ class BatchProgress {
 class BatchProgressNotifier : public QObject {
   Q_OBJECT
  public:
-  explicit BatchProgressNotifier(BatchProgress initial, QObject* parent = nullptr)
-      : QObject(parent), value_(initial) {}
+  explicit BatchProgressNotifier(BatchProgress initial, QObject* parent = nullptr) : QObject(parent), value_(initial) {}
 
   const BatchProgress& value() const { return value_; }
   void setValue(const BatchProgress& value) {

@@ -27,7 +27,7 @@ QPushButton* sheetEntry(const QString& iconName, const QString& text, const QStr
 }  // namespace
 
 QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* context, QString jobName,
-                                                                bool includeDelete) {
+                                                               bool includeDelete) {
   DialogBuilder builder = [jobName, includeDelete](const RouteContext&) {
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("jobActionsSheet"));

@@ -3,8 +3,8 @@
 // job" and (unless left out) "Delete job" in the error colour. It only
 // answers; the caller exports, or confirms and deletes.
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <optional>
 
@@ -17,6 +17,6 @@ enum class JobSheetAction { Export, Delete };
 // Opens the sheet over context's window; none when it was closed without
 // choosing.
 QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* context, QString jobName,
-                                                                bool includeDelete = true);
+                                                               bool includeDelete = true);
 
 }  // namespace tw

@@ -89,8 +89,8 @@ void ElidedTextLabel::resizeEvent(QResizeEvent* event) {
 
 void ElidedTextLabel::refresh() {
   bool cut = false;
-  const QString shown = elidedFor(contentsRect().width() > 0 ? contentsRect().width() : sizeHint().width(), &cut,
-                                  nullptr);
+  const QString shown =
+      elidedFor(contentsRect().width() > 0 ? contentsRect().width() : sizeHint().width(), &cut, nullptr);
   elided_ = cut;
   if (text() != shown) setText(shown);
 }

@@ -15,6 +15,7 @@
 //   grid->setOnTap([this](int i) { view(i); });
 //   grid->setPhotos({{photo.filepath, photo.id}, ...});
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 

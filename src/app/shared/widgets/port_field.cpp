@@ -63,9 +63,9 @@ class PortSuggestionDelegate : public QStyledItemDelegate {
     painter->setFont(small);
     painter->setPen(opt.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
     const QRect detailRect(box.left(), nameRect.bottom() + 1, box.width(), detailMetrics.height());
-    painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      detailMetrics.elidedText(index.data(PortField::DetailRole).toString(), Qt::ElideRight,
-                                               box.width()));
+    painter->drawText(
+        detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+        detailMetrics.elidedText(index.data(PortField::DetailRole).toString(), Qt::ElideRight, box.width()));
     painter->restore();
   }
 
@@ -175,27 +175,18 @@ bool PortField::eventFilter(QObject* watched, QEvent* event) {
         if (!popup_->isVisible() || suggestions_.isEmpty() || !isListKey(key->key())) break;
         const int count = int(suggestions_.size());
         switch (key->key()) {
-          case Qt::Key_Down:
-            highlight((highlighted_ + 1) % count);
-            break;
-          case Qt::Key_Up:
-            highlight((highlighted_ - 1 + count) % count);
-            break;
+          case Qt::Key_Down: highlight((highlighted_ + 1) % count); break;
+          case Qt::Key_Up: highlight((highlighted_ - 1 + count) % count); break;
           case Qt::Key_Return:
-          case Qt::Key_Enter:
-            choose(highlighted_);
-            break;
-          default:
-            hidePopup();
-            break;
+          case Qt::Key_Enter: choose(highlighted_); break;
+          default: hidePopup(); break;
         }
         return true;
       }
       case QEvent::FocusOut:
         if (!popup_->underMouse()) hidePopup();
         break;
-      default:
-        break;
+      default: break;
     }
   } else if (watched == watchedWindow_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
     hidePopup();  // the list would no longer hang under the field

@@ -10,10 +10,10 @@
 
 #include "shared/ports/port.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 class QFrame;
 class QLabel;

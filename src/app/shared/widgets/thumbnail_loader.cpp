@@ -2,11 +2,11 @@
 
 #include "core/images/image_decoding.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QFileInfo>
 #include <QImageIOHandler>
 #include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace tw {
 

@@ -6,11 +6,11 @@
 
 #include "core/async/single_flight.h"
 
+#include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QImage>
 #include <QString>
 #include <QThreadPool>
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 // to set one up now. The caller goes on with its export whatever the answer,
 // using the profile stored by then.
 
-#include <QWidget>
 #include <qcoro/qcorotask.h>
+#include <QWidget>
 
 namespace tw {
 

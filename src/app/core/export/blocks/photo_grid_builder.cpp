@@ -17,8 +17,7 @@ constexpr int kCellWidthDxa = 4860;
 constexpr int kRowHeightTwips = 3600;
 constexpr int kTableWidthDxa = 9720;
 
-const QString kEmptyCell =
-    QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"4860\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>");
+const QString kEmptyCell = QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"4860\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>");
 
 QString imageControl(const QString& alias, long long id, const QString& pictureXml) {
   return QStringLiteral("<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"") + ooxml::xmlEscape(alias) +
@@ -77,9 +76,10 @@ PhotoGridFragment PhotoGridBuilder::buildGrid(const QString& prefix, const QStri
   if (cells.size() % 2 == 1) cells << kEmptyCell;
 
   QString body = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"") + QString::number(kTableWidthDxa) +
-                 QStringLiteral("\" w:type=\"dxa\"/><w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/>"
-                                "<w:bottom w:val=\"nil\"/><w:right w:val=\"nil\"/><w:insideH w:val=\"nil\"/>"
-                                "<w:insideV w:val=\"nil\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"") +
+                 QStringLiteral(
+                     "\" w:type=\"dxa\"/><w:tblBorders><w:top w:val=\"nil\"/><w:left w:val=\"nil\"/>"
+                     "<w:bottom w:val=\"nil\"/><w:right w:val=\"nil\"/><w:insideH w:val=\"nil\"/>"
+                     "<w:insideV w:val=\"nil\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"") +
                  QString::number(kCellWidthDxa) + QStringLiteral("\"/><w:gridCol w:w=\"") +
                  QString::number(kCellWidthDxa) + QStringLiteral("\"/></w:tblGrid>");
   for (qsizetype i = 0; i < cells.size(); i += 2) {
@@ -96,11 +96,12 @@ QString PhotoGridBuilder::pictureCell(const QString& alias, int n, const QString
   const auto size = knownSizes_.constFind(alias);
   const EmuExtent extent =
       fitIntoBox(size == knownSizes_.constEnd() ? std::nullopt : std::optional<PixelSize>(*size), kGridPictureBox);
-  const QString picture = ooxml::inlinePicture(extent.cx, extent.cy, n, QStringLiteral("Picture ") + QString::number(n),
-                                               relId);
+  const QString picture =
+      ooxml::inlinePicture(extent.cx, extent.cy, n, QStringLiteral("Picture ") + QString::number(n), relId);
   QString cell = QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"") + QString::number(kCellWidthDxa) +
-                 QStringLiteral("\" w:type=\"dxa\"/><w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:pPr><w:jc "
-                                "w:val=\"center\"/></w:pPr>") +
+                 QStringLiteral(
+                     "\" w:type=\"dxa\"/><w:vAlign w:val=\"center\"/></w:tcPr><w:p><w:pPr><w:jc "
+                     "w:val=\"center\"/></w:pPr>") +
                  imageControl(alias, id, picture) + QStringLiteral("</w:p>");
   if (!caption.isEmpty()) {
     cell += ooxml::para(ooxml::run(caption, ooxml::RunOptions().withSize(16)), QStringLiteral("center"));

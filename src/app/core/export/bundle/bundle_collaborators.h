@@ -22,8 +22,8 @@ class SqliteDatabase;
 using CodecLookup = std::function<std::shared_ptr<const JobBundleCodec>(const QString& cargoType)>;
 
 struct JobBundleCollaborators {
-  AppDatabase* database = nullptr;       // default AppDatabase::instance()
-  SqliteDatabase* connection = nullptr;  // used instead of the database's own when given
+  AppDatabase* database = nullptr;         // default AppDatabase::instance()
+  SqliteDatabase* connection = nullptr;    // used instead of the database's own when given
   std::function<QString()> documentsRoot;  // default AppPaths::documentsDir
   std::function<QString()> appVersion;     // default version + "+" + build number
   CodecLookup codecFor;                    // default ModuleRegistry::instance().codecFor

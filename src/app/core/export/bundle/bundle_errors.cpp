@@ -32,7 +32,8 @@ BundleModuleUnavailableError::BundleModuleUnavailableError(QString module) : mod
 }
 
 QString BundleModuleUnavailableError::message() const {
-  return QStringLiteral("This job is from a module (") + module_ + QStringLiteral(") that is not available on this app.");
+  return QStringLiteral("This job is from a module (") + module_ +
+         QStringLiteral(") that is not available on this app.");
 }
 
 }  // namespace tw

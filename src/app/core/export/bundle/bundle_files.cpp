@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QStringList>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
 
 namespace tw {
 
@@ -30,7 +30,8 @@ void makeFoldersNoFollow(const QString& root, const QString& relative) {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0) {
-      if (errno != ENOENT) throw std::system_error(errno, std::generic_category(), "Cannot examine " + path.toStdString());
+      if (errno != ENOENT)
+        throw std::system_error(errno, std::generic_category(), "Cannot examine " + path.toStdString());
       if (::mkdir(native.constData(), 0777) != 0 && errno != EEXIST) {
         throw std::system_error(errno, std::generic_category(), "Cannot create folder " + path.toStdString());
       }

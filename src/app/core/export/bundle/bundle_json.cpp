@@ -31,10 +31,8 @@ bool smallEnoughToPrint(const Json& value) {
 
 DbValue storedValue(const Json& value, const QString& place, const std::string& column) {
   switch (value.type()) {
-    case Json::value_t::null:
-      return DbNull{};
-    case Json::value_t::number_integer:
-      return value.get<long long>();
+    case Json::value_t::null: return DbNull{};
+    case Json::value_t::number_integer: return value.get<long long>();
     case Json::value_t::number_unsigned: {
       const auto u = value.get<unsigned long long>();
       if (u > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
@@ -42,10 +40,8 @@ DbValue storedValue(const Json& value, const QString& place, const std::string& 
       }
       return static_cast<long long>(u);
     }
-    case Json::value_t::number_float:
-      return value.get<double>();
-    case Json::value_t::string:
-      return QString::fromStdString(value.get<std::string>());
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::string: return QString::fromStdString(value.get<std::string>());
     case Json::value_t::boolean:
       // Truth values are stored as 0 and 1.
       return static_cast<long long>(value.get<bool>() ? 1 : 0);

@@ -7,11 +7,11 @@
 // The work must not touch objects of the user-interface thread: it gets copies
 // and shared handles only.
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorotask.h>
 
 #include <coroutine>
 #include <exception>
@@ -65,7 +65,8 @@ class OffThreadAwaiter {
       // Resumed on the application's thread; after the application has gone
       // there is nobody left to resume.
       if (QObject* target = home.data()) {
-        QMetaObject::invokeMethod(target, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            target, [waiting]() { waiting.resume(); }, Qt::QueuedConnection);
       }
     });
     Q_UNUSED(future);

@@ -30,7 +30,8 @@ long long mappedJobId(const DbRow& row, const IdMap& ids) {
   const DbValue value = row.value(QStringLiteral("job_id"));
   const auto* oldId = std::get_if<long long>(&value);
   if (!oldId) {
-    throw BundleFormatError(QStringLiteral("row job_id \"") + dbValueText(value) + QStringLiteral("\" is not an integer"));
+    throw BundleFormatError(QStringLiteral("row job_id \"") + dbValueText(value) +
+                            QStringLiteral("\" is not an integer"));
   }
   const std::optional<long long> mapped = ids.tryMap(kJobsTable, *oldId);
   if (!mapped) throw std::logic_error("IdMap: no mapping for jobs id " + std::to_string(*oldId));

@@ -121,7 +121,8 @@ void movePlanned(const JobContext& ctx, const std::vector<PhotoMove>& plan, cons
     const QString from = staging + QLatin1Char('/') + move.bundlePath;
     const QString to = ctx.documentsRoot + QLatin1Char('/') + move.localPath;
     if (!isInsideFolder(ctx.photosRoot, to)) {
-      throw BundleFormatError(QStringLiteral("photo path \"") + move.localPath + QStringLiteral("\" leaves its folder"));
+      throw BundleFormatError(QStringLiteral("photo path \"") + move.localPath +
+                              QStringLiteral("\" leaves its folder"));
     }
     // localPath is "photos/<id>/job/...": its folders below the photos folder.
     makeFoldersNoFollow(ctx.photosRoot, folderOf(move.localPath).section(QLatin1Char('/'), 1));
@@ -212,8 +213,7 @@ int ImportResult::unavailableTotal() const {
   return total;
 }
 
-JobBundleImporter::JobBundleImporter(JobBundleCollaborators collaborators)
-    : collaborators_(std::move(collaborators)) {}
+JobBundleImporter::JobBundleImporter(JobBundleCollaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJobCallback onExisting,
                                                         ImportProgress onProgress) {
@@ -247,7 +247,8 @@ QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJo
         throw BundleFormatError(jobJsonPath + QStringLiteral(" core.jobs row has another job_uuid than its manifest"));
       }
       if (jobRow.asText(QStringLiteral("cargo_type")) != module) {
-        throw BundleFormatError(jobJsonPath + QStringLiteral(" core.jobs row has another cargo_type than its manifest"));
+        throw BundleFormatError(jobJsonPath +
+                                QStringLiteral(" core.jobs row has another cargo_type than its manifest"));
       }
       const QString name = jobRow.asText(QStringLiteral("name")).value_or(QString());
 

@@ -14,9 +14,9 @@
 #include "core/export/bundle/bundle_collaborators.h"
 #include "core/export/bundle/core_job_codec.h"
 
+#include <qcoro/qcorotask.h>
 #include <QMap>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>

@@ -18,7 +18,8 @@ bool absentOrNull(const Json* value) { return value == nullptr || value->is_null
 
 QString requiredText(const Json& object, const char* key, const QString& place) {
   const Json* value = member(object, key);
-  if (absentOrNull(value)) throw BundleFormatError(place + QLatin1Char('.') + QLatin1String(key) + QStringLiteral(" is missing"));
+  if (absentOrNull(value))
+    throw BundleFormatError(place + QLatin1Char('.') + QLatin1String(key) + QStringLiteral(" is missing"));
   if (!value->is_string()) {
     throw BundleFormatError(place + QLatin1Char('.') + QLatin1String(key) + QStringLiteral(" is not a string"));
   }
@@ -36,7 +37,8 @@ std::optional<QString> optionalText(const Json& object, const char* key, const Q
 
 long long requiredInteger(const Json& object, const char* key) {
   const Json* value = member(object, key);
-  if (absentOrNull(value)) throw BundleFormatError(QStringLiteral("manifest.") + QLatin1String(key) + QStringLiteral(" is missing"));
+  if (absentOrNull(value))
+    throw BundleFormatError(QStringLiteral("manifest.") + QLatin1String(key) + QStringLiteral(" is missing"));
   const std::optional<long long> number = jsonInt(object, key);
   if (!number) {
     throw BundleFormatError(QStringLiteral("manifest.") + QLatin1String(key) + QStringLiteral(" is not an integer"));
@@ -44,9 +46,7 @@ long long requiredInteger(const Json& object, const char* key) {
   return *number;
 }
 
-Json optionalTextJson(const std::optional<QString>& text) {
-  return text ? Json(text->toStdString()) : Json(nullptr);
-}
+Json optionalTextJson(const std::optional<QString>& text) { return text ? Json(text->toStdString()) : Json(nullptr); }
 
 }  // namespace
 
@@ -126,7 +126,8 @@ JobBundleManifest JobBundleManifest::fromJson(const Json& object) {
 
   const QString exportedAt = requiredText(object, "exported_at", place);
   const std::optional<TimePoint> time = parseIsoTime(exportedAt.toStdString());
-  if (!time) throw BundleFormatError(QStringLiteral("exported_at \"") + exportedAt + QStringLiteral("\" is not a date"));
+  if (!time)
+    throw BundleFormatError(QStringLiteral("exported_at \"") + exportedAt + QStringLiteral("\" is not a date"));
   m.exportedAt_ = *time;
 
   const Json* exportedBy = member(object, "exported_by");

@@ -14,15 +14,15 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
-#include <zip.h>
 
 namespace tw {
 

@@ -15,8 +15,8 @@
 #include "core/export/bundle/job_bundle_codec.h"
 #include "core/export/bundle/job_bundle_manifest.h"
 
-#include <QString>
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -43,9 +43,9 @@ struct BundleJobJson {
 struct BundleJobDescription {
   QString name;
   QString date;
-  std::optional<long long> localId;    // the local job with the same job_uuid
+  std::optional<long long> localId;  // the local job with the same job_uuid
   std::optional<QString> localName;
-  bool available = false;              // a codec exists for the job's module
+  bool available = false;  // a codec exists for the job's module
 };
 
 class JobBundleReader {

@@ -12,14 +12,14 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+#include <zip.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <system_error>
-#include <zip.h>
 
 namespace tw {
 namespace {
@@ -177,8 +177,7 @@ int ExportResult::jobsSkippedTotal() const {
   return total;
 }
 
-JobBundleWriter::JobBundleWriter(JobBundleCollaborators collaborators)
-    : collaborators_(std::move(collaborators)) {}
+JobBundleWriter::JobBundleWriter(JobBundleCollaborators collaborators) : collaborators_(std::move(collaborators)) {}
 
 namespace {
 

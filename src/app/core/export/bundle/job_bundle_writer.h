@@ -9,9 +9,9 @@
 #include "core/export/bundle/core_job_codec.h"
 #include "core/utils/json.h"
 
+#include <qcoro/qcorotask.h>
 #include <QMap>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 

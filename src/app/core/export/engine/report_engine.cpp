@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <stdexcept>
 #include <unistd.h>
+#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -82,8 +82,8 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   generation.jobId = request.jobId;
   generation.moduleType = request.moduleType;
   generation.generatedAt = Clock::current()->now();
-  generation.filePath = ReportGenerationsRepository::jobReportsFolder(request.jobId) + QLatin1Char('/') +
-                        QFileInfo(path).fileName();
+  generation.filePath =
+      ReportGenerationsRepository::jobReportsFolder(request.jobId) + QLatin1Char('/') + QFileInfo(path).fileName();
   generation.fileBytesSize = filled.size();
   generation.surveyType = request.surveyType;
   repository_.create(generation);

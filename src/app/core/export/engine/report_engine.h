@@ -11,9 +11,9 @@
 #include "core/export/models/report_request.h"
 #include "core/utils/json.h"
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 
@@ -24,8 +24,8 @@ class ReportGenerationsRepository;
 class ReportEngine {
  public:
   // Fills a template with text values and images; the filled package bytes.
-  using Renderer = std::function<QCoro::Task<QByteArray>(QByteArray templateBytes, Json textValues,
-                                                         ReportImages images)>;
+  using Renderer =
+      std::function<QCoro::Task<QByteArray>(QByteArray templateBytes, Json textValues, ReportImages images)>;
   // Receives a short status text ("Building document…", "Saving file…").
   using StatusCallback = std::function<void(const QString& status)>;
 

@@ -3,10 +3,10 @@
 #include "core/images/reencode.h"
 #include "core/storage/photo_storage_service.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <memory>

@@ -5,11 +5,11 @@
 // the order of the request; a missing, unreadable or undecodable photo gives
 // none in its slot and never fails the batch.
 
+#include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -27,10 +27,10 @@ long long ReportGenerationsRepository::create(const ReportGeneration& generation
 }
 
 QList<ReportGeneration> ReportGenerationsRepository::listForJob(long long jobId, const QString& moduleType) {
-  const std::vector<DbRow> rows = database_.database().query(
-      QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
-                     "ORDER BY generated_at DESC, id DESC"),
-      {jobId, moduleType});
+  const std::vector<DbRow> rows =
+      database_.database().query(QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
+                                                "ORDER BY generated_at DESC, id DESC"),
+                                 {jobId, moduleType});
   QList<ReportGeneration> list;
   list.reserve(static_cast<qsizetype>(rows.size()));
   for (const DbRow& row : rows) list.append(ReportGeneration::fromRow(row));

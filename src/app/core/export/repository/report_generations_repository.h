@@ -9,9 +9,9 @@
 
 #include "core/export/models/report_generation.h"
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 namespace tw {
 
@@ -22,7 +22,7 @@ class ReportGenerationsRepository {
  public:
   ReportGenerationsRepository(AppDatabase& database, PhotoStorageService& storage);
   explicit ReportGenerationsRepository(AppDatabase& database);  // the shared photo store
-  ReportGenerationsRepository();                                 // AppDatabase::instance()
+  ReportGenerationsRepository();                                // AppDatabase::instance()
 
   static ReportGenerationsRepository& instance();
 

@@ -10,9 +10,8 @@ namespace {
 // Whitespace-only text is kept where it is an element's only content, so a
 // w:t holding one blank keeps it; the declaration, comments and processing
 // instructions are kept so untouched parts come back as they were.
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration |
-                                 pugi::parse_doctype | pugi::parse_comments | pugi::parse_pi |
-                                 pugi::parse_ws_pcdata_single;
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single;
 
 struct ByteArrayWriter : pugi::xml_writer {
   QByteArray out;
@@ -51,13 +50,12 @@ void DocxXmlEntry::_load(const DocxArchive& archive, const std::string& partName
     throw DocxTemplateError("Part " + partName + " is not valid UTF-8.");
   }
   auto parsed = std::make_unique<pugi::xml_document>();
-  const pugi::xml_parse_result result = parsed->load_buffer(
-      bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseFlags, pugi::encoding_utf8);
+  const pugi::xml_parse_result result =
+      parsed->load_buffer(bytes.constData(), static_cast<std::size_t>(bytes.size()), kParseFlags, pugi::encoding_utf8);
   // A part without any element parses as an empty document; using it fails
   // later with "Empty XML document".
   if (!result && result.status != pugi::status_no_document_element) {
-    throw DocxTemplateError("Part " + partName + " is not well-formed XML: " +
-                            result.description() + " at offset " +
+    throw DocxTemplateError("Part " + partName + " is not well-formed XML: " + result.description() + " at offset " +
                             std::to_string(result.offset) + ".");
   }
   doc = std::move(parsed);
@@ -103,8 +101,8 @@ std::optional<DocxRel> DocxRelsEntry::getRel(std::string_view id) const {
     std::string_view id;
     pugi::xml_node found;
     bool for_each(pugi::xml_node& node) override {
-      if (node.type() == pugi::node_element && localName(node) == "Relationship" &&
-          node.attribute("Id") && std::string_view(node.attribute("Id").value()) == id) {
+      if (node.type() == pugi::node_element && localName(node) == "Relationship" && node.attribute("Id") &&
+          std::string_view(node.attribute("Id").value()) == id) {
         found = node;
         return false;
       }

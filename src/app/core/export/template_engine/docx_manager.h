@@ -50,9 +50,7 @@ class DocxEntry {
   std::string name;  // "" until the part is found
   long long index = -1;
 
-  static long long _getIndex(const DocxArchive& archive, std::string_view name) {
-    return archive.indexOf(name);
-  }
+  static long long _getIndex(const DocxArchive& archive, std::string_view name) { return archive.indexOf(name); }
 
   // The bytes to write back, none for a part that stays as it is stored.
   virtual std::optional<QByteArray> serialized() const = 0;

@@ -5,8 +5,8 @@
 #include "core/export/template_engine/docx_template.h"
 #include "core/utils/number_text.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <stdexcept>
@@ -17,20 +17,13 @@ namespace {
 
 QString textForm(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null:
-      return QString();
-    case Json::value_t::string:
-      return QString::fromStdString(value.get_ref<const std::string&>());
-    case Json::value_t::boolean:
-      return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer:
-      return QString::number(value.get<long long>());
-    case Json::value_t::number_unsigned:
-      return QString::number(value.get<unsigned long long>());
-    case Json::value_t::number_float:
-      return QString::fromStdString(doubleText(value.get<double>()));
-    default:
-      return QString::fromStdString(dumpJson(value));
+    case Json::value_t::null: return QString();
+    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::number_integer: return QString::number(value.get<long long>());
+    case Json::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
+    case Json::value_t::number_float: return QString::fromStdString(doubleText(value.get<double>()));
+    default: return QString::fromStdString(dumpJson(value));
   }
 }
 
@@ -41,8 +34,7 @@ struct RenderOutcome {
 
 }  // namespace
 
-QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues,
-                      const DocxImageValues& images) {
+QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images) {
   DocxTemplate docx = DocxTemplate::fromBytes(templateBytes);
   Content root;
   if (!textValues.is_null() && !textValues.is_object()) {
@@ -68,8 +60,7 @@ QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues,
 
 namespace {
 
-RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValues,
-                           const DocxImageValues& images) {
+RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images) {
   RenderOutcome result;
   try {
     result.bytes = renderDocx(templateBytes, textValues, images);
@@ -84,8 +75,8 @@ RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValu
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images) {
   // The future is made in a statement of its own: no temporaries live across
   // the suspension.
-  QFuture<RenderOutcome> future = QtConcurrent::run(&renderCaught, std::move(templateBytes),
-                                                    std::move(textValues), std::move(images));
+  QFuture<RenderOutcome> future =
+      QtConcurrent::run(&renderCaught, std::move(templateBytes), std::move(textValues), std::move(images));
   const RenderOutcome outcome = co_await future;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return outcome.bytes;

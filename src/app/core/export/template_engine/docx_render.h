@@ -29,8 +29,7 @@ using DocxImageValues = std::vector<std::pair<QString, std::optional<QByteArray>
 // rendered template." when no package comes out.
 //
 // Synchronous and self-contained: run it on a worker thread.
-QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues,
-                      const DocxImageValues& images);
+QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images);
 
 // renderDocx on a QtConcurrent worker, awaited; errors are rethrown here.
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images);

@@ -15,8 +15,7 @@ DocxTemplate DocxTemplate::fromBytes(const QByteArray& bytes) {
   try {
     return DocxTemplate(std::make_unique<DocxManager>(DocxArchive(readZipArchive(bytes))));
   } catch (const ZipError& error) {
-    throw DocxTemplateError(std::string("The template is not a readable DOCX package. ") +
-                            error.what());
+    throw DocxTemplateError(std::string("The template is not a readable DOCX package. ") + error.what());
   }
 }
 

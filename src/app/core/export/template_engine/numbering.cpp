@@ -43,8 +43,7 @@ std::optional<Numbering> Numbering::from(DocxManager& manager) {
     const auto numId = numIdAttr ? parseInteger(numIdAttr.value()) : std::nullopt;
     const auto abstractId = valAttr ? parseInteger(valAttr.value()) : std::nullopt;
     if (!numId || !abstractId) {
-      throw DocxTemplateError(
-          "Numbering part: a numId or abstractNumId is missing or not an integer.");
+      throw DocxTemplateError("Numbering part: a numId or abstractNumId is missing or not an integer.");
     }
     numbering.nums.emplace_back(numIdAttr.value(), std::make_pair(*numId, *abstractId));
     numbering.maxNumId = std::max(numbering.maxNumId, *numId);

@@ -82,18 +82,12 @@ void View::produce(ViewManager&, const Content*) {}
 
 const char* View::tagOf(Kind kind) {
   switch (kind) {
-    case Kind::Root:
-      return "root";
-    case Kind::Text:
-      return "text";
-    case Kind::Img:
-      return "img";
-    case Kind::Row:
-      return "table";
-    case Kind::Plain:
-      return "plain";
-    case Kind::List:
-      return "list";
+    case Kind::Root: return "root";
+    case Kind::Text: return "text";
+    case Kind::Img: return "img";
+    case Kind::Row: return "table";
+    case Kind::Plain: return "plain";
+    case Kind::List: return "list";
   }
   return "";
 }
@@ -103,8 +97,7 @@ void View::failWrongValue(const Content& value) const {
                      : value.kind() == Content::Kind::Image ? "an image value"
                                                             : "a value of this kind";
   const std::string tag = sdtView ? sdtView->tag : tagOf(kind);
-  throw DocxTemplateError("Content control \"" + key + "\" (" + tag + ") cannot take " + what +
-                          ".");
+  throw DocxTemplateError("Content control \"" + key + "\" (" + tag + ") cannot take " + what + ".");
 }
 
 void View::checkCopyable() const {
@@ -121,8 +114,7 @@ void View::checkCopyable() const {
   pugi::xml_node node = element;
   node.traverse(checker);
   if (!checker.ok) {
-    throw DocxTemplateError("Content control \"" + key +
-                            "\" holds content other than elements and text.");
+    throw DocxTemplateError("Content control \"" + key + "\" holds content other than elements and text.");
   }
 }
 
@@ -188,8 +180,7 @@ void TextView::produce(ViewManager& manager, const Content* value) {
     auto& rels = manager.docx().getEntry<DocxRelsEntry>(kDocumentRels);
     const pugi::xml_attribute rid = link.attribute("r:id");
     if (rid && rels.getRel(rid.value()) && value) {
-      throw DocxTemplateError("Content control \"" + key +
-                              "\" holds a hyperlink; link values cannot be written.");
+      throw DocxTemplateError("Content control \"" + key + "\" holds a hyperlink; link values cannot be written.");
     }
   }
   if (run && value) {
@@ -215,10 +206,8 @@ void ImgView::produce(ViewManager& manager, const Content* value) {
     const std::optional<DocxRel> rel = rels.getRel(embedId);
     if (!rel) continue;
     const auto slash = rel->target.rfind('/');
-    const std::string targetFolder =
-        slash == std::string::npos ? std::string() : rel->target.substr(0, slash + 1);
-    const std::string extension =
-        extensionOf(slash == std::string::npos ? rel->target : rel->target.substr(slash + 1));
+    const std::string targetFolder = slash == std::string::npos ? std::string() : rel->target.substr(0, slash + 1);
+    const std::string extension = extensionOf(slash == std::string::npos ? rel->target : rel->target.substr(slash + 1));
     const std::string partFolder = resolvePartFolder(targetFolder);
     const long long number = docx.takeImageNumber(partFolder, extension);
     const std::string fileName = "image" + std::to_string(number) + extension;

@@ -22,10 +22,10 @@ class ViewManager;
 
 // The parsed parts of one content control. Names are matched by local name.
 struct SdtView {
-  std::string tag;   // w:tag value
-  std::string name;  // w:alias value: the key of the control's value
-  pugi::xml_node content;  // w:sdtContent
-  pugi::xml_node sdt;      // the whole w:sdt
+  std::string tag;             // w:tag value
+  std::string name;            // w:alias value: the key of the control's value
+  pugi::xml_node content;      // w:sdtContent
+  pugi::xml_node sdt;          // the whole w:sdt
   pugi::xml_attribute idAttr;  // the value attribute of w:id
 
   // None unless the element is a "sdt" with "sdtPr" holding "alias", "tag"

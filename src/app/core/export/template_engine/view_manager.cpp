@@ -16,8 +16,7 @@ std::string lastSegment(const std::string& name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::unique_ptr<View> makeView(std::string_view tag, std::string key, SdtView sdt,
-                               pugi::xml_node element) {
+std::unique_ptr<View> makeView(std::string_view tag, std::string key, SdtView sdt, pugi::xml_node element) {
   using Kind = View::Kind;
   if (tag == "text" || tag == "link") {
     return std::make_unique<TextView>(Kind::Text, std::move(key), std::move(sdt), element);
@@ -36,15 +35,13 @@ std::unique_ptr<View> makeView(std::string_view tag, std::string key, SdtView sd
 }
 
 bool isRecognisedTag(std::string_view tag) {
-  return tag == "table" || tag == "plain" || tag == "text" || tag == "list" || tag == "img" ||
-         tag == "link";
+  return tag == "table" || tag == "plain" || tag == "text" || tag == "list" || tag == "img" || tag == "link";
 }
 
 }  // namespace
 
 ViewManager::ViewManager(DocxManager& docx)
-    : docx_(docx), root_(std::make_unique<View>(View::Kind::Root, std::string(), std::nullopt,
-                                                pugi::xml_node())) {}
+    : docx_(docx), root_(std::make_unique<View>(View::Kind::Root, std::string(), std::nullopt, pugi::xml_node())) {}
 
 std::unique_ptr<ViewManager> ViewManager::attach(DocxManager& docx) {
   std::unique_ptr<ViewManager> manager(new ViewManager(docx));
@@ -144,8 +141,7 @@ void ViewManager::_produceInner(const Content* content, View& view) {
 void ViewManager::replaceWithAll(View& view, const SdtView* wrapper) {
   for (pugi::xml_node child : view.element.children()) {
     if (child.type() != pugi::node_element) {
-      throw DocxTemplateError("Content control \"" + view.key +
-                              "\" holds text directly in its content.");
+      throw DocxTemplateError("Content control \"" + view.key + "\" holds text directly in its content.");
     }
   }
   pugi::xml_node parent = view.element.parent();

@@ -11,7 +11,7 @@ namespace tw {
 
 // The texts the dialog shows, apart from its widgets.
 struct ImportResultTexts {
-  QStringList counts;    // "Created: 2", "Replaced: 1", "Skipped: 0", "Not available on this app: 1"
+  QStringList counts;     // "Created: 2", "Replaced: 1", "Skipped: 0", "Not available on this app: 1"
   QString photosMissing;  // "" when no photo was missing
   QStringList jobLines;   // at most 20 names, then "and N more"
 };

@@ -11,6 +11,7 @@
 #include "shell/notice_area.h"
 #include "shell/theme.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +23,6 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <qcoro/qcorosignal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -66,7 +66,8 @@ void removeStaging(const QString& folder) {
   std::error_code ec;
   std::filesystem::remove_all(std::filesystem::path(folder.toStdString()), ec);
   if (ec) {
-    logLine(kLogTag, QStringLiteral("Failed to clear staging %1: %2").arg(folder, QString::fromStdString(ec.message())));
+    logLine(kLogTag,
+            QStringLiteral("Failed to clear staging %1: %2").arg(folder, QString::fromStdString(ec.message())));
   }
 }
 
@@ -84,11 +85,13 @@ QString pastExportsEmptyText(const QString& moduleType, bool embedded) {
 }
 
 QString pastExportRowText(const PastExportRecord& record) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(record.generation.generatedAt.time_since_epoch());
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(record.generation.generatedAt.time_since_epoch());
   const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms.count(), Qt::UTC).toLocalTime();
-  QString text = QLocale().toString(local, kDatePattern) + QStringLiteral(" — ") +
-                 QString::fromStdString(fixedText(static_cast<double>(record.generation.fileBytesSize) / 1048576.0, 1)) +
-                 QStringLiteral(" MB");
+  QString text =
+      QLocale().toString(local, kDatePattern) + QStringLiteral(" — ") +
+      QString::fromStdString(fixedText(static_cast<double>(record.generation.fileBytesSize) / 1048576.0, 1)) +
+      QStringLiteral(" MB");
   if (!record.fileExists) text += QStringLiteral(" — file unavailable");
   return text;
 }
@@ -111,14 +114,16 @@ PastExportRow::PastExportRow(PastExportRecord record, QWidget* parent) : QFrame(
   }
   layout->addWidget(label_, 1);
 
-  SwipeToAct::attach(this, SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true,
-                                       [this] { Q_EMIT swiped(); }});
+  SwipeToAct::attach(
+      this, SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true, [this] { Q_EMIT swiped(); }});
   // Installed after the swipe gesture, so it sees the row's events first:
   // only a drag toward the start edge may swipe the row away.
   installEventFilter(this);
 }
 
-QString PastExportRow::identity() const { return QStringLiteral("past_export_") + QString::number(record_.generation.id); }
+QString PastExportRow::identity() const {
+  return QStringLiteral("past_export_") + QString::number(record_.generation.id);
+}
 
 QString PastExportRow::text() const { return label_->text(); }
 
@@ -128,8 +133,8 @@ void PastExportRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void PastExportRow::mouseReleaseEvent(QMouseEvent* event) {
-  const bool tap = pressed_ && !movedAway_ && event->button() == Qt::LeftButton &&
-                   rect().contains(event->position().toPoint());
+  const bool tap =
+      pressed_ && !movedAway_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
   pressed_ = false;
   QFrame::mouseReleaseEvent(event);
   if (tap) Q_EMIT tapped();
@@ -251,12 +256,18 @@ void PastExportsList::render() {
     auto* row = new PastExportRow(record, rowsWidget_);
     const ReportGeneration generation = record.generation;
     // Queued: both actions may rebuild the rows, the signalling one included.
-    connect(row, &PastExportRow::tapped, this, [self, generation] {
-      if (self) runAndForget(self->_onShare(generation));
-    }, Qt::QueuedConnection);
-    connect(row, &PastExportRow::swiped, this, [self, generation] {
-      if (self) runAndForget(self->_onSwipeDelete(generation));
-    }, Qt::QueuedConnection);
+    connect(
+        row, &PastExportRow::tapped, this,
+        [self, generation] {
+          if (self) runAndForget(self->_onShare(generation));
+        },
+        Qt::QueuedConnection);
+    connect(
+        row, &PastExportRow::swiped, this,
+        [self, generation] {
+          if (self) runAndForget(self->_onSwipeDelete(generation));
+        },
+        Qt::QueuedConnection);
     rowsLayout_->addWidget(row);
   }
 }

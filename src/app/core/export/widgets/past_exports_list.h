@@ -10,12 +10,12 @@
 
 #include "core/export/models/report_generation.h"
 
+#include <qcoro/qcorotask.h>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 #include <optional>
 

@@ -1,10 +1,10 @@
 #pragma once
 // Lets the user keep a copy of a saved report wherever they like.
 
+#include <qcoro/qcorotask.h>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 namespace tw {
 

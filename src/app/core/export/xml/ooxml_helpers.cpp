@@ -17,22 +17,20 @@ const QString kNamespaces = QStringLiteral(
     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
     "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"");
 
-const QString kPictureNamespace =
-    QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
+const QString kPictureNamespace = QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture");
 
-const QString kRelTypeBase =
-    QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+const QString kRelTypeBase = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 
 constexpr long long kEmuPerPixel = 9525;
-constexpr long long kLogoMaxWidthEmu = 1645920;   // 1.8 inch
-constexpr long long kLogoMaxHeightEmu = 822960;   // 0.9 inch
+constexpr long long kLogoMaxWidthEmu = 1645920;  // 1.8 inch
+constexpr long long kLogoMaxHeightEmu = 822960;  // 0.9 inch
 constexpr int kFastestDeflate = 1;
 
 QString declaration() { return QString::fromLatin1(kXmlDeclaration); }
 
 QString relationship(const QString& id, const QString& typeName, const QString& target) {
-  return QStringLiteral("<Relationship Id=\"") + id + QStringLiteral("\" Type=\"") + kRelTypeBase +
-         typeName + QStringLiteral("\" Target=\"") + target + QStringLiteral("\"/>");
+  return QStringLiteral("<Relationship Id=\"") + id + QStringLiteral("\" Type=\"") + kRelTypeBase + typeName +
+         QStringLiteral("\" Target=\"") + target + QStringLiteral("\"/>");
 }
 
 // a * b / c to the nearest integer, halves away from zero; exact for every
@@ -44,8 +42,7 @@ long long scaledRound(long long a, long long b, long long c) {
   return static_cast<long long>(rounded);
 }
 
-const QString kSpacingSingle =
-    QStringLiteral("<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
+const QString kSpacingSingle = QStringLiteral("<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
 
 const QString kPageField = QStringLiteral(
     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
@@ -62,23 +59,12 @@ QString xmlEscape(const QString& text) {
   out.reserve(clean.size() + clean.size() / 8);
   for (const QChar c : clean) {
     switch (c.unicode()) {
-      case u'&':
-        out += QLatin1String("&amp;");
-        break;
-      case u'<':
-        out += QLatin1String("&lt;");
-        break;
-      case u'>':
-        out += QLatin1String("&gt;");
-        break;
-      case u'"':
-        out += QLatin1String("&quot;");
-        break;
-      case u'\'':
-        out += QLatin1String("&apos;");
-        break;
-      default:
-        out += c;
+      case u'&': out += QLatin1String("&amp;"); break;
+      case u'<': out += QLatin1String("&lt;"); break;
+      case u'>': out += QLatin1String("&gt;"); break;
+      case u'"': out += QLatin1String("&quot;"); break;
+      case u'\'': out += QLatin1String("&apos;"); break;
+      default: out += c;
     }
   }
   return out;
@@ -92,8 +78,7 @@ QString run(const QString& text, const RunOptions& options) {
     out += QLatin1String("<w:color w:val=\"") + options.colorHex + QLatin1String("\"/>");
   }
   if (options.halfPointSize) {
-    out += QLatin1String("<w:sz w:val=\"") + QString::number(*options.halfPointSize) +
-           QLatin1String("\"/>");
+    out += QLatin1String("<w:sz w:val=\"") + QString::number(*options.halfPointSize) + QLatin1String("\"/>");
   }
   out += QLatin1String("</w:rPr><w:t");
   if (options.preserveSpace) out += QLatin1String(" xml:space=\"preserve\"");
@@ -128,8 +113,7 @@ QString labelValuePara(const QString& label, const QString& valueXml) {
 QString textControl(const QString& key, long long id) {
   return QStringLiteral("<w:sdt><w:sdtPr><w:rPr/><w:alias w:val=\"") + xmlEscape(key) +
          QStringLiteral("\"/><w:tag w:val=\"text\"/><w:id w:val=\"") + QString::number(id) +
-         QStringLiteral("\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>") +
-         xmlEscape(QStringLiteral("___")) +
+         QStringLiteral("\"/><w:text/></w:sdtPr><w:sdtContent><w:r><w:t>") + xmlEscape(QStringLiteral("___")) +
          QStringLiteral("</w:t></w:r></w:sdtContent></w:sdt>");
 }
 
@@ -137,8 +121,8 @@ QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int
   QString out = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"") + QString::number(totalWidthDxa) +
                 QStringLiteral("\" w:type=\"dxa\"/><w:tblBorders>");
   for (const char* side : {"top", "left", "bottom", "right", "insideH", "insideV"}) {
-    out += QLatin1String("<w:") + QLatin1String(side) +
-           QLatin1String(" w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>");
+    out +=
+        QLatin1String("<w:") + QLatin1String(side) + QLatin1String(" w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>");
   }
   out += QLatin1String("</w:tblBorders></w:tblPr><w:tblGrid>");
   for (const int width : columnWidthsDxa) {
@@ -159,13 +143,10 @@ QString row(const QStringList& cellsXml) {
 
 QString cell(const QString& contentXml, int widthDxa, const QString& alignment) {
   return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"") + QString::number(widthDxa) +
-         QStringLiteral("\" w:type=\"dxa\"/></w:tcPr>") + para(contentXml, alignment) +
-         QStringLiteral("</w:tc>");
+         QStringLiteral("\" w:type=\"dxa\"/></w:tcPr>") + para(contentXml, alignment) + QStringLiteral("</w:tc>");
 }
 
-QString headerCell(const QString& text, int widthDxa) {
-  return cell(run(text, RunOptions().withBold()), widthDxa);
-}
+QString headerCell(const QString& text, int widthDxa) { return cell(run(text, RunOptions().withBold()), widthDxa); }
 
 QString fillCell(int widthDxa) { return cell(placeholderRun(QStringLiteral("[fill]")), widthDxa); }
 
@@ -212,8 +193,7 @@ QString inlinePicture(long long cx, long long cy, long long drawingId, const QSt
   const QString id = QString::number(drawingId);
   QString out;
   out.reserve(1024);
-  out += QLatin1String(
-      "<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"");
+  out += QLatin1String("<w:drawing><wp:inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><wp:extent cx=\"");
   out += x + QLatin1String("\" cy=\"") + y;
   out += QLatin1String("\"/><wp:effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><wp:docPr id=\"");
   out += id + QLatin1String("\" name=\"") + drawingName;
@@ -250,8 +230,8 @@ std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& b
   return std::make_pair(width, height);
 }
 
-QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels,
-                       const QString& logoRelationshipId, const QStringList& lines) {
+QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels, const QString& logoRelationshipId,
+                       const QStringList& lines) {
   QString drawing;
   if (logoPixels && !logoRelationshipId.isEmpty()) {
     long long cx = logoPixels->first * kEmuPerPixel;
@@ -278,15 +258,14 @@ QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels
       "<w:tblGrid><w:gridCol/><w:gridCol/></w:tblGrid><w:tr>"
       "<w:tc><w:tcPr><w:tcW w:w=\"2000\" w:type=\"pct\"/></w:tcPr>");
   if (!drawing.isEmpty()) {
-    out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle + QLatin1String("</w:pPr><w:r>") +
-           drawing + QLatin1String("</w:r></w:p>");
+    out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle + QLatin1String("</w:pPr><w:r>") + drawing +
+           QLatin1String("</w:r></w:p>");
   } else {
     out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle + QLatin1String("</w:pPr></w:p>");
   }
   out += QLatin1String("</w:tc><w:tc><w:tcPr><w:tcW w:w=\"3000\" w:type=\"pct\"/></w:tcPr>");
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle +
-           QLatin1String("<w:jc w:val=\"right\"/></w:pPr>") +
+    out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle + QLatin1String("<w:jc w:val=\"right\"/></w:pPr>") +
            run(lines[i], RunOptions().withBold(i == 0).withSize(18)) + QLatin1String("</w:p>");
   }
   out += QLatin1String(
@@ -309,18 +288,16 @@ QString _footerPartXml(const QString& footerText) {
                "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr>") +
            kPageField + QLatin1String("</w:p></w:tc></w:tr></w:tbl><w:p/></w:ftr>");
   } else {
-    out += QLatin1String("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") + kPageField +
-           QLatin1String("</w:p></w:ftr>");
+    out +=
+        QLatin1String("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr>") + kPageField + QLatin1String("</w:p></w:ftr>");
   }
   return out;
 }
 
-QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
-                     const QByteArray& logoBytes, const QStringList& headerLines,
-                     const QList<ImageRel>& imageRels, const MediaEntries& media,
+QByteArray zipAsDocx(const QString& documentXml, const QString& footerText, const QByteArray& logoBytes,
+                     const QStringList& headerLines, const QList<ImageRel>& imageRels, const MediaEntries& media,
                      const QString& stylesXml, const QString& sectPrXml) {
-  const auto logoPixels =
-      logoBytes.isEmpty() ? std::nullopt : _pngPixelSize(logoBytes);
+  const auto logoPixels = logoBytes.isEmpty() ? std::nullopt : _pngPixelSize(logoBytes);
   const bool hasLogo = logoPixels.has_value();
   const bool hasHeader = hasLogo || !headerLines.isEmpty();
   const bool imageTypes = hasLogo || !media.isEmpty();
@@ -356,20 +333,17 @@ QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
       "vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/></Types>");
 
   QString documentRels = declaration();
-  documentRels += QLatin1String(
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+  documentRels +=
+      QLatin1String("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
   for (const ImageRel& rel : imageRels) {
     documentRels += relationship(rel.id, QStringLiteral("image"), rel.target);
   }
   if (hasHeader) {
-    documentRels += relationship(QStringLiteral("rIdHeader1"), QStringLiteral("header"),
-                                 QStringLiteral("header1.xml"));
+    documentRels += relationship(QStringLiteral("rIdHeader1"), QStringLiteral("header"), QStringLiteral("header1.xml"));
   }
-  documentRels += relationship(QStringLiteral("rIdFooter1"), QStringLiteral("footer"),
-                               QStringLiteral("footer1.xml"));
+  documentRels += relationship(QStringLiteral("rIdFooter1"), QStringLiteral("footer"), QStringLiteral("footer1.xml"));
   if (hasStyles) {
-    documentRels += relationship(QStringLiteral("rIdStyles1"), QStringLiteral("styles"),
-                                 QStringLiteral("styles.xml"));
+    documentRels += relationship(QStringLiteral("rIdStyles1"), QStringLiteral("styles"), QStringLiteral("styles.xml"));
   }
   documentRels += QLatin1String("</Relationships>");
 
@@ -395,10 +369,8 @@ QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
 
   const QString packageRels =
       declaration() +
-      QLatin1String(
-          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
-      relationship(QStringLiteral("rId1"), QStringLiteral("officeDocument"),
-                   QStringLiteral("word/document.xml")) +
+      QLatin1String("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+      relationship(QStringLiteral("rId1"), QStringLiteral("officeDocument"), QStringLiteral("word/document.xml")) +
       QLatin1String("</Relationships>");
 
   std::vector<ZipEntry> entries;
@@ -410,14 +382,13 @@ QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
   if (hasStyles) entries.push_back({"word/styles.xml", stylesXml.toUtf8(), std::nullopt});
   if (hasHeader) {
     const QString logoRelId = hasLogo ? QStringLiteral("rIdHeaderLogo1") : QString();
-    entries.push_back(
-        {"word/header1.xml", _headerPartXml(logoPixels, logoRelId, headerLines).toUtf8(),
-         std::nullopt});
+    entries.push_back({"word/header1.xml", _headerPartXml(logoPixels, logoRelId, headerLines).toUtf8(), std::nullopt});
     if (hasLogo) {
       const QString headerRels =
           declaration() +
-          QLatin1String("<Relationships "
-                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
+          QLatin1String(
+              "<Relationships "
+              "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">") +
           relationship(logoRelId, QStringLiteral("image"), QStringLiteral("media/pageLogo.png")) +
           QLatin1String("</Relationships>");
       entries.push_back({"word/_rels/header1.xml.rels", headerRels.toUtf8(), std::nullopt});

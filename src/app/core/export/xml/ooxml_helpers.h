@@ -23,8 +23,7 @@
 namespace tw::ooxml {
 
 // The XML declaration every part starts with, followed by one line feed.
-inline constexpr char kXmlDeclaration[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+inline constexpr char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 // "&", "<", ">", double quote and apostrophe as entities, ampersand first.
 // Characters XML 1.0 does not allow are dropped; tab, line feed and carriage
@@ -85,8 +84,7 @@ QString labelValuePara(const QString& label, const QString& valueXml);
 QString textControl(const QString& key, long long id);
 
 // A bordered table of the given grid (dxa) and rows.
-QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml,
-              int totalWidthDxa = 9000);
+QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int totalWidthDxa = 9000);
 
 QString row(const QStringList& cellsXml);
 
@@ -117,9 +115,8 @@ QString inlinePicture(long long cx, long long cy, long long drawingId, const QSt
 // one header line), the footer, the media entries in order, then the logo.
 // Every entry is deflated at the fastest level. Throws std::logic_error
 // "Failed to encode docx archive." when the zip writer gives no bytes.
-QByteArray zipAsDocx(const QString& documentXml, const QString& footerText,
-                     const QByteArray& logoBytes, const QStringList& headerLines,
-                     const QList<ImageRel>& imageRels, const MediaEntries& media,
+QByteArray zipAsDocx(const QString& documentXml, const QString& footerText, const QByteArray& logoBytes,
+                     const QStringList& headerLines, const QList<ImageRel>& imageRels, const MediaEntries& media,
                      const QString& stylesXml, const QString& sectPrXml = {});
 
 // Pieces of zipAsDocx, open for tests.
@@ -131,8 +128,8 @@ std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& b
 // The header part. The logo is drawn when the relationship id and both pixel
 // sizes are given: at most 1.8 inch wide and, with lines beside it, at most
 // 0.9 inch high; never enlarged.
-QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels,
-                       const QString& logoRelationshipId, const QStringList& lines);
+QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels, const QString& logoRelationshipId,
+                       const QStringList& lines);
 
 // The footer part: the trimmed text on the left and the page number on the
 // right, or the page number alone, centred, when the text is blank.

@@ -82,9 +82,7 @@ struct PrecompressedSource {
   static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* self = static_cast<PrecompressedSource*>(userdata);
     switch (command) {
-      case ZIP_SOURCE_OPEN:
-        self->offset = 0;
-        return 0;
+      case ZIP_SOURCE_OPEN: self->offset = 0; return 0;
       case ZIP_SOURCE_READ: {
         const auto total = static_cast<zip_uint64_t>(self->deflated->data.size());
         const zip_uint64_t n = std::min(length, total - self->offset);
@@ -92,8 +90,7 @@ struct PrecompressedSource {
         self->offset += n;
         return static_cast<zip_int64_t>(n);
       }
-      case ZIP_SOURCE_CLOSE:
-        return 0;
+      case ZIP_SOURCE_CLOSE: return 0;
       case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
         if (!st) return -1;
@@ -109,19 +106,15 @@ struct PrecompressedSource {
         }
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
       case ZIP_SOURCE_FREE:
         zip_error_fini(&self->error);
         delete self;
         return 0;
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, -1);
-      default:
-        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
 };
@@ -151,25 +144,21 @@ struct ByteArraySink {
     auto* self = static_cast<ByteArraySink*>(userdata);
     const auto size = static_cast<zip_uint64_t>(self->bytes.size());
     switch (command) {
-      case ZIP_SOURCE_OPEN:
-        self->readOffset = 0;
-        return 0;
+      case ZIP_SOURCE_OPEN: self->readOffset = 0; return 0;
       case ZIP_SOURCE_READ: {
         const zip_uint64_t n = std::min(length, size - std::min(size, self->readOffset));
         std::memcpy(data, self->bytes.constData() + self->readOffset, n);
         self->readOffset += n;
         return static_cast<zip_int64_t>(n);
       }
-      case ZIP_SOURCE_CLOSE:
-        return 0;
+      case ZIP_SOURCE_CLOSE: return 0;
       case ZIP_SOURCE_SEEK: {
         const zip_int64_t at = zip_source_seek_compute_offset(self->readOffset, size, data, length, &self->error);
         if (at < 0) return -1;
         self->readOffset = static_cast<zip_uint64_t>(at);
         return 0;
       }
-      case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(self->readOffset);
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->readOffset);
       case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
         if (!st) return -1;
@@ -178,40 +167,33 @@ struct ByteArraySink {
         st->size = size;
         return sizeof(zip_stat_t);
       }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&self->error, data, length);
-      case ZIP_SOURCE_FREE:
-        return 0;  // owned by the writer
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE: return 0;  // owned by the writer
       case ZIP_SOURCE_BEGIN_WRITE:
         self->bytes.resize(0);
         self->writeOffset = 0;
         return 0;
-      case ZIP_SOURCE_WRITE:
-        return self->write(data, length);
+      case ZIP_SOURCE_WRITE: return self->write(data, length);
       case ZIP_SOURCE_SEEK_WRITE: {
         const zip_int64_t at = zip_source_seek_compute_offset(self->writeOffset, size, data, length, &self->error);
         if (at < 0) return -1;
         self->writeOffset = static_cast<zip_uint64_t>(at);
         return 0;
       }
-      case ZIP_SOURCE_TELL_WRITE:
-        return static_cast<zip_int64_t>(self->writeOffset);
-      case ZIP_SOURCE_COMMIT_WRITE:
-        return 0;
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(self->writeOffset);
+      case ZIP_SOURCE_COMMIT_WRITE: return 0;
       case ZIP_SOURCE_ROLLBACK_WRITE:
       case ZIP_SOURCE_REMOVE:
         self->bytes.clear();
         self->writeOffset = 0;
         return 0;
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS,
-            ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE,
-            ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
-      default:
-        zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                              ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
 };
@@ -245,8 +227,8 @@ class MemoryZipWriter {
 
   // An entry libzip stores as given (used for empty files).
   bool addStored(const ZipEntry& entry) {
-    zip_source_t* src = zip_source_buffer(zip_, entry.data.constData(),
-                                          static_cast<zip_uint64_t>(entry.data.size()), 0);
+    zip_source_t* src =
+        zip_source_buffer(zip_, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
     if (!src) return false;
     const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -304,8 +286,7 @@ class MemoryZipWriter {
 };
 
 ZipPtr openMemoryArchive(const QByteArray& bytes, int flags, zip_error_t* error) {
-  zip_source_t* src = zip_source_buffer_create(bytes.constData(),
-                                               static_cast<zip_uint64_t>(bytes.size()), 0, error);
+  zip_source_t* src = zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, error);
   if (!src) return nullptr;
   zip_t* za = zip_open_from_source(src, flags, error);
   if (!za) {

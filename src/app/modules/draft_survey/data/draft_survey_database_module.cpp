@@ -5,10 +5,10 @@
 namespace tw {
 
 void DraftSurveyDatabaseModule::onCreate(SqliteDatabase& db) {
-  db.execute(QStringLiteral(
-      "CREATE TABLE ds_job_data ("
-      "job_id INTEGER PRIMARY KEY, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE ds_job_data ("
+                     "job_id INTEGER PRIMARY KEY, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
 }
 
 void DraftSurveyDatabaseModule::onUpgrade(SqliteDatabase& db, int oldVersion) {

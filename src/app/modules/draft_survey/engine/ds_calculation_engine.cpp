@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <string_view>
 #include <numbers>
+#include <string_view>
 
 namespace tw {
 namespace {
@@ -85,8 +85,7 @@ Real DsCalculationEngine::quarterMean(Real meanOfMeans, Real correctedMidships) 
   return r4(mean(meanOfMeans, correctedMidships));
 }
 
-Real DsCalculationEngine::displacementAtDraft(Real hydrostaticDraft, Real nearDraft, Real nearDisplacement,
-                                              Real tpc) {
+Real DsCalculationEngine::displacementAtDraft(Real hydrostaticDraft, Real nearDraft, Real nearDisplacement, Real tpc) {
   if (!hydrostaticDraft || !nearDraft || !nearDisplacement || !tpc) return std::nullopt;
   return r3((*hydrostaticDraft - *nearDraft) * 100 * *tpc + *nearDisplacement);
 }
@@ -98,8 +97,7 @@ Real DsCalculationEngine::deriveLcf(std::optional<DsLcfMode> mode, Real lcfValue
                                     Real trimFactorAft, Real lbp) {
   if (!mode) return std::nullopt;
   switch (*mode) {
-    case DsLcfMode::midships:
-      return r3(lcfValue);
+    case DsLcfMode::midships: return r3(lcfValue);
     case DsLcfMode::app:
       if (!lbp || !lcfValue) return std::nullopt;
       return r3(*lbp / 2 - *lcfValue);

@@ -46,8 +46,7 @@ class DsCalculationEngine {
   static Real foreAftMean(Real correctedForward, Real correctedAft);
   static Real quarterMean(Real meanOfMeans, Real correctedMidships);
   static Real displacementAtDraft(Real hydrostaticDraft, Real nearDraft, Real nearDisplacement, Real tpc);
-  static Real deriveLcf(std::optional<DsLcfMode> mode, Real lcfValue, Real trimFactorFwd, Real trimFactorAft,
-                        Real lbp);
+  static Real deriveLcf(std::optional<DsLcfMode> mode, Real lcfValue, Real trimFactorFwd, Real trimFactorAft, Real lbp);
   static Real firstTrimCorrection(Real trueTrim, Real tpc, Real lcf, Real lbp);
   static Real secondTrimCorrection(Real trueTrim, Real mtcPlus, Real mtcMinus, Real lbp);
   static Real densityCorrectedDisplacement(Real displacementCorrectedForTrim, double tableDensity,

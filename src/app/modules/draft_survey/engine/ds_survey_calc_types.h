@@ -25,14 +25,14 @@ struct DsSurveyInputs {
   std::optional<double> nearDisplacement;  // displacement tabulated at nearDraft
   std::optional<double> tpc;               // tonnes per centimetre immersion at nearDraft
   std::optional<DsLcfMode> lcfMode;
-  std::optional<double> lcfValue;          // as the ship's book states it, per lcfMode
+  std::optional<double> lcfValue;  // as the ship's book states it, per lcfMode
   std::optional<double> trimFactorFwd;
   std::optional<double> trimFactorAft;
-  std::optional<double> mtcPlus;           // MTC at 0.5 m above the draught
-  std::optional<double> mtcMinus;          // MTC at 0.5 m below the draught
-  std::optional<double> densityObserved;   // dock water
-  std::optional<double> totalDeductions;   // none when the survey has no deductible rows
-  std::optional<double> lf;                // this survey's mark distances; none takes the job's
+  std::optional<double> mtcPlus;          // MTC at 0.5 m above the draught
+  std::optional<double> mtcMinus;         // MTC at 0.5 m below the draught
+  std::optional<double> densityObserved;  // dock water
+  std::optional<double> totalDeductions;  // none when the survey has no deductible rows
+  std::optional<double> lf;               // this survey's mark distances; none takes the job's
   std::optional<double> la;
   std::optional<double> lm;
 };

@@ -1,106 +1,102 @@
 #pragma once
 // The draft survey enumerations. Each value has a stored code (the text in the
 // database, in bundles and in synced data); encoding is always the code, and
-// each enumeration decodes a stored text by its own rule. all() lists the
-// values in their order.
+// each enumeration decodes a stored text by its own rule (fromDb). all() lists
+// the values in their order.
 
+#include "core/utils/coded_enum.h"
 #include "modules/draft_survey/engine/ds_lcf_mode.h"
 
 #include <QString>
 
-#include <array>
 #include <optional>
 #include <string_view>
 
 namespace tw {
 
 // A job's operation, in the `survey_type` column of `jobs`.
-class DsOperation {
+class DsOperation : public CodedEnum<DsOperation> {
  public:
   enum Value : unsigned char { loading, discharge };
+  static constexpr std::array<EnumCode<Value>, 2> kCodes{{{loading, "loading"}, {discharge, "discharge"}}};
   constexpr DsOperation(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
   // Any text other than a code gives loading.
-  static DsOperation fromDb(std::string_view text);
-  static const std::array<DsOperation, 2>& all();
+  static DsOperation fromDb(std::string_view text) { return lookup(text).value_or(loading); }
 
  private:
   Value value_;
 };
 
 // A job's status, in the `status` column of `jobs`.
-class DsJobStatus {
+class DsJobStatus : public CodedEnum<DsJobStatus> {
  public:
   enum Value : unsigned char { active, completed, archived };
+  static constexpr std::array<EnumCode<Value>, 3> kCodes{
+      {{active, "active"}, {completed, "completed"}, {archived, "archived"}}};
   constexpr DsJobStatus(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
   // Exact match; any other text throws std::invalid_argument
   // "Unknown DsJobStatus: <text>".
-  static DsJobStatus fromStorage(std::string_view text);
-  static const std::array<DsJobStatus, 3>& all();
+  static DsJobStatus fromDb(std::string_view text);
 
  private:
   Value value_;
 };
 
 // A survey's kind, in the `kind` column of `ds_surveys`.
-class DsSurveyKind {
+class DsSurveyKind : public CodedEnum<DsSurveyKind> {
  public:
   enum Value : unsigned char { initial, intermediate, finalSurvey };  // finalSurvey: "final"
+  static constexpr std::array<EnumCode<Value>, 3> kCodes{
+      {{initial, "initial"}, {intermediate, "intermediate"}, {finalSurvey, "final"}}};
   constexpr DsSurveyKind(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
   // Any text other than a code gives intermediate.
-  static DsSurveyKind fromDb(std::string_view text);
-  static const std::array<DsSurveyKind, 3>& all();
+  static DsSurveyKind fromDb(std::string_view text) { return lookup(text).value_or(intermediate); }
 
  private:
   Value value_;
 };
 
 // How the ship lay during the survey, in the `berthing` column of `ds_job_data`.
-class DsBerthing {
+class DsBerthing : public CodedEnum<DsBerthing> {
  public:
   enum Value : unsigned char { portSide, stbdSide, anchored };
+  static constexpr std::array<EnumCode<Value>, 3> kCodes{
+      {{portSide, "port_side"}, {stbdSide, "stbd_side"}, {anchored, "anchored"}}};
   constexpr DsBerthing(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
   // None, or any text other than a code, gives none.
-  static std::optional<DsBerthing> fromDb(std::optional<std::string_view> text);
-  static const std::array<DsBerthing, 3>& all();
+  static std::optional<DsBerthing> fromDb(std::optional<std::string_view> text) { return lookup(text); }
 
  private:
   Value value_;
 };
 
 // Which corrections the ship's tank tables carry.
-class DsTankCorrectionMode {
+class DsTankCorrectionMode : public CodedEnum<DsTankCorrectionMode> {
  public:
   enum Value : unsigned char { sounding, volume, both };
+  static constexpr std::array<EnumCode<Value>, 3> kCodes{
+      {{sounding, "sounding", "Sounding correction"}, {volume, "volume", "Volume correction"}, {both, "both", "Both"}}};
   constexpr DsTankCorrectionMode(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
-  std::string_view label() const noexcept;  // "Sounding correction", "Volume correction", "Both"
-  static std::optional<DsTankCorrectionMode> fromDb(std::optional<std::string_view> text);
-  static const std::array<DsTankCorrectionMode, 3>& all();
+  static std::optional<DsTankCorrectionMode> fromDb(std::optional<std::string_view> text) { return lookup(text); }
 
  private:
   Value value_;
 };
 
 // Unit of the tank tables' sounding corrections.
-class DsTankCorrectionUnit {
+class DsTankCorrectionUnit : public CodedEnum<DsTankCorrectionUnit> {
  public:
   enum Value : unsigned char { mm, cm };
+  static constexpr std::array<EnumCode<Value>, 2> kCodes{{{mm, "mm", "mm"}, {cm, "cm", "cm"}}};
   constexpr DsTankCorrectionUnit(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
-  std::string_view code() const noexcept;
-  std::string_view label() const noexcept;  // "mm", "cm"
-  int unitsPerMetre() const noexcept;       // 1000, 100
-  static std::optional<DsTankCorrectionUnit> fromDb(std::optional<std::string_view> text);
-  static const std::array<DsTankCorrectionUnit, 2>& all();
+  int unitsPerMetre() const noexcept { return value_ == cm ? 100 : 1000; }
+  static std::optional<DsTankCorrectionUnit> fromDb(std::optional<std::string_view> text) { return lookup(text); }
 
  private:
   Value value_;

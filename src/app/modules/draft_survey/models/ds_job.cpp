@@ -1,11 +1,11 @@
 #include "modules/draft_survey/models/ds_job.h"
 
-#include "modules/draft_survey/models/ds_row_reader.h"
+#include "core/database/row_reader.h"
 
 namespace tw {
 
 DsJob DsJob::fromRow(const DbRow& row) {
-  const DsRowReader r(row, "DsJob");
+  const RowReader r(row, "DsJob");
   DsJob job;
   job.id = r.requiredInt("id");
   job.name = r.requiredText("name");
@@ -13,7 +13,7 @@ DsJob DsJob::fromRow(const DbRow& row) {
   job.port = r.text("port");
   job.date = r.requiredDateTime("date");
   // The status is not kept here, but a row with an unknown one is refused.
-  DsJobStatus::fromStorage(r.requiredText("status").toStdString());
+  DsJobStatus::fromDb(r.requiredText("status").toStdString());
   job.operation = DsOperation::fromDb(r.text("survey_type").value_or(QStringLiteral("loading")).toStdString());
   r.requiredDateTime("created_at");
   r.requiredDateTime("updated_at");

@@ -25,7 +25,7 @@ struct DsJob {
   std::optional<TimePoint> cloudSyncedAt;
   std::optional<QString> cloudError;
 
-  // Throws DsRowTypeError or DsRowFormatError (ds_row_reader.h) for a row it
+  // Throws RowTypeError or RowFormatError (core/database/row_reader.h) for a row it
   // cannot read, and std::invalid_argument for a status outside the codes.
   static DsJob fromRow(const DbRow& row);
 };

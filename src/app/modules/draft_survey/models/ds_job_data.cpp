@@ -1,6 +1,6 @@
 #include "modules/draft_survey/models/ds_job_data.h"
 
-#include "modules/draft_survey/models/ds_row_reader.h"
+#include "core/database/row_reader.h"
 
 #include <string>
 
@@ -18,7 +18,7 @@ DsJobCalcParams DsJobData::toCalcParams() const {
 }
 
 DsJobData DsJobData::fromRow(const DbRow& row) {
-  const DsRowReader r(row, "DsJobData");
+  const RowReader r(row, "DsJobData");
   r.requiredInt("job_id");
   r.requiredText("server_id");
   DsJobData d;

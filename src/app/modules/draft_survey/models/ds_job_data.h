@@ -28,7 +28,7 @@ struct DsJobData {
   std::optional<DsTankCorrectionMode> tankCorrectionMode;
   std::optional<double> tankTableDivision;  // sounding step
   std::optional<DsTankCorrectionUnit> tankCorrectionUnit;
-  std::optional<double> tankTrimInterval;   // trim step between trim columns
+  std::optional<double> tankTrimInterval;  // trim step between trim columns
   // Ship data.
   std::optional<double> lbp;
   std::optional<double> breadth;
@@ -51,7 +51,7 @@ struct DsJobData {
   // The ship data a survey calculation takes from the job.
   DsJobCalcParams toCalcParams() const;
 
-  // Throws DsRowTypeError or DsRowFormatError (ds_row_reader.h) for a row it
+  // Throws RowTypeError or RowFormatError (core/database/row_reader.h) for a row it
   // cannot read.
   static DsJobData fromRow(const DbRow& row);
 };

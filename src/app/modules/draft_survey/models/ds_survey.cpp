@@ -1,6 +1,6 @@
 #include "modules/draft_survey/models/ds_survey.h"
 
-#include "modules/draft_survey/models/ds_row_reader.h"
+#include "core/database/row_reader.h"
 
 namespace tw {
 
@@ -10,8 +10,7 @@ QString DsSurvey::label(std::optional<int> interimNumber) const {
     case DsSurveyKind::finalSurvey: return QStringLiteral("Final");
     case DsSurveyKind::intermediate: break;
   }
-  return QStringLiteral("Interim ") +
-         (interimNumber ? QString::number(*interimNumber) : QString::number(sequence));
+  return QStringLiteral("Interim ") + (interimNumber ? QString::number(*interimNumber) : QString::number(sequence));
 }
 
 DsSurveyInputs DsSurvey::toInputs(std::optional<double> totalDeductions) const {
@@ -40,7 +39,7 @@ DsSurveyInputs DsSurvey::toInputs(std::optional<double> totalDeductions) const {
 }
 
 DsSurvey DsSurvey::fromRow(const DbRow& row) {
-  const DsRowReader r(row, "DsSurvey");
+  const RowReader r(row, "DsSurvey");
   DsSurvey s;
   s.id = r.requiredInt("id");
   s.serverId = r.requiredText("server_id");

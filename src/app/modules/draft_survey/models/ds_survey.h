@@ -56,7 +56,7 @@ struct DsSurvey {
   // (none when it has no deductible rows).
   DsSurveyInputs toInputs(std::optional<double> totalDeductions) const;
 
-  // Throws DsRowTypeError or DsRowFormatError (ds_row_reader.h) for a row it
+  // Throws RowTypeError or RowFormatError (core/database/row_reader.h) for a row it
   // cannot read.
   static DsSurvey fromRow(const DbRow& row);
 };

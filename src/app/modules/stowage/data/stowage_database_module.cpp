@@ -5,10 +5,10 @@
 namespace tw {
 
 void StowageDatabaseModule::onCreate(SqliteDatabase& db) {
-  db.execute(QStringLiteral(
-      "CREATE TABLE stow_job_data ("
-      "job_id INTEGER PRIMARY KEY, "
-      "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
+  db.execute(
+      QStringLiteral("CREATE TABLE stow_job_data ("
+                     "job_id INTEGER PRIMARY KEY, "
+                     "FOREIGN KEY (job_id) REFERENCES jobs(id) ON DELETE CASCADE)"));
 }
 
 void StowageDatabaseModule::onUpgrade(SqliteDatabase& db, int oldVersion) {

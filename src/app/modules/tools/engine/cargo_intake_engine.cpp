@@ -54,12 +54,9 @@ const PortRotationRow* findLoadPort(const std::vector<PortRotationRow>& ports) {
 
 std::string constraintLabel(const Constraint& c) {
   switch (c.kind) {
-    case ConstraintKind::deadweight:
-      return "deadweight";
-    case ConstraintKind::cubic:
-      return "cubic";
-    case ConstraintKind::draft:
-      break;
+    case ConstraintKind::deadweight: return "deadweight";
+    case ConstraintKind::cubic: return "cubic";
+    case ConstraintKind::draft: break;
   }
   return "draft at " + portLabel(c.portName, static_cast<std::size_t>(c.portIndex.value_or(0)));
 }
@@ -99,12 +96,9 @@ EngineInputError::EngineInputError(std::string field, std::string message)
 double computeZoneDraft(LoadLineZone zone, double summerDraft) {
   const double ts = requirePositive(summerDraft, "summerDraft");
   switch (zone) {
-    case LoadLineZone::winter:
-      return ts - ts * kOneFortyEighth;
-    case LoadLineZone::tropical:
-      return ts + ts * kOneFortyEighth;
-    case LoadLineZone::summer:
-      break;
+    case LoadLineZone::winter: return ts - ts * kOneFortyEighth;
+    case LoadLineZone::tropical: return ts + ts * kOneFortyEighth;
+    case LoadLineZone::summer: break;
   }
   return ts;
 }
@@ -224,9 +218,9 @@ IntakeResult computeIntake(const VesselState& vessel, const DeductiblesState& de
   IntakeResult result;
   Constraint deadweight;
   deadweight.kind = ConstraintKind::deadweight;
-  deadweight.maxCargo = deadweightZoneAdjusted(vessel, departureZone) -
-                        (num(deductibles.bunkersRob) + num(deductibles.freshWater) + num(deductibles.constants) +
-                         num(deductibles.unpumpableBallast));
+  deadweight.maxCargo =
+      deadweightZoneAdjusted(vessel, departureZone) - (num(deductibles.bunkersRob) + num(deductibles.freshWater) +
+                                                       num(deductibles.constants) + num(deductibles.unpumpableBallast));
   result.constraints.push_back(std::move(deadweight));
 
   std::optional<CubicConstraint> cubicLimit;

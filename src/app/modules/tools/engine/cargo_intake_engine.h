@@ -50,8 +50,8 @@ struct DeductiblesState {
 struct PortRotationRow {
   std::optional<std::string> name;  // labels and messages only; blank = unnamed
   PortType type = PortType::load;
-  std::optional<double> permissibleDraft;    // m
-  std::optional<double> density;             // t/m3
+  std::optional<double> permissibleDraft;  // m
+  std::optional<double> density;           // t/m3
   LoadLineZone zone = LoadLineZone::summer;
   std::optional<double> bunkersConsumed;     // MT since the previous port; ignored for the first
   std::optional<double> freshWaterConsumed;  // MT since the previous port; ignored for the first

@@ -82,9 +82,9 @@ struct RouteLeg {
 };
 
 struct RouteResult {
-  long long totalNm = 0;                // between the two snapped nodes, whole NM
-  std::vector<std::string> nodePath;    // graph node ids, start first
-  std::vector<RouteLeg> legs;           // one per consecutive pair of nodePath
+  long long totalNm = 0;                 // between the two snapped nodes, whole NM
+  std::vector<std::string> nodePath;     // graph node ids, start first
+  std::vector<RouteLeg> legs;            // one per consecutive pair of nodePath
   std::vector<std::string> majorCanals;  // "suez" / "panama" in order of first use
   std::vector<std::string> canalTags;    // every tag in order of first use
   std::vector<RouteNode> nodes;          // from port, the path's nodes, to port

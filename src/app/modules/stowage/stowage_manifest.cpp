@@ -1,4 +1,4 @@
-#include "modules/stowage/data/stowage_manifest.h"
+#include "modules/stowage/stowage_manifest.h"
 
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"

@@ -22,8 +22,7 @@ std::string text(const Json& object, const char* key) {
 
 // The proof-key challenge, computed independently of the program's code.
 std::string s256(const std::string& verifier) {
-  const QByteArray digest =
-      QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256);
+  const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(verifier), QCryptographicHash::Sha256);
   return digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
 }
 
@@ -35,10 +34,8 @@ AccountServerDouble::AccountServerDouble() {
   for (const char* path : {kTokenPath, kExchangePath, kRefreshPath}) {
     server_.on("POST", path, [this, p = std::string(path)](const HttpRequestRecord& r) { return answer(p, r); });
   }
-  server_.on("GET", kIdentityPath,
-             [this](const HttpRequestRecord& r) { return answer(kIdentityPath, r); });
-  server_.on("GET", kBrowserPagePath,
-             [this](const HttpRequestRecord& r) { return answer(kBrowserPagePath, r); });
+  server_.on("GET", kIdentityPath, [this](const HttpRequestRecord& r) { return answer(kIdentityPath, r); });
+  server_.on("GET", kBrowserPagePath, [this](const HttpRequestRecord& r) { return answer(kBrowserPagePath, r); });
 }
 
 void AccountServerDouble::addUser(User user) {

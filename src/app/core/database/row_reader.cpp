@@ -1,4 +1,4 @@
-#include "modules/draft_survey/models/ds_row_reader.h"
+#include "core/database/row_reader.h"
 
 #include "core/utils/time_stamps.h"
 
@@ -21,48 +21,46 @@ std::optional<TimePoint> parse(const QString& text) { return parseIsoTime(text.t
 
 }  // namespace
 
-TimePoint DsRowReader::parseOrFail(const char* column, const QString& text) const {
+TimePoint RowReader::parseOrFail(const char* column, const QString& text) const {
   if (auto time = parse(text)) return *time;
-  throw DsRowFormatError(std::string(record_) + ": column \"" + column + "\" holds no ISO-8601 time: \"" +
-                         text.toStdString() + "\"");
+  throw RowFormatError(std::string(record_) + ": column \"" + column + "\" holds no ISO-8601 time: \"" +
+                       text.toStdString() + "\"");
 }
 
-void DsRowReader::wrongKind(const char* column, const char* expected, const DbValue& found) const {
-  throw DsRowTypeError(std::string(record_) + ": column \"" + column + "\" must be " + expected + ", found " +
-                       kindName(found));
+void RowReader::wrongKind(const char* column, const char* expected, const DbValue& found) const {
+  throw RowTypeError(std::string(record_) + ": column \"" + column + "\" must be " + expected + ", found " +
+                     kindName(found));
 }
 
-long long DsRowReader::requiredInt(const char* column) const {
+long long RowReader::requiredInt(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (!std::holds_alternative<long long>(value)) wrongKind(column, "an integer", value);
   return std::get<long long>(value);
 }
 
-QString DsRowReader::requiredText(const char* column) const {
+QString RowReader::requiredText(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (!std::holds_alternative<QString>(value)) wrongKind(column, "text", value);
   return std::get<QString>(value);
 }
 
-TimePoint DsRowReader::requiredDateTime(const char* column) const {
-  return parseOrFail(column, requiredText(column));
-}
+TimePoint RowReader::requiredDateTime(const char* column) const { return parseOrFail(column, requiredText(column)); }
 
-std::optional<long long> DsRowReader::integer(const char* column) const {
+std::optional<long long> RowReader::integer(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (isNull(value)) return std::nullopt;
   if (!std::holds_alternative<long long>(value)) wrongKind(column, "an integer or null", value);
   return std::get<long long>(value);
 }
 
-std::optional<QString> DsRowReader::text(const char* column) const {
+std::optional<QString> RowReader::text(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (isNull(value)) return std::nullopt;
   if (!std::holds_alternative<QString>(value)) wrongKind(column, "text or null", value);
   return std::get<QString>(value);
 }
 
-std::optional<double> DsRowReader::real(const char* column) const {
+std::optional<double> RowReader::real(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (isNull(value)) return std::nullopt;
   if (std::holds_alternative<double>(value)) return std::get<double>(value);
@@ -70,13 +68,13 @@ std::optional<double> DsRowReader::real(const char* column) const {
   wrongKind(column, "a number or null", value);
 }
 
-std::optional<TimePoint> DsRowReader::dateTime(const char* column) const {
+std::optional<TimePoint> RowReader::dateTime(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (!std::holds_alternative<QString>(value)) return std::nullopt;
   return parseOrFail(column, std::get<QString>(value));
 }
 
-std::optional<TimePoint> DsRowReader::lenientDateTime(const char* column) const {
+std::optional<TimePoint> RowReader::lenientDateTime(const char* column) const {
   const DbValue value = row_.value(QString::fromLatin1(column));
   if (!std::holds_alternative<QString>(value)) return std::nullopt;
   return parse(std::get<QString>(value));

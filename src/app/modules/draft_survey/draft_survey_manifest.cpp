@@ -1,4 +1,4 @@
-#include "modules/draft_survey/data/draft_survey_manifest.h"
+#include "modules/draft_survey/draft_survey_manifest.h"
 
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"

@@ -1,7 +1,7 @@
 #pragma once
-// Strict typed reads of one database row for the draft survey records. A value
-// of the wrong kind is never converted: the read fails with DsRowTypeError; a
-// date-time text that does not parse fails with DsRowFormatError. A column the
+// Strict typed reads of one database row for the records of every module. A value
+// of the wrong kind is never converted: the read fails with RowTypeError; a
+// date-time text that does not parse fails with RowFormatError. A column the
 // row lacks reads like NULL.
 
 #include "core/database/db_value.h"
@@ -14,27 +14,27 @@
 
 namespace tw {
 
-class DsRowError : public std::runtime_error {
+class RowError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // A required value is missing or a value has the wrong kind.
-class DsRowTypeError : public DsRowError {
+class RowTypeError : public RowError {
  public:
-  using DsRowError::DsRowError;
+  using RowError::RowError;
 };
 
 // A date-time text is not ISO-8601.
-class DsRowFormatError : public DsRowError {
+class RowFormatError : public RowError {
  public:
-  using DsRowError::DsRowError;
+  using RowError::RowError;
 };
 
-class DsRowReader {
+class RowReader {
  public:
   // record names the record being read, for the error texts ("DsSurvey").
-  DsRowReader(const DbRow& row, const char* record) : row_(row), record_(record) {}
+  RowReader(const DbRow& row, const char* record) : row_(row), record_(record) {}
 
   long long requiredInt(const char* column) const;
   QString requiredText(const char* column) const;

@@ -64,10 +64,13 @@ void AppDatabase::upgradeAll(SqliteDatabase& db, int oldVersion) {
 
 void AppDatabase::ensureModuleTables(SqliteDatabase& db) {
   for (const auto& module : modules_) {
-    if (db.tableExists(module->markerTable())) continue;
     // One transaction per module: a module that fails half-way leaves nothing
-    // behind, so the next start creates it again from scratch.
-    db.transaction([&](SqliteDatabase& txn) { module->onCreate(txn); });
+    // behind, so the next start creates it again from scratch. A placeholder
+    // table dropped by the module is replaced in the same transaction.
+    db.transaction([&](SqliteDatabase& txn) {
+      module->dropPlaceholderTables(txn);
+      if (!txn.tableExists(module->markerTable())) module->onCreate(txn);
+    });
   }
 }
 

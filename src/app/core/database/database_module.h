@@ -21,6 +21,11 @@ class DatabaseModule {
   // Brings the module's tables from the stored schema version up to the
   // current one.
   virtual void onUpgrade(SqliteDatabase& db, int oldVersion) = 0;
+  // Called at every open, before the marker check, inside a transaction of its
+  // own: a module whose earlier builds left a placeholder table (never written)
+  // drops it here, so that the marker is missing and onCreate runs in the same
+  // transaction. Returns true when it dropped something. Does nothing by default.
+  virtual bool dropPlaceholderTables(SqliteDatabase& /*db*/) { return false; }
 };
 
 }  // namespace tw

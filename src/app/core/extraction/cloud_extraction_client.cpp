@@ -87,6 +87,12 @@ ExtractionResult networkFailure(QNetworkReply::NetworkError error, const QString
   }
 }
 
+struct LaterDeleter {
+  void operator()(QObject* object) const {
+    if (object) object->deleteLater();
+  }
+};
+
 // An error raised while sending or reading the reply.
 class ExchangeError : public std::runtime_error {
  public:
@@ -238,7 +244,9 @@ QCoro::Task<ExtractionResult> runExtract(CloudExtractionClient::Config config, Q
   co_await compressForUpload(imagePath, config.maxDimension, upload);
   const QString sendPath = upload.path.isEmpty() ? imagePath : upload.path;
 
-  QNetworkAccessManager network;
+  // Deleted later: the call may end inside a signal of one of its replies.
+  std::unique_ptr<QNetworkAccessManager, LaterDeleter> owner(new QNetworkAccessManager);
+  QNetworkAccessManager& network = *owner;
   try {
     ServerReply reply = co_await send(network, config, *token, sendPath);
     if (reply.answered && reply.status == 401) {

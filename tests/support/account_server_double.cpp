@@ -69,6 +69,18 @@ void AccountServerDouble::revokeRefreshTokens() {
   refreshTokens_.clear();
 }
 
+void AccountServerDouble::expireAccessTokens() {
+  std::lock_guard lock(mutex_);
+  accessTokens_.clear();
+}
+
+std::optional<long long> AccountServerDouble::userForAccessToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto it = accessTokens_.find(token);
+  if (it == accessTokens_.end()) return std::nullopt;
+  return it->second;
+}
+
 std::string AccountServerDouble::lastBrowserQuery() const {
   std::lock_guard lock(mutex_);
   return lastBrowserQuery_;

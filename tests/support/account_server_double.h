@@ -58,6 +58,10 @@ class AccountServerDouble {
   void setReplyShape(ReplyShape shape);
   // Makes every refresh token issued so far unusable.
   void revokeRefreshTokens();
+  // Makes every access token issued so far unusable (as if each had expired).
+  void expireAccessTokens();
+  // The user an access token was issued to while it is still honoured.
+  std::optional<long long> userForAccessToken(const std::string& token) const;
 
   // The query of the last browser page request, as sent.
   std::string lastBrowserQuery() const;

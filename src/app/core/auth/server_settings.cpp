@@ -11,6 +11,8 @@ const ServerSetting ServerSettings::kAccountServer{"account_base_url", "TIDEWICK
                                                    "https://tidewick.app"};
 const ServerSetting ServerSettings::kUpdateHost{"update_base_url", "TIDEWICK_UPDATE_BASE_URL",
                                                 "https://updates.tidewick.app"};
+const ServerSetting ServerSettings::kExtractionServer{"extraction_base_url", "TIDEWICK_EXTRACTION_BASE_URL",
+                                                      "https://extract.tidewick.app"};
 const ServerSetting ServerSettings::kRegistrationSite{"registration_site", "TIDEWICK_REGISTRATION_SITE", ""};
 
 namespace {

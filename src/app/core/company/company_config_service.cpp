@@ -2,6 +2,7 @@
 
 #include "core/images/reencode.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/file_read.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
 
@@ -13,26 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tw {
-namespace {
-
-struct FileRead {
-  QByteArray bytes;
-  QString error;  // empty on success
-};
-
-FileRead readWholeFile(const QString& path, qint64 limit) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    return {{}, QStringLiteral("Could not open ") + path + QStringLiteral(": ") + file.errorString()};
-  if (limit > 0 && file.size() > limit) return {{}, QStringLiteral("The file is too large: ") + path};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    return {{}, QStringLiteral("Could not read ") + path + QStringLiteral(": ") + file.errorString()};
-  }
-  return {std::move(bytes), {}};
-}
-
-}  // namespace
 
 CompanyConfigService& CompanyConfigService::instance() {
   static CompanyConfigService service;

@@ -2,6 +2,7 @@
 
 #include "core/images/reencode.h"
 #include "core/storage/photo_storage_service.h"
+#include "core/utils/file_read.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFile>
@@ -13,16 +14,6 @@
 
 namespace tw {
 namespace {
-
-// The file's bytes, or none when it cannot be read (or is too large).
-std::optional<QByteArray> readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  if (file.size() > PhotoLoader::kMaxFileBytes) return std::nullopt;
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
-}
 
 struct Batch {
   QStringList paths;
@@ -58,7 +49,11 @@ QCoro::Task<std::optional<QByteArray>> PhotoLoader::loadResized(QString path) {
   try {
     const QString absolute = PhotoStorageService::instance().absolutePath(path);
     if (!QFileInfo(absolute).isFile()) co_return std::nullopt;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([absolute]() { return readWhole(absolute); });
+    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([absolute]() -> std::optional<QByteArray> {
+      FileRead read = readWholeFile(absolute, kMaxFileBytes);
+      if (!read.error.isEmpty()) return std::nullopt;
+      return std::move(read.bytes);
+    });
     std::optional<QByteArray> bytes = co_await reading;
     if (!bytes) co_return std::nullopt;
     co_return co_await resizeJpegBytes(std::move(*bytes));

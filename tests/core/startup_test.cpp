@@ -131,6 +131,8 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
     duplicate.databaseModule = std::make_shared<CountingModule>(&duplicateCreates);
     return QList<ModuleManifest>{draftSurveyManifest(db), stowageManifest(db), toolsManifest(), duplicate};
   };
+  // Only the descriptions' own database modules, so the count below is theirs.
+  s.databaseModules = [] { return std::vector<std::shared_ptr<DatabaseModule>>{}; };
   PlacedScreens placed;
   runStartUp(AppHost{&window}, s);
 

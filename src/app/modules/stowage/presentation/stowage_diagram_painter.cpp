@@ -82,6 +82,24 @@ std::optional<StowDiagramChip> chipFor(const StowDiagramLayer& layer, QPointF an
   return chip;
 }
 
+// The outline of a rectangle: a stroke of the given width centred on its
+// edges with mitred corners, filled as four strips that do not overlap (a
+// translucent colour blends once everywhere). Stroking rectangles through the
+// path stroker costs several times more, and the grid repaints on every keystroke.
+void strokeRect(QPainter& painter, const QRectF& rect, const QColor& colour, double width) {
+  const double half = width / 2;
+  const QRectF outer = rect.adjusted(-half, -half, half, half);
+  const QRectF inner = rect.adjusted(half, half, -half, -half);
+  if (inner.width() <= 0 || inner.height() <= 0) {
+    painter.fillRect(outer, colour);
+    return;
+  }
+  painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), width), colour);
+  painter.fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), width), colour);
+  painter.fillRect(QRectF(outer.left(), inner.top(), width, inner.height()), colour);
+  painter.fillRect(QRectF(inner.right(), inner.top(), width, inner.height()), colour);
+}
+
 void drawLabel(QPainter& painter, const StowDiagramLabel& label) {
   painter.setFont(StowageDiagramPainter::font(label.pixelSize, label.bold, painter.device()));
   painter.setPen(argb(kText));
@@ -259,22 +277,19 @@ void StowageDiagramPainter::paint(QPainter& painter, QSizeF size) const {
   painter.restore();
   painter.strokePath(g.hull, outline);
 
+  const QColor outlineColour = argb(kOutline);
   painter.fillRect(g.superstructure, argb(kHullFill));
-  painter.setPen(outline);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(g.superstructure);
-  for (const QRectF& window : g.windows) painter.fillRect(window, argb(kOutline));
+  strokeRect(painter, g.superstructure, outlineColour, g.outlineStroke);
+  for (const QRectF& window : g.windows) painter.fillRect(window, outlineColour);
 
   painter.fillRect(g.funnel, argb(kMachineryFill));
-  painter.drawRect(g.funnel);
+  strokeRect(painter, g.funnel, outlineColour, g.outlineStroke);
 
-  const QPen layerFrame = pen(argb(kOutline, 0.6), 0.6 * g.outlineStroke);
+  const QColor layerFrame = argb(kOutline, 0.6);
   for (const StowDiagramHoldShape& hold : g.holds) {
     for (const StowDiagramLayerShape& layer : hold.layers) {
       painter.fillRect(layer.rect, argb(layer.colour));
-      painter.setPen(layerFrame);
-      painter.setBrush(Qt::NoBrush);
-      painter.drawRect(layer.rect);
+      strokeRect(painter, layer.rect, layerFrame, 0.6 * g.outlineStroke);
     }
     for (const StowDiagramLayerShape& layer : hold.layers) {
       if (!layer.chip) continue;
@@ -283,18 +298,14 @@ void StowageDiagramPainter::paint(QPainter& painter, QSizeF size) const {
       painter.drawRoundedRect(layer.chip->plate, layer.chip->radius, layer.chip->radius);
       drawLabel(painter, layer.chip->label);
     }
-    painter.setPen(outline);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(hold.box);
+    strokeRect(painter, hold.box, outlineColour, g.outlineStroke);
     if (hold.number) drawLabel(painter, *hold.number);
     if (hold.total) drawLabel(painter, *hold.total);
   }
 
   for (const StowDiagramLegendShape& entry : g.legend) {
     painter.fillRect(entry.swatch, argb(entry.colour));
-    painter.setPen(outline);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(entry.swatch);
+    strokeRect(painter, entry.swatch, outlineColour, g.outlineStroke);
     drawLabel(painter, entry.name);
   }
   painter.restore();

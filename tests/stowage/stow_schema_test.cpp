@@ -2,6 +2,7 @@
 // left by earlier builds, and the cascades and unique cell the data relies on.
 
 #include "core/database/database_module.h"
+#include "modules/stowage/models/stow_job_data.h"
 #include "stow_test_support.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,12 @@ TEST_P(StowUpgradeTest, OlderFileEndsWithTheFullTables) {
       EXPECT_TRUE(row.has(QString::fromLatin1(added))) << added;
       EXPECT_TRUE(isNull(row.value(QString::fromLatin1(added)))) << added;
     }
+    const StowJobData data = StowJobData::fromRow(row);
+    EXPECT_EQ(data.unitSystem, StowUnitSystem::m3);
+    EXPECT_FALSE(data.dischargePort);
+    EXPECT_FALSE(data.cargoDescription);
+    EXPECT_FALSE(data.transitDraftFwdM);
+    EXPECT_FALSE(data.transitDraftAftM);
   } else {
     EXPECT_TRUE(rows.empty());
   }

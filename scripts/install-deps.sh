@@ -10,6 +10,7 @@ PACKAGES=(
   libzxing-dev qtkeychain-qt6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gstreamer1.0-plugins-good
+  fonts-dejavu-core
   xvfb xauth
 )
 

@@ -105,8 +105,10 @@ TEST_F(SchemaTest, NewDatabaseHasTheSharedTablesInOrder) {
   EXPECT_TRUE(db.tableExists(QStringLiteral("ds_job_data")));
   EXPECT_TRUE(db.tableExists(QStringLiteral("stow_job_data")));
 
-  const auto indexes = db.query(
-      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"));
+  // The shared tables' indexes (the stowage module's own are checked with it).
+  const auto indexes =
+      db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                              "AND tbl_name NOT LIKE 'stow_%' ORDER BY rowid"));
   ASSERT_EQ(indexes.size(), 4u);
   EXPECT_EQ(indexes[0].asText(QStringLiteral("sql")),
             QStringLiteral("CREATE INDEX idx_job_photos_job_id ON job_photos(job_id)"));

@@ -1,0 +1,19 @@
+#pragma once
+// How the stowage screens and documents write numbers: a fixed number of
+// decimals, then (for the trimmed form) trailing zeros and a bare point removed.
+
+#include <QString>
+
+namespace tw {
+
+// fixedText with `decimals` decimals, trailing zeros and then a bare trailing
+// point removed: 12.500 -> "12.5", 1200.000 -> "1200", 0.000 -> "0".
+QString stowTrimmedText(double value, int decimals = 3);
+
+// fixedText with exactly `decimals` decimals, nothing removed ("1.20").
+QString stowFixedText(double value, int decimals);
+
+// A tonnage in trimmed form with " mt" ("1250.5 mt").
+QString stowTonnageText(double tonnageMt);
+
+}  // namespace tw

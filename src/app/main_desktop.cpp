@@ -13,6 +13,7 @@
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
 #include "platform/platform_registry.h"
@@ -65,7 +66,11 @@ StartupServices withDefaults(StartupServices s) {
     };
   }
   if (!s.databaseModules) {
-    s.databaseModules = [] { return std::vector<std::shared_ptr<DatabaseModule>>{}; };
+    s.databaseModules = [] {
+      return std::vector<std::shared_ptr<DatabaseModule>>{
+          std::make_shared<HoldConditionDatabaseModule>(),
+      };
+    };
   }
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
   if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };

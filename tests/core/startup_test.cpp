@@ -10,6 +10,7 @@
 #include "features/hub/module_card.h"
 #include "main_desktop.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
 #include "platform/window_control.h"
@@ -147,7 +148,10 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   // Registration, database, sync.
   ASSERT_EQ(registry.manifests().size(), 3u);
   EXPECT_EQ(registry.manifests()[2].title, QStringLiteral("Tools")) << "the first registration of an id wins";
-  EXPECT_EQ(database.modules().size(), 3u) << "the skipped description's database module is still added";
+  // The descriptions' three (the skipped one's included), then the modules
+  // without a hub card.
+  ASSERT_EQ(database.modules().size(), 4u) << "the skipped description's database module is still added";
+  EXPECT_TRUE(dynamic_cast<HoldConditionDatabaseModule*>(database.modules().back().get()));
   EXPECT_EQ(duplicateCreates, 1);
   EXPECT_TRUE(database.isOpen());
   EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("tidewick_desktop.db"))));

@@ -214,9 +214,15 @@ TEST(HcRows, MissingMistypedOrUnparsableRequiredColumnsFail) {
     SCOPED_TRACE(std::string(c.record) + "." + c.column);
     const QString column = QString::fromLatin1(c.column);
     const std::string record(c.record);
-    if (record == "area") EXPECT_THROW(HcArea::fromRow(with(areaRow(), column, c.value)), RowError);
-    if (record == "finding") EXPECT_THROW(HcFinding::fromRow(with(findingRow(), column, c.value)), RowError);
-    if (record == "photo") EXPECT_THROW(HcFindingPhoto::fromRow(with(photoRow(), column, c.value)), RowError);
+    if (record == "area") {
+      EXPECT_THROW(HcArea::fromRow(with(areaRow(), column, c.value)), RowError);
+    }
+    if (record == "finding") {
+      EXPECT_THROW(HcFinding::fromRow(with(findingRow(), column, c.value)), RowError);
+    }
+    if (record == "photo") {
+      EXPECT_THROW(HcFindingPhoto::fromRow(with(photoRow(), column, c.value)), RowError);
+    }
   }
 }
 
@@ -235,7 +241,9 @@ TEST(HcDamageCatalog, FortyOneUniqueEntriesInPickerOrderWithTheirComponents) {
   std::vector<int> firstOfCategory;
   for (std::size_t i = 0; i < catalog.size(); ++i) {
     if (i == 0 || catalog[i].category != catalog[i - 1].category) firstOfCategory.push_back(int(i));
-    if (i > 0) EXPECT_GE(int(catalog[i].category), int(catalog[i - 1].category)) << catalog[i].id.toStdString();
+    if (i > 0) {
+      EXPECT_GE(int(catalog[i].category), int(catalog[i - 1].category)) << catalog[i].id.toStdString();
+    }
   }
   EXPECT_EQ(firstOfCategory, (std::vector<int>{0, 4, 8, 13, 18, 23, 29, 34, 37}));
 

@@ -2,6 +2,10 @@
 // Fixed keys of the hold condition module: its cargo type in `jobs`, its
 // report module type, its job photo buckets and the folders of finding photos.
 
+#include "core/utils/clock.h"
+
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 namespace tw::hc {
@@ -28,5 +32,21 @@ inline QString findingPhotoFolder(long long jobId, long long findingId) {
 
 // "photos/<jobId>": every photo of a job, its buckets and finding folders.
 inline QString jobPhotoFolder(long long jobId) { return QStringLiteral("photos/%1").arg(jobId); }
+
+// A calendar date as stored: year padded to 4 digits, month and day to 2,
+// joined by "-".
+inline QString dateText(const QDate& date) {
+  return QStringLiteral("%1-%2-%3")
+      .arg(date.year(), 4, 10, QLatin1Char('0'))
+      .arg(date.month(), 2, 10, QLatin1Char('0'))
+      .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+// The local calendar date of a time point (a stored date reads as local
+// midnight of its day).
+inline QDate localDate(TimePoint time) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+}
 
 }  // namespace tw::hc

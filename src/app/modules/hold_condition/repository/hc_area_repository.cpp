@@ -44,8 +44,11 @@ HcArea HcAreaRepository::createArea(long long jobId, HcAreaType areaType, std::o
   values.append(QStringLiteral("server_id"), UuidGenerator::generate());
   values.append(QStringLiteral("job_id"), jobId);
   values.append(QStringLiteral("area_type"), areaType.codeText());
-  values.append(QStringLiteral("area_number"),
-                areaType == HcAreaType::hold && areaNumber ? DbValue{*areaNumber} : DbValue{DbNull{}});
+  if (areaType == HcAreaType::hold && areaNumber) {
+    values.append(QStringLiteral("area_number"), *areaNumber);
+  } else {
+    values.append(QStringLiteral("area_number"), DbNull{});
+  }
   values.append(QStringLiteral("created_at"), now);
   values.append(QStringLiteral("updated_at"), now);
   const long long id = db.insert(QStringLiteral("hc_areas"), values);

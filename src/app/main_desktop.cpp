@@ -13,6 +13,7 @@
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
@@ -67,7 +68,10 @@ StartupServices withDefaults(StartupServices s) {
   }
   if (!s.databaseModules) {
     s.databaseModules = [] {
-      return std::vector<std::shared_ptr<DatabaseModule>>{std::make_shared<coil::CoilDatabaseModule>()};
+      return std::vector<std::shared_ptr<DatabaseModule>>{
+          std::make_shared<coil::CoilDatabaseModule>(),
+          std::make_shared<HoldConditionDatabaseModule>(),
+      };
     };
   }
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };

@@ -69,12 +69,20 @@ QCoro::Task<> JobPhotosRepository::deletePhoto(JobPhoto photo) {
 }
 
 QCoro::Task<int> JobPhotosRepository::deleteBucket(long long jobId, QString category) {
-  const int deleted = database_.database().execute(
-      QStringLiteral("DELETE FROM job_photos WHERE job_id = ? AND category = ?"), {jobId, category});
+  const int deleted = deleteBucketRows(jobId, category);
+  co_await deleteBucketFolder(jobId, category, deleted);
+  co_return deleted;
+}
+
+int JobPhotosRepository::deleteBucketRows(long long jobId, const QString& category) {
+  return database_.database().execute(QStringLiteral("DELETE FROM job_photos WHERE job_id = ? AND category = ?"),
+                                      {jobId, category});
+}
+
+QCoro::Task<> JobPhotosRepository::deleteBucketFolder(long long jobId, QString category, int deletedRows) {
   co_await storage_.deleteDirectory(JobPhotoCategory::folderFor(jobId, category));
   logLine(kTag, QStringLiteral("deleteBucket job=%1 category=%2 rows=%3")
-                    .arg(QString::number(jobId), category, QString::number(deleted)));
-  co_return deleted;
+                    .arg(QString::number(jobId), category, QString::number(deletedRows)));
 }
 
 int JobPhotosRepository::reassignBucketToGeneral(long long jobId, const QString& category) {

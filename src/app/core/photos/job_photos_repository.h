@@ -40,6 +40,12 @@ class JobPhotosRepository {
   // Deletes the bucket's rows, then its folder; the number of rows deleted.
   QCoro::Task<int> deleteBucket(long long jobId, QString category);
 
+  // The two halves of deleteBucket for a caller that deletes the rows inside
+  // its own transaction and the folder only after that committed: the rows
+  // (the number deleted), then the folder with the same log line.
+  int deleteBucketRows(long long jobId, const QString& category);
+  QCoro::Task<> deleteBucketFolder(long long jobId, QString category, int deletedRows);
+
   // Moves the bucket's rows to "general"; the files stay where they are. The
   // number of rows moved.
   int reassignBucketToGeneral(long long jobId, const QString& category);

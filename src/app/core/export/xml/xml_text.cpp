@@ -48,6 +48,21 @@ QString dropInvalidXmlChars(const QString& text) {
   return out;
 }
 
+std::string dropInvalidXmlChars(std::string text) {
+  bool clean = isStrictUtf8(text);
+  for (std::size_t i = 0; clean && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20) {
+      clean = c == '\t' || c == '\n' || c == '\r';
+    } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF) {
+      const auto last = static_cast<unsigned char>(text[i + 2]);
+      clean = last != 0xBE && last != 0xBF;  // U+FFFE, U+FFFF
+    }
+  }
+  if (clean) return text;
+  return dropInvalidXmlChars(QString::fromStdString(text)).toStdString();
+}
+
 bool isStrictUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();

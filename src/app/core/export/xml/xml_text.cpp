@@ -1,5 +1,8 @@
 #include "core/export/xml/xml_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tw {
 
 namespace {
@@ -67,6 +70,14 @@ bool isStrictUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // Eight ASCII bytes at a time: most of an XML part is ASCII.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
     const unsigned char c = *p;
     if (c < 0x80) {
       ++p;

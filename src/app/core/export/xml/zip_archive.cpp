@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -409,7 +410,13 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
   std::vector<std::optional<Deflated>> deflated(entries.size());
   std::vector<std::size_t> large;
   {
-    Deflater deflater(level);
+    // The calling thread keeps its deflater (a quarter megabyte of state)
+    // from one archive to the next rather than allocating it anew each time.
+    thread_local std::array<std::optional<Deflater>, 10> kept;  // by level, 0 to 9
+    std::optional<Deflater> local;
+    std::optional<Deflater>& slot = level >= 0 && level <= 9 ? kept[static_cast<std::size_t>(level)] : local;
+    if (!slot) slot.emplace(level);
+    Deflater& deflater = *slot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const ZipEntry& entry = entries[i];
       if (isFolderName(entry.name) || entry.data.isEmpty()) continue;

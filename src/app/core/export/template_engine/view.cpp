@@ -49,14 +49,27 @@ std::string extensionOf(const std::string& fileName) {
 
 std::optional<SdtView> SdtView::parse(pugi::xml_node element) {
   if (element.type() != pugi::node_element || localName(element) != "sdt") return std::nullopt;
-  const pugi::xml_node pr = firstChild(element, "sdtPr");
-  if (!pr) return std::nullopt;
-  const pugi::xml_node alias = firstChild(pr, "alias");
-  const pugi::xml_node tag = firstChild(pr, "tag");
-  const pugi::xml_node id = firstChild(pr, "id");
+  // One pass over each level, keeping the first child of every name.
+  pugi::xml_node pr;
+  pugi::xml_node content;
+  for (pugi::xml_node child = element.first_child(); child && !(pr && content); child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localName(child);
+    if (!pr && local == "sdtPr") pr = child;
+    if (!content && local == "sdtContent") content = child;
+  }
+  if (!pr || !content) return std::nullopt;
+  pugi::xml_node alias;
+  pugi::xml_node tag;
+  pugi::xml_node id;
+  for (pugi::xml_node child = pr.first_child(); child && !(alias && tag && id); child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localName(child);
+    if (!alias && local == "alias") alias = child;
+    if (!tag && local == "tag") tag = child;
+    if (!id && local == "id") id = child;
+  }
   if (!alias || !tag || !id) return std::nullopt;
-  const pugi::xml_node content = firstChild(element, "sdtContent");
-  if (!content) return std::nullopt;
   const pugi::xml_attribute aliasVal = firstAttributeByLocalName(alias, "val");
   const pugi::xml_attribute tagVal = firstAttributeByLocalName(tag, "val");
   const pugi::xml_attribute idVal = firstAttributeByLocalName(id, "val");
@@ -108,13 +121,14 @@ void View::failWrongValue(const Content& value) const {
 void View::checkCopyable() const {
   // The w:sdt of every nested view: their content is checked when they are
   // produced, their properties are never copied.
-  std::vector<pugi::xml_node> nested;
+  std::vector<pugi::xml_node_struct*> nested;
   nested.reserve(childViews.size());
   for (const View* child : childViews) {
-    if (child->sdtView) nested.push_back(child->sdtView->sdt);
+    if (child->sdtView) nested.push_back(child->sdtView->sdt.internal_object());
   }
+  std::sort(nested.begin(), nested.end());
   auto isNested = [&nested](const pugi::xml_node& node) {
-    return std::find(nested.begin(), nested.end(), node) != nested.end();
+    return std::binary_search(nested.begin(), nested.end(), node.internal_object());
   };
   pugi::xml_node node = element.first_child();
   while (node) {

@@ -62,13 +62,12 @@ std::unique_ptr<ViewManager> ViewManager::attach(DocxManager& docx) {
 
   static const std::string kDocumentRels = "word/_rels/document.xml.rels";
   manager->imageRelsParts_.push_back(kDocumentRels);
+  std::unordered_set<std::string> seen{kDocumentRels};
   for (const char* kind : {"header", "footer"}) {
     for (const std::string& name : names) {
       if (name.find(kind) != std::string::npos && name.find(".rels") != std::string::npos) {
-        const std::string part = "word/_rels/" + lastSegment(name);
-        bool seen = false;
-        for (const auto& known : manager->imageRelsParts_) seen = seen || known == part;
-        if (!seen) manager->imageRelsParts_.push_back(part);
+        std::string part = "word/_rels/" + lastSegment(name);
+        if (seen.insert(part).second) manager->imageRelsParts_.push_back(std::move(part));
       }
     }
   }

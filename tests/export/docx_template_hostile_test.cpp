@@ -349,6 +349,16 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                     },
                     "Damaged zip entry word/media/zeros.bin: more data than its declared size"},
+        HostileCase{"tiny_elements_40_mib",
+                    [] {
+                      return hostile([](auto& entries) {
+                        QByteArray body = QByteArray(40 << 20, Qt::Uninitialized);
+                        for (qsizetype i = 0; i + 4 <= body.size(); i += 4) std::memcpy(body.data() + i, "<a/>", 4);
+                        replaceEntry(entries, "word/document.xml",
+                                     deflatedEntry("word/document.xml", documentPart(body.toStdString())));
+                      });
+                    },
+                    "Part word/document.xml holds more elements and attributes than a report template can."},
         HostileCase{"doctype_with_entities",
                     [] {
                       return hostile([](auto& entries) {

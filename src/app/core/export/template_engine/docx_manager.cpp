@@ -3,6 +3,7 @@
 #include "core/export/template_engine/docx_errors.h"
 #include "core/export/xml/xml_text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace tw {
@@ -79,6 +80,13 @@ void DocxXmlEntry::_load(DocxArchive& archive, const std::string& partName) {
     const QByteArray& bytes = archive.files()[position].data;
     if (!isStrictUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
       throw DocxTemplateError("Part " + partName + " is not valid UTF-8.");
+    }
+    // Every node starts at a "<" or between two tags, every attribute holds a
+    // "="; nodes and attributes take 64 and 40 bytes of the tree.
+    const auto markup = static_cast<unsigned long long>(std::count(bytes.begin(), bytes.end(), '<'));
+    const auto attributes = static_cast<unsigned long long>(std::count(bytes.begin(), bytes.end(), '='));
+    if (64 * (2 * markup + 1) + 40 * attributes > kMaxXmlTreeBytes) {
+      throw DocxTemplateError("Part " + partName + " holds more elements and attributes than a report template can.");
     }
   }
   // Every opened part is written back, so its stored bytes are not needed

@@ -66,6 +66,9 @@ class DocxEntry {
 // Deepest element nesting a part may have; deeper parts are refused before
 // anything walks them.
 inline constexpr std::size_t kMaxXmlDepth = 512;
+// The most memory the parsed tree of one part may take, as estimated from its
+// markup before it is parsed: a part of tiny elements grows many times over.
+inline constexpr unsigned long long kMaxXmlTreeBytes = 192ull * 1024 * 1024;
 
 // An XML part; `doc` is null when the part is absent from the package.
 class DocxXmlEntry : public DocxEntry {
@@ -74,8 +77,8 @@ class DocxXmlEntry : public DocxEntry {
 
   // Loads the part: strict UTF-8, then XML with whitespace-only text kept,
   // parsed in place in the part's own bytes, which the entry keeps. Throws
-  // DocxTemplateError for malformed text, a DOCTYPE or nesting deeper than
-  // kMaxXmlDepth.
+  // DocxTemplateError for malformed text, a DOCTYPE, a tree larger than
+  // kMaxXmlTreeBytes or nesting deeper than kMaxXmlDepth.
   virtual void _load(DocxArchive& archive, const std::string& partName);
 
   // The root element; throws DocxTemplateError "Empty XML document" when the

@@ -85,15 +85,14 @@ void ViewManager::attachPart(const std::string& partName) {
 void ViewManager::_init(pugi::xml_node element, View& parent) {
   // A walk in document order with its own stack, so no template can nest
   // deeply enough to exhaust the thread's stack. Each level remembers the
-  // element whose children it walks, the node the walk resumes after, and
-  // the view that controls found there belong to.
+  // node the walk resumes after once its children are done, and the view
+  // that controls found among them belong to.
   struct Level {
-    pugi::xml_node container;
     pugi::xml_node resumeAfter;
     View* view;
   };
   std::vector<Level> levels;
-  levels.push_back({element, element, &parent});
+  levels.push_back({element, &parent});
   pugi::xml_node child = element.first_child();
   while (!levels.empty()) {
     if (!child) {
@@ -106,7 +105,7 @@ void ViewManager::_init(pugi::xml_node element, View& parent) {
     if (child.type() == pugi::node_element) {
       if (localName(child) != "sdt") {
         if (child.first_child()) {
-          levels.push_back({child, child, &current});
+          levels.push_back({child, &current});
           child = child.first_child();
           continue;
         }
@@ -115,7 +114,7 @@ void ViewManager::_init(pugi::xml_node element, View& parent) {
         // other kinds nested controls stay as they stand.
         View* view = _initView(*sdt, current);
         if (view && view->kind == View::Kind::Plain && view->element.first_child()) {
-          levels.push_back({view->element, child, view});
+          levels.push_back({child, view});
           child = view->element.first_child();
           continue;
         }

@@ -386,6 +386,17 @@ INSTANTIATE_TEST_SUITE_P(
                       });
                     },
                     "Part word/settings.xml holds a document type declaration (DOCTYPE)"},
+        HostileCase{"doctype_in_a_utf16_part",
+                    [] {
+                      return hostile([](auto& entries) {
+                        const QString xml = QStringLiteral(
+                            "<?xml version=\"1.0\" encoding=\"UTF-16\"?><!DOCTYPE x [<!ENTITY e \"e\">]><x>&e;</x>");
+                        QByteArray utf16("\xFF\xFE", 2);
+                        utf16.append(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
+                        entries.push_back(deflatedEntry("customXml/item1.xml", utf16));
+                      });
+                    },
+                    "Part customXml/item1.xml holds a document type declaration (DOCTYPE)"},
         HostileCase{"parent_folder_name",
                     [] { return hostile([](auto& entries) { entries.push_back(deflatedEntry("../evil.txt", "x")); }); },
                     "\"../evil.txt\", which leads out of the package"},

@@ -4,7 +4,6 @@
 // alias.
 
 #include <QByteArray>
-#include <QString>
 
 #include <memory>
 #include <string>

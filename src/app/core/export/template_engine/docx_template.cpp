@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <string_view>
 #include <unordered_map>
@@ -79,6 +80,19 @@ void checkEntryNames(const std::vector<ZipEntry>& files) {
 // stand before it.
 bool declaresDoctype(const QByteArray& bytes) {
   std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  // A UTF-16 part (byte order mark FF FE or FE FF) is read through the low
+  // byte of each of its first units: the markup that matters here is ASCII.
+  std::string narrowed;
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    const std::size_t low = text.starts_with("\xFF\xFE") ? 0 : 1;
+    const std::size_t units = std::min<std::size_t>(text.size() / 2, 1 << 20);
+    narrowed.reserve(units);
+    for (std::size_t i = 1; i < units; ++i) {
+      const char high = text[2 * i + 1 - low];
+      narrowed.push_back(high == 0 ? text[2 * i + low] : '?');
+    }
+    text = narrowed;
+  }
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   for (;;) {
     const std::size_t start = text.find_first_not_of(" \t\r\n");

@@ -63,6 +63,34 @@ const Fixture& fillFixture() {
   return fixture;
 }
 
+// 200 text controls under a header, values of one and of two lines, no
+// pictures: the fill every report pays for its text.
+const Fixture& textFixture() {
+  static const Fixture fixture = [] {
+    Fixture f;
+    QString body = ox::heading(QStringLiteral("Inspection Report"));
+    for (int i = 1; i <= 200; ++i) {
+      const QString key = QStringLiteral("field_%1").arg(i);
+      body += ox::labelValuePara(QStringLiteral("Field %1:").arg(i), ox::textControl(key, i));
+      f.textValues[key.toStdString()] =
+          i % 4 == 0 ? "Value of field " + std::to_string(i) + "\nsecond line" : "Value of field " + std::to_string(i);
+    }
+    f.templateBytes = ox::zipAsDocx(ox::documentXml(body), QStringLiteral("Report"), QByteArray(),
+                                    {QStringLiteral("Acme Surveys")}, {}, {}, ox::standardStylesXml());
+    return f;
+  }();
+  return fixture;
+}
+
+void BM_FillText(benchmark::State& state) {
+  const Fixture& f = textFixture();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tw::renderDocx(f.templateBytes, f.textValues, f.images));
+  }
+  state.SetLabel("200 text controls");
+}
+BENCHMARK(BM_FillText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_FillTemplate(benchmark::State& state) {
   const Fixture& f = fillFixture();
   for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include "core/export/template_engine/docx_render.h"
 #include "core/export/xml/ooxml_helpers.h"
 #include "docx_template_fixture.h"
+#include "qt_printers.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -36,12 +37,16 @@ std::vector<pugi::xml_node> nodes(const pugi::xml_document& doc, const char* xpa
 std::string alias(pugi::xml_node sdt) { return sdt.child("w:sdtPr").child("w:alias").attribute("w:val").value(); }
 std::string sdtId(pugi::xml_node sdt) { return sdt.child("w:sdtPr").child("w:id").attribute("w:val").value(); }
 
-// The element names of a run's children, with the text of each w:t.
+// The element names of a run's children, with the text of each w:t ("w:t~"
+// when it keeps its white space).
 std::vector<std::string> runShape(pugi::xml_node run) {
   std::vector<std::string> out;
   for (pugi::xml_node child : run.children()) {
     std::string item = child.name();
-    if (item == "w:t") item += ":" + std::string(child.text().get());
+    if (item == "w:t") {
+      if (std::string_view(child.attribute("xml:space").value()) == "preserve") item += "~";
+      item += ":" + std::string(child.text().get());
+    }
     out.push_back(item);
   }
   return out;
@@ -118,27 +123,95 @@ TEST_P(TextValueTest, WritesTheTextForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, TextValueTest,
-    ::testing::Values(TextCase{"plain", "Ship A", {"w:rPr", "w:t:Ship A"}},
-                      TextCase{"missing", nullptr, {"w:rPr", "w:t:"}}, TextCase{"integer", 42, {"w:rPr", "w:t:42"}},
-                      TextCase{"real", 12.5, {"w:rPr", "w:t:12.5"}},
-                      TextCase{"whole_real", 65.0, {"w:rPr", "w:t:65.0"}},
-                      TextCase{"boolean", true, {"w:rPr", "w:t:true"}},
-                      TextCase{"two_lines", "A\nB", {"w:rPr", "w:t:A", "w:br", "w:t:B", "w:br"}},
-                      TextCase{"repeated_line", "A\nA", {"w:rPr", "w:t:A", "w:br", "w:t:A", "w:br"}},
-                      TextCase{"trailing_line_feed", "A\n", {"w:rPr", "w:t:A", "w:br", "w:t:", "w:br"}},
-                      TextCase{"escaped_on_write", "a<b>&\"c'", {"w:rPr", "w:t:a<b>&\"c'"}},
-                      // Characters XML forbids are dropped; tab stays.
-                      TextCase{"forbidden_dropped", "Sh\x01ip\x0b A\xef\xbf\xbf\tx", {"w:rPr", "w:t:Ship A\tx"}}),
+    ::testing::Values(
+        TextCase{"plain", "Ship A", {"w:rPr", "w:t:Ship A"}}, TextCase{"missing", nullptr, {"w:rPr", "w:t:"}},
+        TextCase{"integer", 42, {"w:rPr", "w:t:42"}}, TextCase{"real", 12.5, {"w:rPr", "w:t:12.5"}},
+        TextCase{"whole_real", 65.0, {"w:rPr", "w:t:65.0"}}, TextCase{"boolean", true, {"w:rPr", "w:t:true"}},
+        TextCase{"two_lines", "A\nB", {"w:rPr", "w:t:A", "w:br", "w:t:B"}},
+        TextCase{"repeated_line", "A\nA", {"w:rPr", "w:t:A", "w:br", "w:t:A"}},
+        TextCase{"trailing_line_feed", "A\n", {"w:rPr", "w:t:A", "w:br", "w:t:"}},
+        // CR LF and a lone CR are one break each; LF CR are two.
+        TextCase{"crlf", "A\r\nB", {"w:rPr", "w:t:A", "w:br", "w:t:B"}},
+        TextCase{"lone_cr", "A\rB\r\n\r\nC", {"w:rPr", "w:t:A", "w:br", "w:t:B", "w:br", "w:t:", "w:br", "w:t:C"}},
+        TextCase{"lf_cr", "A\n\rB", {"w:rPr", "w:t:A", "w:br", "w:t:", "w:br", "w:t:B"}},
+        // Blanks a word processor would drop are kept.
+        TextCase{"spaced", "  spaced  ", {"w:rPr", "w:t~:  spaced  "}},
+        TextCase{"inner_blanks", "a  b", {"w:rPr", "w:t~:a  b"}},
+        TextCase{"one_inner_blank", "a b", {"w:rPr", "w:t:a b"}}, TextCase{"tab_at_end", "a\t", {"w:rPr", "w:t~:a\t"}},
+        TextCase{"spaced_lines", "a \nb\n c", {"w:rPr", "w:t~:a ", "w:br", "w:t:b", "w:br", "w:t~: c"}},
+        TextCase{"escaped_on_write", "a<b>&\"c'", {"w:rPr", "w:t:a<b>&\"c'"}},
+        // Characters XML forbids are dropped; tab stays.
+        TextCase{"forbidden_dropped", "Sh\x01ip\x0b A\xef\xbf\xbf\tx", {"w:rPr", "w:t:Ship A\tx"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What the word processor shows: each case fills a control between two
+// brackets, and the page must read as the lines the value holds.
+struct ShownCase {
+  const char* name;
+  const char* value;
+  bool richText;                   // the control lost its w:text
+  std::vector<std::string> shape;  // children of the filled run
+  QStringList page;                // the page's text
+};
+
+const ShownCase kShownCases[] = {
+    {"two_lines", "Dry\nClean", true, {"w:rPr", "w:t:Dry", "w:br", "w:t:Clean"}, {"[Dry", "Clean]"}},
+    {"crlf", "Dry\r\nClean", true, {"w:rPr", "w:t:Dry", "w:br", "w:t:Clean"}, {"[Dry", "Clean]"}},
+    // pdftotext shows any gap as one blank; lost blanks would give "[spaced]".
+    {"spaced", "  spaced  ", false, {"w:rPr", "w:t~:  spaced  "}, {"[ spaced ]"}},
+    {"single_line", "Ship A", false, {"w:rPr", "w:t:Ship A"}, {"[Ship A]"}},
+};
+
+QByteArray bracketedFill(const ShownCase& c) {
+  const std::string body =
+      para("<w:r><w:t>[</w:t></w:r>" + textSdt("k", 7, "<w:r><w:rPr><w:b/></w:rPr><w:t>___</w:t></w:r>") +
+           "<w:r><w:t>]</w:t></w:r>");
+  return fill(templateFiles(body), Json{{"k", c.value}});
+}
+
+TEST(DocxLineBreakTest, ValuesKeepTheirLinesAndBlanks) {
+  for (const ShownCase& c : kShownCases) {
+    SCOPED_TRACE(c.name);
+    auto doc = documentOf(bracketedFill(c));
+    const pugi::xml_node sdt = doc->select_node("//w:sdt").node();
+    const pugi::xml_node properties = sdt.child("w:sdtPr");
+    EXPECT_EQ(!properties.child("w:text"), c.richText);
+    // Everything else of the wrapper stays as it was.
+    std::vector<std::string> kept;
+    for (pugi::xml_node child : properties.children()) kept.emplace_back(child.name());
+    std::vector<std::string> expected{"w:rPr", "w:alias", "w:tag", "w:id"};
+    if (!c.richText) expected.emplace_back("w:text");
+    EXPECT_EQ(kept, expected);
+    EXPECT_EQ(sdtId(sdt), "5120000");
+    EXPECT_EQ(runShape(sdt.select_node("w:sdtContent/w:r").node()), c.shape);
+  }
+}
+
+TEST(DocxLineBreakTest, WordProcessorShowsTheLines) {
+  if (!pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  std::vector<std::pair<QString, QByteArray>> packages;
+  for (const ShownCase& c : kShownCases) packages.emplace_back(QString::fromLatin1(c.name), bracketedFill(c));
+  const auto pages = pdfTextLines(packages);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(kShownCases[i].name);
+    ASSERT_TRUE(pages[i]) << "did not convert";
+    QStringList lines = *pages[i];
+    // The page's text is laid out from the left margin; only its lines count.
+    qsizetype indent = 0;
+    while (!lines.isEmpty() && indent < lines.first().size() && lines.first()[indent] == u' ') ++indent;
+    for (QString& line : lines) line = line.mid(indent);
+    EXPECT_EQ(lines, kShownCases[i].page);
+  }
+}
 
 TEST(DocxTemplateTest, FilledPartsStayWellFormedAndKeepWhitespaceText) {
   const std::string blank = para("<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>");
   const std::string spaced = textSdt("k", 1, "<w:r><w:t xml:space=\"preserve\"> </w:t></w:r>");
   const QByteArray docx =
-      fill(templateFiles(blank + para(spaced)), Json{{"k", std::string("x\x01<y>&\xef\xbf\xbe\t\r\x1f.")}});
+      fill(templateFiles(blank + para(spaced)), Json{{"k", std::string("x\x01<y>&\xef\xbf\xbe\t\x1f.")}});
   const QByteArray document = partData(readPackage(docx), "word/document.xml");
   EXPECT_TRUE(document.contains("<w:p><w:r><w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"));
-  EXPECT_TRUE(document.contains("<w:t xml:space=\"preserve\">x&lt;y&gt;&amp;\t\r.</w:t>")) << document.toStdString();
+  EXPECT_TRUE(document.contains("<w:t xml:space=\"preserve\">x&lt;y&gt;&amp;\t.</w:t>")) << document.toStdString();
   EXPECT_TRUE(document.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"));
   expectOpensInWordProcessor(docx, QStringLiteral("escaped_values"));
 }
@@ -514,8 +587,9 @@ TEST(DocxRoundTripTest, BuiltDocumentIsFilledByTheEngine) {
   const auto sdts = nodes(*doc, "//w:sdt");
   ASSERT_EQ(sdts.size(), 2u);
   EXPECT_STREQ(sdts[0].select_node(".//w:t").node().text().get(), "MV Ærø \xF0\x9F\x9A\xA2");
-  EXPECT_EQ(runShape(sdts[1].select_node(".//w:r").node()),
-            (std::vector<std::string>{"w:t:Dry", "w:br", "w:t:Clean", "w:br"}));
+  EXPECT_EQ(runShape(sdts[1].select_node(".//w:r").node()), (std::vector<std::string>{"w:t:Dry", "w:br", "w:t:Clean"}));
+  EXPECT_TRUE(sdts[0].child("w:sdtPr").child("w:text")) << "a single line keeps the plain-text control";
+  EXPECT_FALSE(sdts[1].child("w:sdtPr").child("w:text")) << "several lines need a rich-text control";
   EXPECT_EQ(nodes(*doc, "//a:blip[@r:embed='rId1001' or @r:embed='rId1002']").size(), 2u);
   EXPECT_TRUE(doc->select_node("//w:sectPr/w:headerReference[@r:id='rIdHeader1']"));
   auto header = parseXml(partData(parts, "word/header1.xml"));

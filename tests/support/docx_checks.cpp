@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace tw::test {
 
@@ -138,7 +139,12 @@ std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
 
 bool wordProcessorAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
-std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, QByteArray>>& packages) {
+namespace {
+
+// Converts the packages to PDF in one soffice run and hands each PDF that
+// came out (its path) to `onPdf`; false for each package that did not convert.
+std::vector<bool> convertPackages(const std::vector<std::pair<QString, QByteArray>>& packages,
+                                  const std::function<void(std::size_t, const QString&)>& onPdf) {
   std::vector<bool> converted(packages.size(), false);
   if (packages.empty()) return converted;
   // One profile per test program: the first start creates it, later ones reuse it.
@@ -181,13 +187,45 @@ std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, 
   }
   const QString output = QString::fromLocal8Bit(process.readAll());
   for (std::size_t i = 0; i < packages.size(); ++i) {
-    QFile pdf(work.filePath(stems[i] + QStringLiteral(".pdf")));
+    const QString path = work.filePath(stems[i] + QStringLiteral(".pdf"));
+    QFile pdf(path);
     converted[i] = pdf.open(QIODevice::ReadOnly) && pdf.read(5) == "%PDF-";
+    if (converted[i] && onPdf) onPdf(i, path);
   }
   if (std::find(converted.begin(), converted.end(), false) != converted.end()) {
     std::fprintf(stderr, "[docx_checks] soffice said:\n%s\n", output.toLocal8Bit().constData());
   }
   return converted;
+}
+
+}  // namespace
+
+std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, QByteArray>>& packages) {
+  return convertPackages(packages, {});
+}
+
+bool pdfTextAvailable() {
+  return wordProcessorAvailable() && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
+}
+
+std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair<QString, QByteArray>>& packages) {
+  std::vector<std::optional<QStringList>> texts(packages.size());
+  convertPackages(packages, [&texts](std::size_t i, const QString& pdfPath) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      ADD_FAILURE() << "pdftotext failed on " << pdfPath.toStdString();
+      return;
+    }
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (QString& line : lines) {
+      line.remove(u'\f');
+      while (line.endsWith(u' ')) line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    texts[i] = lines;
+  });
+  return texts;
 }
 
 namespace {

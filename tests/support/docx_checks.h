@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <pugixml.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,15 @@ bool wordProcessorAvailable();
 // Converts each package to PDF in one headless `soffice` run; true for each
 // package that converted. Requires wordProcessorAvailable().
 std::vector<bool> convertWithWordProcessor(const std::vector<std::pair<QString, QByteArray>>& packages);
+
+// Whether `soffice` and `pdftotext` are both on the PATH.
+bool pdfTextAvailable();
+
+// Converts each package to PDF in one headless `soffice` run and returns the
+// text of each as `pdftotext -layout` lays it out, line by line, trailing
+// blanks and trailing empty lines removed; none for a package that did not
+// convert. Requires pdfTextAvailable().
+std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair<QString, QByteArray>>& packages);
 
 // Queues the package for conversion with `soffice`; the queued packages are
 // converted together when the test program ends, and each one that does not

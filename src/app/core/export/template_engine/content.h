@@ -4,7 +4,6 @@
 // alias.
 
 #include <QByteArray>
-#include <QString>
 
 #include <memory>
 #include <string>
@@ -42,9 +41,9 @@ class Content {
 
 class TextContent : public Content {
  public:
-  TextContent(std::string key, QString text) : Content(std::move(key)), text(std::move(text)) {}
+  TextContent(std::string key, std::string text) : Content(std::move(key)), text(std::move(text)) {}
   Kind kind() const override { return Kind::Text; }
-  QString text;
+  std::string text;  // UTF-8
 };
 
 class ImageContent : public Content {

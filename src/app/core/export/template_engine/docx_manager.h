@@ -30,6 +30,9 @@ class DocxArchive {
   // Position of the first file with exactly that name, -1 when none.
   long long indexOf(std::string_view name) const;
   void add(const std::string& name, QByteArray data);
+  // Hands the file's bytes over to a part that is parsed from them and
+  // written back (the file is empty until then).
+  QByteArray takeData(std::size_t index) { return std::move(files_[index].data); }
 
  private:
   std::vector<ZipEntry> files_;
@@ -60,19 +63,32 @@ class DocxEntry {
   friend class DocxManager;
 };
 
+// Deepest element nesting a part may have; deeper parts are refused before
+// anything walks them.
+inline constexpr std::size_t kMaxXmlDepth = 512;
+// The most memory the parsed tree of one part may take, as estimated from its
+// markup before it is parsed: a part of tiny elements grows many times over.
+inline constexpr unsigned long long kMaxXmlTreeBytes = 192ull * 1024 * 1024;
+
 // An XML part; `doc` is null when the part is absent from the package.
 class DocxXmlEntry : public DocxEntry {
  public:
   std::unique_ptr<pugi::xml_document> doc;
 
-  // Loads the part: strict UTF-8, then XML with whitespace-only text kept.
-  virtual void _load(const DocxArchive& archive, const std::string& partName);
+  // Loads the part: strict UTF-8, then XML with whitespace-only text kept,
+  // parsed in place in the part's own bytes, which the entry keeps. Throws
+  // DocxTemplateError for malformed text, a DOCTYPE, a tree larger than
+  // kMaxXmlTreeBytes or nesting deeper than kMaxXmlDepth.
+  virtual void _load(DocxArchive& archive, const std::string& partName);
 
   // The root element; throws DocxTemplateError "Empty XML document" when the
   // document holds no element.
   pugi::xml_node rootElement() const;
 
   std::optional<QByteArray> serialized() const override;
+
+ private:
+  QByteArray source_;  // the bytes `doc` was parsed in
 };
 
 // A relationships part. New relationship ids count on from rId1000 and skip
@@ -83,7 +99,7 @@ class DocxRelsEntry : public DocxXmlEntry {
   long long nextRelId = 1000;
 
   // Loads the part; an absent relationships part throws.
-  void _load(const DocxArchive& archive, const std::string& partName) override;
+  void _load(DocxArchive& archive, const std::string& partName) override;
 
   std::optional<DocxRel> getRel(std::string_view id) const;
   // Appends <Relationship Id Type Target/> to the part.
@@ -99,6 +115,7 @@ class DocxRelsEntry : public DocxXmlEntry {
 class DocxBinEntry : public DocxEntry {
  public:
   QByteArray data;
+  std::string placeholderPart;  // the part it stands in for, whose content type it takes
   std::optional<QByteArray> serialized() const override { return data; }
 };
 
@@ -122,7 +139,7 @@ class DocxManager {
 
   DocxEntry* findEntry(const std::string& partName) const;
   // Caches a new media part unless an entry of that name is cached already.
-  void addBinEntry(const std::string& partName, const QByteArray& data);
+  void addBinEntry(const std::string& partName, const QByteArray& data, const std::string& placeholderPart);
 
   // A media part name "image" + number + extension in the folder, numbered
   // from 1000 across the whole package and never one the package or the cache
@@ -130,13 +147,16 @@ class DocxManager {
   long long takeImageNumber(const std::string& folderPart, const std::string& extension);
 
   // Writes every cached entry back into the archive, in cache order: opened
-  // parts in place, new media appended.
+  // parts in place, new media appended. A new media part whose extension has
+  // no Default content type gets one (the placeholder's type), so every part
+  // of the package has a content type.
   void updateArch();
 
  private:
   template <typename Entry>
   static Entry& checkedKind(DocxEntry* entry, const std::string& partName);
   void cache(const std::string& partName, std::unique_ptr<DocxEntry> entry);
+  void declareMediaTypes();
 
   std::vector<std::unique_ptr<DocxEntry>> order_;
   std::unordered_map<std::string, DocxEntry*> entries_;

@@ -3,6 +3,7 @@
 #include "core/export/template_engine/content.h"
 #include "core/export/template_engine/docx_errors.h"
 #include "core/export/template_engine/docx_template.h"
+#include "core/export/xml/xml_text.h"
 #include "core/utils/number_text.h"
 
 #include <qcoro/qcorofuture.h>
@@ -15,15 +16,16 @@ namespace tw {
 
 namespace {
 
-QString textForm(const Json& value) {
+// The value's text, UTF-8, without the characters XML does not allow.
+std::string textForm(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return QString();
-    case Json::value_t::string: return QString::fromStdString(value.get_ref<const std::string&>());
-    case Json::value_t::boolean: return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
-    case Json::value_t::number_integer: return QString::number(value.get<long long>());
-    case Json::value_t::number_unsigned: return QString::number(value.get<unsigned long long>());
-    case Json::value_t::number_float: return QString::fromStdString(doubleText(value.get<double>()));
-    default: return QString::fromStdString(dumpJson(value));
+    case Json::value_t::null: return {};
+    case Json::value_t::string: return dropInvalidXmlChars(value.get_ref<const std::string&>());
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer: return std::to_string(value.get<long long>());
+    case Json::value_t::number_unsigned: return std::to_string(value.get<unsigned long long>());
+    case Json::value_t::number_float: return doubleText(value.get<double>());
+    default: return dropInvalidXmlChars(dumpJson(value));
   }
 }
 

@@ -24,9 +24,11 @@ using DocxImageValues = std::vector<std::pair<QString, std::optional<QByteArray>
 // null as the empty text, any other scalar by its text form; an array fails
 // with DocxUnimplementedError naming the key. An image replaces a text value
 // of the same key. Characters XML 1.0 does not allow are dropped from every
-// text written. Throws DocxTemplateError for a package or control that
-// cannot be filled, std::logic_error "docx engine returned null bytes for
-// rendered template." when no package comes out.
+// text written. A text of several lines ("\n", "\r\n" or "\r" between them)
+// is written with a break between lines and turns its control into a
+// rich-text control; blanks a word processor would drop are kept. Throws DocxTemplateError for a package or control
+// that cannot be filled, std::logic_error "docx engine returned null bytes for rendered template." when no package
+// comes out.
 //
 // Synchronous and self-contained: run it on a worker thread.
 QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images);

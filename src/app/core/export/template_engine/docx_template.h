@@ -15,8 +15,16 @@ class Content;
 
 class DocxTemplate {
  public:
-  // Decodes the package, checking every entry's CRC-32. Throws
-  // DocxTemplateError for bytes that are not a readable zip archive.
+  // Bounds of a package read as a template: one XML part, and all parts
+  // together, as inflated.
+  static constexpr unsigned long long kMaxXmlPartBytes = 64ull * 1024 * 1024;
+  static constexpr unsigned long long kMaxPackageBytes = 256ull * 1024 * 1024;
+
+  // Decodes the package, checking every entry's CRC-32. The bytes come from
+  // outside: throws DocxTemplateError for bytes that are not a readable zip
+  // archive, a package over the bounds, an entry name that is absolute,
+  // holds "." or ".." segments, a backslash or a drive letter, or repeats
+  // another without regard to case, and an XML part with a DOCTYPE.
   static DocxTemplate fromBytes(const QByteArray& bytes);
 
   // Fills the content controls with the root content's values and writes

@@ -4,7 +4,9 @@
 #include "core/export/template_engine/docx_errors.h"
 #include "core/export/template_engine/docx_manager.h"
 #include "core/export/template_engine/view_manager.h"
-#include "core/export/xml/xml_text.h"
+
+#include <algorithm>
+#include <tuple>
 
 namespace tw {
 
@@ -47,14 +49,27 @@ std::string extensionOf(const std::string& fileName) {
 
 std::optional<SdtView> SdtView::parse(pugi::xml_node element) {
   if (element.type() != pugi::node_element || localName(element) != "sdt") return std::nullopt;
-  const pugi::xml_node pr = firstChild(element, "sdtPr");
-  if (!pr) return std::nullopt;
-  const pugi::xml_node alias = firstChild(pr, "alias");
-  const pugi::xml_node tag = firstChild(pr, "tag");
-  const pugi::xml_node id = firstChild(pr, "id");
+  // One pass over each level, keeping the first child of every name.
+  pugi::xml_node pr;
+  pugi::xml_node content;
+  for (pugi::xml_node child = element.first_child(); child && !(pr && content); child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localName(child);
+    if (!pr && local == "sdtPr") pr = child;
+    if (!content && local == "sdtContent") content = child;
+  }
+  if (!pr || !content) return std::nullopt;
+  pugi::xml_node alias;
+  pugi::xml_node tag;
+  pugi::xml_node id;
+  for (pugi::xml_node child = pr.first_child(); child && !(alias && tag && id); child = child.next_sibling()) {
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view local = localName(child);
+    if (!alias && local == "alias") alias = child;
+    if (!tag && local == "tag") tag = child;
+    if (!id && local == "id") id = child;
+  }
   if (!alias || !tag || !id) return std::nullopt;
-  const pugi::xml_node content = firstChild(element, "sdtContent");
-  if (!content) return std::nullopt;
   const pugi::xml_attribute aliasVal = firstAttributeByLocalName(alias, "val");
   const pugi::xml_attribute tagVal = firstAttributeByLocalName(tag, "val");
   const pugi::xml_attribute idVal = firstAttributeByLocalName(id, "val");
@@ -66,7 +81,10 @@ pugi::xml_node SdtView::firstChild(pugi::xml_node element, std::string_view loca
   return firstChildElement(element, local);
 }
 
-void SdtView::setId(long long id) { idAttr.set_value(std::to_string(id).c_str()); }
+void SdtView::setId(long long id) const {
+  pugi::xml_attribute attr = idAttr;
+  attr.set_value(id);
+}
 
 void View::addByKey(View* view) {
   const auto it = byKeyIndex_.find(view->key);
@@ -101,20 +119,30 @@ void View::failWrongValue(const Content& value) const {
 }
 
 void View::checkCopyable() const {
-  struct Checker : pugi::xml_tree_walker {
-    bool ok = true;
-    bool for_each(pugi::xml_node& node) override {
-      if (node.type() != pugi::node_element && node.type() != pugi::node_pcdata) {
-        ok = false;
-        return false;
-      }
-      return true;
+  // The w:sdt of every nested view: their content is checked when they are
+  // produced, their properties are never copied.
+  std::vector<pugi::xml_node_struct*> nested;
+  nested.reserve(childViews.size());
+  for (const View* child : childViews) {
+    if (child->sdtView) nested.push_back(child->sdtView->sdt.internal_object());
+  }
+  std::sort(nested.begin(), nested.end());
+  auto isNested = [&nested](const pugi::xml_node& node) {
+    return std::binary_search(nested.begin(), nested.end(), node.internal_object());
+  };
+  pugi::xml_node node = element.first_child();
+  while (node) {
+    const pugi::xml_node_type type = node.type();
+    if (type != pugi::node_element && type != pugi::node_pcdata) {
+      throw DocxTemplateError("Content control \"" + key + "\" holds content other than elements and text.");
     }
-  } checker;
-  pugi::xml_node node = element;
-  node.traverse(checker);
-  if (!checker.ok) {
-    throw DocxTemplateError("Content control \"" + key + "\" holds content other than elements and text.");
+    if (node.first_child() && (nested.empty() || !isNested(node))) {
+      node = node.first_child();
+      continue;
+    }
+    while (node != element && !node.next_sibling()) node = node.parent();
+    if (node == element) break;
+    node = node.next_sibling();
   }
 }
 
@@ -135,41 +163,76 @@ void TextView::_removeRSiblings(pugi::xml_node run) const {
   }
 }
 
-void TextView::_updateRText(pugi::xml_node run, const std::string& text) const {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Word processors drop blanks at either end of a w:t, and some fold a run of
+// blanks, unless the element asks for its white space to be kept.
+bool needsPreserve(std::string_view line) {
+  if (line.empty()) return false;
+  if (isBlank(line.front()) || isBlank(line.back())) return true;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    if (isBlank(line[i]) && isBlank(line[i - 1])) return true;
+  }
+  return false;
+}
+
+// The end of the line that starts at `start` and where the next one starts.
+std::pair<std::size_t, std::size_t> lineEnd(std::string_view text, std::size_t start) {
+  const std::size_t end = text.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) return {text.size(), std::string_view::npos};
+  const std::size_t next = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+  return {end, next};
+}
+
+}  // namespace
+
+bool TextView::_updateRText(pugi::xml_node run, std::string_view text) const {
   pugi::xml_node t = firstChildElement(run, "t");
-  if (!t) return;
-  auto replaceText = [this](pugi::xml_node textElement, const std::string& line) {
-    const pugi::xml_node first = textElement.first_child();
+  if (!t) return false;
+  // Lines are written straight into the text node: no terminated copy needed.
+  auto writeLine = [this](pugi::xml_node textElement, std::string_view line) {
+    pugi::xml_node first = textElement.first_child();
     if (!first) {
       throw DocxTemplateError("Content control \"" + key + "\": its text element is empty.");
     }
-    textElement.insert_child_before(pugi::node_pcdata, first).set_value(line.c_str());
-    textElement.remove_child(first);
-  };
-  if (text.find('\n') == std::string::npos) {
-    replaceText(t, text);
-    return;
-  }
-  // Every line goes into a text element of its own, each followed by a break.
-  pugi::xml_node position = t;
-  std::size_t start = 0;
-  bool firstLine = true;
-  for (;;) {
-    const std::size_t end = text.find('\n', start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (firstLine) {
-      replaceText(t, line);
-      firstLine = false;
-    } else {
-      pugi::xml_node copy = run.insert_copy_after(t, position);
-      replaceText(copy, line);
-      position = copy;
+    if (first.type() != pugi::node_pcdata) {
+      const pugi::xml_node old = first;
+      first = textElement.insert_child_before(pugi::node_pcdata, old);
+      textElement.remove_child(old);
     }
+    first.set_value(line.data(), line.size());
+    if (needsPreserve(line)) {
+      pugi::xml_attribute space = textElement.attribute("xml:space");
+      if (!space) space = textElement.append_attribute("xml:space");
+      space.set_value("preserve");
+    }
+  };
+  auto [end, next] = lineEnd(text, 0);
+  if (next == std::string_view::npos) {
+    writeLine(t, text.substr(0, end));
+    return false;
+  }
+  // Every further line goes into a copy of the text element as the template
+  // holds it, after a break.
+  std::size_t lines = 0;
+  pugi::xml_node position = t;
+  for (std::size_t at = next; at != std::string_view::npos; at = lineEnd(text, at).second) {
     position = run.insert_child_after(pugi::node_element, position);
     position.set_name("w:br");
-    if (end == std::string::npos) break;
-    start = end + 1;
+    position = run.insert_copy_after(t, position);
+    ++lines;
   }
+  writeLine(t, text.substr(0, end));
+  pugi::xml_node target = t;
+  for (std::size_t i = 0; i < lines; ++i) {
+    const std::size_t start = next;
+    std::tie(end, next) = lineEnd(text, start);
+    target = target.next_sibling().next_sibling();
+    writeLine(target, text.substr(start, end - start));
+  }
+  return true;
 }
 
 void TextView::produce(ViewManager& manager, const Content* value) {
@@ -184,9 +247,13 @@ void TextView::produce(ViewManager& manager, const Content* value) {
     }
   }
   if (run && value) {
-    const QString clean = dropInvalidXmlChars(static_cast<const TextContent*>(value)->text);
     _removeRSiblings(run);
-    _updateRText(run, clean.toStdString());
+    if (_updateRText(run, static_cast<const TextContent*>(value)->text)) {
+      // A plain-text control shows one line only (its breaks are dropped), so
+      // a control given several lines becomes a rich-text control.
+      pugi::xml_node properties = firstChildElement(sdtView->sdt, "sdtPr");
+      if (pugi::xml_node plainText = firstChildElement(properties, "text")) properties.remove_child(plainText);
+    }
   }
 }
 
@@ -207,14 +274,15 @@ void ImgView::produce(ViewManager& manager, const Content* value) {
     if (!rel) continue;
     const auto slash = rel->target.rfind('/');
     const std::string targetFolder = slash == std::string::npos ? std::string() : rel->target.substr(0, slash + 1);
-    const std::string extension = extensionOf(slash == std::string::npos ? rel->target : rel->target.substr(slash + 1));
+    const std::string placeholderName = slash == std::string::npos ? rel->target : rel->target.substr(slash + 1);
+    const std::string extension = extensionOf(placeholderName);
     const std::string partFolder = resolvePartFolder(targetFolder);
     const long long number = docx.takeImageNumber(partFolder, extension);
     const std::string fileName = "image" + std::to_string(number) + extension;
     const std::string newId = rels.takeRelId();
     blip.attribute("r:embed").set_value(newId.c_str());
     rels._newRel({newId, rel->type, targetFolder + fileName});
-    docx.addBinEntry(partFolder + fileName, bytes);
+    docx.addBinEntry(partFolder + fileName, bytes, partFolder + placeholderName);
   }
 }
 

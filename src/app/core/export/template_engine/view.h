@@ -1,9 +1,9 @@
 #pragma once
-// Views: the content controls of a package that the fill recognised. At
-// attach each control (w:sdt) is replaced in its document by a view element,
-// named after the control's tag, holding what its w:sdtContent held; at
-// produce each view is replaced by its filled content, wrapped again in the
-// control when the control keeps its wrapper (text controls).
+// Views: the content controls of a package that the fill recognised. A view
+// stands for one control (w:sdt) and works on its w:sdtContent where it
+// stands in the document; at produce the filled content either stays in the
+// control (text controls keep their wrapper, renumbered) or replaces the
+// whole control.
 //
 // A view is produced once, so it is filled in place rather than copied.
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct SdtView {
   static std::optional<SdtView> parse(pugi::xml_node element);
   static pugi::xml_node firstChild(pugi::xml_node element, std::string_view local);
 
-  void setId(long long id);
+  void setId(long long id) const;
 };
 
 class View {
@@ -49,7 +50,7 @@ class View {
   const Kind kind;
   const std::string key;
   const std::optional<SdtView> sdtView;
-  pugi::xml_node element;  // the view element in its document; none for the root
+  pugi::xml_node element;  // the control's w:sdtContent in its document; none for the root
   std::vector<View*> childViews;
 
   // Views found directly inside this one, by key in first-seen order.
@@ -68,6 +69,8 @@ class View {
  protected:
   [[noreturn]] void failWrongValue(const Content& value) const;
   // Mirrors what a deep copy of the view accepts: elements and text only.
+  // Controls nested in this one are checked when they are produced, so every
+  // node is looked at once however deep controls nest.
   void checkCopyable() const;
 
  private:
@@ -83,7 +86,11 @@ class TextView : public View {
 
   static pugi::xml_node findR(pugi::xml_node element);
   void _removeRSiblings(pugi::xml_node run) const;
-  void _updateRText(pugi::xml_node run, const std::string& text) const;
+  // Writes the text into the run's first w:t. Lines (split at "\r\n", "\r"
+  // or "\n") go into w:t elements of their own with a w:br between two lines;
+  // a w:t whose blanks would be lost carries xml:space="preserve". True when
+  // the text held more than one line.
+  bool _updateRText(pugi::xml_node run, std::string_view text) const;
 };
 
 class ImgView : public View {

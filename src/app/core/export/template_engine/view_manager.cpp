@@ -62,13 +62,12 @@ std::unique_ptr<ViewManager> ViewManager::attach(DocxManager& docx) {
 
   static const std::string kDocumentRels = "word/_rels/document.xml.rels";
   manager->imageRelsParts_.push_back(kDocumentRels);
+  std::unordered_set<std::string> seen{kDocumentRels};
   for (const char* kind : {"header", "footer"}) {
     for (const std::string& name : names) {
       if (name.find(kind) != std::string::npos && name.find(".rels") != std::string::npos) {
-        const std::string part = "word/_rels/" + lastSegment(name);
-        bool seen = false;
-        for (const auto& known : manager->imageRelsParts_) seen = seen || known == part;
-        if (!seen) manager->imageRelsParts_.push_back(part);
+        std::string part = "word/_rels/" + lastSegment(name);
+        if (seen.insert(part).second) manager->imageRelsParts_.push_back(std::move(part));
       }
     }
   }
@@ -84,35 +83,51 @@ void ViewManager::attachPart(const std::string& partName) {
 }
 
 void ViewManager::_init(pugi::xml_node element, View& parent) {
-  for (pugi::xml_node child = element.first_child(); child;) {
-    const pugi::xml_node next = child.next_sibling();
+  // A walk in document order with its own stack, so no template can nest
+  // deeply enough to exhaust the thread's stack. Each level remembers the
+  // node the walk resumes after once its children are done, and the view
+  // that controls found among them belong to.
+  struct Level {
+    pugi::xml_node resumeAfter;
+    View* view;
+  };
+  std::vector<Level> levels;
+  levels.push_back({element, &parent});
+  pugi::xml_node child = element.first_child();
+  while (!levels.empty()) {
+    if (!child) {
+      const pugi::xml_node after = levels.back().resumeAfter;
+      levels.pop_back();
+      if (!levels.empty()) child = after.next_sibling();
+      continue;
+    }
+    View& current = *levels.back().view;
     if (child.type() == pugi::node_element) {
       if (localName(child) != "sdt") {
-        _init(child, parent);
+        if (child.first_child()) {
+          levels.push_back({child, &current});
+          child = child.first_child();
+          continue;
+        }
       } else if (const std::optional<SdtView> sdt = SdtView::parse(child)) {
-        if (View* view = _initView(*sdt, parent)) {
-          // Only a plain control fills the controls nested in it; inside the
-          // other kinds nested controls stay as they stand.
-          if (view->kind == View::Kind::Plain) _init(view->element, *view);
+        // Only a plain control fills the controls nested in it; inside the
+        // other kinds nested controls stay as they stand.
+        View* view = _initView(*sdt, current);
+        if (view && view->kind == View::Kind::Plain && view->element.first_child()) {
+          levels.push_back({child, view});
+          child = view->element.first_child();
+          continue;
         }
       }
     }
-    child = next;
+    child = child.next_sibling();
   }
 }
 
 View* ViewManager::_initView(const SdtView& sdt, View& parent) {
   if (!isRecognisedTag(sdt.tag)) return nullptr;
-  pugi::xml_node control = sdt.sdt;
-  pugi::xml_node parentElement = control.parent();
-  pugi::xml_node element = parentElement.insert_child_before(pugi::node_element, control);
-  element.set_name(sdt.tag.c_str());
-  while (pugi::xml_node child = sdt.content.first_child()) element.append_move(child);
-  // The control, its content now empty, waits outside the document.
-  const pugi::xml_node wrapper = wrappers_.append_copy(control);
-  parentElement.remove_child(control);
-  std::optional<SdtView> parked = SdtView::parse(wrapper);
-  auto view = makeView(sdt.tag, sdt.name, std::move(*parked), element);
+  // The control stays where it stands; its w:sdtContent is the view's element.
+  auto view = makeView(sdt.tag, sdt.name, sdt, sdt.content);
   View* raw = view.get();
   views_.push_back(std::move(view));
   parent.childViews.push_back(raw);
@@ -134,29 +149,26 @@ void ViewManager::_produceInner(const Content* content, View& view) {
     if (!value && content->key() == view.key) value = content;
   }
   view.produce(*this, value);
-  replaceWithAll(view, view.keepsWrapper() ? &*view.sdtView : nullptr);
+  replaceWithAll(view, view.keepsWrapper());
   viewStack_.pop_back();
 }
 
-void ViewManager::replaceWithAll(View& view, const SdtView* wrapper) {
+void ViewManager::replaceWithAll(View& view, bool keepWrapper) {
   for (pugi::xml_node child : view.element.children()) {
     if (child.type() != pugi::node_element) {
       throw DocxTemplateError("Content control \"" + view.key + "\" holds text directly in its content.");
     }
   }
-  pugi::xml_node parent = view.element.parent();
+  pugi::xml_node control = view.sdtView->sdt;
+  pugi::xml_node parent = control.parent();
   if (!parent) return;
-  if (wrapper) {
-    const pugi::xml_node copy = parent.insert_copy_before(wrapper->sdt, view.element);
-    std::optional<SdtView> filled = SdtView::parse(copy);
-    filled->setId(sdtId());
-    while (pugi::xml_node child = view.element.first_child()) filled->content.append_move(child);
+  if (keepWrapper) {
+    // The filled content already stands in the control: renumber it.
+    view.sdtView->setId(sdtId());
   } else {
-    while (pugi::xml_node child = view.element.first_child()) {
-      parent.insert_move_before(child, view.element);
-    }
+    while (pugi::xml_node child = view.element.first_child()) parent.insert_move_before(child, control);
+    parent.remove_child(control);
   }
-  parent.remove_child(view.element);
   view.element = pugi::xml_node();
 }
 

@@ -47,16 +47,15 @@ class ViewManager {
   void attachPart(const std::string& partName);
   void _init(pugi::xml_node element, View& parent);
   View* _initView(const SdtView& sdt, View& parent);
-  void replaceWithAll(View& view, const SdtView* wrapper);
+  // Renumbers a control that keeps its wrapper, or puts the filled content
+  // in the control's place.
+  void replaceWithAll(View& view, bool keepWrapper);
 
   DocxManager& docx_;
   std::unique_ptr<View> root_;
   std::vector<std::unique_ptr<View>> views_;
   std::vector<View*> viewStack_;
   long long nextSdtId_ = kFirstSdtId;
-  // The emptied w:sdt of every view, kept apart from the package's documents
-  // until produce wraps the filled content in a copy of it.
-  pugi::xml_document wrappers_;
   std::unordered_set<std::string> attachedParts_;
   std::vector<std::string> imageRelsParts_;
 };

@@ -1,5 +1,8 @@
 #include "core/export/xml/xml_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace tw {
 
 namespace {
@@ -48,10 +51,33 @@ QString dropInvalidXmlChars(const QString& text) {
   return out;
 }
 
+std::string dropInvalidXmlChars(std::string text) {
+  bool clean = isStrictUtf8(text);
+  for (std::size_t i = 0; clean && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20) {
+      clean = c == '\t' || c == '\n' || c == '\r';
+    } else if (c == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF) {
+      const auto last = static_cast<unsigned char>(text[i + 2]);
+      clean = last != 0xBE && last != 0xBF;  // U+FFFE, U+FFFF
+    }
+  }
+  if (clean) return text;
+  return dropInvalidXmlChars(QString::fromStdString(text)).toStdString();
+}
+
 bool isStrictUtf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // Eight ASCII bytes at a time: most of an XML part is ASCII.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
     const unsigned char c = *p;
     if (c < 0x80) {
       ++p;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace tw {
@@ -14,6 +15,10 @@ namespace tw {
 // holding such a character would otherwise make the whole document
 // unreadable.
 QString dropInvalidXmlChars(const QString& text);
+
+// The same for UTF-8 text. Clean, well-formed text comes back as it is;
+// anything else takes the QString path above (malformed bytes become U+FFFD).
+std::string dropInvalidXmlChars(std::string text);
 
 // True when the bytes are well-formed UTF-8: no stray continuation bytes, no
 // truncated sequences, no overlong forms, no encoded surrogates and nothing

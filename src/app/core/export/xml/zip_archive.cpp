@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -303,7 +304,7 @@ std::string errorText(zip_error_t* error) {
 
 }  // namespace
 
-std::vector<ZipEntry> readZipArchive(const QByteArray& bytes) {
+std::vector<ZipEntry> readZipArchive(const QByteArray& bytes, const ZipReadLimits& limits) {
   zip_error_t error;
   zip_error_init(&error);
   ZipPtr za = openMemoryArchive(bytes, ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -316,59 +317,89 @@ std::vector<ZipEntry> readZipArchive(const QByteArray& bytes) {
 
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   std::vector<ZipEntry> entries;
+  std::vector<zip_uint64_t> declaredSizes;
   entries.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  declaredSizes.reserve(entries.capacity());
+  // Names and declared sizes first: an archive that says it is too large is
+  // refused before anything is inflated.
+  auto limitOf = [&limits](const std::string& name) {
+    return limits.isBoundedEntry && limits.isBoundedEntry(name)
+               ? std::min(limits.maxEntryBytes, limits.maxBoundedEntryBytes)
+               : limits.maxEntryBytes;
+  };
+  auto tooLarge = [](const std::string& what, unsigned long long bound) {
+    return ZipLimitError(what + " inflates to more than " + std::to_string(bound / (1024 * 1024)) + " MiB.");
+  };
+  unsigned long long declaredTotal = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
-    const auto index = static_cast<zip_uint64_t>(i);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za.get(), index, 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
+    if (zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st) < 0 || !(st.valid & ZIP_STAT_NAME)) {
       throw ZipError("Unreadable zip entry " + std::to_string(i));
     }
     ZipEntry entry;
     entry.name = st.name;
     if (st.valid & ZIP_STAT_MTIME) entry.modified = st.mtime;
     const zip_uint64_t declared = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    if (isFolderName(entry.name) && declared == 0) {
-      entries.push_back(std::move(entry));
-      continue;
-    }
+    if (declared > limitOf(entry.name)) throw tooLarge("Entry " + entry.name, limitOf(entry.name));
+    declaredTotal += declared;
+    if (declaredTotal > limits.maxTotalBytes) throw tooLarge("The archive", limits.maxTotalBytes);
+    entries.push_back(std::move(entry));
+    declaredSizes.push_back(declared);
+  }
+
+  unsigned long long inflatedTotal = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    ZipEntry& entry = entries[static_cast<std::size_t>(i)];
+    const zip_uint64_t declared = declaredSizes[static_cast<std::size_t>(i)];
+    if (isFolderName(entry.name) && declared == 0) continue;
     zip_file_t* file = zip_fopen_index(za.get(), index, 0);
     if (!file) {
       throw ZipError("Cannot read zip entry " + entry.name + ": " + zip_strerror(za.get()));
     }
-    // Read to the end: libzip checks the CRC-32 when the data runs out.
-    QByteArray data;
-    data.reserve(static_cast<qsizetype>(std::min<zip_uint64_t>(declared, 64u << 20)));
-    char chunk[64 * 1024];
+    // The data goes straight into a buffer of the declared size; one more
+    // read must then find the end, where libzip checks the CRC-32. Whatever
+    // the archive declares, no more than that is ever inflated.
+    QByteArray data(static_cast<qsizetype>(declared), Qt::Uninitialized);
+    zip_uint64_t filled = 0;
     bool failed = false;
     std::string failure;
-    for (;;) {
-      const zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+    while (filled < declared) {
+      const zip_int64_t n = zip_fread(file, data.data() + filled, declared - filled);
       if (n < 0) {
         failed = true;
         failure = zip_file_strerror(file);
         break;
       }
       if (n == 0) break;
-      if (static_cast<zip_uint64_t>(data.size()) + static_cast<zip_uint64_t>(n) > declared) {
+      filled += static_cast<zip_uint64_t>(n);
+    }
+    if (!failed && filled < declared) {
+      failed = true;
+      failure = "less data than its declared size";
+    }
+    if (!failed) {
+      char extra;
+      const zip_int64_t n = zip_fread(file, &extra, 1);
+      if (n < 0) {
+        failed = true;
+        failure = zip_file_strerror(file);
+      } else if (n > 0) {
         failed = true;
         failure = "more data than its declared size";
-        break;
       }
-      data.append(chunk, static_cast<qsizetype>(n));
     }
     const int closeError = zip_fclose(file);
     if (!failed && closeError != 0) {
       failed = true;
       failure = "read error " + std::to_string(closeError);
     }
-    if (!failed && static_cast<zip_uint64_t>(data.size()) != declared) {
-      failed = true;
-      failure = "less data than its declared size";
-    }
     if (failed) throw ZipError("Damaged zip entry " + entry.name + ": " + failure);
+    inflatedTotal += filled;
+    if (filled > limitOf(entry.name)) throw tooLarge("Entry " + entry.name, limitOf(entry.name));
+    if (inflatedTotal > limits.maxTotalBytes) throw tooLarge("The archive", limits.maxTotalBytes);
     entry.data = std::move(data);
-    entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -379,7 +410,13 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
   std::vector<std::optional<Deflated>> deflated(entries.size());
   std::vector<std::size_t> large;
   {
-    Deflater deflater(level);
+    // The calling thread keeps its deflater (a quarter megabyte of state)
+    // from one archive to the next rather than allocating it anew each time.
+    thread_local std::array<std::optional<Deflater>, 10> kept;  // by level, 0 to 9
+    std::optional<Deflater> local;
+    std::optional<Deflater>& slot = level >= 0 && level <= 9 ? kept[static_cast<std::size_t>(level)] : local;
+    if (!slot) slot.emplace(level);
+    Deflater& deflater = *slot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const ZipEntry& entry = entries[i];
       if (isFolderName(entry.name) || entry.data.isEmpty()) continue;

@@ -25,11 +25,30 @@ class ZipError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An archive that would inflate beyond its reader's bounds.
+class ZipLimitError : public ZipError {
+ public:
+  using ZipError::ZipError;
+};
+
+// Bounds for reading an archive from outside. Sizes are checked against the
+// sizes the archive declares before anything is inflated, and against the
+// bytes actually inflated while reading.
+struct ZipReadLimits {
+  unsigned long long maxEntryBytes = ~0ull;  // any one file
+  unsigned long long maxTotalBytes = ~0ull;  // all files together
+  // A tighter bound for some files (the XML parts of a package, say); none
+  // keeps maxEntryBytes.
+  bool (*isBoundedEntry)(const std::string& name) = nullptr;
+  unsigned long long maxBoundedEntryBytes = ~0ull;
+};
+
 // Decodes an archive held in memory, every file in full and in stored order.
 // Throws ZipError for bytes that are not a zip archive, an entry that cannot
 // be read (unsupported method, encryption, damaged data) or whose CRC-32 does
-// not match its content.
-std::vector<ZipEntry> readZipArchive(const QByteArray& bytes);
+// not match its content; ZipLimitError when a file or the whole archive
+// would pass the limits.
+std::vector<ZipEntry> readZipArchive(const QByteArray& bytes, const ZipReadLimits& limits = {});
 
 // Encodes the entries in order, each file deflated at `level` (1 fastest to 9
 // best). Large entries are compressed on several threads at once; the bytes

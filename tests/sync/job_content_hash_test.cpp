@@ -87,12 +87,15 @@ TEST(JobContentHashTest, FingerprintIsTheSha256OfTheDocumentOfSortedRowTexts) {
   // row text becomes a string of the outer document.
   const Json document = parse(
       "{\"module\": {\"t\": [{\"id\": 2, \"v\": \"quote\\\" back\\\\ ctl\\u0001 del\x7f \xC3\xA9\"},"
-      " {\"id\": 1, \"v\": 1.0}], \"n\": 3},"
+      " {\"id\": 1, \"v\": 1.0}], \"n\": 3, \"u\": [{\"v\": \"\xEF\xBD\x9E\"}, {\"v\": \"\xF0\x9F\x98\x80\"}]},"
       " \"core\": {\"jobs\": [{\"id\": 9, \"cloud_hash\": \"x\", \"name\": \"J\"}]}, \"z\": [2, 1]}");
   const Json expected = {
       {"core", {{"jobs", Json::array({R"({"name":"J"})"})}}},
       {"module",
-       {{"n", 3}, {"t", Json::array({"{\"v\":\"quote\\\" back\\\\ ctl\\u0001 del\x7f \xC3\xA9\"}", R"({"v":1.0})"})}}},
+       {{"n", 3},
+        {"t", Json::array({"{\"v\":\"quote\\\" back\\\\ ctl\\u0001 del\x7f \xC3\xA9\"}", R"({"v":1.0})"})},
+        // U+1F600 sorts before U+FF5E in UTF-16 order, after it in byte order.
+        {"u", Json::array({"{\"v\":\"\xF0\x9F\x98\x80\"}", "{\"v\":\"\xEF\xBD\x9E\"}"})}}},
       {"z", Json::array({2, 1})}};
   const std::string text = dumpJson(expected);
   const QByteArray digest =

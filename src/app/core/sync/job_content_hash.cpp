@@ -51,6 +51,20 @@ bool utf16Less(std::string_view a, std::string_view b) {
   return x < y;
 }
 
+// Sorts texts in UTF-16 order. Without any character from U+E000..U+FFFF
+// (lead byte 0xEE or 0xEF) that order is plain byte order, which sorts much
+// faster.
+void sortUtf16(std::vector<std::string>& texts) {
+  const bool byteOrder = std::none_of(texts.begin(), texts.end(), [](const std::string& t) {
+    return std::memchr(t.data(), 0xEE, t.size()) != nullptr || std::memchr(t.data(), 0xEF, t.size()) != nullptr;
+  });
+  if (byteOrder) {
+    std::sort(texts.begin(), texts.end());
+  } else {
+    std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return utf16Less(a, b); });
+  }
+}
+
 // The positions of an object's members in UTF-16 order of their keys.
 std::vector<size_t> sortedMembers(const ObjectBase& members) {
   std::vector<size_t> order(members.size());
@@ -209,16 +223,12 @@ Json fingerprintRow(const Json& row, bool photos, const ServerIdIndex& index, co
 // escaped), so only its quotes and backslashes need escapes. This saves
 // running the general escaper a second time over every row of the job.
 void appendRowText(std::string& out, const std::string& text) {
+  out.reserve(out.size() + text.size() + text.size() / 4 + 2);
   out += '"';
-  size_t from = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"' || text[i] == '\\') {
-      out.append(text, from, i - from);
-      out += '\\';
-      from = i;
-    }
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
-  out.append(text, from, std::string::npos);
   out += '"';
 }
 
@@ -231,7 +241,7 @@ void appendTable(std::string& out, const Json& rows, const std::string& table, c
   for (const Json& row : rows) {
     texts.push_back(dumpJson(row.is_object() ? fingerprintRow(row, photos, index, syncRow) : canonical(row)));
   }
-  std::sort(texts.begin(), texts.end(), [](const std::string& a, const std::string& b) { return utf16Less(a, b); });
+  sortUtf16(texts);
   out += '[';
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out += ',';

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
@@ -362,18 +363,24 @@ TEST_F(DsJobDeleteTest, AFailedDeleteLeavesEverythingAsItWas) {
   EXPECT_TRUE(foldersExist(job));
 }
 
-// Sets the immutable flag on a file while it lives (needs the capability to
-// do so; root has it), so that its folder cannot be removed.
-class ImmutableFile {
+// Makes a file impossible to delete while it lives: the immutable flag where
+// the process may set it (root), else a read-only parent folder (which only
+// binds other users).
+class StuckFile {
  public:
-  explicit ImmutableFile(const QString& path) : path_(QFile::encodeName(path)) { ok_ = setFlag(true); }
-  ~ImmutableFile() {
-    if (ok_) setFlag(false);
+  explicit StuckFile(const QString& path)
+      : path_(QFile::encodeName(path)), parent_(QFile::encodeName(QFileInfo(path).absolutePath())) {
+    immutable_ = setImmutable(true);
+    if (!immutable_ && ::geteuid() != 0) readOnlyParent_ = ::chmod(parent_.constData(), 0555) == 0;
   }
-  bool ok() const { return ok_; }
+  ~StuckFile() {
+    if (immutable_) setImmutable(false);
+    if (readOnlyParent_) ::chmod(parent_.constData(), 0755);
+  }
+  bool ok() const { return immutable_ || readOnlyParent_; }
 
  private:
-  bool setFlag(bool on) {
+  bool setImmutable(bool on) {
     const int fd = ::open(path_.constData(), O_RDONLY);
     if (fd < 0) return false;
     int flags = 0;
@@ -386,14 +393,16 @@ class ImmutableFile {
     return done;
   }
   QByteArray path_;
-  bool ok_ = false;
+  QByteArray parent_;
+  bool immutable_ = false;
+  bool readOnlyParent_ = false;
 };
 
 TEST_F(DsJobDeleteTest, AnUnremovableFolderIsRecordedAndTheDeleteStillCounts) {
   const long long job = jobWithFiles(QStringLiteral("J"), 3);
   const QString uuid = uuidOf(job);
-  ImmutableFile stuck(env.path(QStringLiteral("photos/%1/job/general/a.jpg").arg(job)));
-  if (!stuck.ok()) GTEST_SKIP() << "cannot make a file immutable here";
+  StuckFile stuck(env.path(QStringLiteral("photos/%1/job/general/a.jpg").arg(job)));
+  if (!stuck.ok()) GTEST_SKIP() << "cannot make a file undeletable here";
 
   test::awaitTask(jobs().deleteJob(job));
 

@@ -223,11 +223,17 @@ Json fingerprintRow(const Json& row, bool photos, const ServerIdIndex& index, co
 // escaped), so only its quotes and backslashes need escapes. This saves
 // running the general escaper a second time over every row of the job.
 void appendRowText(std::string& out, const std::string& text) {
-  out.reserve(out.size() + text.size() + text.size() / 4 + 2);
   out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (from < end) {
+    const char* at = from;
+    while (at < end && *at != '"' && *at != '\\') ++at;
+    out.append(from, static_cast<size_t>(at - from));
+    if (at == end) break;
+    out += '\\';
+    out += *at;
+    from = at + 1;
   }
   out += '"';
 }
@@ -242,6 +248,9 @@ void appendTable(std::string& out, const Json& rows, const std::string& table, c
     texts.push_back(dumpJson(row.is_object() ? fingerprintRow(row, photos, index, syncRow) : canonical(row)));
   }
   sortUtf16(texts);
+  size_t length = 2;
+  for (const std::string& text : texts) length += text.size() + text.size() / 4 + 3;
+  out.reserve(out.size() + length);
   out += '[';
   for (size_t i = 0; i < texts.size(); ++i) {
     if (i > 0) out += ',';

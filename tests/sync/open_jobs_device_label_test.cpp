@@ -67,7 +67,7 @@ TEST_F(OpenJobsTest, TwoRegistriesAreIndependent) {
   EXPECT_FALSE(deviceB.isOpen(1));
 }
 
-QString repeated(const QString& piece, int times) { return piece.repeated(times); }
+QString repeated(const QString& text, int times) { return text.repeated(times); }
 
 const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");  // U+1F600, two UTF-16 units
 

@@ -105,10 +105,10 @@ TEST_F(SchemaTest, NewDatabaseHasTheSharedTablesInOrder) {
   EXPECT_TRUE(db.tableExists(QStringLiteral("ds_job_data")));
   EXPECT_TRUE(db.tableExists(QStringLiteral("stow_job_data")));
 
-  // The shared tables' indexes (the stowage module's own are checked with it).
-  const auto indexes =
-      db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
-                              "AND tbl_name NOT LIKE 'stow_%' ORDER BY rowid"));
+  // The shared tables' indexes (each module checks its own).
+  const auto indexes = db.query(
+      QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name IN "
+                     "('jobs', 'job_photos', 'report_generations') ORDER BY rowid"));
   ASSERT_EQ(indexes.size(), 4u);
   EXPECT_EQ(indexes[0].asText(QStringLiteral("sql")),
             QStringLiteral("CREATE INDEX idx_job_photos_job_id ON job_photos(job_id)"));
@@ -213,8 +213,10 @@ TEST_F(SchemaTest, DeletingAJobCascadesToItsRowsButNotToTheSyncTables) {
     db.execute(QStringLiteral(
                    "INSERT INTO vessel_details (job_id, server_id, created_at, updated_at) VALUES (?, ?, 't', 't')"),
                {job, QStringLiteral("v-%1").arg(job)});
-    db.execute(QStringLiteral("INSERT INTO sync_dirty (job_id, touched_at) VALUES (?, 't')"), {job});
-    db.execute(QStringLiteral("INSERT INTO ds_job_data (job_id) VALUES (?)"), {job});
+    db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_dirty (job_id, touched_at) VALUES (?, 't')"), {job});
+    db.execute(QStringLiteral("INSERT INTO ds_job_data (job_id, server_id, created_at, updated_at) "
+                              "VALUES (?, ?, 't', 't')"),
+               {job, QStringLiteral("d-%1").arg(job)});
   }
   db.execute(QStringLiteral("INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-1', 't')"));
 

@@ -3,8 +3,18 @@
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"
 #include "modules/draft_survey/data/draft_survey_database_module.h"
+#include "modules/draft_survey/repository/ds_job_repository.h"
 
 namespace tw {
+namespace {
+
+// The hub card's line: how many draft survey jobs are active.
+QCoro::Task<std::optional<QString>> loadBadge(AppDatabase* database) {
+  DsJobRepository jobs(*database);
+  co_return activeJobsBadgeText(jobs.countJobsByStatus(DsJobStatus::active));
+}
+
+}  // namespace
 
 ModuleManifest draftSurveyManifest(AppDatabase& database) {
   ModuleManifest m;
@@ -15,7 +25,7 @@ ModuleManifest draftSurveyManifest(AppDatabase& database) {
   m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
   m.route = QStringLiteral("/draft-survey");
   m.databaseModule = std::make_shared<DraftSurveyDatabaseModule>();
-  m.badgeLoader = [db = &database]() { return loadActiveJobsBadge(db, QStringLiteral("draft_survey")); };
+  m.badgeLoader = [db = &database]() { return loadBadge(db); };
   return m;
 }
 

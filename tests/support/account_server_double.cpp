@@ -86,6 +86,12 @@ std::string AccountServerDouble::currentAccessToken(long long userId) const {
   return it == latestAccess_.end() ? std::string() : it->second;
 }
 
+std::optional<long long> AccountServerDouble::userForAccessToken(const std::string& token) const {
+  std::lock_guard lock(mutex_);
+  const auto it = accessTokens_.find(token);
+  return it == accessTokens_.end() ? std::nullopt : std::optional<long long>(it->second);
+}
+
 const AccountServerDouble::User* AccountServerDouble::findUser(long long id) const {
   for (const User& user : users_) {
     if (user.id == id) return &user;

@@ -64,6 +64,9 @@ class AccountServerDouble {
   // The refresh token most recently issued to the user, or "".
   std::string currentRefreshToken(long long userId) const;
   std::string currentAccessToken(long long userId) const;
+  // The user an access token was issued to (every token issued stays valid),
+  // or none: how the other servers' doubles check a bearer token.
+  std::optional<long long> userForAccessToken(const std::string& token) const;
 
  private:
   HttpResponseScript answer(const std::string& path, const HttpRequestRecord& request);

@@ -11,6 +11,7 @@ const ServerSetting ServerSettings::kAccountServer{"account_base_url", "TIDEWICK
                                                    "https://tidewick.app"};
 const ServerSetting ServerSettings::kUpdateHost{"update_base_url", "TIDEWICK_UPDATE_BASE_URL",
                                                 "https://updates.tidewick.app"};
+const ServerSetting ServerSettings::kSyncServer{"sync_base_url", "TIDEWICK_SYNC_BASE_URL", "https://sync.tidewick.app"};
 const ServerSetting ServerSettings::kRegistrationSite{"registration_site", "TIDEWICK_REGISTRATION_SITE", ""};
 
 namespace {

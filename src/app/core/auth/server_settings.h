@@ -26,6 +26,8 @@ class ServerSettings {
   static const ServerSetting kAccountServer;
   // "update_base_url" / TIDEWICK_UPDATE_BASE_URL.
   static const ServerSetting kUpdateHost;
+  // "sync_base_url" / TIDEWICK_SYNC_BASE_URL.
+  static const ServerSetting kSyncServer;
   // "registration_site" / TIDEWICK_REGISTRATION_SITE; by default the account
   // server's host name.
   static const ServerSetting kRegistrationSite;
@@ -37,6 +39,7 @@ class ServerSettings {
 
   static QString accountBaseUrl() { return configured(kAccountServer); }
   static QString updateBaseUrl() { return configured(kUpdateHost); }
+  static QString syncBaseUrl() { return configured(kSyncServer); }
   // The registration site as shown to the user: the setting, or the account
   // server's host name when neither the variable nor the preference is set.
   static QString registrationSite();

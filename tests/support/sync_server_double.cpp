@@ -16,11 +16,7 @@
 namespace tw::test {
 namespace {
 
-struct BundleJob {
-  std::optional<std::string> vessel;
-  std::optional<std::string> port;
-  std::optional<std::string> date;
-};
+using BundleJob = SyncServerDouble::BundleJob;
 
 std::string lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -264,7 +260,8 @@ std::optional<SyncServerDouble::Record> SyncServerDouble::record(long long userI
 }
 
 SyncServerDouble::Record& SyncServerDouble::store(long long userId, const std::string& jobUuid, std::string bytes,
-                                                  std::string hash, std::optional<std::string> deviceLabel) {
+                                                  std::string hash, std::optional<std::string> deviceLabel,
+                                                  std::optional<BundleJob> job) {
   Record* record = find(userId, jobUuid);
   if (!record) {
     auto& list = accounts_[userId].records;
@@ -272,7 +269,7 @@ SyncServerDouble::Record& SyncServerDouble::store(long long userId, const std::s
     record = &list.back();
     record->jobUuid = jobUuid;
   }
-  const std::optional<BundleJob> job = readBundle(bytes);
+  if (!job) job = readBundle(bytes);
   record->version += 1;
   record->bytes = std::move(bytes);
   record->hash = std::move(hash);
@@ -289,7 +286,7 @@ long long SyncServerDouble::uploadFromOtherDevice(long long userId, const std::s
                                                   std::string hash, std::optional<std::string> deviceLabel) {
   std::lock_guard lock(mutex_);
   purge(userId);
-  return store(userId, jobUuid, std::move(bytes), std::move(hash), std::move(deviceLabel)).version;
+  return store(userId, jobUuid, std::move(bytes), std::move(hash), std::move(deviceLabel), std::nullopt).version;
 }
 
 bool SyncServerDouble::deleteFromOtherDevice(long long userId, const std::string& jobUuid) {
@@ -427,7 +424,8 @@ HttpResponseScript SyncServerDouble::put(long long userId, const std::string& jo
     return errorReply(400, "bad_request", "Content-Length does not match the body");
   }
   if (*length > maxBundleBytes_) return errorReply(413, "too_large", "the bundle is over the size limit");
-  if (!readBundle(request.body)) return errorReply(422, "bad_bundle", "the body is not a job bundle");
+  const std::optional<BundleJob> job = readBundle(request.body);
+  if (!job) return errorReply(422, "bad_bundle", "the body is not a job bundle");
 
   const Record* current = find(userId, jobUuid);
   const bool created = !current;
@@ -435,7 +433,7 @@ HttpResponseScript SyncServerDouble::put(long long userId, const std::string& jo
   if (current && current->deletedAt && *expected != 0 && *expected != current->version) return conflictReply(current);
   if (current && !current->deletedAt && *expected != current->version) return conflictReply(current);
 
-  const Record& stored = store(userId, jobUuid, request.body, hash, decodeLabel(request.header("X-Device-Label")));
+  const Record& stored = store(userId, jobUuid, request.body, hash, decodeLabel(request.header("X-Device-Label")), job);
   Json body = Json::object();
   body["job_uuid"] = stored.jobUuid;
   body["version"] = stored.version;

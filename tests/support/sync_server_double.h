@@ -164,6 +164,13 @@ class SyncServerDouble {
   };
   static std::string makeBundle(const BundleFields& fields);
 
+  // The job fields the server reads from a bundle's "job.json".
+  struct BundleJob {
+    std::optional<std::string> vessel;
+    std::optional<std::string> port;
+    std::optional<std::string> date;
+  };
+
  private:
   struct Account {
     std::vector<Record> records;
@@ -182,8 +189,9 @@ class SyncServerDouble {
   void purge(long long userId);
   Record* find(long long userId, const std::string& jobUuid);
   // Stores bytes as the record's next version (created, changed or revived).
+  // The job's fields are read from the bytes unless given.
   Record& store(long long userId, const std::string& jobUuid, std::string bytes, std::string hash,
-                std::optional<std::string> deviceLabel);
+                std::optional<std::string> deviceLabel, std::optional<BundleJob> job);
   std::optional<Fault> takeFault(const std::string& method, const std::string& path);
   std::shared_ptr<Gate> takeGate(const std::string& method, const std::string& path);
 

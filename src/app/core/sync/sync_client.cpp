@@ -34,9 +34,15 @@ constexpr qint64 kCopyChunkBytes = 64 * 1024;
 
 // Suspends until the reply has news (its headers, body bytes or its end) or
 // the time runs out. Resumes through the event loop, never inside Qt's signal.
+// When the awaiting coroutine is destroyed first, nothing resumes it.
 class ReplyNews {
  public:
   ReplyNews(QNetworkReply* reply, milliseconds limit) : reply_(reply), limit_(limit) {}
+  ~ReplyNews() {
+    if (!state_) return;
+    state_->cancelled = true;
+    stop(*state_);
+  }
 
   bool await_ready() const noexcept { return false; }
 
@@ -45,16 +51,14 @@ class ReplyNews {
     auto state = state_;
     auto wake = [state, handle](bool timedOut) {
       if (state->woken) return;
-      state->woken = true;
       state->timedOut = timedOut;
-      for (const auto& connection : state->connections) QObject::disconnect(connection);
-      if (state->timer) {
-        state->timer->stop();
-        state->timer->deleteLater();
-        state->timer = nullptr;
-      }
+      stop(*state);
       QMetaObject::invokeMethod(
-          QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
+          QCoreApplication::instance(),
+          [state, handle]() {
+            if (!state->cancelled) handle.resume();
+          },
+          Qt::QueuedConnection);
     };
     auto news = [wake]() { wake(false); };
     state->connections.push_back(QObject::connect(reply_, &QNetworkReply::metaDataChanged, reply_, news));
@@ -74,9 +78,21 @@ class ReplyNews {
   struct State {
     bool woken = false;
     bool timedOut = false;
+    bool cancelled = false;
     QList<QMetaObject::Connection> connections;
     QTimer* timer = nullptr;
   };
+
+  static void stop(State& state) {
+    if (state.woken) return;
+    state.woken = true;
+    for (const auto& connection : state.connections) QObject::disconnect(connection);
+    if (state.timer) {
+      state.timer->stop();
+      state.timer->deleteLater();
+      state.timer = nullptr;
+    }
+  }
 
   QNetworkReply* reply_;
   milliseconds limit_;

@@ -5,6 +5,8 @@
 #include "account_server_double.h"
 #include "core/auth/auth_service.h"
 #include "core/sync/sync_errors.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences_store.h"
 #include "qt_printers.h"
 #include "sync_server_double.h"
 #include "test_env.h"
@@ -538,4 +540,25 @@ TEST(SyncClientEncoding, ComponentsAndLabels) {
   for (const auto& [header, expected] : decoded) {
     EXPECT_EQ(SyncClient::decodeLabel(header), expected) << header.toStdString();
   }
+}
+
+// The address comes from the "sync_base_url" preference, and the environment
+// variable wins over it; by default it is the production server over https.
+TEST_F(SyncClientTest, BaseAddressFromTheSettings) {
+  auto clientFromSettings = [this]() {
+    SyncClient::Options o = options();
+    o.baseUrl.reset();
+    return std::make_unique<SyncClient>(o);
+  };
+  qunsetenv("TIDEWICK_SYNC_BASE_URL");
+  EXPECT_EQ(clientFromSettings()->baseUrl(), "https://sync.tidewick.app");
+  platform<PreferencesStore>().setString("sync_base_url", sync.baseUrl() + "/");
+  auto fromPreference = clientFromSettings();
+  EXPECT_EQ(fromPreference->baseUrl(), sync.baseUrl());
+  EXPECT_TRUE(awaitTask(fromPreference->listJobs()).empty());
+  EXPECT_EQ(sync.count("GET", SyncServerDouble::kJobsPath), 1u);
+
+  qputenv("TIDEWICK_SYNC_BASE_URL", "https://sync.example.com");
+  EXPECT_EQ(clientFromSettings()->baseUrl(), "https://sync.example.com");
+  qunsetenv("TIDEWICK_SYNC_BASE_URL");
 }

@@ -15,19 +15,15 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
-#include <QList>
-#include <QNetworkAccessManager>
 #include <QString>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
-class QIODevice;
-class QNetworkReply;
+class QNetworkAccessManager;
 
 namespace tw {
 

@@ -324,8 +324,14 @@ TEST_F(SyncClientTest, UploadRequestAndReplies) {
   sync.injectFault("PUT", path, SyncServerDouble::Fault::status(201, R"({"version":7,"job_uuid":"x","hash":null})"));
   EXPECT_EQ(awaitTask(client.putJob(uuid, file, "h", "Deck", 2)).version, 7);
   sync.injectFault("PUT", path, SyncServerDouble::Fault::textVersion());
-  expectFailure(failureOf(client.putJob(uuid, file, "hash-3", "Deck", 2)),
-                {"SyncServerError", "PUT reply has no version"});
+  const std::exception_ptr textVersion = failureOf(client.putJob(uuid, file, "hash-3", "Deck", 2));
+  expectFailure(textVersion, {"SyncServerError", "PUT reply has no version"});
+  try {
+    std::rethrow_exception(textVersion);
+  } catch (const SyncServerError& error) {
+    EXPECT_EQ(error.status, 200);
+  } catch (...) {
+  }
   sync.injectFault("PUT", path, SyncServerDouble::Fault::status(200, R"({"version":8,"hash":8})"));
   expectFailure(failureOf(client.putJob(uuid, file, "h", "Deck", 3)), {"", ""});
 

@@ -245,14 +245,14 @@ SyncServerDouble::Record* SyncServerDouble::find(long long userId, const std::st
   return nullptr;
 }
 
-std::vector<SyncServerDouble::Record> SyncServerDouble::records(long long userId) const {
+std::vector<SyncServerDouble::Record> SyncServerDouble::records(long long userId) {
   std::lock_guard lock(mutex_);
-  const_cast<SyncServerDouble*>(this)->purge(userId);
+  purge(userId);
   const auto it = accounts_.find(userId);
   return it == accounts_.end() ? std::vector<Record>() : it->second.records;
 }
 
-std::optional<SyncServerDouble::Record> SyncServerDouble::record(long long userId, const std::string& jobUuid) const {
+std::optional<SyncServerDouble::Record> SyncServerDouble::record(long long userId, const std::string& jobUuid) {
   for (Record& record : records(userId)) {
     if (record.jobUuid == jobUuid) return std::move(record);
   }

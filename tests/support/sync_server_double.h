@@ -130,8 +130,8 @@ class SyncServerDouble {
 
   // The account's records as the server holds them now (expired deleted
   // copies already forgotten), in the order they were first stored.
-  std::vector<Record> records(long long userId) const;
-  std::optional<Record> record(long long userId, const std::string& jobUuid) const;
+  std::vector<Record> records(long long userId);
+  std::optional<Record> record(long long userId, const std::string& jobUuid);
 
   // Another device of the account, acting without HTTP. Each answers the
   // record's new version.

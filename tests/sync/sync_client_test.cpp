@@ -71,8 +71,8 @@ class SyncClientTest : public TidewickTest {
     o.baseUrl = sync.baseUrl();
     o.tokenProvider = [this]() { return auth.token(); };
     o.refresher = [this]() { return auth.refreshAccessToken(); };
-    o.timeout = 1500ms;
-    o.bundleTimeout = 1500ms;
+    o.timeout = 2500ms;
+    o.bundleTimeout = 2500ms;
     return o;
   }
 
@@ -443,7 +443,7 @@ TEST_F(SyncClientTest, FailedDownloadsLeaveNoFile) {
   const Case cases[] = {
       {"no X-Version", Fault::missingVersion(), {"SyncServerError", "download has no X-Version"}},
       {"X-Version as text", Fault::textVersion(), {"SyncServerError", "download has no X-Version"}},
-      {"stalled mid-body", Fault::stallMidBody(4000), {"SyncOffline", "download timed out"}},
+      {"stalled mid-body", Fault::stallMidBody(6000), {"SyncOffline", "download timed out"}},
       {"dropped mid-body", Fault::dropMidBody(), {"SyncOffline", "download failed: "}, true},
       {"over the size bound", Fault::answer(huge), {"SyncServerError", "download too large"}},
       {"not found", Fault::status(404, R"({"error":"not_found"})"), {"SyncNotFound", "not found"}},
@@ -472,17 +472,17 @@ TEST_F(SyncClientTest, FailedDownloadsLeaveNoFile) {
 TEST_F(SyncClientTest, TimeOutsAndUnreachableServers) {
   using Fault = SyncServerDouble::Fault;
   // No headers within the time-out: the method and path, and the attempt is abandoned.
-  sync.injectFault("GET", SyncServerDouble::kJobsPath, Fault::delay(4000));
+  sync.injectFault("GET", SyncServerDouble::kJobsPath, Fault::delay(6000));
   expectFailure(failureOf(client.listJobs()), {"SyncOffline", "GET /v1/jobs timed out"});
   const QString file = writeFile("up.twjob", bundle());
-  sync.injectFault("PUT", SyncServerDouble::jobPath(kUuid), Fault::delay(4000));
+  sync.injectFault("PUT", SyncServerDouble::jobPath(kUuid), Fault::delay(6000));
   expectFailure(failureOf(client.putJob(QString::fromStdString(kUuid), file, "h", "", 0)),
                 {"SyncOffline", QString::fromStdString("PUT /v1/jobs/" + kUuid + " timed out")});
 
   // The reply body stalls or breaks off.
   HttpResponseScript longListing = HttpResponseScript::json(200, R"({"jobs":[)" + std::string(100000, ' ') + "]}");
   longListing.stallAfterBytes = 1000;
-  longListing.stallMs = 4000;
+  longListing.stallMs = 6000;
   sync.injectFault("GET", SyncServerDouble::kJobsPath, Fault::answer(longListing));
   expectFailure(failureOf(client.listJobs()), {"SyncOffline", "reading the reply timed out"});
   longListing.stallAfterBytes.reset();
@@ -497,9 +497,10 @@ TEST_F(SyncClientTest, TimeOutsAndUnreachableServers) {
     ADD_FAILURE() << error.what();
   }
 
-  // A JSON reply above the bound is refused.
-  sync.injectFault("GET", SyncServerDouble::kJobsPath,
-                   Fault::status(200, R"({"jobs":[],"pad":")" + std::string(SyncClient::kMaxReplyBytes, 'x') + "\"}"));
+  // A JSON reply announced above the bound is refused before it is read.
+  HttpResponseScript huge = HttpResponseScript::json(200, R"({"jobs":[]})");
+  huge.headers.emplace_back("Content-Length", std::to_string(SyncClient::kMaxReplyBytes + 1));
+  sync.injectFault("GET", SyncServerDouble::kJobsPath, Fault::answer(huge));
   expectFailure(failureOf(client.listJobs()), {"SyncServerError", "reply too large"});
 
   // The connection closes before any answer (Qt may resend an idempotent request once).

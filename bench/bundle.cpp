@@ -4,6 +4,7 @@
 // memory rose during the operation (peak_rss_growth_MB): photos are streamed,
 // so it must stay far below the 600 MB of photo data.
 
+#include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/job_bundle_importer.h"
@@ -12,11 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -35,42 +34,10 @@ class NoTablesCodec final : public tw::JobBundleCodec {
   void deleteJobRows(tw::SqliteDatabase&, long long) const override {}
 };
 
-template <typename T>
-T run(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  std::exception_ptr error;
-  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    try {
-      result.emplace(co_await std::move(t));
-    } catch (...) {
-      error = std::current_exception();
-    }
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!result && !error) loop.exec();
-  if (error) std::rethrow_exception(error);
-  return std::move(*result);
-}
+using tw::bench::peakGrowthMb;
+using tw::bench::resetPeak;
 
-long long statusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string key = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(key.size()));
-  }
-  return 0;
-}
-
-// Resets the peak (VmHWM) to the current resident size and remembers it.
-long long resetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-  return statusKb("VmRSS");
-}
-
-double peakGrowthMb(long long baselineKb) { return static_cast<double>(statusKb("VmHWM") - baselineKb) / 1024.0; }
+using tw::bench::runTask;
 
 struct Fixture {
   Fixture() {
@@ -175,7 +142,7 @@ void BM_WriteJobBundle(benchmark::State& state) {
     const long long baseline = resetPeak();
     state.ResumeTiming();
     tw::JobBundleWriter writer(f.on(f.source->app, f.docsA));
-    const tw::ExportResult result = run(writer.exportJob(f.jobId, f.bundlePath()));
+    const tw::ExportResult result = runTask(writer.exportJob(f.jobId, f.bundlePath()));
     state.PauseTiming();
     peak = std::max(peak, peakGrowthMb(baseline));
     if (result.photosMissing != 0) state.SkipWithError("photos missing");
@@ -190,7 +157,7 @@ void BM_ImportJobBundle(benchmark::State& state) {
   Fixture& f = fixture();
   if (!QFile::exists(f.bundlePath())) {
     tw::JobBundleWriter writer(f.on(f.source->app, f.docsA));
-    run(writer.exportJob(f.jobId, f.bundlePath()));
+    runTask(writer.exportJob(f.jobId, f.bundlePath()));
   }
   double peak = 0;
   for (auto _ : state) {
@@ -203,7 +170,7 @@ void BM_ImportJobBundle(benchmark::State& state) {
     state.ResumeTiming();
     tw::JobBundleImporter importer(f.on(f.target->app, f.docsB));
     const tw::ImportResult result =
-        run(importer.importFile(f.bundlePath(), [](tw::ExistingJobSummary) -> QCoro::Task<tw::ExistingJobDecision> {
+        runTask(importer.importFile(f.bundlePath(), [](tw::ExistingJobSummary) -> QCoro::Task<tw::ExistingJobDecision> {
           co_return tw::ExistingJobDecision::skip;
         }));
     state.PauseTiming();

@@ -60,7 +60,8 @@ class AccountServerDouble {
   void revokeRefreshTokens();
   // Makes every access token issued so far unusable (as if each had expired).
   void expireAccessTokens();
-  // The user an access token was issued to while it is still honoured.
+  // The user an access token was issued to while it is still honoured, or
+  // none: how the other servers' doubles check a bearer token.
   std::optional<long long> userForAccessToken(const std::string& token) const;
 
   // The query of the last browser page request, as sent.

@@ -186,11 +186,17 @@ struct HttpTestServer::Impl {
       } else {
         const std::string cl = req.header("Content-Length");
         const size_t length = cl.empty() ? 0 : std::stoul(cl);
+        buf.reserve(length);  // large uploads grow the buffer once
         while (buf.size() < length) {
           if (!readMore(fd, buf)) return;
         }
-        req.body = buf.substr(0, length);
-        buf.erase(0, length);
+        if (buf.size() == length) {
+          req.body = std::move(buf);
+          buf.clear();
+        } else {
+          req.body = buf.substr(0, length);
+          buf.erase(0, length);
+        }
       }
       if (lower(req.header("Expect")) == "100-continue") {
         // The body was already read above only if the client sent it; clients

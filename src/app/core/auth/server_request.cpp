@@ -1,39 +1,15 @@
 #include "core/auth/server_request.h"
 
 #include "core/auth/server_settings.h"
+#include "core/network/network_reply.h"
 
 #include <qcoro/qcoronetworkreply.h>
-#include <QMetaEnum>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
 
-#include <memory>
-
 namespace tw {
-namespace {
-
-struct LaterDeleter {
-  void operator()(QObject* object) const {
-    if (object) object->deleteLater();
-  }
-};
-
-QString errorName(QNetworkReply::NetworkError error) {
-  const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
-  return key ? QString::fromLatin1(key) : QStringLiteral("network error %1").arg(int(error));
-}
-
-// Errors of the connection itself (as opposed to an HTTP status the server
-// chose, which Qt also reports as an error): the reply is not usable even when
-// a status line came in.
-bool isTransportError(QNetworkReply::NetworkError error) {
-  const int code = int(error);
-  return code >= 1 && code < 200;
-}
-
-}  // namespace
 
 QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, ServerRequest request) {
   ServerReply result;
@@ -43,8 +19,7 @@ QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, Serve
     result.failure = QStringLiteral("server address refused (https required)");
     co_return result;
   }
-  QNetworkRequest http(QUrl(*base + request.path));
-  http.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  QNetworkRequest http = noRedirectRequest(QUrl(*base + request.path));
   for (const auto& [name, value] : request.headers) http.setRawHeader(name, value);
 
   QNetworkReply* sent = nullptr;
@@ -56,7 +31,7 @@ QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, Serve
   } else {
     sent = network.sendCustomRequest(http, request.verb, request.body);
   }
-  std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
+  ReplyPtr reply(sent);
   bool timedOut = false;
   QPointer<QNetworkReply> guard(reply.get());
   QTimer::singleShot(request.limit, Qt::PreciseTimer, reply.get(), [guard, &timedOut]() {
@@ -95,7 +70,7 @@ QCoro::Task<ServerReply> sendServerRequest(QNetworkAccessManager& network, Serve
   } else if (!status.isValid() || isTransportError(reply->error())) {
     result.failureKind = ServerReply::Failure::transport;
     result.networkError = reply->error();
-    result.failure = errorName(reply->error());
+    result.failure = networkErrorName(reply->error());
   } else {
     result.answered = true;
     result.status = status.toInt();

@@ -13,6 +13,7 @@ const ServerSetting ServerSettings::kUpdateHost{"update_base_url", "TIDEWICK_UPD
                                                 "https://updates.tidewick.app"};
 const ServerSetting ServerSettings::kExtractionServer{"extraction_base_url", "TIDEWICK_EXTRACTION_BASE_URL",
                                                       "https://extract.tidewick.app"};
+const ServerSetting ServerSettings::kSyncServer{"sync_base_url", "TIDEWICK_SYNC_BASE_URL", "https://sync.tidewick.app"};
 const ServerSetting ServerSettings::kRegistrationSite{"registration_site", "TIDEWICK_REGISTRATION_SITE", ""};
 
 namespace {

@@ -28,6 +28,8 @@ class ServerSettings {
   static const ServerSetting kUpdateHost;
   // "extraction_base_url" / TIDEWICK_EXTRACTION_BASE_URL.
   static const ServerSetting kExtractionServer;
+  // "sync_base_url" / TIDEWICK_SYNC_BASE_URL.
+  static const ServerSetting kSyncServer;
   // "registration_site" / TIDEWICK_REGISTRATION_SITE; by default the account
   // server's host name.
   static const ServerSetting kRegistrationSite;
@@ -40,6 +42,7 @@ class ServerSettings {
   static QString accountBaseUrl() { return configured(kAccountServer); }
   static QString updateBaseUrl() { return configured(kUpdateHost); }
   static QString extractionBaseUrl() { return configured(kExtractionServer); }
+  static QString syncBaseUrl() { return configured(kSyncServer); }
   // The registration site as shown to the user: the setting, or the account
   // server's host name when neither the variable nor the preference is set.
   static QString registrationSite();

@@ -232,7 +232,7 @@ TEST_F(SyncServerDoubleTest, RequestChecks) {
     request.headers = c.headers;
     request.body = c.body;
     request.limit = 5s;
-    const ServerReply reply = awaitTask(sendServerRequest(network, request));
+    const ServerReply reply = awaitTask(sendServerRequest(network, std::move(request)));
     ASSERT_TRUE(reply.answered) << reply.failure.toStdString();
     EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
   }

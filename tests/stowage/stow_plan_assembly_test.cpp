@@ -319,8 +319,8 @@ TEST_P(StowContractTest, ContractLinesFollowTheCheck) {
   const auto h = holds(job);
   for (std::size_t i = 0; i < c.tonnages.size(); ++i) put(job, h[i], grade, c.tonnages[i]);
   DbRow fields;
-  fields.append(QStringLiteral("contract_qty_mt"), c.contract ? DbValue(*c.contract) : DbValue());
-  fields.append(QStringLiteral("tolerance_pct"), c.tolerance ? DbValue(*c.tolerance) : DbValue());
+  if (c.contract) fields.append(QStringLiteral("contract_qty_mt"), *c.contract);
+  if (c.tolerance) fields.append(QStringLiteral("tolerance_pct"), *c.tolerance);
   settings(job, fields);
 
   const Printed p(loadingPlan(job, false).templateBytes);

@@ -27,7 +27,7 @@ struct BulkImportService::Run {
 };
 
 BulkImportService::BulkImportService(AppDatabase& database, PhotoStorageService& storage, CopyStep copy)
-    : coils_(database, storage), storage_(storage), copy_(std::move(copy)) {
+    : database_(database), coils_(database, storage), storage_(storage), copy_(std::move(copy)) {
   if (!copy_) {
     copy_ = [&storage](QString sourcePath, QString folder) {
       return storage.copyFile(std::move(sourcePath), std::move(folder));
@@ -89,8 +89,13 @@ QCoro::Task<bool> BulkImportService::importOne(const Job& job, QString imagePath
     QCoro::Task<std::optional<QString>> copying = copy_(imagePath, folder);
     stored = co_await std::move(copying);
     if (stored) {
-      coils_.addPhoto(coil.id, *stored, job.mode == JobMode::data ? CoilPhotoType::label : CoilPhotoType::general);
-      coils_.updateCaptureStatus(coil.id, CaptureStatus::pending);
+      const CoilPhotoType type = job.mode == JobMode::data ? CoilPhotoType::label : CoilPhotoType::general;
+      // The photo row and the status commit together: one commit less per
+      // image, and a refused status write takes the row back with it.
+      database_.database().transaction([&](SqliteDatabase&) {
+        coils_.addPhoto(coil.id, *stored, type);
+        coils_.updateCaptureStatus(coil.id, CaptureStatus::pending);
+      });
       co_return true;
     }
   } catch (const std::exception& e) {

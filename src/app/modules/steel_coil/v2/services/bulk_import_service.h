@@ -62,6 +62,7 @@ class BulkImportService {
   // True when the image became a pending coil with its photo.
   QCoro::Task<bool> importOne(const Job& job, QString imagePath);
 
+  AppDatabase& database_;
   CoilRepository coils_;
   PhotoStorageService& storage_;
   CopyStep copy_;

@@ -49,7 +49,16 @@ QCoro::Task<BulkImportResult> BulkImportService::importImages(Job job, BatchProg
   // kMaxInFlight images are in flight and they start in the order picked.
   std::vector<QCoro::Task<>> workers;
   for (int i = 0; i < kMaxInFlight && run.mayStart(); ++i) workers.push_back(worker(run));
-  for (QCoro::Task<>& running : workers) co_await std::move(running);
+  // Every worker is awaited before anything is passed on: they share run.
+  std::exception_ptr error;
+  for (QCoro::Task<>& running : workers) {
+    try {
+      co_await std::move(running);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
 
   const BatchProgress last = progress.value();
   BulkImportResult result;

@@ -76,7 +76,7 @@ void BM_BulkImport(benchmark::State& state) {
   database.initialize();
   tw::PhotoStorageService storage;
   tw::coil::BulkImportService service(database, storage);
-  int run = 0;
+  static int run = 0;  // over repetitions, which share the database file
   for (auto _ : state) {
     state.PauseTiming();
     database.database().execute(

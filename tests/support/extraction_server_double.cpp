@@ -1,5 +1,7 @@
 #include "extraction_server_double.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 
@@ -108,6 +110,16 @@ void ExtractionServerDouble::setExtracted(const std::string& path, std::string e
   extracted_[path] = std::move(extractedJson);
 }
 
+void ExtractionServerDouble::scriptExtracted(const std::string& path, const std::string& extractedJson) {
+  script(path, HttpResponseScript::json(200, R"({"success":true,"extracted":)" + extractedJson + "}"));
+}
+
+void ExtractionServerDouble::scriptRefusal(const std::string& path, const std::optional<std::string>& error) {
+  std::string body = R"({"success":false)";
+  if (error) body += R"(,"error":)" + nlohmann::json(*error).dump();
+  script(path, HttpResponseScript::json(200, body + "}"));
+}
+
 std::vector<ExtractionServerDouble::Upload> ExtractionServerDouble::uploads() const {
   std::lock_guard lock(mutex_);
   return uploads_;
@@ -116,8 +128,8 @@ std::vector<ExtractionServerDouble::Upload> ExtractionServerDouble::uploads() co
 HttpResponseScript ExtractionServerDouble::answer(const std::string& path, const HttpRequestRecord& request) {
   Upload upload;
   upload.path = path;
-  const std::string authorization = request.header("Authorization");
-  if (authorization.rfind("Bearer ", 0) == 0) upload.token = authorization.substr(7);
+  upload.authorization = request.header("Authorization");
+  if (upload.authorization.rfind("Bearer ", 0) == 0) upload.token = upload.authorization.substr(7);
   upload.authorized = !upload.token.empty() && accounts_.userForAccessToken(upload.token).has_value();
   upload.problem = readMultipart(request, upload);
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ class ExtractionServerDouble {
   // One request as the double read it.
   struct Upload {
     std::string path;
-    std::string token;  // after "Bearer ", or "" without one
+    std::string authorization;  // the Authorization header as sent, "" without one
+    std::string token;          // after "Bearer ", or "" without one
     bool authorized = false;
     std::string problem;  // what is wrong with the multipart body, "" when well formed
     size_t partCount = 0;
@@ -47,6 +49,12 @@ class ExtractionServerDouble {
   void script(const std::string& path, HttpResponseScript reply, int times = 1);
   // The "extracted" object (JSON text) of the default reply of path.
   void setExtracted(const std::string& path, std::string extractedJson);
+  // The next authorized, well-formed request to path gets a successful reply
+  // with this "extracted" value (JSON text); one call per reply, in order.
+  void scriptExtracted(const std::string& path, const std::string& extractedJson);
+  // The next such request gets a 200 reply {"success": false} with this
+  // "error" text, or without one.
+  void scriptRefusal(const std::string& path, const std::optional<std::string>& error);
 
   std::vector<Upload> uploads() const;
   size_t count(const std::string& path) const { return server_.count("POST", path); }

@@ -17,15 +17,6 @@ namespace {
 constexpr auto kBallast = DsDeductibleCategory::ballast;
 constexpr auto kFresh = DsDeductibleCategory::freshWater;
 
-DsTankReading weighing(double weight, std::optional<double> volume = std::nullopt,
-                       std::optional<double> density = std::nullopt) {
-  DsTankReading r;
-  r.weightMt = weight;
-  r.volumeM3 = volume;
-  r.density = density;
-  return r;
-}
-
 class DsDeductiblesTest : public test::DsSurveyDataTest {
  protected:
   long long job = addJob();
@@ -72,15 +63,15 @@ TEST_F(DsDeductiblesTest, TotalsComeFromNonEmptyTanksOnly) {
     std::vector<DsTankReading> readings;
     std::optional<double> expected;
   };
-  DsTankReading sounded = weighing(0);
+  DsTankReading sounded = test::weighing(0);
   sounded.soundingM = 0.35;
   const std::vector<Case> cases = {
-      {"a weight", {weighing(12.5)}, 12.5},
+      {"a weight", {test::weighing(12.5)}, 12.5},
       {"weight 0 with a sounding", {sounded}, 0.0},
-      {"weight 0 with a volume", {weighing(0, 0.0)}, 0.0},
-      {"weight 0 with a density", {weighing(0, std::nullopt, 1.025)}, 0.0},
-      {"an empty tank beside a weighed one", {weighing(0), weighing(40.125)}, 40.125},
-      {"two weighed tanks", {weighing(12.5), weighing(7.25)}, 19.75},
+      {"weight 0 with a volume", {test::weighing(0, 0.0)}, 0.0},
+      {"weight 0 with a density", {test::weighing(0, std::nullopt, 1.025)}, 0.0},
+      {"an empty tank beside a weighed one", {test::weighing(0), test::weighing(40.125)}, 40.125},
+      {"two weighed tanks", {test::weighing(12.5), test::weighing(7.25)}, 19.75},
   };
   for (const Case& c : cases) {
     const long long survey = addSurvey(addJob());
@@ -109,7 +100,7 @@ TEST_F(DsDeductiblesTest, StandardListIsAddedOnceAndSkipsNamesPresent) {
   };
   for (const Case& c : cases) {
     const long long survey = addSurvey(job);
-    if (c.present) tanks().addTank(job, survey, c.present->first, c.present->second, weighing(30));
+    if (c.present) tanks().addTank(job, survey, c.present->first, c.present->second, test::weighing(30));
     const auto before = deductibles().totalsForSurvey(survey);
     for (int i = 0; i < c.seedings; ++i) tanks().seedStandardRoster(survey);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM ds_deductible_tanks WHERE survey_id = ?"), {survey}),
@@ -134,8 +125,8 @@ TEST_F(DsDeductiblesTest, StandardListIsAddedOnceAndSkipsNamesPresent) {
 }
 
 TEST_F(DsDeductiblesTest, RosterFromAnotherSurveyCopiesNamesOnly) {
-  tanks().addTank(job, first, kFresh, QStringLiteral("FW 1"), weighing(55));
-  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 P"), weighing(120, 117.5, 1.02));
+  tanks().addTank(job, first, kFresh, QStringLiteral("FW 1"), test::weighing(55));
+  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 P"), test::weighing(120, 117.5, 1.02));
   db().execute(QStringLiteral("INSERT INTO ds_deductible_tanks (server_id, survey_id, category, tank_name, weight_mt, "
                               "created_at, updated_at) VALUES ('odd', ?, 'slops', 'Slop', 3, 't', 't')"),
                {first});
@@ -157,7 +148,7 @@ TEST_F(DsDeductiblesTest, AddRenameAndDeleteSpreadOverTheJobsSurveys) {
   deductibles().setTotal(third, kBallast, 80.0);
 
   const DsDeductibleTank added =
-      tanks().addTank(job, second, kBallast, QStringLiteral("  DB 1 P \t"), weighing(150.25, 147.0, 1.022));
+      tanks().addTank(job, second, kBallast, QStringLiteral("  DB 1 P \t"), test::weighing(150.25, 147.0, 1.022));
   EXPECT_EQ(added.tankName, QStringLiteral("DB 1 P"));
   EXPECT_EQ(added.volumeM3, 147.0);
   EXPECT_EQ(tankNames(first), QStringList{QStringLiteral("DB 1 P")});
@@ -166,7 +157,7 @@ TEST_F(DsDeductiblesTest, AddRenameAndDeleteSpreadOverTheJobsSurveys) {
   EXPECT_EQ(total(second, kBallast), 150.25);
 
   // A second tank of the same name on the same survey is stored as such.
-  tanks().addTank(job, second, kBallast, QStringLiteral("DB 1 P"), weighing(1.0));
+  tanks().addTank(job, second, kBallast, QStringLiteral("DB 1 P"), test::weighing(1.0));
   EXPECT_EQ(tankNames(second), (QStringList{QStringLiteral("DB 1 P"), QStringLiteral("DB 1 P")}));
   EXPECT_EQ(total(second, kBallast), 151.25);
   EXPECT_EQ(tankNames(first).size(), 1);
@@ -214,7 +205,7 @@ TEST_F(DsDeductiblesTest, DeclaredTotalsSurviveWorkOnEmptyTanks) {
       {"add an empty tank elsewhere",
        [this] { tanks().addTank(job, second, kBallast, QStringLiteral("Forepeak"), {}); }},
       {"add a weighed tank elsewhere",
-       [this] { tanks().addTank(job, second, kBallast, QStringLiteral("Forepeak"), weighing(20)); }},
+       [this] { tanks().addTank(job, second, kBallast, QStringLiteral("Forepeak"), test::weighing(20)); }},
       {"rename an empty tank there",
        [this] {
          DbRow c;
@@ -245,7 +236,7 @@ TEST_F(DsDeductiblesTest, DeclaredTotalsSurviveWorkOnEmptyTanks) {
 
 TEST_F(DsDeductiblesTest, NonEmptyTanksStillMoveTheirTotals) {
   deductibles().setTotal(first, kBallast, 512.75);
-  const DsDeductibleTank tank = tanks().addTank(job, first, kBallast, QStringLiteral("DB 2 S"), weighing(44.5));
+  const DsDeductibleTank tank = tanks().addTank(job, first, kBallast, QStringLiteral("DB 2 S"), test::weighing(44.5));
   EXPECT_EQ(total(first, kBallast), 44.5);
 
   // Emptied: the category has no non-empty tank left, so its total goes.
@@ -265,7 +256,7 @@ TEST_F(DsDeductiblesTest, NonEmptyTanksStillMoveTheirTotals) {
 }
 
 TEST_F(DsDeductiblesTest, UpdateTankWritesOnlyTankColumns) {
-  const DsDeductibleTank tank = tanks().addTank(job, first, kBallast, QStringLiteral("Aftpeak"), weighing(10));
+  const DsDeductibleTank tank = tanks().addTank(job, first, kBallast, QStringLiteral("Aftpeak"), test::weighing(10));
   for (const char* column : {"survey_id", "server_id", "category", "id", "created_at", "updated_at",
                              "volume_correction_m3", "weight_mt = 0; --"}) {
     DbRow c;
@@ -298,10 +289,10 @@ TEST_F(DsDeductiblesTest, UpdateTankWritesOnlyTankColumns) {
 // ------------------------------------------------------------ common density and settings
 
 TEST_F(DsDeductiblesTest, CommonDensityUpdatesTanksWithAVolumeAndLogsOnlyAChange) {
-  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 P"), weighing(100, 100.0, 1.0));
-  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 S"), weighing(0, 240.0));
-  tanks().addTank(job, first, kBallast, QStringLiteral("Forepeak"), weighing(33.3, std::nullopt, 1.01));
-  tanks().addTank(job, first, kFresh, QStringLiteral("FW P"), weighing(20, 20.0, 1.0));
+  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 P"), test::weighing(100, 100.0, 1.0));
+  tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 S"), test::weighing(0, 240.0));
+  tanks().addTank(job, first, kBallast, QStringLiteral("Forepeak"), test::weighing(33.3, std::nullopt, 1.01));
+  tanks().addTank(job, first, kFresh, QStringLiteral("FW P"), test::weighing(20, 20.0, 1.0));
 
   densities().applyCommonDensity(first, 1.025);
   const auto ballast = tanks().tanksFor(first, kBallast);
@@ -380,8 +371,8 @@ TEST_F(DsDeductiblesTest, DensitySettingsModesAndSeeding) {
 // ------------------------------------------------------------ inherited density
 
 TEST_F(DsDeductiblesTest, InheritedDensityComesFromTheNearestEarlierSurveyWithOne) {
-  tanks().addTank(job, first, kBallast, QStringLiteral("DB 3 P"), weighing(10, 10.0, 1.018));
-  tanks().addTank(job, first, kFresh, QStringLiteral("DB 3 P"), weighing(10, 10.0, 1.0));
+  tanks().addTank(job, first, kBallast, QStringLiteral("DB 3 P"), test::weighing(10, 10.0, 1.018));
+  tanks().addTank(job, first, kFresh, QStringLiteral("DB 3 P"), test::weighing(10, 10.0, 1.0));
   EXPECT_EQ(tanks().inheritedDensity(kBallast, job, first, QStringLiteral("DB 3 P")), std::nullopt)
       << "the first survey inherits nothing";
   EXPECT_EQ(tanks().inheritedDensity(kBallast, job, third, QStringLiteral("DB 3 P")), 1.018)
@@ -404,8 +395,8 @@ class DsCopyDeductiblesTest : public DsDeductiblesTest {
   void fillSource() {
     tanks().addTank(job, first, kBallast, QStringLiteral("DB 1 P"), {});
     deductibles().setTotal(first, kBallast, 300.0);
-    tanks().addTank(job, first, kFresh, QStringLiteral("FW P"), weighing(40.5));
-    tanks().addTank(job, first, kFresh, QStringLiteral("FW S"), weighing(39.5));
+    tanks().addTank(job, first, kFresh, QStringLiteral("FW P"), test::weighing(40.5));
+    tanks().addTank(job, first, kFresh, QStringLiteral("FW S"), test::weighing(39.5));
     deductibles().setTotal(first, kFresh, 1.0);  // out of step: the copy recomputes it
     deductibles().setTotal(first, DsDeductibleCategory::ifo, 210.25);
     densities().setMode(first, DsTankDensityMode::individual);

@@ -7,6 +7,7 @@
 #include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/draft_survey/repository/ds_deductible_tank_repository.h"
 #include "modules/draft_survey/repository/ds_entry_log_repository.h"
+#include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "modules/draft_survey/repository/ds_tank_density_repository.h"
 #include "test_env.h"
 
@@ -17,6 +18,16 @@ namespace tw::test {
 
 // 2025-03-05T08:00:00.123Z.
 inline const TimePoint kDsStart = TimePoint(std::chrono::milliseconds(1741161600123));
+
+// A tank reading with a weight and, where given, a volume and a density.
+inline DsTankReading weighing(double weight, std::optional<double> volume = std::nullopt,
+                              std::optional<double> density = std::nullopt) {
+  DsTankReading r;
+  r.weightMt = weight;
+  r.volumeM3 = volume;
+  r.density = density;
+  return r;
+}
 
 class DsSurveyDataTest : public TidewickTest {
  protected:
@@ -37,6 +48,7 @@ class DsSurveyDataTest : public TidewickTest {
   DsDeductibleTankRepository tanks() { return {app, clock, uuidSource()}; }
   DsTankDensityRepository densities() { return {app, clock, uuidSource(), labelSource()}; }
   DsEntryLogRepository entryLog() { return {app, clock, labelSource()}; }
+  DsSurveyRepository surveys() { return {app, clock, uuidSource(), labelSource()}; }
 
   long long addJob() {
     db().execute(

@@ -3,6 +3,7 @@
 // order, and strict reading of rows.
 
 #include "core/database/row_reader.h"
+#include "core/sync/device_label.h"
 #include "core/utils/time_stamps.h"
 #include "ds_survey_data_fixture.h"
 
@@ -53,6 +54,19 @@ TEST_F(DsEntryLogTest, NoLabelBeforeItIsKnown) {
   entryLog().logChange(QStringLiteral("TPC"), {.newValue = QStringLiteral("1.0"), .oldValue = std::nullopt},
                        DsLogOwner::survey(survey));
   EXPECT_EQ(entryLog().entriesForSurvey(survey).at(0).deviceLabel, std::nullopt);
+}
+
+TEST_F(DsEntryLogTest, TheProgramsSourceIsTheLabelLastFetched) {
+  DsEntryLogRepository log(app, clock, nullptr);
+  // The program-wide label may have been fetched by an earlier test of this process.
+  const std::optional<QString> before = DeviceLabel::instance().cached();
+  log.logChange(QStringLiteral("TPC"), {QStringLiteral("1.0"), std::nullopt}, DsLogOwner::survey(survey));
+  EXPECT_EQ(log.entriesForSurvey(survey).at(0).deviceLabel, before);
+
+  const QString fetched = test::awaitTask(DeviceLabel::instance().get());
+  log.logChange(QStringLiteral("TPC"), {QStringLiteral("2.0"), QStringLiteral("1.0")}, DsLogOwner::survey(survey));
+  EXPECT_EQ(log.entriesForSurvey(survey).at(0).deviceLabel, fetched);
+  EXPECT_FALSE(fetched.isEmpty());
 }
 
 TEST_F(DsEntryLogTest, BothOwnersOrNeitherAreRejectedAndWriteNothing) {

@@ -102,6 +102,43 @@ class DsTankCorrectionUnit : public CodedEnum<DsTankCorrectionUnit> {
   Value value_;
 };
 
+// A category of weights on board that is subtracted from the displacement, in
+// the `category` column of the deductible tables. Ballast and fresh water are
+// measured through tanks; the others are declared totals. all() is the order of
+// every loop over categories.
+class DsDeductibleCategory : public CodedEnum<DsDeductibleCategory> {
+ public:
+  enum Value : unsigned char { ballast, freshWater, ifo, mdo, lube, sludge, other };
+  static constexpr std::array<EnumCode<Value>, 7> kCodes{{{ballast, "ballast", "Ballast"},
+                                                          {freshWater, "fresh_water", "Fresh Water"},
+                                                          {ifo, "ifo", "IFO"},
+                                                          {mdo, "mdo", "MDO"},
+                                                          {lube, "lube", "Lub Oil"},
+                                                          {sludge, "sludge", "Sludge"},
+                                                          {other, "other", "Other"}}};
+  constexpr DsDeductibleCategory(Value value) noexcept : value_(value) {}
+  constexpr operator Value() const noexcept { return value_; }
+  // None for any text other than a code: readers skip such rows.
+  static std::optional<DsDeductibleCategory> fromDb(const std::optional<QString>& text) { return lookup(text); }
+
+ private:
+  Value value_;
+};
+
+// How ballast densities are entered: one for all tanks, or one per tank.
+class DsTankDensityMode : public CodedEnum<DsTankDensityMode> {
+ public:
+  enum Value : unsigned char { common, individual };
+  static constexpr std::array<EnumCode<Value>, 2> kCodes{{{common, "common"}, {individual, "individual"}}};
+  constexpr DsTankDensityMode(Value value) noexcept : value_(value) {}
+  constexpr operator Value() const noexcept { return value_; }
+  // A missing or unknown code gives individual.
+  static DsTankDensityMode fromDb(const std::optional<QString>& text) { return lookup(text).value_or(individual); }
+
+ private:
+  Value value_;
+};
+
 // A code or label as QString, for column maps and screens.
 inline QString dsText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

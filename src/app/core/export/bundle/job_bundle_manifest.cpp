@@ -14,6 +14,11 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// The members a manifest may hold; any other is dropped while parsing.
+const std::initializer_list<std::string_view> kManifestMembers = {"format_version", "schema_version", "app_version",
+                                                                  "exported_at",    "exported_by",    "kind",
+                                                                  "module",         "job_uuid",       "jobs"};
+
 bool absentOrNull(const Json* value) { return value == nullptr || value->is_null(); }
 
 QString requiredText(const Json& object, const char* key, const QString& place) {
@@ -112,8 +117,12 @@ JobBundleManifest JobBundleManifest::backup(QString appVersion, TimePoint export
 JobBundleManifest JobBundleManifest::parse(std::string_view text) {
   Json value;
   try {
-    value = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+    value = parseJson(text, bundleJsonLimits(kManifestMembers));
+  } catch (const JsonParseError& e) {
+    if (e.fault() == JsonFault::numberOutOfRange) {
+      throw BundleFormatError(QStringLiteral("manifest.json holds a number out of range: ") +
+                              QString::fromUtf8(e.what()));
+    }
     throw BundleCorruptError(QStringLiteral("manifest.json is not JSON: ") + QString::fromUtf8(e.what()));
   }
   if (!value.is_object()) throw BundleFormatError(QStringLiteral("manifest.json is not an object"));

@@ -137,19 +137,25 @@ BundleJobJson readJobJsonEntry(JobBundleReader::Archive& archive, const QString&
     if (!bytes) throw BundleCorruptError(notJson + failure);
     if (!isStrictUtf8(*bytes)) throw BundleCorruptError(notJson + QStringLiteral("not UTF-8 text"));
     try {
-      value = Json::parse(bytes->constBegin(), bytes->constEnd());
-    } catch (const Json::exception& e) {
+      value = parseJson(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())),
+                        bundleJsonLimits({"core", "module"}));
+    } catch (const JsonParseError& e) {
+      if (e.fault() == JsonFault::numberOutOfRange) {
+        throw BundleFormatError(path + QStringLiteral(" holds a number out of range: ") + QString::fromUtf8(e.what()));
+      }
       throw BundleCorruptError(notJson + QString::fromUtf8(e.what()));
     }
   }
   if (!value.is_object()) throw BundleFormatError(path + QStringLiteral(" is not an object"));
-  const auto member = [&](const char* key) {
+  // Members are moved out, never copied; what the value does not hold reads
+  // as null.
+  const auto take = [&value](const char* key) {
     const auto found = value.find(key);
-    return found == value.end() ? Json(nullptr) : *found;
+    return found == value.end() ? Json(nullptr) : std::move(*found);
   };
   BundleJobJson json;
-  json.core = bundleTablesFromJson(member("core"), path + QStringLiteral(".core"));
-  json.module = bundleTablesFromJson(member("module"), path + QStringLiteral(".module"));
+  json.core = bundleTablesFromJson(take("core"), path + QStringLiteral(".core"));
+  json.module = bundleTablesFromJson(take("module"), path + QStringLiteral(".module"));
   return json;
 }
 
@@ -165,13 +171,20 @@ void writeAll(int fd, const char* data, size_t size, const QString& destination)
   }
 }
 
-// Streams one entry to destination; see JobBundleReader::extractPhoto.
+// Streams one entry to destination; see JobBundleReader::extractPhoto. The
+// entry must inflate to exactly the size its header declares, and no entry
+// above kMaxPhotoEntryBytes is written.
 void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QString& destination) {
+  const QString damaged = name + QStringLiteral(" is damaged: ");
   zip_stat_t st;
   zip_stat_init(&st);
   const bool sized = zip_stat_index(zip, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0;
+  const auto limit = static_cast<zip_uint64_t>(JobBundleReader::kMaxPhotoEntryBytes);
+  if (sized && st.size > limit) {
+    throw BundleCorruptError(damaged + QStringLiteral("it is larger than %1 bytes").arg(limit));
+  }
   zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (!file) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_strerror(zip)));
+  if (!file) throw BundleCorruptError(damaged + QString::fromUtf8(zip_strerror(zip)));
 
   int fd = -1;
   bool opened = false;
@@ -182,19 +195,21 @@ void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QSt
     zip_uint64_t total = 0;
     while (true) {
       const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-      if (n < 0) {
-        throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_file_strerror(file)));
-      }
+      if (n < 0) throw BundleCorruptError(damaged + QString::fromUtf8(zip_file_strerror(file)));
       if (n == 0) break;
       total += static_cast<zip_uint64_t>(n);
       if (sized && total > st.size) {
-        throw BundleCorruptError(name + QStringLiteral(" is damaged: it holds more bytes than its header says"));
+        throw BundleCorruptError(damaged + QStringLiteral("it holds more bytes than its header says"));
       }
+      if (total > limit) throw BundleCorruptError(damaged + QStringLiteral("it is larger than %1 bytes").arg(limit));
       writeAll(fd, buffer.data(), static_cast<size_t>(n), destination);
+    }
+    if (sized && total != st.size) {
+      throw BundleCorruptError(damaged + QStringLiteral("it holds fewer bytes than its header says"));
     }
     const int closed = zip_fclose(file);
     file = nullptr;
-    if (closed != 0) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + zipErrorText(closed));
+    if (closed != 0) throw BundleCorruptError(damaged + zipErrorText(closed));
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());

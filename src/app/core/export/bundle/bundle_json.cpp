@@ -141,7 +141,9 @@ BundleTables bundleTablesFromJson(Json&& value, const QString& place) {
 JsonLimits bundleJsonLimits(std::initializer_list<std::string_view> topLevelMembers) {
   JsonLimits limits;
   limits.maxDepth = JsonLimits::kDefaultMaxDepth;
-  limits.maxValues = JsonLimits::kDefaultMaxValues;
+  // A job's rows and text in a sane bundle stay far below these; at both
+  // bounds an import peaks well under 256 MB.
+  limits.maxValues = 500'000;
   limits.maxTextBytes = 32LL * 1024 * 1024;
   limits.integersMustFit = true;
   std::vector<std::string> kept(topLevelMembers.begin(), topLevelMembers.end());

@@ -6,7 +6,9 @@
 #include "core/export/bundle/bundle_files.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_reader.h"
+#include "core/export/bundle/job_bundle_writer.h"
 #include "core/export/bundle/photo_staging.h"
+#include "core/utils/log.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,7 +100,8 @@ QCoro::Task<StagedPhotos> stagePhotos(const JobContext& ctx, QStringList paths, 
   const QString staging = photo_staging::stagingFolder(ctx.photosRoot, uuid);
   const QString stagingName = staging.mid(ctx.photosRoot.size() + 1);
   makeFoldersNoFollow(ctx.photosRoot, stagingName);
-  const QStringList corePaths = distinct(ctx.core.photoPaths(ctx.rows.core));
+  const QStringList coreList = ctx.core.photoPaths(ctx.rows.core);
+  const QSet<QString> corePaths(coreList.begin(), coreList.end());
   for (const QString& path : paths) {
     if (!corePaths.contains(path)) {
       if (!ctx.reader.hasEntry(ctx.entry.prefix + path)) ++staged.missing;
@@ -192,6 +195,16 @@ QCoro::Task<JobOutcome> replaceJob(const JobContext& ctx, long long localId) {
 }
 
 }  // namespace
+
+void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot) {
+  try {
+    photo_staging::sweep(db, documentsRoot);
+    JobBundleWriter::sweepTemporaries(documentsRoot);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[JobBundle]"),
+            QStringLiteral("start-up: clearing unfinished imports failed: ") + QString::fromUtf8(e.what()));
+  }
+}
 
 int ImportResult::unavailableTotal() const {
   int total = 0;

@@ -69,6 +69,12 @@ class JobBundleImporter {
   // back (rows and photos), jobs before it stay.
   QCoro::Task<ImportResult> importFile(QString path, ExistingJobCallback onExisting, ImportProgress onProgress = {});
 
+  // Finishes or undoes what imports and exports that ended suddenly left in
+  // the documents folder (staged photos, replaced folders, export
+  // temporaries); run once at start, after the database is open. Never
+  // throws; one log line per item.
+  static void recoverAtStart(SqliteDatabase& db, const QString& documentsRoot);
+
  private:
   JobBundleCollaborators collaborators_;
   CoreJobCodec core_;

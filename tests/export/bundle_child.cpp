@@ -134,6 +134,7 @@ TEST(BundleChild, DISABLED_Run) {
   c.codecFor = [&registry](const QString& cargoType) { return registry.codecFor(cargoType); };
   c.currentUserId = [] { return std::optional<long long>(42); };
   c.now = std::make_shared<FakeClock>();
+  c.appVersion = [] { return QStringLiteral("1.0.0+1"); };
 
   QString result;
   try {

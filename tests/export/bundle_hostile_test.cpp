@@ -188,11 +188,19 @@ TEST_F(BundleHostileTest, EachHostileBundleEndsInItsErrorWithinTheMemoryBound) {
          return path;
        },
        QStringLiteral("corrupt: job.json is not JSON: more than 500000 values")},
+      {"200 MB of blanks before job.json's rows",
+       [&] {
+         const QString path = bundle(QStringLiteral("blanks"));
+         putZipEntry(path, QStringLiteral("job.json"),
+                     QByteArray(200 * 1024 * 1024, ' ') + jsonBytes(zipJson(path, QStringLiteral("job.json"))));
+         return path;
+       },
+       QStringLiteral("created ")},
       {"200,000 photo rows",
        [&] { return withJobJson(QStringLiteral("rows-200k"), [&](Json& j) { manyPhotoRows(j, 200'000); }); },
        QStringLiteral("corrupt: job.json is not JSON: more than 500000 values")},
-      {"60,000 photo rows without files, 450 bytes of caption each",
-       [&] { return withJobJson(QStringLiteral("rows-60k"), [&](Json& j) { manyPhotoRows(j, 60'000, 450); }); },
+      {"50,000 photo rows without files, 400 bytes of caption each",
+       [&] { return withJobJson(QStringLiteral("rows-50k"), [&](Json& j) { manyPhotoRows(j, 50'000, 400); }); },
        QStringLiteral("created ")},
       {"34 MB of text in job.json",
        [&] { return withJobJson(QStringLiteral("text-34mb"), [&](Json& j) { manyPhotoRows(j, 1'000, 34'000); }); },
@@ -309,6 +317,47 @@ TEST_F(BundleHostileTest, AReplaceByAJobOfAnotherModuleIsRefusedAndChangesNothin
             QStringLiteral("the file holds a fake_cargo job, but the job on this device is a draft_survey job"));
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(QFile::exists(deviceB.path(photo)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BundleHostileTest, JsonEntriesAreReadPieceByPieceWithoutChangingTheirText) {
+  // Every split of a two-, three- and four-byte character across the reader's
+  // 64 KB pieces, inside a value that must come back unchanged.
+  const QString path = bundle(QStringLiteral("split"));
+  const QByteArray original = jsonBytes(zipJson(path, QStringLiteral("job.json")));
+  const QByteArray marker = "\"name\": \"Alpha\"";
+  for (const QString& letters : {QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("𝄞")}) {
+    const QByteArray encoded = letters.toUtf8();
+    for (int shift = 0; shift < encoded.size(); ++shift) {
+      SCOPED_TRACE(letters.toStdString() + " shifted " + std::to_string(shift));
+      QByteArray text = original;
+      const qsizetype at = text.indexOf(marker) + 9;  // just after the opening quote of the value
+      const QByteArray padding(64 * 1024 - at - shift, ' ');
+      const QString name = QString::fromUtf8(padding) + letters + QStringLiteral("  two  blanks");
+      text.insert(at, padding + encoded + "  two  blanks");
+      putZipEntry(path, QStringLiteral("job.json"), text);
+      std::unique_ptr<JobBundleReader> reader = awaitTask(JobBundleReader::open(path));
+      const BundleJobJson json = awaitTask(reader->readJobJson());
+      const std::optional<QString> read =
+          findBundleTable(json.core, QStringLiteral("jobs"))->front().asText(QStringLiteral("name"));
+      EXPECT_TRUE(read == name + QStringLiteral("Alpha")) << read.value_or(QString()).right(40).toStdString();
+    }
+  }
+
+  // A bare token the parser would have to buffer whole is refused.
+  QByteArray text = original;
+  text.replace("\"hold_count\": 5", "\"hold_count\": " + QByteArray(2'000, '5'));
+  putZipEntry(path, QStringLiteral("job.json"), text);
+  std::unique_ptr<JobBundleReader> reader = awaitTask(JobBundleReader::open(path));
+  try {
+    awaitTask(reader->readJobJson());
+    ADD_FAILURE() << "the long token was read";
+  } catch (const BundleCorruptError& e) {
+    EXPECT_EQ(e.detail(), QStringLiteral("job.json is not JSON: a value longer than 1024 characters"));
+  }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ JsonLimits bundleJsonLimits(std::initializer_list<std::string_view> topLevelMemb
   // A job's rows and text in a sane bundle stay far below these; at both
   // bounds an import peaks well under 256 MB.
   limits.maxValues = 500'000;
-  limits.maxTextBytes = 32LL * 1024 * 1024;
+  limits.maxTextBytes = kBundleJsonMaxTextBytes;
   limits.integersMustFit = true;
   std::vector<std::string> kept(topLevelMembers.begin(), topLevelMembers.end());
   limits.keepTopLevelMember = [kept = std::move(kept)](std::string_view name) {

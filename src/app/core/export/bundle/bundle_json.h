@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
@@ -29,6 +30,9 @@ BundleTables bundleTablesFromJson(const Json& value, const QString& place);
 // The same, emptying value row by row as it goes, so the rows and their JSON
 // are never held whole at once.
 BundleTables bundleTablesFromJson(Json&& value, const QString& place);
+
+// Bytes of text (strings and member names) a bundle's JSON entry may hold.
+inline constexpr std::size_t kBundleJsonMaxTextBytes = 32U * 1024 * 1024;
 
 // Bounds for the JSON entries of a bundle: nesting, values, text, integers
 // that fit 64 bits; top-level members other than these are dropped while

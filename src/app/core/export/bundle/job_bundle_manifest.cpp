@@ -114,10 +114,14 @@ JobBundleManifest JobBundleManifest::backup(QString appVersion, TimePoint export
   return m;
 }
 
-JobBundleManifest JobBundleManifest::parse(std::string_view text) {
-  Json value;
+namespace {
+
+// Parses with the bounds of bundle JSON; a number out of range is a format
+// fault, any other a corrupt entry.
+template <typename Input>
+Json parseManifestJson(Input& input) {
   try {
-    value = parseJson(text, bundleJsonLimits(kManifestMembers));
+    return parseJson(input, bundleJsonLimits(kManifestMembers));
   } catch (const JsonParseError& e) {
     if (e.fault() == JsonFault::numberOutOfRange) {
       throw BundleFormatError(QStringLiteral("manifest.json holds a number out of range: ") +
@@ -125,6 +129,18 @@ JobBundleManifest JobBundleManifest::parse(std::string_view text) {
     }
     throw BundleCorruptError(QStringLiteral("manifest.json is not JSON: ") + QString::fromUtf8(e.what()));
   }
+}
+
+}  // namespace
+
+JobBundleManifest JobBundleManifest::parse(std::string_view text) {
+  const Json value = parseManifestJson(text);
+  if (!value.is_object()) throw BundleFormatError(QStringLiteral("manifest.json is not an object"));
+  return fromJson(value);
+}
+
+JobBundleManifest JobBundleManifest::parse(std::istream& in) {
+  const Json value = parseManifestJson(in);
   if (!value.is_object()) throw BundleFormatError(QStringLiteral("manifest.json is not an object"));
   return fromJson(value);
 }

@@ -221,6 +221,32 @@ TEST_F(BundleCrashTest, AReplaceKilledAtEachStepLeavesTheOldOrTheNewVersionWhole
   }
 }
 
+TEST_F(BundleCrashTest, TheNextImportOfAJobFinishesItsCommittedPhotosBeforeStartingAgain) {
+  const QString v1 = exportJob(alpha, QStringLiteral("alpha-v1.twjob"));
+  deviceA.db().execute(QStringLiteral("UPDATE jobs SET updated_at = '2025-02-01T09:00:00.000Z' WHERE id = ?"), {alpha});
+  addPhoto(deviceA, alpha, QStringLiteral("general"), QStringLiteral("d.jpg"), "photo d");
+  const QString v2 = exportJob(alpha, QStringLiteral("alpha-v2.twjob"));
+  const Site s = site(QStringLiteral("settle"));
+  long long local = 0;
+  {
+    Device device(s.db, s.documents);
+    local = importOn(device, v1).jobs.front().localId.value();
+  }
+  // Rows of v2 committed, its photos still staged; then, without a restart,
+  // v1 is imported over it again.
+  const ChildRun run =
+      runBundleChild(s.db, s.documents, {QStringLiteral("import"), v2}, QStringLiteral("import.committed"));
+  EXPECT_TRUE(run.killed) << run.result.toStdString();
+  Device device(s.db, s.documents);
+  EXPECT_EQ(filesOf(device, local).size(), 2);
+  LogCapture log;
+  importOn(device, v1);
+  EXPECT_EQ(log.count(QStringLiteral("staged photos of job %1 put in place").arg(local)), 1);
+  expectIntactAndClean(device, s);
+  EXPECT_EQ(rowsOf(device, local), filesOf(device, local));
+  EXPECT_EQ(filesOf(device, local).size(), 2);
+}
+
 TEST_F(BundleCrashTest, AnExportKilledWhileWritingLeavesNoFileAndItsTemporaryIsSwept) {
   const QString output = env.scratchDir() + QStringLiteral("/out/alpha.twjob");
   QDir().mkpath(QFileInfo(output).absolutePath());

@@ -126,7 +126,9 @@ QCoro::Task<JobOutcome> createJob(const JobContext& ctx) {
   const long long oldJobId = ctx.core.oldJobId(ctx.rows.core);
   const QStringList paths = checkedPhotoPaths(ctx, oldJobId);
   const QString uuid = stagingUuid(ctx);
-  photo_staging::discardStaging(ctx.photosRoot, uuid);  // leftovers of an earlier failed import
+  // What an earlier import of the job left: committed photos are put in
+  // place first, anything else removed.
+  photo_staging::settle(ctx.db, ctx.photosRoot, uuid);
 
   StagedPhotos staged;
   long long newId = 0;
@@ -163,7 +165,9 @@ QCoro::Task<JobOutcome> replaceJob(const JobContext& ctx, long long localId) {
   const long long oldJobId = ctx.core.oldJobId(ctx.rows.core);
   const QString uuid = stagingUuid(ctx);
   const QStringList paths = checkedPhotoPaths(ctx, oldJobId);
-  photo_staging::discardStaging(ctx.photosRoot, uuid);  // leftovers of an earlier failed import
+  // What an earlier import of the job left: committed photos are put in
+  // place first, anything else removed.
+  photo_staging::settle(ctx.db, ctx.photosRoot, uuid);
 
   StagedPhotos staged;
   try {

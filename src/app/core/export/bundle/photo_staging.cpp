@@ -150,6 +150,27 @@ void putInPlace(const QString& photosRoot, const QString& jobUuid, long long job
   removeTree(markerFile(photosRoot, jobUuid));
 }
 
+void settle(SqliteDatabase& db, const QString& photosRoot, const QString& jobUuid) {
+  const QString staging = stagingFolder(photosRoot, jobUuid);
+  if (!pathExists(staging)) {
+    removeTree(markerFile(photosRoot, jobUuid));
+    return;
+  }
+  std::optional<long long> jobId;
+  if (const std::optional<DbRow> job =
+          db.queryFirst(QStringLiteral("SELECT id FROM jobs WHERE job_uuid = ?"), {jobUuid})) {
+    jobId = job->asInt(QStringLiteral("id"));
+  }
+  const std::optional<QString> marker = readMarker(markerFile(photosRoot, jobUuid));
+  if (jobId && marker && isPlainFolder(staging) && fingerprintOf(db, *jobId) == marker) {
+    putInPlace(photosRoot, jobUuid, *jobId);
+    logLine(kTag, QStringLiteral("staged photos of job %1 put in place").arg(*jobId));
+  } else {
+    discardStaging(photosRoot, jobUuid);
+    logLine(kTag, QStringLiteral("staged photos of an unfinished import removed (%1%2)").arg(kStagingPrefix, jobUuid));
+  }
+}
+
 void sweep(SqliteDatabase& db, const QString& documentsRoot) {
   const QString photosRoot = QDir::cleanPath(documentsRoot) + QStringLiteral("/photos");
   const QDir photos(photosRoot);
@@ -161,22 +182,8 @@ void sweep(SqliteDatabase& db, const QString& documentsRoot) {
 
   for (const QString& name : names(kStagingPrefix + QLatin1Char('*'))) {
     if (name.endsWith(kMarkerSuffix)) continue;
-    const QString jobUuid = name.mid(kStagingPrefix.size());
     try {
-      const QString staging = stagingFolder(photosRoot, jobUuid);
-      std::optional<long long> jobId;
-      if (const std::optional<DbRow> job =
-              db.queryFirst(QStringLiteral("SELECT id FROM jobs WHERE job_uuid = ?"), {jobUuid})) {
-        jobId = job->asInt(QStringLiteral("id"));
-      }
-      const std::optional<QString> marker = readMarker(markerFile(photosRoot, jobUuid));
-      if (jobId && marker && isPlainFolder(staging) && fingerprintOf(db, *jobId) == marker) {
-        putInPlace(photosRoot, jobUuid, *jobId);
-        logLine(kTag, QStringLiteral("start-up: staged photos of job %1 put in place").arg(*jobId));
-      } else {
-        discardStaging(photosRoot, jobUuid);
-        logLine(kTag, QStringLiteral("start-up: staged photos of an unfinished import removed (%1)").arg(name));
-      }
+      settle(db, photosRoot, name.mid(kStagingPrefix.size()));
     } catch (const std::exception& e) {
       logLine(kTag, QStringLiteral("start-up: cannot clear %1: %2").arg(name, QString::fromUtf8(e.what())));
     }

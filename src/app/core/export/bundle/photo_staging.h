@@ -50,6 +50,10 @@ void moveOrphanAside(const QString& photosRoot, long long jobId);
 // and leaves the staged folder and marker for the next start.
 void putInPlace(const QString& photosRoot, const QString& jobUuid, long long jobId);
 
+// Finishes or undoes the staged folder of one job: put in place when its
+// marker matches the job's committed rows, removed otherwise.
+void settle(SqliteDatabase& db, const QString& photosRoot, const QString& jobUuid);
+
 // The start-up sweep of the photos folder below documentsRoot; one log line
 // per item handled. Never throws: a failure is logged and the rest goes on.
 void sweep(SqliteDatabase& db, const QString& documentsRoot);

@@ -323,9 +323,9 @@ TEST_F(BundleHostileTest, AReplaceByAJobOfAnotherModuleIsRefusedAndChangesNothin
 
 namespace {
 
-TEST_F(BundleHostileTest, JsonEntriesAreReadPieceByPieceWithoutChangingTheirText) {
+TEST_F(BundleHostileTest, JsonEntriesAreReadChunkByChunkWithoutChangingTheirText) {
   // Every split of a two-, three- and four-byte character across the reader's
-  // 64 KB pieces, inside a value that must come back unchanged.
+  // 64 KB chunks, inside a value that must come back unchanged.
   const QString path = bundle(QStringLiteral("split"));
   const QByteArray original = jsonBytes(zipJson(path, QStringLiteral("job.json")));
   const QByteArray marker = "\"name\": \"Alpha\"";

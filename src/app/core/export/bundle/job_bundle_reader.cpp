@@ -56,7 +56,7 @@ class EntryReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Serves one JSON entry as a stream, a piece at a time, so that no entry is
+// Serves one JSON entry as a stream, a chunk at a time, so that no entry is
 // ever held whole: the bytes are checked to be strict UTF-8 (the same check
 // the DOCX reader makes), to stay within the bound and the declared size, and
 // at the end against the entry's checksum. Runs of blanks between tokens
@@ -103,7 +103,7 @@ class EntryStreamBuf : public std::streambuf {
  private:
   std::string tooLarge() const { return "the entry is larger than " + std::to_string(limit_) + " bytes"; }
 
-  // The next piece into the get area (possibly empty after squeezing);
+  // The next chunk into the get area (possibly empty after squeezing);
   // false at the end of the entry.
   bool fill() {
     const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
@@ -122,7 +122,7 @@ class EntryStreamBuf : public std::streambuf {
     return true;
   }
 
-  // Copies the piece to the served buffer with blanks between tokens
+  // Copies the chunk to the served buffer with blanks between tokens
   // squeezed; refuses over-long strings and tokens.
   size_t squeeze(size_t size) {
     size_t out = 0;
@@ -162,8 +162,8 @@ class EntryStreamBuf : public std::streambuf {
     return out;
   }
 
-  // Checks the piece's complete sequences; a sequence cut at its end is
-  // carried over to the next piece.
+  // Checks the chunk's complete sequences; a sequence cut at its end is
+  // carried over to the next chunk.
   void checkUtf8(size_t size) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
     size_t complete = size;
@@ -176,9 +176,9 @@ class EntryStreamBuf : public std::streambuf {
       }
       break;
     }
-    std::string piece = std::move(carry_);
-    piece.append(buffer_.data(), complete);
-    if (!tw::isStrictUtf8(piece)) throw EntryReadError("not UTF-8 text");
+    std::string chunk = std::move(carry_);
+    chunk.append(buffer_.data(), complete);
+    if (!tw::isStrictUtf8(chunk)) throw EntryReadError("not UTF-8 text");
     carry_.assign(buffer_.data() + complete, size - complete);
   }
 

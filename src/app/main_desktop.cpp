@@ -6,10 +6,12 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/export/bundle/job_bundle_importer.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
+#include "core/utils/app_paths.h"
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
@@ -107,6 +109,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   for (std::shared_ptr<DatabaseModule>& module : s.databaseModules()) s.database->registerModule(std::move(module));
 
   s.database->initialize();
+  JobBundleImporter::recoverAtStart(s.database->database(), AppPaths::documentsDir());
   co_await s.startSync();
 
   QPointer<QMainWindow> mainWindow = host.window;

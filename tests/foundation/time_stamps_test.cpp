@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace tw;
 using namespace std::chrono;
@@ -45,6 +48,61 @@ TEST(TimeStamps, ParsesIsoTexts) {
   setenv("TZ", "UTC", 1);
   tzset();
   EXPECT_EQ(parseIsoTime("2024-05-01"), utc(2024, 5, 1, 0, 0, 0, 0));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(TimeStamps, ParsesExactlyTheIsoFormsInSixtyFourBits) {
+  // A fixed offset without history: nine hours ahead of UTC in every year.
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  const std::string blanks(26'000, ' ');
+  struct Case {
+    std::string text;
+    std::optional<TimePoint> time;
+  };
+  const std::vector<Case> cases = {
+      {"2024-05-01T16:05:00Z", utc(2024, 5, 1, 16, 5, 0, 0)},
+      {"2024-05-01 16:05Z", utc(2024, 5, 1, 16, 5, 0, 0)},
+      {"2024-05-01T16:05:00,5z", utc(2024, 5, 1, 16, 5, 0, 500000)},
+      {"2024-05-01T16:05:00.123456789Z", utc(2024, 5, 1, 16, 5, 0, 123456)},
+      {"2024-05-01T16:05:00.1234567890Z", std::nullopt},
+      {"2024-05-01T16:05:00.Z", std::nullopt},
+      {"2024-05-01T18:35:00+0230", utc(2024, 5, 1, 16, 5, 0, 0)},
+      {"2024-05-01T11:05:00-05:00", utc(2024, 5, 1, 16, 5, 0, 0)},
+      {"2024-05-01T16:05:00 Z", utc(2024, 5, 1, 16, 5, 0, 0)},
+      {"2024-05-01T16:05:00+24:00", std::nullopt},
+      {"2024-05-01T16:05:00+05", std::nullopt},
+      {"2024-02-29T00:00:00Z", utc(2024, 2, 29, 0, 0, 0, 0)},
+      {"2023-02-29T00:00:00Z", std::nullopt},
+      {"2100-02-29T00:00:00Z", std::nullopt},
+      {"2000-02-29T00:00:00Z", utc(2000, 2, 29, 0, 0, 0, 0)},
+      {"2024-13-01T00:00:00Z", std::nullopt},
+      {"2024-05-01T23:60:00Z", std::nullopt},
+      {"2024-05-01T23:59:60Z", std::nullopt},
+      // Far dates compute in 64 bits instead of overflowing.
+      {"0001-01-01T00:00:00Z", utc(1, 1, 1, 0, 0, 0, 0)},
+      {"9999-12-31T23:59:59.999999Z", utc(9999, 12, 31, 23, 59, 59, 999999)},
+      {"1600-03-01T00:00:00Z", utc(1600, 3, 1, 0, 0, 0, 0)},
+      {"0000-01-01T00:00:00Z", std::nullopt},
+      // Local dates.
+      {"2024-05-01", utc(2024, 4, 30, 15, 0, 0, 0)},
+      {"9000-01-01", utc(8999, 12, 31, 15, 0, 0, 0)},
+      {"1000-06-01", utc(1000, 5, 31, 15, 0, 0, 0)},
+      {"2024-05-01T" + blanks + "Z", std::nullopt},
+      {"2024-05-01" + blanks, std::nullopt},
+      {std::string("2024-05-01\0T16:05:00Z", 21), std::nullopt},
+      {std::string("2024-05-01T16:05:00Z\0", 21), std::nullopt},
+      {"2024-05-01T16:05:00Zjunk", std::nullopt},
+      {"2024-5-01", std::nullopt},
+      {"+2024-05-01", std::nullopt},
+      {"2024-05-01T16", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size() > 60 ? c.text.substr(0, 60) + "..." : c.text);
+    EXPECT_EQ(parseIsoTime(c.text), c.time);
+  }
   unsetenv("TZ");
   tzset();
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <regex>
 
 namespace tw {
 namespace {
@@ -51,53 +50,135 @@ std::string localCalendarDate(TimePoint t) {
   return buf;
 }
 
-std::optional<TimePoint> parseIsoTime(std::string_view text) {
-  static const std::regex pattern(
-      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}:?\d{2})?$)");
-  std::cmatch m;
-  const std::string owned(text);
-  if (!std::regex_match(owned.c_str(), m, pattern)) return std::nullopt;
-  using namespace std::chrono;
-  const int y = std::stoi(m[1]);
-  const unsigned mo = unsigned(std::stoi(m[2]));
-  const unsigned d = unsigned(std::stoi(m[3]));
-  const year_month_day ymd{year{y}, month{mo}, day{d}};
-  if (!ymd.ok()) return std::nullopt;
-  const int hh = m[4].matched ? std::stoi(m[4]) : 0;
-  const int mi = m[5].matched ? std::stoi(m[5]) : 0;
-  const int ss = m[6].matched ? std::stoi(m[6]) : 0;
-  if (hh > 23 || mi > 59 || ss > 59) return std::nullopt;
-  long long micros = 0;
-  if (m[7].matched) {
-    std::string frac = m[7].str();
-    frac.resize(6, '0');
-    micros = std::stoll(frac.substr(0, 6));
+namespace {
+
+// Reads the ISO-8601 forms of parseIsoTime one character at a time.
+class StampCursor {
+ public:
+  explicit StampCursor(std::string_view text) : text_(text) {}
+
+  bool atEnd() const { return pos_ == text_.size(); }
+  bool take(char c) {
+    if (atEnd() || text_[pos_] != c) return false;
+    ++pos_;
+    return true;
   }
-  if (m[8].matched) {
-    const std::string zone = m[8].str();
-    auto base = sys_days{ymd} + hours{hh} + minutes{mi} + seconds{ss} + microseconds{micros};
-    if (zone != "Z" && zone != "z") {
-      const int sign = zone[0] == '-' ? -1 : 1;
-      std::string digits;
-      for (char c : zone.substr(1))
-        if (c != ':') digits += c;
-      const int oh = std::stoi(digits.substr(0, 2));
-      const int om = std::stoi(digits.substr(2, 2));
-      base -= sign * (hours{oh} + minutes{om});
+  bool takeAny(std::string_view set, char* which = nullptr) {
+    if (atEnd() || set.find(text_[pos_]) == std::string_view::npos) return false;
+    if (which) *which = text_[pos_];
+    ++pos_;
+    return true;
+  }
+  // Exactly count digits as a number.
+  std::optional<int> digits(int count) {
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+      if (atEnd() || text_[pos_] < '0' || text_[pos_] > '9') return std::nullopt;
+      value = value * 10 + (text_[pos_++] - '0');
     }
-    return time_point_cast<microseconds>(base);
+    return value;
   }
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = int(mo) - 1;
-  tm.tm_mday = int(d);
-  tm.tm_hour = hh;
-  tm.tm_min = mi;
-  tm.tm_sec = ss;
-  tm.tm_isdst = -1;
-  const std::time_t secs = mktime(&tm);
-  if (secs == std::time_t(-1)) return std::nullopt;
-  return time_point_cast<microseconds>(system_clock::from_time_t(secs)) + microseconds{micros};
+  bool peekDigit() const { return !atEnd() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+  void skipBlanks() {
+    while (!atEnd() && std::string_view(" \t\n\r\f\v").find(text_[pos_]) != std::string_view::npos) ++pos_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool isLeapYear(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int daysInMonth(long long y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Days from 1970-01-01 to the civil date (proleptic Gregorian), in 64 bits.
+long long daysFromCivil(long long y, int m, int d) {
+  y -= m <= 2 ? 1 : 0;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153LL * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+constexpr std::size_t kMaxStampLength = 40;
+constexpr long long kMicrosPerSecond = 1'000'000;
+
+}  // namespace
+
+std::optional<TimePoint> parseIsoTime(std::string_view text) {
+  if (text.size() > kMaxStampLength || text.find('\0') != std::string_view::npos) return std::nullopt;
+  StampCursor in(text);
+  const std::optional<int> y = in.digits(4);
+  if (!y || !in.take('-')) return std::nullopt;
+  const std::optional<int> mo = in.digits(2);
+  if (!mo || !in.take('-')) return std::nullopt;
+  const std::optional<int> d = in.digits(2);
+  if (!d || *y < 1 || *mo < 1 || *mo > 12 || *d < 1 || *d > daysInMonth(*y, *mo)) return std::nullopt;
+
+  int hh = 0, mi = 0, ss = 0;
+  long long micros = 0;
+  if (in.takeAny("T ")) {
+    const std::optional<int> h = in.digits(2);
+    if (!h || !in.take(':')) return std::nullopt;
+    const std::optional<int> m = in.digits(2);
+    if (!m) return std::nullopt;
+    hh = *h;
+    mi = *m;
+    if (in.take(':')) {
+      const std::optional<int> s = in.digits(2);
+      if (!s) return std::nullopt;
+      ss = *s;
+      if (in.takeAny(".,")) {
+        if (!in.peekDigit()) return std::nullopt;
+        int count = 0;
+        while (in.peekDigit()) {
+          if (++count > 9) return std::nullopt;
+          const int digit = *in.digits(1);
+          if (count <= 6) micros = micros * 10 + digit;
+        }
+        for (int i = count; i < 6; ++i) micros *= 10;
+      }
+    }
+    if (hh > 23 || mi > 59 || ss > 59) return std::nullopt;
+  }
+
+  in.skipBlanks();
+  std::optional<long long> offsetSeconds;
+  char sign = 0;
+  if (in.takeAny("Zz")) {
+    offsetSeconds = 0;
+  } else if (in.takeAny("+-", &sign)) {
+    const std::optional<int> oh = in.digits(2);
+    in.take(':');
+    const std::optional<int> om = in.digits(2);
+    if (!oh || !om || *oh > 23 || *om > 59) return std::nullopt;
+    offsetSeconds = (sign == '-' ? -1 : 1) * (*oh * 3600LL + *om * 60LL);
+  }
+  if (!in.atEnd()) return std::nullopt;
+
+  long long seconds = 0;
+  if (offsetSeconds) {
+    seconds = daysFromCivil(*y, *mo, *d) * 86400 + hh * 3600LL + mi * 60LL + ss - *offsetSeconds;
+  } else {
+    // Without an offset the text is local time.
+    std::tm tm{};
+    tm.tm_year = *y - 1900;
+    tm.tm_mon = *mo - 1;
+    tm.tm_mday = *d;
+    tm.tm_hour = hh;
+    tm.tm_min = mi;
+    tm.tm_sec = ss;
+    tm.tm_isdst = -1;
+    const std::time_t secs = mktime(&tm);
+    if (secs == std::time_t(-1)) return std::nullopt;
+    seconds = static_cast<long long>(secs);
+  }
+  return TimePoint{std::chrono::microseconds{seconds * kMicrosPerSecond + micros}};
 }
 
 }  // namespace tw

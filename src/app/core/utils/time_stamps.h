@@ -23,7 +23,8 @@ std::string localCalendarDate(TimePoint t);
 
 // Reads "yyyy-MM-dd", "yyyy-MM-ddTHH:mm[:ss[.f...]]" with an optional "Z" or
 // "+HH:MM"/"-HH:MM" offset (a blank may stand for the "T"). Without an offset
-// the text is local time. None for anything else.
+// the text is local time. Years 1 to 9999; none for anything else, for text
+// longer than 40 characters and for text holding a NUL.
 std::optional<TimePoint> parseIsoTime(std::string_view text);
 
 }  // namespace tw

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -62,6 +63,19 @@ int openForWritingNoFollow(const QString& path) {
   const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + path.toStdString());
   return fd;
+}
+
+void renameNoReplace(const QString& from, const QString& to) {
+  if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
+                  RENAME_NOREPLACE) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "Cannot rename '" + from.toStdString() + "' to '" + to.toStdString() + "'");
+  }
+}
+
+bool pathExists(const QString& path) {
+  struct stat st {};
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 }  // namespace tw

@@ -24,4 +24,11 @@ void removeTree(const QString& path);
 // descriptor or throws std::system_error.
 int openForWritingNoFollow(const QString& path);
 
+// Renames from to to in one step, refusing (EEXIST) when anything is at to:
+// a folder is never merged into another. Throws std::system_error.
+void renameNoReplace(const QString& from, const QString& to);
+
+// Whether anything (a link included) is at path.
+bool pathExists(const QString& path);
+
 }  // namespace tw

@@ -3,8 +3,12 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/utils/number_text.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace tw {
@@ -82,27 +86,71 @@ Json bundleTablesToJson(const BundleTables& tables) {
   return object;
 }
 
-BundleTables bundleTablesFromJson(const Json& value, const QString& place) {
+namespace {
+
+// Reads the tables; with consume set, each row's JSON is released once read.
+template <typename JsonRef>
+BundleTables tablesFromJson(JsonRef& value, const QString& place, bool consume) {
   if (!value.is_object()) throw BundleFormatError(place + QStringLiteral(" is not an object"));
+  // One shared text per column name, however many rows carry it.
+  std::unordered_map<std::string, QString> names;
+  const auto nameOf = [&names](const std::string& key) -> const QString& {
+    auto found = names.find(key);
+    if (found == names.end()) found = names.emplace(key, QString::fromStdString(key)).first;
+    return found->second;
+  };
   BundleTables tables;
   tables.reserve(value.size());
   for (auto member = value.begin(); member != value.end(); ++member) {
     const QString table = QString::fromStdString(member.key());
     const QString memberPlace = place + QLatin1Char('.') + table;
-    if (!member.value().is_array()) throw BundleFormatError(memberPlace + QStringLiteral(" is not a list"));
+    auto& list = member.value();
+    if (!list.is_array()) throw BundleFormatError(memberPlace + QStringLiteral(" is not a list"));
     BundleRows rows;
-    rows.reserve(member.value().size());
-    for (const Json& item : member.value()) {
+    rows.reserve(list.size());
+    for (auto& item : list) {
       if (!item.is_object()) throw BundleFormatError(memberPlace + QStringLiteral(" holds a non-row"));
       DbRow row;
       for (auto column = item.begin(); column != item.end(); ++column) {
-        row.append(QString::fromStdString(column.key()), storedValue(column.value(), memberPlace, column.key()));
+        row.append(nameOf(column.key()), storedValue(column.value(), memberPlace, column.key()));
       }
       rows.push_back(std::move(row));
+      if constexpr (!std::is_const_v<JsonRef>) {
+        if (consume) item = nullptr;
+      }
+    }
+    if constexpr (!std::is_const_v<JsonRef>) {
+      if (consume) list = Json::array();
     }
     tables.emplace_back(table, std::move(rows));
   }
   return tables;
+}
+
+}  // namespace
+
+BundleTables bundleTablesFromJson(const Json& value, const QString& place) {
+  return tablesFromJson(value, place, false);
+}
+
+BundleTables bundleTablesFromJson(Json&& value, const QString& place) {
+  Json owned = std::move(value);
+  return tablesFromJson(owned, place, true);
+}
+
+JsonLimits bundleJsonLimits(std::initializer_list<std::string_view> topLevelMembers) {
+  JsonLimits limits;
+  limits.maxDepth = JsonLimits::kDefaultMaxDepth;
+  // A job's rows and text in a sane bundle stay far below these; at both
+  // bounds an import peaks well under 256 MB.
+  limits.maxValues = 500'000;
+  limits.maxTextBytes = kBundleJsonMaxTextBytes;
+  limits.integersMustFit = true;
+  std::vector<std::string> kept(topLevelMembers.begin(), topLevelMembers.end());
+  limits.keepTopLevelMember = [kept = std::move(kept)](std::string_view name) {
+    return std::find(kept.begin(), kept.end(), name) != kept.end();
+  };
+  return limits;
 }
 
 QString jsonValueText(const Json& value) {

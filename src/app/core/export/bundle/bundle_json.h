@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
 namespace tw {
 
 // A row as an ordered JSON object. A BLOB cannot travel and throws
@@ -23,6 +27,17 @@ Json bundleTablesToJson(const BundleTables& tables);
 // ("job.json.core is not an object", "job.json.core.jobs is not a list",
 // "job.json.core.jobs holds a non-row").
 BundleTables bundleTablesFromJson(const Json& value, const QString& place);
+// The same, emptying value row by row as it goes, so the rows and their JSON
+// are never held whole at once.
+BundleTables bundleTablesFromJson(Json&& value, const QString& place);
+
+// Bytes of text (strings and member names) a bundle's JSON entry may hold.
+inline constexpr std::size_t kBundleJsonMaxTextBytes = 32U * 1024 * 1024;
+
+// Bounds for the JSON entries of a bundle: nesting, values, text, integers
+// that fit 64 bits; top-level members other than these are dropped while
+// parsing. A job's rows in a sane bundle stay far below them.
+JsonLimits bundleJsonLimits(std::initializer_list<std::string_view> topLevelMembers);
 
 // A JSON value as text for error details: a string as it is, anything else in
 // compact JSON; large or deeply nested lists and objects are abbreviated.

@@ -1,8 +1,11 @@
 #include "core/export/bundle/core_job_codec.h"
 
+#include "core/database/row_reader.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
+#include "core/photos/job_photo.h"
+#include "core/vessel_particulars/vessel_details.h"
 
 #include <stdexcept>
 
@@ -36,6 +39,31 @@ long long mappedJobId(const DbRow& row, const IdMap& ids) {
   const std::optional<long long> mapped = ids.tryMap(kJobsTable, *oldId);
   if (!mapped) throw std::logic_error("IdMap: no mapping for jobs id " + std::to_string(*oldId));
   return *mapped;
+}
+
+// The columns of the shared jobs table as every module reads them: kinds,
+// and stamps that parse. Columns with a table default may be absent.
+void checkJobRow(const DbRow& row) {
+  const RowReader r(row, "jobs");
+  r.requiredInt("id");
+  r.requiredText("name");
+  r.text("vessel");
+  r.text("port");
+  r.requiredDateTime("date");
+  r.text("cargo_type");
+  r.requiredText("mode");
+  r.text("status");
+  r.integer("hold_count");
+  r.integer("offline_mode");
+  r.text("survey_type");
+  r.text("default_product_type");
+  r.text("default_product_type_other");
+  r.requiredDateTime("created_at");
+  r.requiredDateTime("updated_at");
+  r.dateTime("completed_at");
+  r.requiredText("job_uuid");
+  r.integer("owner_user_id");
+  r.integer("cloud_version");
 }
 
 bool isDecimalInteger(const QString& text) {
@@ -103,6 +131,25 @@ long long CoreJobCodec::oldJobId(const BundleTables& core) const {
   const std::optional<long long> id = jobRow(core).asInt(QStringLiteral("id"));
   if (!id) throw BundleFormatError(QStringLiteral("job.json core.jobs row has no id"));
   return *id;
+}
+
+void CoreJobCodec::checkRows(const BundleTables& core, const QString& place) const {
+  const auto check = [&place](const char* table, const auto& read) {
+    try {
+      read();
+    } catch (const std::exception& e) {
+      throw BundleFormatError(place + QStringLiteral(" core.") + QLatin1String(table) + QStringLiteral(" row: ") +
+                              QString::fromUtf8(e.what()));
+    }
+  };
+  const DbRow& job = jobRow(core);
+  check(kJobs, [&] { checkJobRow(job); });
+  if (const BundleRows* rows = findBundleTable(core, kVesselTable)) {
+    for (const DbRow& row : *rows) check(kVesselDetails, [&] { VesselDetails::fromRow(row); });
+  }
+  if (const BundleRows* rows = findBundleTable(core, kPhotosTable)) {
+    for (const DbRow& row : *rows) check(kJobPhotos, [&] { JobPhoto::fromRow(row); });
+  }
 }
 
 long long CoreJobCodec::insertJob(SqliteDatabase& txn, const BundleTables& core, BundleColumnFilter& filter,

@@ -41,6 +41,11 @@ class CoreJobCodec {
   // id" otherwise.
   long long oldJobId(const BundleTables& core) const;
 
+  // Reads every core row with the record readers the screens use (the jobs
+  // row's stamps, integers and texts; VesselDetails; JobPhoto); the first row
+  // refused is a BundleFormatError "<place> core.<table> row: <fault>".
+  void checkRows(const BundleTables& core, const QString& place) const;
+
   // Inserts the bundle's job (owner and cloud columns set for this device);
   // gives the new id.
   long long insertJob(SqliteDatabase& txn, const BundleTables& core, BundleColumnFilter& filter,

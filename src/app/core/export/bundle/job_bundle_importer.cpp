@@ -1,15 +1,19 @@
 #include "core/export/bundle/job_bundle_importer.h"
 
 #include "core/database/sqlite_database.h"
+#include "core/export/bundle/bundle_crash_points.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_files.h"
+#include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_reader.h"
+#include "core/export/bundle/job_bundle_writer.h"
+#include "core/export/bundle/photo_staging.h"
+#include "core/utils/log.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSet>
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace tw {
@@ -17,15 +21,8 @@ namespace {
 
 const QString kJobsTable = QString::fromLatin1(CoreJobCodec::kJobs);
 
-// A photo's path in the bundle and its path under the local job.
-struct PhotoMove {
-  QString bundlePath;
-  QString localPath;
-};
-
 struct StagedPhotos {
-  QSet<QString> paths;  // bundle paths that were extracted
-  int missing = 0;      // bundle paths without an entry
+  int missing = 0;  // photo paths without an entry in the bundle
 };
 
 // What one job's import needs.
@@ -68,86 +65,77 @@ QStringList checkedPhotoPaths(const JobContext& ctx, long long oldJobId) {
   return paths;
 }
 
-// "photos/.import_<job_uuid>"; a job_uuid that cannot name one folder there is
-// a format error, raised before any file is touched.
-QString stagingFolder(const JobContext& ctx) {
+// The job_uuid, once it is known to name one folder below the photos folder;
+// a format error before any file is touched otherwise.
+QString stagingUuid(const JobContext& ctx) {
   const QString uuid = ctx.entry.manifest.jobUuid().value_or(QString());
-  if (uuid.isEmpty() || uuid.contains(QLatin1Char('/')) || uuid.contains(QLatin1Char('\\')) ||
-      uuid.contains(QChar(0))) {
+  if (uuid.isEmpty() || uuid == QLatin1String(".") || uuid == QLatin1String("..") || uuid.contains(QLatin1Char('/')) ||
+      uuid.contains(QLatin1Char('\\')) || uuid.contains(QChar(0))) {
     throw BundleFormatError(QStringLiteral("job_uuid \"") + uuid + QStringLiteral("\" cannot name a staging folder"));
   }
-  return ctx.photosRoot + QStringLiteral("/.import_") + uuid;
+  return uuid;
 }
 
 QString folderOf(const QString& relativePath) { return relativePath.section(QLatin1Char('/'), 0, -2); }
 
-// Extracts every path (prefix + path) to staging/path.
-QCoro::Task<StagedPhotos> stagePhotos(const JobContext& ctx, QStringList paths, QString staging) {
+// The fingerprint of the rows this import commits (see photo_staging.h).
+QString bundleFingerprint(const JobContext& ctx) {
+  const DbRow& job = ctx.core.jobRow(ctx.rows.core);
+  QList<std::pair<QString, QString>> photos;
+  if (const BundleRows* rows = findBundleTable(ctx.rows.core, QString::fromLatin1(CoreJobCodec::kJobPhotos))) {
+    for (const DbRow& row : *rows) {
+      photos.append(
+          {dbValueText(row.value(QStringLiteral("filepath"))), dbValueText(row.value(QStringLiteral("created_at")))});
+    }
+  }
+  return photo_staging::fingerprintOf(dbValueText(job.value(QStringLiteral("updated_at"))), photos);
+}
+
+// Extracts the job's core photos into the staging folder, laid out like the
+// job's folder, and writes the marker; module photo paths are only counted
+// when their entry is missing (no module declares any, nor how its paths would
+// be renumbered).
+QCoro::Task<StagedPhotos> stagePhotos(const JobContext& ctx, QStringList paths, QString uuid) {
   StagedPhotos staged;
+  const QString staging = photo_staging::stagingFolder(ctx.photosRoot, uuid);
   const QString stagingName = staging.mid(ctx.photosRoot.size() + 1);
+  makeFoldersNoFollow(ctx.photosRoot, stagingName);
+  const QStringList coreList = ctx.core.photoPaths(ctx.rows.core);
+  const QSet<QString> corePaths(coreList.begin(), coreList.end());
   for (const QString& path : paths) {
-    const QString destination = staging + QLatin1Char('/') + path;
+    if (!corePaths.contains(path)) {
+      if (!ctx.reader.hasEntry(ctx.entry.prefix + path)) ++staged.missing;
+      continue;
+    }
+    // "photos/<old id>/job/..." below the job folder: "job/...".
+    const QString relative = path.section(QLatin1Char('/'), 2);
+    const QString destination = staging + QLatin1Char('/') + relative;
     if (!isInsideFolder(staging, destination)) {
       throw BundleFormatError(QStringLiteral("photo path \"") + path + QStringLiteral("\" leaves its folder"));
     }
-    makeFoldersNoFollow(ctx.photosRoot, stagingName + QLatin1Char('/') + folderOf(path));
+    makeFoldersNoFollow(ctx.photosRoot, stagingName + QLatin1Char('/') + folderOf(relative));
     const QString entryName = ctx.entry.prefix + path;
     auto extract = ctx.reader.extractPhoto(entryName, destination);
-    if (co_await std::move(extract)) {
-      staged.paths.insert(path);
-    } else {
-      ++staged.missing;
-    }
+    if (!co_await std::move(extract)) ++staged.missing;
   }
+  photo_staging::writeMarker(ctx.photosRoot, uuid, bundleFingerprint(ctx));
   co_return staged;
-}
-
-// For each distinct core photo path, in order of first appearance, its path
-// under the local job. Module photo paths have no plan: no module declares
-// any, and none says how its paths would be renumbered.
-std::vector<PhotoMove> photoPlan(const JobContext& ctx, const IdMap& ids) {
-  std::vector<PhotoMove> plan;
-  for (const QString& path : distinct(ctx.core.photoPaths(ctx.rows.core))) {
-    plan.push_back(PhotoMove{path, CoreJobCodec::rewritePhotoPath(path, ids)});
-  }
-  return plan;
-}
-
-// Moves each staged file of the plan into place.
-void movePlanned(const JobContext& ctx, const std::vector<PhotoMove>& plan, const StagedPhotos& staged,
-                 const QString& staging) {
-  for (const PhotoMove& move : plan) {
-    if (!staged.paths.contains(move.bundlePath)) continue;
-    const QString from = staging + QLatin1Char('/') + move.bundlePath;
-    const QString to = ctx.documentsRoot + QLatin1Char('/') + move.localPath;
-    if (!isInsideFolder(ctx.photosRoot, to)) {
-      throw BundleFormatError(QStringLiteral("photo path \"") + move.localPath +
-                              QStringLiteral("\" leaves its folder"));
-    }
-    // localPath is "photos/<id>/job/...": its folders below the photos folder.
-    makeFoldersNoFollow(ctx.photosRoot, folderOf(move.localPath).section(QLatin1Char('/'), 1));
-    // rename() replaces a link at the destination instead of following it.
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-      throw std::runtime_error("Cannot rename file to '" + to.toStdString() + "'");
-    }
-  }
-}
-
-QString jobFolder(const JobContext& ctx, long long jobId) {
-  return ctx.photosRoot + QLatin1Char('/') + QString::number(jobId);
 }
 
 QCoro::Task<JobOutcome> createJob(const JobContext& ctx) {
   const long long oldJobId = ctx.core.oldJobId(ctx.rows.core);
   const QStringList paths = checkedPhotoPaths(ctx, oldJobId);
-  const QString staging = stagingFolder(ctx);
-  removeTree(staging);
+  const QString uuid = stagingUuid(ctx);
+  // What an earlier import of the job left: committed photos are put in
+  // place first, anything else removed.
+  photo_staging::settle(ctx.db, ctx.photosRoot, uuid);
 
   StagedPhotos staged;
   long long newId = 0;
   try {
-    auto stage = stagePhotos(ctx, paths, staging);
+    auto stage = stagePhotos(ctx, paths, uuid);
     staged = co_await std::move(stage);
+    bundleCrashPoint("import.staged");
 
     // No waiting from here to the commit: the transaction holds the program's
     // one connection only as long as this synchronous block runs.
@@ -159,53 +147,68 @@ QCoro::Task<JobOutcome> createJob(const JobContext& ctx) {
     ctx.core.importVesselDetails(ctx.db, ctx.rows.core, ids, filter);
     ctx.codec.importTables(ctx.db, ctx.rows.module, ids);
     ctx.core.importJobPhotos(ctx.db, ctx.rows.core, ids, filter);
-    movePlanned(ctx, photoPlan(ctx, ids), staged, staging);
+    // A folder under the new id belongs to no job (a database put back from
+    // an older copy): it is kept, but never mixed with this job's photos.
+    photo_staging::moveOrphanAside(ctx.photosRoot, newId);
+    bundleCrashPoint("import.rows");
     tx.commit();
   } catch (...) {
-    if (newId != 0) removeTree(jobFolder(ctx, newId));
-    removeTree(staging);
+    photo_staging::discardStaging(ctx.photosRoot, uuid);
     throw;
   }
-  removeTree(staging);
+  bundleCrashPoint("import.committed");
+  photo_staging::putInPlace(ctx.photosRoot, uuid, newId);
   co_return JobOutcome{newId, staged.missing};
 }
 
 QCoro::Task<JobOutcome> replaceJob(const JobContext& ctx, long long localId) {
   const long long oldJobId = ctx.core.oldJobId(ctx.rows.core);
-  const QString staging = stagingFolder(ctx);
+  const QString uuid = stagingUuid(ctx);
   const QStringList paths = checkedPhotoPaths(ctx, oldJobId);
-  removeTree(staging);  // leftovers of an earlier failed import
+  // What an earlier import of the job left: committed photos are put in
+  // place first, anything else removed.
+  photo_staging::settle(ctx.db, ctx.photosRoot, uuid);
 
   StagedPhotos staged;
-  IdMap ids;
   try {
-    auto stage = stagePhotos(ctx, paths, staging);
+    auto stage = stagePhotos(ctx, paths, uuid);
     staged = co_await std::move(stage);
+    bundleCrashPoint("import.staged");
 
     SqliteDatabase::Transaction tx(ctx.db);
     BundleColumnFilter filter(ctx.db);
     ctx.core.updateJob(ctx.db, ctx.rows.core, filter, localId, ctx.owner);
+    IdMap ids;
     ids.put(kJobsTable, oldJobId, localId);
     ctx.core.deleteJobRows(ctx.db, localId);
     ctx.codec.deleteJobRows(ctx.db, localId);
     ctx.core.importVesselDetails(ctx.db, ctx.rows.core, ids, filter);
     ctx.codec.importTables(ctx.db, ctx.rows.module, ids);
     ctx.core.importJobPhotos(ctx.db, ctx.rows.core, ids, filter);
+    bundleCrashPoint("import.rows");
     tx.commit();
   } catch (...) {
-    removeTree(staging);
+    photo_staging::discardStaging(ctx.photosRoot, uuid);
     throw;
   }
-  // The rows are committed: swap the job's photos for the bundle's. A move
-  // failure leaves the rest in the staging folder for the next import.
-  const std::vector<PhotoMove> plan = photoPlan(ctx, ids);
-  removeTree(jobFolder(ctx, localId));
-  movePlanned(ctx, plan, staged, staging);
-  removeTree(staging);
+  // The rows are committed: swap the job's photo folder for the staged one.
+  // A failure leaves the staged folder for the start-up sweep to put in place.
+  bundleCrashPoint("import.committed");
+  photo_staging::putInPlace(ctx.photosRoot, uuid, localId);
   co_return JobOutcome{localId, staged.missing};
 }
 
 }  // namespace
+
+void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot) {
+  try {
+    photo_staging::sweep(db, documentsRoot);
+    JobBundleWriter::sweepTemporaries(documentsRoot);
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[JobBundle]"),
+            QStringLiteral("start-up: clearing unfinished imports failed: ") + QString::fromUtf8(e.what()));
+  }
+}
 
 int ImportResult::unavailableTotal() const {
   int total = 0;
@@ -256,9 +259,12 @@ QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJo
         result.unavailable[module] += 1;
         result.jobs.push_back(ImportedJob{name, ImportOutcome::unavailable, std::nullopt});
       } else {
+        // Every core row must read with the program's own record readers
+        // before anything is written: a job that imports must also open.
+        core_.checkRows(rows.core, jobJsonPath);
         const JobContext ctx{*reader, db, core_, *codec, entry, rows, documentsRoot, photosRoot, owner};
         const std::optional<DbRow> local =
-            db.queryFirst(QStringLiteral("SELECT id, name FROM jobs WHERE job_uuid = ?"), {*jobUuid});
+            db.queryFirst(QStringLiteral("SELECT id, name, cargo_type FROM jobs WHERE job_uuid = ?"), {*jobUuid});
         if (!local) {
           auto creating = createJob(ctx);
           const JobOutcome outcome = co_await std::move(creating);
@@ -277,6 +283,14 @@ QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJo
             result.jobs.push_back(ImportedJob{name, ImportOutcome::skipped, localId});
             result.skipped += 1;
           } else {
+            // A job keeps its module: the old module's rows could not be
+            // deleted by the bundle's codec.
+            const QString localModule = local->asText(QStringLiteral("cargo_type")).value_or(QString());
+            if (localModule != module) {
+              throw BundleFormatError(QStringLiteral("the file holds a ") + module +
+                                      QStringLiteral(" job, but the job on this device is a ") + localModule +
+                                      QStringLiteral(" job"));
+            }
             auto replacing = replaceJob(ctx, localId);
             const JobOutcome outcome = co_await std::move(replacing);
             result.jobs.push_back(ImportedJob{name, ImportOutcome::replaced, localId});

@@ -5,11 +5,15 @@
 // unavailable. Each job is written in one transaction of its own, so jobs
 // finished before a failure stay imported.
 //
-// Photos are staged first (extracted into "photos/.import_<job_uuid>" on the
-// thread pool); the transaction then runs without waiting on anything, and
-// the staged files are moved into "photos/<local id>". Every photo path of the
-// bundle must have the shape "photos/<its job>/job/..." before anything is
-// extracted, and nothing is written outside the photos folder.
+// Every core row is read with the program's own record readers before
+// anything is written. Photos are staged first (extracted on the thread pool
+// into "photos/.import_<job_uuid>"); the transaction then runs without waiting
+// on anything, and after the commit the staged folder replaces the job's
+// folder by whole-folder renames (photo_staging.h), so a sudden end leaves the
+// job with one version's photos. Every photo path of the bundle must have the
+// shape "photos/<its job>/job/..." before anything is extracted, and nothing
+// is written outside the photos folder. A replace keeps the job's module: a
+// bundle of another module is refused.
 
 #include "core/export/bundle/bundle_collaborators.h"
 #include "core/export/bundle/core_job_codec.h"
@@ -64,6 +68,12 @@ class JobBundleImporter {
   // A failure passes on after the file was closed; the failing job is rolled
   // back (rows and photos), jobs before it stay.
   QCoro::Task<ImportResult> importFile(QString path, ExistingJobCallback onExisting, ImportProgress onProgress = {});
+
+  // Finishes or undoes what imports and exports that ended suddenly left in
+  // the documents folder (staged photos, replaced folders, export
+  // temporaries); run once at start, after the database is open. Never
+  // throws; one log line per item.
+  static void recoverAtStart(SqliteDatabase& db, const QString& documentsRoot);
 
  private:
   JobBundleCollaborators collaborators_;

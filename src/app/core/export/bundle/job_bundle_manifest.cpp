@@ -14,6 +14,11 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
+// The members a manifest may hold; any other is dropped while parsing.
+const std::initializer_list<std::string_view> kManifestMembers = {"format_version", "schema_version", "app_version",
+                                                                  "exported_at",    "exported_by",    "kind",
+                                                                  "module",         "job_uuid",       "jobs"};
+
 bool absentOrNull(const Json* value) { return value == nullptr || value->is_null(); }
 
 QString requiredText(const Json& object, const char* key, const QString& place) {
@@ -109,13 +114,33 @@ JobBundleManifest JobBundleManifest::backup(QString appVersion, TimePoint export
   return m;
 }
 
-JobBundleManifest JobBundleManifest::parse(std::string_view text) {
-  Json value;
+namespace {
+
+// Parses with the bounds of bundle JSON; a number out of range is a format
+// fault, any other a corrupt entry.
+template <typename Input>
+Json parseManifestJson(Input& input) {
   try {
-    value = Json::parse(text.begin(), text.end());
-  } catch (const Json::parse_error& e) {
+    return parseJson(input, bundleJsonLimits(kManifestMembers));
+  } catch (const JsonParseError& e) {
+    if (e.fault() == JsonFault::numberOutOfRange) {
+      throw BundleFormatError(QStringLiteral("manifest.json holds a number out of range: ") +
+                              QString::fromUtf8(e.what()));
+    }
     throw BundleCorruptError(QStringLiteral("manifest.json is not JSON: ") + QString::fromUtf8(e.what()));
   }
+}
+
+}  // namespace
+
+JobBundleManifest JobBundleManifest::parse(std::string_view text) {
+  const Json value = parseManifestJson(text);
+  if (!value.is_object()) throw BundleFormatError(QStringLiteral("manifest.json is not an object"));
+  return fromJson(value);
+}
+
+JobBundleManifest JobBundleManifest::parse(std::istream& in) {
+  const Json value = parseManifestJson(in);
   if (!value.is_object()) throw BundleFormatError(QStringLiteral("manifest.json is not an object"));
   return fromJson(value);
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ class JobBundleManifest {
   // Reads manifest text. Text that is not JSON is a BundleCorruptError; any
   // other fault a BundleFormatError. Does not validate.
   static JobBundleManifest parse(std::string_view text);
+  // The same, reading the stream to its end; a failure of the stream itself
+  // passes on unchanged.
+  static JobBundleManifest parse(std::istream& in);
   // Reads every field (in a fixed order; the first fault throws
   // BundleFormatError). Does not validate.
   static JobBundleManifest fromJson(const Json& object);

@@ -19,8 +19,10 @@
 #include <unistd.h>
 #include <zip.h>
 #include <cerrno>
+#include <istream>
 #include <mutex>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <system_error>
 
@@ -48,82 +50,167 @@ QString zipErrorText(int code) {
   return text;
 }
 
-// Strict UTF-8 (the same check the DOCX reader makes).
-bool isStrictUtf8(const QByteArray& bytes) {
-  return tw::isStrictUtf8(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
+// A failure reading an entry's bytes (damaged, not UTF-8, sizes that lie).
+class EntryReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
-// Reads a whole entry, bounded and checksum-verified. On failure gives none
-// and the failure's text.
-std::optional<QByteArray> readWholeEntry(zip_t* zip, zip_uint64_t index, long long limit, QString* failure) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(zip, index, 0, &st) != 0) {
-    *failure = QString::fromUtf8(zip_strerror(zip));
-    return std::nullopt;
-  }
-  const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
-  if (sized && st.size > static_cast<zip_uint64_t>(limit)) {
-    *failure = QStringLiteral("the entry is larger than %1 bytes").arg(limit);
-    return std::nullopt;
-  }
-  zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (!file) {
-    *failure = QString::fromUtf8(zip_strerror(zip));
-    return std::nullopt;
-  }
-  QByteArray bytes;
-  bytes.resize(sized ? static_cast<qsizetype>(st.size) : 0);
-  qsizetype got = 0;
-  char probe[4096];
-  while (true) {
-    // Read to the end, one read past the declared size: libzip checks the
-    // checksum when it reaches the end of the entry.
-    char* target = got < bytes.size() ? bytes.data() + got : probe;
-    const zip_uint64_t room = got < bytes.size() ? static_cast<zip_uint64_t>(bytes.size() - got) : sizeof probe;
-    const zip_int64_t n = zip_fread(file, target, room);
-    if (n < 0) {
-      *failure = QString::fromUtf8(zip_file_strerror(file));
-      zip_fclose(file);
-      return std::nullopt;
+// Serves one JSON entry as a stream, a chunk at a time, so that no entry is
+// ever held whole: the bytes are checked to be strict UTF-8 (the same check
+// the DOCX reader makes), to stay within the bound and the declared size, and
+// at the end against the entry's checksum. Runs of blanks between tokens
+// reach the parser as one blank, the bytes inside strings are bounded and so
+// is any other token, because the parser buffers a token whole (and keeps
+// the blanks before it).
+class EntryStreamBuf : public std::streambuf {
+ public:
+  static constexpr size_t kMaxBareToken = 1024;  // numbers and literals
+
+  EntryStreamBuf(zip_t* zip, zip_uint64_t index, long long limit) : limit_(static_cast<zip_uint64_t>(limit)) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip, index, 0, &st) != 0) throw EntryReadError(zip_strerror(zip));
+    if ((st.valid & ZIP_STAT_SIZE) != 0) {
+      if (st.size > limit_) throw EntryReadError(tooLarge());
+      declared_ = st.size;
     }
-    if (n == 0) break;
-    if (target == probe) {
-      if (sized || got + n > limit) {
-        *failure = sized ? QStringLiteral("the entry holds more bytes than its header says")
-                         : QStringLiteral("the entry is larger than %1 bytes").arg(limit);
-        zip_fclose(file);
-        return std::nullopt;
+    file_ = zip_fopen_index(zip, index, 0);
+    if (!file_) throw EntryReadError(zip_strerror(zip));
+  }
+  ~EntryStreamBuf() override {
+    if (file_) zip_fclose(file_);
+  }
+  EntryStreamBuf(const EntryStreamBuf&) = delete;
+  EntryStreamBuf& operator=(const EntryStreamBuf&) = delete;
+
+  // Reads whatever the parser left, then checks the size and the checksum.
+  void finish() {
+    setg(nullptr, nullptr, nullptr);
+    while (fill()) setg(nullptr, nullptr, nullptr);
+    const int closed = zip_fclose(std::exchange(file_, nullptr));
+    if (closed != 0) throw EntryReadError(zipErrorText(closed).toStdString());
+  }
+
+ protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (!fill()) return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string tooLarge() const { return "the entry is larger than " + std::to_string(limit_) + " bytes"; }
+
+  // The next chunk into the get area (possibly empty after squeezing);
+  // false at the end of the entry.
+  bool fill() {
+    const zip_int64_t n = zip_fread(file_, buffer_.data(), buffer_.size());
+    if (n < 0) throw EntryReadError(zip_file_strerror(file_));
+    if (n == 0) {
+      if (!carry_.empty()) throw EntryReadError("not UTF-8 text");
+      if (declared_ && total_ != *declared_) throw EntryReadError("the entry holds fewer bytes than its header says");
+      return false;
+    }
+    total_ += static_cast<zip_uint64_t>(n);
+    if (declared_ && total_ > *declared_) throw EntryReadError("the entry holds more bytes than its header says");
+    if (total_ > limit_) throw EntryReadError(tooLarge());
+    checkUtf8(static_cast<size_t>(n));
+    const size_t kept = squeeze(static_cast<size_t>(n));
+    setg(served_.data(), served_.data(), served_.data() + kept);
+    return true;
+  }
+
+  // Copies the chunk to the served buffer with blanks between tokens
+  // squeezed; refuses over-long strings and tokens.
+  size_t squeeze(size_t size) {
+    size_t out = 0;
+    for (size_t i = 0; i < size; ++i) {
+      const char c = buffer_[i];
+      if (inString_) {
+        if (++stringBytes_ > kBundleJsonMaxTextBytes) {
+          throw EntryReadError("more than " + std::to_string(kBundleJsonMaxTextBytes) + " bytes of text");
+        }
+        if (escaped_) {
+          escaped_ = false;
+        } else if (c == '\\') {
+          escaped_ = true;
+        } else if (c == '"') {
+          inString_ = false;
+        }
+        served_[out++] = c;
+        continue;
       }
-      bytes.append(probe, static_cast<qsizetype>(n));
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        bareToken_ = 0;
+        if (!blank_) served_[out++] = ' ';
+        blank_ = true;
+        continue;
+      }
+      blank_ = false;
+      if (c == '"') {
+        inString_ = true;
+        bareToken_ = 0;
+      } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ',' || c == ':') {
+        bareToken_ = 0;
+      } else if (++bareToken_ > kMaxBareToken) {
+        throw EntryReadError("a value longer than " + std::to_string(kMaxBareToken) + " characters");
+      }
+      served_[out++] = c;
     }
-    got += static_cast<qsizetype>(n);
+    return out;
   }
-  const int closed = zip_fclose(file);
-  if (closed != 0) {
-    *failure = zipErrorText(closed);
-    return std::nullopt;
+
+  // Checks the chunk's complete sequences; a sequence cut at its end is
+  // carried over to the next chunk.
+  void checkUtf8(size_t size) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(buffer_.data());
+    size_t complete = size;
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+      const unsigned char c = bytes[size - back];
+      if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      if (c >= 0xC0) {
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (length > back) complete = size - back;
+      }
+      break;
+    }
+    std::string chunk = std::move(carry_);
+    chunk.append(buffer_.data(), complete);
+    if (!tw::isStrictUtf8(chunk)) throw EntryReadError("not UTF-8 text");
+    carry_.assign(buffer_.data() + complete, size - complete);
   }
-  if (got != bytes.size()) {
-    *failure = QStringLiteral("the entry holds fewer bytes than its header says");
-    return std::nullopt;
-  }
-  return bytes;
-}
+
+  zip_file_t* file_ = nullptr;
+  zip_uint64_t limit_;
+  std::optional<zip_uint64_t> declared_;
+  zip_uint64_t total_ = 0;
+  std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+  std::vector<char> served_ = std::vector<char>(64 * 1024);
+  std::string carry_;
+  bool inString_ = false;
+  bool escaped_ = false;
+  bool blank_ = false;
+  size_t bareToken_ = 0;
+  size_t stringBytes_ = 0;
+};
 
 // The manifest entry of a job or backup, parsed and validated.
 JobBundleManifest readManifest(JobBundleReader::Archive& archive, const QString& name) {
   const auto it = archive.index.constFind(name);
   if (it == archive.index.constEnd()) throw BundleCorruptError(name + QStringLiteral(" is missing"));
-  QString failure;
-  std::optional<QByteArray> bytes = readWholeEntry(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes, &failure);
-  if (!bytes) throw BundleCorruptError(name + QStringLiteral(" is unreadable: ") + failure);
-  if (!isStrictUtf8(*bytes)) throw BundleCorruptError(name + QStringLiteral(" is unreadable: not UTF-8 text"));
-  const std::string text = bytes->toStdString();
-  bytes.reset();
-  JobBundleManifest manifest = JobBundleManifest::parse(text);
-  manifest.validate();
-  return manifest;
+  const QString unreadable = name + QStringLiteral(" is unreadable: ");
+  try {
+    EntryStreamBuf bytes(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes);
+    std::istream in(&bytes);
+    JobBundleManifest manifest = JobBundleManifest::parse(in);
+    bytes.finish();
+    manifest.validate();
+    return manifest;
+  } catch (const EntryReadError& e) {
+    throw BundleCorruptError(unreadable + QString::fromUtf8(e.what()));
+  }
 }
 
 BundleJobJson readJobJsonEntry(JobBundleReader::Archive& archive, const QString& path) {
@@ -131,25 +218,29 @@ BundleJobJson readJobJsonEntry(JobBundleReader::Archive& archive, const QString&
   if (it == archive.index.constEnd()) throw BundleCorruptError(path + QStringLiteral(" is missing"));
   const QString notJson = path + QStringLiteral(" is not JSON: ");
   Json value;
-  {
-    QString failure;
-    std::optional<QByteArray> bytes = readWholeEntry(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes, &failure);
-    if (!bytes) throw BundleCorruptError(notJson + failure);
-    if (!isStrictUtf8(*bytes)) throw BundleCorruptError(notJson + QStringLiteral("not UTF-8 text"));
-    try {
-      value = Json::parse(bytes->constBegin(), bytes->constEnd());
-    } catch (const Json::exception& e) {
-      throw BundleCorruptError(notJson + QString::fromUtf8(e.what()));
+  try {
+    EntryStreamBuf bytes(archive.zip, *it, JobBundleReader::kMaxJsonEntryBytes);
+    std::istream in(&bytes);
+    value = parseJson(in, bundleJsonLimits({"core", "module"}));
+    bytes.finish();
+  } catch (const EntryReadError& e) {
+    throw BundleCorruptError(notJson + QString::fromUtf8(e.what()));
+  } catch (const JsonParseError& e) {
+    if (e.fault() == JsonFault::numberOutOfRange) {
+      throw BundleFormatError(path + QStringLiteral(" holds a number out of range: ") + QString::fromUtf8(e.what()));
     }
+    throw BundleCorruptError(notJson + QString::fromUtf8(e.what()));
   }
   if (!value.is_object()) throw BundleFormatError(path + QStringLiteral(" is not an object"));
-  const auto member = [&](const char* key) {
+  // Members are moved out, never copied; what the value does not hold reads
+  // as null.
+  const auto take = [&value](const char* key) {
     const auto found = value.find(key);
-    return found == value.end() ? Json(nullptr) : *found;
+    return found == value.end() ? Json(nullptr) : std::move(*found);
   };
   BundleJobJson json;
-  json.core = bundleTablesFromJson(member("core"), path + QStringLiteral(".core"));
-  json.module = bundleTablesFromJson(member("module"), path + QStringLiteral(".module"));
+  json.core = bundleTablesFromJson(take("core"), path + QStringLiteral(".core"));
+  json.module = bundleTablesFromJson(take("module"), path + QStringLiteral(".module"));
   return json;
 }
 
@@ -165,13 +256,20 @@ void writeAll(int fd, const char* data, size_t size, const QString& destination)
   }
 }
 
-// Streams one entry to destination; see JobBundleReader::extractPhoto.
+// Streams one entry to destination; see JobBundleReader::extractPhoto. The
+// entry must inflate to exactly the size its header declares, and no entry
+// above kMaxPhotoEntryBytes is written.
 void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QString& destination) {
+  const QString damaged = name + QStringLiteral(" is damaged: ");
   zip_stat_t st;
   zip_stat_init(&st);
   const bool sized = zip_stat_index(zip, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0;
+  const auto limit = static_cast<zip_uint64_t>(JobBundleReader::kMaxPhotoEntryBytes);
+  if (sized && st.size > limit) {
+    throw BundleCorruptError(damaged + QStringLiteral("it is larger than %1 bytes").arg(limit));
+  }
   zip_file_t* file = zip_fopen_index(zip, index, 0);
-  if (!file) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_strerror(zip)));
+  if (!file) throw BundleCorruptError(damaged + QString::fromUtf8(zip_strerror(zip)));
 
   int fd = -1;
   bool opened = false;
@@ -182,19 +280,21 @@ void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QSt
     zip_uint64_t total = 0;
     while (true) {
       const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
-      if (n < 0) {
-        throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + QString::fromUtf8(zip_file_strerror(file)));
-      }
+      if (n < 0) throw BundleCorruptError(damaged + QString::fromUtf8(zip_file_strerror(file)));
       if (n == 0) break;
       total += static_cast<zip_uint64_t>(n);
       if (sized && total > st.size) {
-        throw BundleCorruptError(name + QStringLiteral(" is damaged: it holds more bytes than its header says"));
+        throw BundleCorruptError(damaged + QStringLiteral("it holds more bytes than its header says"));
       }
+      if (total > limit) throw BundleCorruptError(damaged + QStringLiteral("it is larger than %1 bytes").arg(limit));
       writeAll(fd, buffer.data(), static_cast<size_t>(n), destination);
+    }
+    if (sized && total != st.size) {
+      throw BundleCorruptError(damaged + QStringLiteral("it holds fewer bytes than its header says"));
     }
     const int closed = zip_fclose(file);
     file = nullptr;
-    if (closed != 0) throw BundleCorruptError(name + QStringLiteral(" is damaged: ") + zipErrorText(closed));
+    if (closed != 0) throw BundleCorruptError(damaged + zipErrorText(closed));
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());

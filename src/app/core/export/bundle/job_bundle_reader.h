@@ -52,6 +52,8 @@ class JobBundleReader {
  public:
   // JSON entries above this size are refused as damaged.
   static constexpr long long kMaxJsonEntryBytes = 256LL * 1024 * 1024;
+  // Photo entries above this size are refused as damaged.
+  static constexpr long long kMaxPhotoEntryBytes = 256LL * 1024 * 1024;
 
   // Opens and checks the file: BundleCorruptError, BundleFormatError or
   // BundleTooNewError; a file that cannot be opened at all passes its
@@ -77,7 +79,8 @@ class JobBundleReader {
 
   // Writes the entry's content to destination (parent folders created, a link
   // at destination never followed). False when the bundle has no such entry.
-  // Content that fails its checksum or cannot be inflated is a
+  // Content that fails its checksum, cannot be inflated, inflates to another
+  // size than its header declares or is larger than kMaxPhotoEntryBytes is a
   // BundleCorruptError (the partial file is removed); a failure writing the
   // destination passes on unchanged.
   QCoro::Task<bool> extractPhoto(QString entryName, QString destination);

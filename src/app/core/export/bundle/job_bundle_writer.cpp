@@ -1,18 +1,22 @@
 #include "core/export/bundle/job_bundle_writer.h"
 
 #include "core/database/sqlite_database.h"
+#include "core/export/bundle/bundle_crash_points.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/bundle_worker.h"
 #include "core/export/bundle/job_bundle_manifest.h"
 #include "core/utils/log.h"
+#include "core/utils/uuid.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <cerrno>
 #include <cstdlib>
@@ -69,11 +73,46 @@ void removeQuietly(const QString& path) {
   if (QFileInfo(path).isFile() || QFileInfo(path).isSymLink()) QFile::remove(path);
 }
 
+// Archives being written are noted in the documents folder, so that a start
+// after a sudden end can remove the temporary file libzip writes beside the
+// output ("<output>.XXXXXX").
+const QString kJournalFolder = QStringLiteral(".export_journal");
+
+class ExportJournal {
+ public:
+  ExportJournal(const QString& documentsRoot, const QString& outputPath) {
+    const QString folder = documentsRoot + QLatin1Char('/') + kJournalFolder;
+    if (!QDir().mkpath(folder)) return;  // without a note the export still runs
+    path_ = folder + QLatin1Char('/') + QString::fromStdString(uuidV4()) + QStringLiteral(".path");
+    QFile note(path_);
+    if (!note.open(QIODevice::WriteOnly) || note.write(QFileInfo(outputPath).absoluteFilePath().toUtf8()) < 0) {
+      path_.clear();
+      return;
+    }
+    note.flush();
+    ::fsync(note.handle());
+  }
+  ~ExportJournal() {
+    if (!path_.isEmpty()) QFile::remove(path_);
+  }
+  ExportJournal(const ExportJournal&) = delete;
+  ExportJournal& operator=(const ExportJournal&) = delete;
+
+ private:
+  QString path_;
+};
+
+// Test hook: the archive's writing reports progress, so a crash can be placed
+// in the middle of it.
+void onWriteProgress(zip_t*, double progress, void*) {
+  if (progress > 0.0) bundleCrashPoint("export.writing");
+}
+
 // An archive being written. Entries are added on the calling thread (cheap:
 // photo files are only looked at); the data is written by close().
 class ZipOut {
  public:
-  static std::unique_ptr<ZipOut> create(const QString& path) {
+  static std::unique_ptr<ZipOut> create(const QString& path, const QString& documentsRoot) {
     const QString parent = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(parent)) {
       throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + parent.toStdString());
@@ -87,7 +126,8 @@ class ZipOut {
       zip_error_fini(&error);
       throw std::runtime_error("Cannot create " + path.toStdString() + ": " + text);
     }
-    return std::unique_ptr<ZipOut>(new ZipOut(zip, path));
+    zip_register_progress_callback_with_state(zip, 0.001, onWriteProgress, nullptr, nullptr);
+    return std::unique_ptr<ZipOut>(new ZipOut(zip, path, documentsRoot));
   }
 
   ~ZipOut() { discard(); }
@@ -154,7 +194,8 @@ class ZipOut {
   }
 
  private:
-  ZipOut(zip_t* zip, QString path) : zip_(zip), path_(std::move(path)) {}
+  ZipOut(zip_t* zip, QString path, const QString& documentsRoot)
+      : zip_(zip), path_(std::move(path)), journal_(std::make_unique<ExportJournal>(documentsRoot, path_)) {}
 
   zip_int64_t add(const QString& name, zip_source_t* source) {
     const zip_int64_t index = zip_file_add(zip_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
@@ -167,6 +208,7 @@ class ZipOut {
 
   zip_t* zip_;
   QString path_;
+  std::unique_ptr<ExportJournal> journal_;
 };
 
 }  // namespace
@@ -235,7 +277,7 @@ QCoro::Task<ExportResult> JobBundleWriter::exportJob(long long jobId, QString ou
   if (!codec) throw BundleModuleUnavailableError(head.cargoType);
   const WriteContext ctx{db, core_, c, c.appVersion(), c.documentsRoot()};
 
-  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath);
+  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath, ctx.documentsRoot);
   ExportResult result;
   result.photosMissing = writeJobEntries(*zip, ctx, head, *codec, QString());  // a failure discards (~ZipOut)
   co_await zip->close();
@@ -253,7 +295,7 @@ QCoro::Task<ExportResult> JobBundleWriter::exportAll(ExportProgress onProgress, 
   }
   const WriteContext ctx{db, core_, c, c.appVersion(), c.documentsRoot()};
 
-  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath);
+  std::unique_ptr<ZipOut> zip = ZipOut::create(outputPath, ctx.documentsRoot);
   ExportResult result;
   std::vector<BundleJobSummary> summaries;
   const int total = static_cast<int>(heads.size());
@@ -274,6 +316,32 @@ QCoro::Task<ExportResult> JobBundleWriter::exportAll(ExportProgress onProgress, 
   zip->addJson(QStringLiteral("manifest.json"), root.toJsonString());
   co_await zip->close();
   co_return result;
+}
+
+void JobBundleWriter::sweepTemporaries(const QString& documentsRoot) {
+  const QDir journal(documentsRoot + QLatin1Char('/') + kJournalFolder);
+  if (!journal.exists()) return;
+  static const QRegularExpression temporarySuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  for (const QString& name : journal.entryList({QStringLiteral("*.path")}, QDir::Files | QDir::Hidden)) {
+    const QString notePath = journal.filePath(name);
+    QFile note(notePath);
+    const QString output = note.open(QIODevice::ReadOnly) ? QString::fromUtf8(note.read(64 * 1024)) : QString();
+    note.close();
+    if (!output.isEmpty()) {
+      const QFileInfo info(output);
+      const QDir folder = info.absoluteDir();
+      const QString prefix = info.fileName();
+      for (const QString& candidate :
+           folder.entryList({prefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!temporarySuffix.match(candidate.mid(prefix.size())).hasMatch()) continue;
+        if (QFile::remove(folder.filePath(candidate))) {
+          logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") +
+                            folder.filePath(candidate));
+        }
+      }
+    }
+    QFile::remove(notePath);
+  }
 }
 
 QCoro::Task<Json> JobBundleWriter::buildJobJson(long long jobId) {

@@ -43,6 +43,10 @@ class JobBundleWriter {
   // entry.
   QCoro::Task<ExportResult> exportAll(ExportProgress onProgress, QString outputPath);
 
+  // Removes what exports that ended suddenly left beside their output (the
+  // archive's temporary file), one log line each; run at start.
+  static void sweepTemporaries(const QString& documentsRoot);
+
   // The job's "job.json" object: {"core": ..., "module": ...}.
   QCoro::Task<Json> buildJobJson(long long jobId);
 

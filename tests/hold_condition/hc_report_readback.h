@@ -5,7 +5,8 @@
 //
 // Outline: one line per body paragraph (its text; "" for an empty one), one
 // line per table row ("| cell | cell |", a cell's paragraphs joined by " / ").
-// A content control shows as "{alias}" (text) or "{img:alias}" (picture).
+// A content control shows as "{alias}" (text) or "{img:alias}" (picture), or,
+// in a filled package read with `markControls` off, as what it holds.
 
 #include "docx_checks.h"
 
@@ -21,11 +22,11 @@
 
 namespace tw::test {
 
-inline QString outlineText(const pugi::xml_node& node) {
+inline QString outlineText(const pugi::xml_node& node, bool markControls = true) {
   QString text;
   for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
     const std::string name = child.name();
-    if (name == "w:sdt") {
+    if (name == "w:sdt" && markControls) {
       const QString alias = QString::fromUtf8(child.child("w:sdtPr").child("w:alias").attribute("w:val").value());
       const std::string tag = child.child("w:sdtPr").child("w:tag").attribute("w:val").value();
       text += tag == "img" ? QStringLiteral("{img:") + alias + QLatin1Char('}')
@@ -33,30 +34,30 @@ inline QString outlineText(const pugi::xml_node& node) {
     } else if (name == "w:t") {
       text += QString::fromUtf8(child.text().get());
     } else {
-      text += outlineText(child);
+      text += outlineText(child, markControls);
     }
   }
   return text;
 }
 
-inline QString outlineRow(const pugi::xml_node& row) {
+inline QString outlineRow(const pugi::xml_node& row, bool markControls = true) {
   QStringList cells;
   for (const pugi::xml_node& cell : row.children("w:tc")) {
     QStringList paras;
-    for (const pugi::xml_node& p : cell.children("w:p")) paras << outlineText(p);
+    for (const pugi::xml_node& p : cell.children("w:p")) paras << outlineText(p, markControls);
     cells << paras.join(QStringLiteral(" / "));
   }
   return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
 }
 
-inline QStringList bodyOutline(const pugi::xml_node& body) {
+inline QStringList bodyOutline(const pugi::xml_node& body, bool markControls = true) {
   QStringList lines;
   for (const pugi::xml_node& child : body.children()) {
     const std::string name = child.name();
     if (name == "w:p") {
-      lines << outlineText(child);
+      lines << outlineText(child, markControls);
     } else if (name == "w:tbl") {
-      for (const pugi::xml_node& row : child.children("w:tr")) lines << outlineRow(row);
+      for (const pugi::xml_node& row : child.children("w:tr")) lines << outlineRow(row, markControls);
     }
   }
   return lines;
@@ -68,7 +69,7 @@ struct ReadBackReport {
       : parts(readPackage(docx)), document(parseXml(partData(parts, "word/document.xml"))) {}
 
   pugi::xml_node body() const { return document->document_element().child("w:body"); }
-  QStringList outline() const { return bodyOutline(body()); }
+  QStringList outline(bool markControls = true) const { return bodyOutline(body(), markControls); }
 
   // The lines of the outline from the first line equal to `first` up to, not
   // including, the first line after it equal to `end` (or the end).

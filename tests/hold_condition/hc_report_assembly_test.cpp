@@ -391,6 +391,17 @@ TEST_F(HcReportAssemblyTest, TypedControlCharactersGiveAReadablePackage) {
 }
 
 TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
+  CompanyConfig profile;
+  profile.companyName = QStringLiteral("Harbour Surveys");
+  profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
+  profile.phone = QStringLiteral("+31 10 123 4567");
+  profile.website = QStringLiteral("www.survey.example");
+  awaitTask(company.save(profile));
+  QImage logo(120, 60, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  QDir().mkpath(env.path(QStringLiteral("company")));
+  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+
   const HcJob job = createJob(2, HcSurveyPurpose::preLoading);
   const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
   areas.updateGradeAndNotes(areaList[0].id, HcOverallGrade::good, QStringLiteral("Clean and dry"));
@@ -426,7 +437,8 @@ TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
   for (const char* expected :
        {"Hold Condition Survey Report", "Reference: Survey 12", "Vessel: Ocean Star", "Purpose: Pre-Loading",
         "Vessel Particulars", "Vessel Photos", "Vessel_1", "Denting_1", "Hold 2_1", "Area Photos",
-        "[No findings recorded in this area]", "Fair dent at next dry dock", "30/09/2025"}) {
+        "[No findings recorded in this area]", "Fair dent at next dry dock", "30/09/2025", "Harbour Surveys",
+        "+31 10 123 4567 | www.survey.example"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
   }
 }

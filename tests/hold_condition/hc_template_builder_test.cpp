@@ -152,7 +152,7 @@ TEST(HcTemplateBuilderTest, WholeDocumentInOrder) {
            << QStringLiteral("| Location | Port - Tank Top - Fr 12-15 |")
            << QStringLiteral("| Severity | Significant |") << QStringLiteral("| Extent | Local |")
            << QStringLiteral("| Action Required | Monitor |") << QStringLiteral("| Notes | line a / line b |")
-           << QStringLiteral("| {img:a1_f1_photo_1} / General Corrosion_1 |  |") << QString() << QString()
+           << QString() << QStringLiteral("| {img:a1_f1_photo_1} / General Corrosion_1 |  |") << QString() << QString()
            << QStringLiteral("| Damage | Dent |") << QStringLiteral("| Location | Port - Tank Top - Fr 12-15 |")
            << QStringLiteral("| Severity | Significant |") << QStringLiteral("| Extent | Local |")
            << QStringLiteral("| Action Required | Monitor |") << QString() << QStringLiteral("Area Photos")

@@ -199,7 +199,12 @@ QString HcTemplateBuilder::findingBlock(const HcFindingBlock& finding, const QSt
     rows << ooxml::row({ooxml::headerCell(QStringLiteral("Notes"), kFindingLabelWidth),
                         ooxml::cellOfParas(plainParas(trimmedLines(*finding.notes)), kFindingValueWidth)});
   }
-  return ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows) + gridXml + ooxml::emptyPara();
+  // Two tables with nothing between them are joined into one by word
+  // processors, which loses this table's borders: the photos start after a
+  // paragraph of their own.
+  QString xml = ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows);
+  if (!gridXml.isEmpty()) xml += ooxml::emptyPara() + gridXml;
+  return xml + ooxml::emptyPara();
 }
 
 QString HcTemplateBuilder::recommendationsSection(const QList<HcRecommendationRow>& recommendations) {

@@ -152,6 +152,11 @@ TEST(SteelCoilDocument, CoilTablesShowEachIssueLineAsItsOwnParagraph) {
                                  QStringLiteral("Dented edge/Silver Nitrate Test: Positive")}}));
   EXPECT_FALSE(doc.blocks().contains(QStringLiteral("[No damaged coils on this job]")));
   EXPECT_TRUE(hasPart(doc.parts, "word/media/coil_block1_placeholder_2.jpg"));
+  // The coil's table and its photo grid never touch, so they stay two tables.
+  const QStringList docBlocks = doc.blocks();
+  EXPECT_EQ(docBlocks.mid(docBlocks.indexOf(QStringLiteral("Piece List")), 6),
+            (QStringList{QStringLiteral("Piece List"), QStringLiteral("<table>"), QString(), QStringLiteral("<table>"),
+                         QString(), QString()}));
 }
 
 TEST(SteelCoilDocument, ImageControlsTakeTheFirstIdsThenTheCoverControls) {

@@ -198,6 +198,9 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   for (qsizetype b = 0; b < in.pieceList.size(); ++b) {
     const PieceListBlock& block = in.pieceList[b];
     body += table3(kCoilHeaders, {coilRow(block.idLabel, block.productLabel, block.issuesText)});
+    // Word processors join two tables that touch into one (the coil's table
+    // would lose its borders to the grid), so a paragraph keeps them apart.
+    if (!blockGrids[b].isEmpty()) body += emptyPara();
     body += blockGrids[b];
     body += emptyPara();
   }

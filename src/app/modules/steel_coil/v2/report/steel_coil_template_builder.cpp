@@ -1,0 +1,222 @@
+#include "modules/steel_coil/v2/report/steel_coil_template_builder.h"
+
+#include "core/export/report_text.h"
+#include "core/export/xml/ooxml_helpers.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace tw::coil {
+namespace {
+
+using namespace tw::ooxml;
+
+constexpr int kColumn3 = 3000;
+constexpr int kColumn5 = 1800;
+const QString kNoDamagedCoils = QStringLiteral("[No damaged coils on this job]");
+
+void checkInputs(const SteelCoilDocumentInputs& in) {
+  if (in.holdCount < 1) {
+    throw std::invalid_argument("Invalid argument (holdCount): must be >= 1: " + std::to_string(in.holdCount));
+  }
+  if (!in.holdPhotoAliases.isEmpty() && in.holdPhotoAliases.size() != in.holdCount) {
+    throw std::invalid_argument("holdPhotoAliases.length (" + std::to_string(in.holdPhotoAliases.size()) +
+                                ") must equal holdCount (" + std::to_string(in.holdCount) + ").");
+  }
+  for (qsizetype i = 0; i < in.holdPhotoAliases.size(); ++i) {
+    if (in.holdPhotoAliases[i].size() > kMaxGridPhotos) {
+      throw std::invalid_argument("holdPhotoAliases[" + std::to_string(i) + "] has " +
+                                  std::to_string(in.holdPhotoAliases[i].size()) +
+                                  " entries; must be 0..6 (caller filters to first 6).");
+    }
+  }
+  if (in.generalPhotoAliases.size() > kMaxGridPhotos) {
+    throw std::invalid_argument("generalPhotoAliases has " + std::to_string(in.generalPhotoAliases.size()) +
+                                " entries; must be 0..6 (caller filters to first 6).");
+  }
+  if (in.particularsPhotoAliases.size() > 1) {
+    throw std::invalid_argument("particularsPhotoAliases has " + std::to_string(in.particularsPhotoAliases.size()) +
+                                " entries; must be 0..1 (the bucket is capped at one photo).");
+  }
+}
+
+QString plainRun(const QString& s) { return run(s, RunOptions().withPreserveSpace()); }
+
+// A bordered table of three 3000 dxa columns: the header cells, then rows.
+QString table3(const QStringList& headers, const QStringList& rows) {
+  QStringList all;
+  QStringList cells;
+  for (const QString& h : headers) cells << headerCell(h, kColumn3);
+  all << row(cells);
+  all << rows;
+  return table({kColumn3, kColumn3, kColumn3}, all);
+}
+
+QString fillRow(int columns, int width) {
+  QStringList cells;
+  for (int i = 0; i < columns; ++i) cells << fillCell(width);
+  return row(cells);
+}
+
+QString table5(const QStringList& headers) {
+  QStringList cells;
+  for (const QString& h : headers) cells << headerCell(h, kColumn5);
+  return table({kColumn5, kColumn5, kColumn5, kColumn5, kColumn5}, {row(cells), fillRow(5, kColumn5)});
+}
+
+// One paragraph per non-empty line, as a table cell.
+QString linesCell(const QString& lines) {
+  QStringList paras;
+  for (const QString& line : lines.split(QLatin1Char('\n'))) {
+    if (!line.isEmpty()) paras << para(run(line));
+  }
+  return cellOfParas(paras, kColumn3);
+}
+
+QString coilRow(const QString& id, const QString& product, const QString& issues) {
+  return row({cell(run(id), kColumn3), cell(run(product), kColumn3), linesCell(issues)});
+}
+
+QString holdTable(const QString& title, int holdCount) {
+  QStringList rows;
+  for (int h = 1; h <= holdCount; ++h) {
+    rows << row(
+        {cell(run(QStringLiteral("Hold ") + QString::number(h)), kColumn3), fillCell(kColumn3), fillCell(kColumn3)});
+  }
+  return heading(title) +
+         table3({QStringLiteral("Hold"), QStringLiteral("Number of Coils"), QStringLiteral("Weight (MT)")}, rows) +
+         emptyPara();
+}
+
+const QStringList kCoilHeaders{QStringLiteral("ID"), QStringLiteral("Product"), QStringLiteral("Issues")};
+
+}  // namespace
+
+QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
+  checkInputs(in);
+
+  // Grids first, so the image controls take the first ids in a fixed order.
+  PhotoGridBuilder grids([this] { return nextId(); }, in.photoSizes);
+  QList<ImageRel> rels;
+  MediaEntries media;
+  auto grid = [&](const QString& prefix, const QStringList& aliases) {
+    PhotoGridFragment fragment = grids.buildGrid(prefix, aliases, in.captions);
+    rels << fragment.imageRels;
+    media.setAll(fragment.media);
+    return fragment.bodyXml;
+  };
+  QStringList holdGrids;
+  for (int h = 1; h <= in.holdCount; ++h) {
+    const QStringList aliases = in.holdPhotoAliases.isEmpty() ? QStringList() : in.holdPhotoAliases[h - 1];
+    holdGrids << grid(QStringLiteral("hold") + QString::number(h), aliases);
+  }
+  const QString generalGrid = grid(QStringLiteral("general"), in.generalPhotoAliases);
+  const QString particularsGrid = grid(QStringLiteral("particulars"), in.particularsPhotoAliases);
+  QStringList blockGrids;
+  for (qsizetype b = 0; b < in.pieceList.size(); ++b) {
+    blockGrids << grid(QStringLiteral("coil_block") + QString::number(b + 1), in.pieceList[b].photoAliases);
+  }
+
+  QString body;
+  // Cover.
+  body += labelValuePara(QStringLiteral("Reference:"), textControl(QStringLiteral("reference"), nextId()));
+  body += labelValuePara(QStringLiteral("Date:"), textControl(QStringLiteral("report_date"), nextId()));
+  body += emptyPara();
+  body += heading(QStringLiteral("Supervision Report"), 28);
+  body += para(run(in.lexicon.introSentence));
+  body += emptyPara();
+  body += labelValuePara(QStringLiteral("Advised Material:"), run(QStringLiteral("Steel Coils")));
+  body += labelValuePara(QStringLiteral("Vessel:"), textControl(QStringLiteral("vessel"), nextId()));
+  QString quantity = textControl(QStringLiteral("bl_pieces"), nextId()) + plainRun(QStringLiteral(" pcs / "));
+  quantity += in.weightMissing ? placeholderRun(QStringLiteral("[fill]"))
+                               : textControl(QStringLiteral("bl_weight_mt"), nextId());
+  quantity += plainRun(QStringLiteral(" MT"));
+  body += labelValuePara(QStringLiteral("BL of Quantity:"), quantity);
+  body += labelValuePara(QStringLiteral("Location:"), textControl(QStringLiteral("port"), nextId()));
+  body += labelValuePara(QStringLiteral("Inspection Dates:"), placeholderRun());
+  body += emptyPara();
+
+  if (!in.particularRows.isEmpty()) body += particularsSection(in.particularRows);
+  if (!particularsGrid.isEmpty()) body += heading(QStringLiteral("Ship's Particulars Document")) + particularsGrid;
+
+  body += heading(QStringLiteral("Time Log"));
+  for (const char* label : {"Arrived:", "POB:", "All Lines Made Fast:", "Commenced:", "Completed:"}) {
+    body += labelValuePara(QString::fromLatin1(label), placeholderRun(QStringLiteral("[HH:MM]")));
+  }
+  body += emptyPara();
+
+  body += heading(QStringLiteral("Vessel:")) + para(placeholderRun()) + emptyPara();
+
+  body += heading(QStringLiteral("Cargo Loaded by Port")) +
+          table3({QStringLiteral("Load Port"), QStringLiteral("Number of Coils (PKG)"), QStringLiteral("Weight (MT)")},
+                 {fillRow(3, kColumn3)}) +
+          emptyPara();
+  if (in.lexicon.includeDischargePortTable) {
+    body += heading(QStringLiteral("Cargo Distribution by Discharge Port")) +
+            table3({QStringLiteral("Discharge Port"), QStringLiteral("Number of Coils (PKG)"),
+                    QStringLiteral("Weight (MT)")},
+                   {fillRow(3, kColumn3)}) +
+            emptyPara();
+  }
+  if (in.lexicon.includeComparisonTable) {
+    body += heading(QStringLiteral("Comparison (Load vs Discharge)")) +
+            table3({QStringLiteral("Hold"), QStringLiteral("Load (MT)"), QStringLiteral("Discharge (MT)")},
+                   {fillRow(3, kColumn3)}) +
+            emptyPara();
+  }
+  body += holdTable(QStringLiteral("Total Cargo in Each Hold (Stowage)"), in.holdCount);
+  if (in.lexicon.includeHoldDistributionTable) {
+    body += holdTable(QStringLiteral("Cargo Distribution by Hold"), in.holdCount);
+  }
+
+  for (int h = 1; h <= in.holdCount; ++h) {
+    body += heading(QStringLiteral("Hold ") + QString::number(h) + QStringLiteral(" Inspection:"));
+    body += para(placeholderRun());
+    body += holdGrids[h - 1];
+  }
+
+  body += heading(QStringLiteral("Packaging:"));
+  body += para(plainRun(QStringLiteral("CR (Cold Rolled): ")) + placeholderRun());
+  body += para(plainRun(QStringLiteral("HR (Hot Rolled): ")) + placeholderRun());
+  body += emptyPara();
+
+  body += heading(in.lexicon.operationsHeading) + para(placeholderRun()) + generalGrid;
+
+  body += heading(QStringLiteral("Condition of Cargo:")) + para(placeholderRun()) + emptyPara();
+
+  body += heading(QStringLiteral("Damage Summary"));
+  QStringList summaryRows;
+  for (const DamageSummaryRow& r : in.damageSummary) summaryRows << coilRow(r.idLabel, r.productLabel, r.issuesText);
+  body += table3(kCoilHeaders, summaryRows);
+  if (in.damageSummary.isEmpty()) body += para(placeholderRun(kNoDamagedCoils));
+  body += emptyPara();
+
+  body += heading(QStringLiteral("Piece List"));
+  if (in.pieceList.isEmpty()) {
+    body += para(placeholderRun(kNoDamagedCoils)) + emptyPara();
+  }
+  for (qsizetype b = 0; b < in.pieceList.size(); ++b) {
+    const PieceListBlock& block = in.pieceList[b];
+    body += table3(kCoilHeaders, {coilRow(block.idLabel, block.productLabel, block.issuesText)});
+    // Word processors join two tables that touch into one (the coil's table
+    // would lose its borders to the grid), so a paragraph keeps them apart.
+    if (!blockGrids[b].isEmpty()) body += emptyPara();
+    body += blockGrids[b];
+    body += emptyPara();
+  }
+
+  body += heading(QStringLiteral("Weather Conditions / Rainy Periods")) +
+          table5({QStringLiteral("Date"), QStringLiteral("Conditions"), QStringLiteral("Rain Start"),
+                  QStringLiteral("Rain End"), QStringLiteral("Notes")}) +
+          emptyPara();
+  body += heading(QStringLiteral("Working Periods (Shifts)")) +
+          table5({QStringLiteral("Date"), QStringLiteral("Shift"), QStringLiteral("Start"), QStringLiteral("End"),
+                  QStringLiteral("Notes")}) +
+          emptyPara();
+  body += heading(QStringLiteral("Enclosures:")) + para(placeholderRun()) + emptyPara();
+
+  return zipAsDocx(documentXml(body), in.vesselName, in.logoBytes.value_or(QByteArray()),
+                   reportBrandingLines(in.branding), rels, media, standardStylesXml(22));
+}
+
+}  // namespace tw::coil

@@ -1,0 +1,378 @@
+// Assembling the steel coil report request on a real database file with real
+// JPEG files on disk: the vessel guard, the text values and file name, the
+// weight line, the coils each scope lists and their labels, the photo
+// buckets (caps, order, label photos first, renumbering over photos that do
+// not load), captions and the survey-type wording. One request is filled by
+// the report engine and opened in a word processor.
+
+#include "coil_test_support.h"
+#include "core/company/company_config_service.h"
+#include "core/export/blocks/photo_grid_builder.h"
+#include "core/export/engine/report_engine.h"
+#include "core/export/photos/photo_loader.h"
+#include "core/export/report_text.h"
+#include "core/export/template_engine/docx_render.h"
+#include "core/photos/job_photos_repository.h"
+#include "core/utils/time_stamps.h"
+#include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
+#include "modules/steel_coil/v2/repository/coil_repository.h"
+#include "qt_printers.h"
+#include "report_docx_reader.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+
+namespace tw::test {
+namespace {
+
+using coil::CoilPhotoType;
+using coil::CoilReportScope;
+using coil::ProductType;
+using coil::reportLexiconFor;
+using coil::SelectedIssue;
+using coil::SilverNitrateResult;
+
+const char* kGuardMessage = "buildSteelCoilReportRequest requires a non-empty job.vessel — caller must guard.";
+
+class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
+ protected:
+  SteelCoilReportAssemblyTest() { clock->set(*parseIsoTime("2024-03-05T12:00:00Z")); }
+
+  coil::Job newJob(const QString& vessel, int holds = 1, SurveyType type = SurveyType::discharging,
+                   const QString& port = QStringLiteral("Antwerp"),
+                   const QString& name = QStringLiteral("REF-24-118")) {
+    coil::JobFields fields;
+    fields.name = name;
+    fields.vessel = vessel;
+    fields.port = port;
+    fields.date = QDate(2024, 3, 4);
+    fields.holdCount = holds;
+    fields.surveyType = type;
+    return jobs.createJob(fields, coil::JobMode::barcode, VesselDetails(0));
+  }
+
+  // A real JPEG of the given width (height 100) under the documents folder;
+  // the width tells the photos apart once they are loaded.
+  QString photo(const QString& relative, int width) {
+    const QString path = env.path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(width, 100, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv(width % 360, 200, 200));
+    EXPECT_TRUE(image.save(path, "JPEG", 85));
+    return relative;
+  }
+
+  // Job photos one second apart, so "oldest first" is a real order.
+  void jobPhoto(long long jobId, const QString& category, int width, bool onDisk = true) {
+    const QString relative = QStringLiteral("photos/%1/job/%2/p%3.jpg").arg(jobId).arg(category).arg(width);
+    if (onDisk) photo(relative, width);
+    clock->advance(std::chrono::seconds(1));
+    jobPhotos.insertPhoto(jobId, category, relative);
+  }
+
+  void coilPhoto(const coil::Coil& c, CoilPhotoType type, int width) {
+    const QString relative =
+        photo(QStringLiteral("photos/%1/coils/%2/p%3.jpg").arg(c.jobId).arg(c.id).arg(width), width);
+    clock->advance(std::chrono::seconds(1));
+    coils.addPhoto(c.id, relative, type);
+  }
+
+  void damage(const coil::Coil& c, QList<SelectedIssue> issues,
+              SilverNitrateResult test = SilverNitrateResult::notTested) {
+    coil::CoilFields fields;
+    fields.barcode = c.barcode;
+    fields.productType = c.productType;
+    fields.productTypeOther = c.productTypeOther;
+    fields.issues = std::move(issues);
+    fields.silverNitrateTest = test;
+    coils.updateCoilFields(c.id, fields);
+  }
+
+  ReportRequest assemble(const coil::Job& job, CoilReportScope scope = CoilReportScope::damagedOnly,
+                         std::optional<double> weightKg = 25000.0, int pieces = 12) {
+    coil::SteelCoilReportSources sources{coils, jobPhotos, particulars, company, PhotoLoader::instance(), clock};
+    return awaitTask(coil::buildSteelCoilReportRequest(
+        job, pieces, [this](QString text) { progress << text; }, scope, weightKg, sources));
+  }
+
+  // Alias -> pixel width of the loaded photo, in request order.
+  static std::vector<std::pair<QString, int>> widths(const ReportRequest& request, const QString& prefix) {
+    std::vector<std::pair<QString, int>> out;
+    for (const auto& [alias, bytes] : request.images) {
+      if (!alias.startsWith(prefix)) continue;
+      const auto size = bytes ? jpegDimensions(*bytes) : std::nullopt;
+      out.emplace_back(alias, size ? size->width() : -1);
+    }
+    return out;
+  }
+
+  coil::CoilRepository coils{*database, storage};
+  JobPhotosRepository jobPhotos{*database, storage};
+  CompanyConfigService company;
+  QStringList progress;
+};
+
+TEST_F(SteelCoilReportAssemblyTest, BlankVesselIsRefusedBeforeAnythingIsRead) {
+  for (const QString& vessel : {QString(), QStringLiteral("   ")}) {
+    const coil::Job job = newJob(vessel);
+    try {
+      assemble(job);
+      ADD_FAILURE() << "no error for " << vessel.toStdString();
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(), kGuardMessage);
+    }
+    EXPECT_TRUE(progress.isEmpty());
+  }
+}
+
+TEST_F(SteelCoilReportAssemblyTest, TextValuesFileNameAndWordingFollowTheJob) {
+  struct Case {
+    const char* name;
+    QString vessel;
+    QString port;
+    QString jobName;
+    SurveyType type;
+    QString fileName;
+    Json values;
+  };
+  const std::vector<Case> cases{
+      {"trimmed two-word vessel", QStringLiteral("  Nordic Star "), QStringLiteral(" Antwerp "),
+       QStringLiteral(" REF-24-118 "), SurveyType::discharging, QStringLiteral("Nordic_Star_2024-03-05_Report.docx"),
+       Json{{"vessel", "Nordic Star"},
+            {"port", "Antwerp"},
+            {"report_date", "05/03/2024"},
+            {"reference", "REF-24-118"},
+            {"bl_pieces", "12"},
+            {"bl_weight_mt", "25.000"}}},
+      {"punctuation-only vessel, blank port and name", QStringLiteral("*** / ***"), QStringLiteral("  "),
+       QStringLiteral("  "), SurveyType::transit, QStringLiteral("Unknown_Vessel_2024-03-05_Report.docx"),
+       Json{{"vessel", "*** / ***"},
+            {"port", "-"},
+            {"report_date", "05/03/2024"},
+            {"reference", "-"},
+            {"bl_pieces", "12"},
+            {"bl_weight_mt", "25.000"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const coil::Job job = newJob(c.vessel, 1, c.type, c.port, c.jobName);
+    const ReportRequest request = assemble(job);
+    EXPECT_EQ(request.fileName, c.fileName);
+    EXPECT_EQ(request.textValues, c.values);
+    EXPECT_EQ(request.textValues.begin().key(), "vessel");
+    EXPECT_EQ(request.jobId, job.id);
+    EXPECT_EQ(request.moduleType, QStringLiteral("steel_coil"));
+    EXPECT_EQ(request.surveyType, surveyTypeCode(c.type));
+    const ReadBack doc = readBack(request.templateBytes);
+    EXPECT_EQ(doc.headings().contains(QStringLiteral("Transit Inspection:")), c.type == SurveyType::transit);
+    EXPECT_EQ(doc.headings().contains(QStringLiteral("Cargo Distribution by Hold")), c.type != SurveyType::transit);
+    EXPECT_EQ(doc.headings().contains(QStringLiteral("Comparison (Load vs Discharge)")), c.type != SurveyType::transit);
+    EXPECT_TRUE(doc.blocks().contains(reportLexiconFor(c.type).introSentence));
+    // The footer carries the trimmed vessel name.
+    const auto footer = parseXml(partData(doc.parts, "word/footer1.xml"));
+    EXPECT_TRUE(textOf(footer->document_element()).startsWith(c.vessel.trimmed()));
+  }
+}
+
+TEST_F(SteelCoilReportAssemblyTest, WeightLineShowsTonnesOnlyForAPositiveWeight) {
+  struct Case {
+    std::optional<double> kg;
+    std::optional<std::string> tonnes;  // none: the placeholder
+  };
+  const std::vector<Case> cases{{std::nullopt, std::nullopt},
+                                {0.0, std::nullopt},
+                                {-250.0, std::nullopt},
+                                {1500.0, "1.500"},
+                                {999999.4, "999.999"},
+                                {1000000.0, "1,000.000"},
+                                {1234567.8, "1,234.568"},
+                                {2500000000.0, "2,500,000.000"},
+                                {0.4, "0.000"}};
+  const coil::Job job = newJob(QStringLiteral("Nordic Star"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kg ? std::to_string(*c.kg) : "none");
+    const ReportRequest request = assemble(job, CoilReportScope::damagedOnly, c.kg);
+    const ReadBack doc = readBack(request.templateBytes);
+    if (c.tonnes) {
+      EXPECT_EQ(request.textValues.value("bl_weight_mt", ""), *c.tonnes);
+      EXPECT_TRUE(doc.hasAlias(QStringLiteral("bl_weight_mt")));
+    } else {
+      EXPECT_FALSE(request.textValues.contains("bl_weight_mt"));
+      EXPECT_FALSE(doc.hasAlias(QStringLiteral("bl_weight_mt")));
+      EXPECT_TRUE(doc.paragraph(QStringLiteral("BL of Quantity: ___ pcs / [fill] MT")));
+    }
+  }
+}
+
+TEST_F(SteelCoilReportAssemblyTest, ScopesListTheirCoilsWithTheirLabels) {
+  const QStringList header{QStringLiteral("ID"), QStringLiteral("Product"), QStringLiteral("Issues")};
+  const coil::Job job = newJob(QStringLiteral("Nordic Star"));
+  coils.createCoil(job.id, QStringLiteral("BC-100"), ProductType::cr);
+  coils.createCoil(job.id, std::nullopt, ProductType::other, QStringLiteral("  "));
+  coils.createCoil(job.id, QStringLiteral(" BC-300 "), ProductType::other, QStringLiteral(" Galvalume "));
+
+  // No damaged coils: damaged only lists nothing, all coils lists every coil
+  // in number order with "No damage recorded".
+  ReadBack doc = readBack(assemble(job, CoilReportScope::damagedOnly).templateBytes);
+  EXPECT_EQ(doc.tableAfter(QStringLiteral("Damage Summary")), QList<QStringList>{header});
+  EXPECT_EQ(doc.blocks().count(QStringLiteral("[No damaged coils on this job]")), 2);
+
+  doc = readBack(assemble(job, CoilReportScope::allCoils).templateBytes);
+  EXPECT_EQ(doc.blocks().count(QStringLiteral("[No damaged coils on this job]")), 1);
+  QList<QStringList> pieceRows;
+  for (pugi::xml_node n = doc.paragraph(QStringLiteral("Piece List")); n; n = n.next_sibling()) {
+    if (std::string(n.name()) == "w:p" && textOf(n) == QStringLiteral("Weather Conditions / Rainy Periods")) break;
+    if (std::string(n.name()) != "w:tbl") continue;
+    QStringList cells;
+    for (pugi::xml_node tc = n.child("w:tr").next_sibling("w:tr").child("w:tc"); tc; tc = tc.next_sibling("w:tc")) {
+      cells << textOf(tc);
+    }
+    pieceRows << cells;
+  }
+  EXPECT_EQ(pieceRows,
+            (QList<QStringList>{
+                {QStringLiteral("BC-100"), QStringLiteral("CR STEEL COIL"), QStringLiteral("No damage recorded")},
+                {QStringLiteral("Coil 2"), QStringLiteral("STEEL COIL"), QStringLiteral("No damage recorded")},
+                {QStringLiteral("BC-300"), QStringLiteral("Galvalume"), QStringLiteral("No damage recorded")}}));
+
+  // Coil 7 without a barcode, damaged; a positive test alone is damage too.
+  for (int i = 4; i <= 7; ++i) coils.createCoil(job.id, QStringLiteral("  "));
+  const auto all = coils.listCoilsForJob(job.id);
+  const coil::Coil seven = all.first().first;
+  ASSERT_EQ(seven.sequenceNum, 7);
+  damage(seven, {SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")}},
+         SilverNitrateResult::positive);
+  damage(*coils.getCoilById(all.last().first.id), {}, SilverNitrateResult::positive);
+  doc = readBack(assemble(job, CoilReportScope::damagedOnly).templateBytes);
+  const QList<QStringList> expected{
+      header,
+      {QStringLiteral("BC-100"), QStringLiteral("CR STEEL COIL"), QStringLiteral("Silver Nitrate Test: Positive")},
+      {QStringLiteral("Coil 7"), QStringLiteral("STEEL COIL"),
+       QStringLiteral("Light surface rust — Fresh from seawater ingress/Silver Nitrate Test: Positive")}};
+  EXPECT_EQ(doc.tableAfter(QStringLiteral("Damage Summary")), expected);
+  EXPECT_EQ(doc.tableAfter(QStringLiteral("Piece List")), (QList<QStringList>{header, expected[1]}));
+}
+
+TEST_F(SteelCoilReportAssemblyTest, PhotoBucketsAreCappedOrderedAndNumberedOverLoadedPhotos) {
+  const coil::Job job = newJob(QStringLiteral("Nordic Star"), 3);
+  for (int w = 101; w <= 109; ++w) jobPhoto(job.id, QStringLiteral("hold_1"), w);  // nine: the six oldest go in
+  jobPhoto(job.id, QStringLiteral("hold_2"), 201);
+  jobPhoto(job.id, QStringLiteral("general"), 301);
+  jobPhoto(job.id, QStringLiteral("general"), 302, /*onDisk=*/false);  // cannot load: 303 becomes number 2
+  jobPhoto(job.id, QStringLiteral("general"), 303);
+  jobPhoto(job.id, QStringLiteral("coil_particulars"), 401);
+  jobPhoto(job.id, QStringLiteral("coil_particulars"), 402);
+
+  const coil::Coil twelve = [&] {
+    for (int i = 1; i < 12; ++i) coils.createCoil(job.id);
+    return coils.createCoil(job.id, QStringLiteral("BC-12"));
+  }();
+  damage(twelve, {SelectedIssue{QStringLiteral("RUST_LIGHT"), std::nullopt}});
+  // Three damage and five label photos, taken in turns: the five labels
+  // come first, then the oldest damage photo.
+  coilPhoto(twelve, CoilPhotoType::damage, 501);
+  coilPhoto(twelve, CoilPhotoType::label, 511);
+  coilPhoto(twelve, CoilPhotoType::damage, 502);
+  coilPhoto(twelve, CoilPhotoType::label, 512);
+  coilPhoto(twelve, CoilPhotoType::label, 513);
+  coilPhoto(twelve, CoilPhotoType::damage, 503);
+  coilPhoto(twelve, CoilPhotoType::label, 514);
+  coilPhoto(twelve, CoilPhotoType::label, 515);
+
+  const ReportRequest request = assemble(job);
+  EXPECT_EQ(progress, QStringList{QStringLiteral("Loading photos…")});
+  using W = std::vector<std::pair<QString, int>>;
+  EXPECT_EQ(widths(request, QStringLiteral("hold1_")), (W{{"hold1_photo_1", 101},
+                                                          {"hold1_photo_2", 102},
+                                                          {"hold1_photo_3", 103},
+                                                          {"hold1_photo_4", 104},
+                                                          {"hold1_photo_5", 105},
+                                                          {"hold1_photo_6", 106}}));
+  EXPECT_EQ(widths(request, QStringLiteral("hold2_")), (W{{"hold2_photo_1", 201}}));
+  EXPECT_EQ(widths(request, QStringLiteral("hold3_")), W{});
+  EXPECT_EQ(widths(request, QStringLiteral("general_")), (W{{"general_photo_1", 301}, {"general_photo_2", 303}}));
+  EXPECT_EQ(widths(request, QStringLiteral("particulars_")), (W{{"particulars_photo_1", 401}}));
+  EXPECT_EQ(widths(request, QStringLiteral("coil_")), (W{{"coil_12_photo_1", 511},
+                                                         {"coil_12_photo_2", 512},
+                                                         {"coil_12_photo_3", 513},
+                                                         {"coil_12_photo_4", 514},
+                                                         {"coil_12_photo_5", 515},
+                                                         {"coil_12_photo_6", 501}}));
+  // Buckets in order: holds, general, particulars, coils.
+  QStringList order;
+  for (const auto& [alias, bytes] : request.images) order << alias.section(QLatin1Char('_'), 0, 0);
+  order.removeDuplicates();
+  EXPECT_EQ(order, (QStringList{QStringLiteral("hold1"), QStringLiteral("hold2"), QStringLiteral("general"),
+                                QStringLiteral("particulars"), QStringLiteral("coil")}));
+
+  // The document places each photo with its caption; hold 3 has no grid.
+  const ReadBack doc = readBack(request.templateBytes);
+  const std::vector<std::pair<QString, QString>> captions{{"hold1_photo_6", "Hold 1_6"},
+                                                          {"hold2_photo_1", "Hold 2_1"},
+                                                          {"general_photo_2", "General_2"},
+                                                          {"particulars_photo_1", "Particulars_1"},
+                                                          {"coil_12_photo_3", "Coil 12_3"}};
+  for (const auto& [alias, caption] : captions) {
+    const std::string xpath = "//w:tc[.//w:alias/@w:val='" + alias.toStdString() + "']";
+    const pugi::xml_node cell = doc.xml->select_node(xpath.c_str()).node();
+    ASSERT_TRUE(cell) << alias.toStdString();
+    EXPECT_EQ(textOf(cell), caption);
+  }
+  EXPECT_TRUE(doc.headings().contains(QStringLiteral("Ship's Particulars Document")));
+  EXPECT_FALSE(hasPart(doc.parts, "word/media/hold3_placeholder_8.jpg"));
+  EXPECT_TRUE(hasPart(doc.parts, "word/media/coil_block1_placeholder_11.jpg"));
+  // Image controls take the ids from 1001 in bucket order; "reference" the
+  // first id after them.
+  std::map<QString, long long> ids;
+  long long lastImage = 0;
+  for (const Control& c : doc.controls()) {
+    ids[c.alias] = c.id;
+    if (c.tag == QStringLiteral("img")) lastImage = std::max(lastImage, c.id);
+  }
+  EXPECT_EQ(ids[QStringLiteral("hold1_photo_1")], 1001);
+  EXPECT_EQ(ids[QStringLiteral("hold2_photo_1")], 1007);
+  EXPECT_EQ(ids[QStringLiteral("coil_12_photo_6")], 1016);
+  EXPECT_EQ(lastImage, 1016);
+  EXPECT_EQ(ids[QStringLiteral("reference")], 1017);
+  // A picture is fitted by its pixel size: 101 x 100 in a 3.375 x 2.5 inch box.
+  const pugi::xml_node extent =
+      doc.xml->select_node("//w:sdt[w:sdtPr/w:alias/@w:val='hold1_photo_1']//wp:extent").node();
+  EXPECT_EQ(extent.attribute("cy").as_llong(), kGridPictureBox.cy);
+  EXPECT_LT(extent.attribute("cx").as_llong(), kGridPictureBox.cx);
+}
+
+TEST_F(SteelCoilReportAssemblyTest, ABarcodeWithAGroupSeparatorGivesAReportThatOpens) {
+  const CompanyConfig profile{QStringLiteral("Harbour & <Marine>"),
+                              QStringLiteral("1 Quay Road\n\nRotterdam"),
+                              QString(),
+                              QString(),
+                              QStringLiteral("harbour.example"),
+                              QString()};
+  awaitTask(company.save(profile));
+  const coil::Job job = newJob(QStringLiteral("Nordic Star"), 2, SurveyType::discharging);
+  const coil::Coil c = coils.createCoil(job.id, QStringLiteral("0109501101020917\x1D&<21ABC"), ProductType::hr);
+  damage(*coils.getCoilById(c.id), {SelectedIssue{QStringLiteral("RUST_LIGHT"), std::nullopt}});
+  coilPhoto(c, CoilPhotoType::label, 640);
+  jobPhoto(job.id, QStringLiteral("hold_1"), 800);
+
+  ReportRequest request = assemble(job, CoilReportScope::allCoils, 1234567.8, 1);
+  const ReadBack doc = readBack(request.templateBytes);
+  ASSERT_TRUE(doc.xml);
+  EXPECT_EQ(doc.tableAfter(QStringLiteral("Piece List"))[1][0], QStringLiteral("0109501101020917&<21ABC"));
+  expectOpensInWordProcessor(request.templateBytes, QStringLiteral("steel coil template with a group separator"));
+
+  // Filled by the report engine: the values and photos land in the saved file.
+  ReportEngine engine(reports, [](QByteArray bytes, Json values, ReportImages images) {
+    return render(std::move(bytes), std::move(values), std::move(images));
+  });
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  QFile file(saved.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray filled = file.readAll();
+  const ReadBack filledDoc = readBack(filled);
+  EXPECT_TRUE(filledDoc.paragraph(QStringLiteral("BL of Quantity: 1 pcs / 1,234.568 MT")));
+  expectOpensInWordProcessor(filled, QStringLiteral("filled steel coil report"));
+}
+
+}  // namespace
+}  // namespace tw::test

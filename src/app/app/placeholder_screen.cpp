@@ -29,4 +29,8 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& routeN
   layout->addWidget(frame);
 }
 
+ScreenBuilder placeholderBuilder(const QString& title, const QString& routeName) {
+  return [title, routeName](const RouteContext&) { return new PlaceholderScreen(title, routeName); };
+}
+
 }  // namespace tw

@@ -4,9 +4,9 @@
 
 #include "company_test_support.h"
 #include "core/company/company_config_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/settings/company_config_controller.h"
 #include "features/settings/company_config_screen.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/screen_frame.h"
 #include "shell_test_support.h"

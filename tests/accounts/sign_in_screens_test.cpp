@@ -4,7 +4,6 @@
 #include "account_server_double.h"
 #include "app/app_routes.h"
 #include "core/auth/auth_service.h"
-#include "core/shell_test_support.h"
 #include "features/auth/auth_navigation.h"
 #include "features/auth/login_controller.h"
 #include "features/auth/login_screen.h"
@@ -14,6 +13,7 @@
 #include "platform/platform_registry.h"
 #include "platform/web_auth_session.h"
 #include "qt_printers.h"
+#include "shell_test_support.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>

@@ -27,15 +27,12 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
       controller_(
           new SocialLoginController(provider, auth ? *auth : AuthService::instance(), std::move(session), this)) {
   setObjectName(QStringLiteral("socialLoginWebviewScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(controller_->title(), this);
+  ScreenFrame* frame = ScreenFrame::fill(this, controller_->title());
   frame->titleLabel()->setObjectName(QStringLiteral("titleLabel"));
   // The frame's back button closes the route without a result: the close
   // button of this dialog.
   frame->backButton()->setIcon(Icons::icon(QStringLiteral("close"), colors().onSurface));
   frame->backButton()->setToolTip(QStringLiteral("Close"));
-  outer->addWidget(frame);
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("socialLoginStackedWidget"));

@@ -106,9 +106,7 @@ LogFileCard::LogFileCard(const LogFileEntry& entry, QWidget* parent) : QFrame(pa
 
 LogViewPage::LogViewPage(const QString& name, const QString& text, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("logViewPage"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(name, this);
+  ScreenFrame* frame = ScreenFrame::fill(this, name);
   auto* view = new QPlainTextEdit;
   view->setObjectName(QStringLiteral("logTextEdit"));
   view->setReadOnly(true);
@@ -121,7 +119,6 @@ LogViewPage::LogViewPage(const QString& name, const QString& text, QWidget* pare
   view->setFont(font);
   view->setPlainText(text.isEmpty() ? QStringLiteral("(empty)") : text);
   frame->setBody(view);
-  layout->addWidget(frame);
 }
 
 DebugLogsScreen::DebugLogsScreen(CrashLogger* logger, QWidget* parent)

@@ -31,6 +31,12 @@ struct ExpectedConfirm {
   QString style = QStringLiteral("destructive");
 };
 
+// The control of that object name under root; null when there is none.
+template <typename W = QWidget>
+W* findIn(const QWidget* root, const char* objectName) {
+  return root ? root->findChild<W*>(QString::fromLatin1(objectName)) : nullptr;
+}
+
 enum class ConfirmAnswer {
   Confirm,  // the confirming button
   Cancel,   // the cancel button
@@ -63,7 +69,7 @@ class ScreenFixture {
   // has none.
   template <typename W = QWidget>
   W* find(const char* objectName) const {
-    return opened_ ? opened_->findChild<W*>(QString::fromLatin1(objectName)) : nullptr;
+    return findIn<W>(opened_.data(), objectName);
   }
 
   // The text of the notice shown now, if any.

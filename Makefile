@@ -1,10 +1,11 @@
 # The two everyday commands:
 #   make run   installs what is missing, builds and starts Tidewick
 #   make test  installs what is missing, builds and runs every test
+#   make format rewrites the C++ sources with clang-format (.clang-format)
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -24,6 +25,9 @@ test: build
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
+
+format:
+	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD_DIR)

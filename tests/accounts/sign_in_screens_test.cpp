@@ -4,7 +4,6 @@
 #include "account_server_double.h"
 #include "app/app_routes.h"
 #include "core/auth/auth_service.h"
-#include "core/shell_test_support.h"
 #include "features/auth/auth_navigation.h"
 #include "features/auth/login_controller.h"
 #include "features/auth/login_screen.h"
@@ -14,6 +13,7 @@
 #include "platform/platform_registry.h"
 #include "platform/web_auth_session.h"
 #include "qt_printers.h"
+#include "screen_fixture.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
@@ -83,11 +83,6 @@ class SignInScreensTest : public TidewickTest {
     return qobject_cast<LoginScreen*>(shell->navigator().currentRoute()->widget());
   }
 
-  template <typename W = QWidget>
-  W* find(QWidget* root, const char* name) {
-    return root->findChild<W*>(QString::fromLatin1(name));
-  }
-
   AccountServerDouble server;
   AuthService auth;
   std::shared_ptr<ScriptedWebAuthSession> session = std::make_shared<ScriptedWebAuthSession>();
@@ -102,8 +97,8 @@ TEST_F(SignInScreensTest, TheSignInScreenShowsItsTexts) {
   LoginScreen* screen = openLogin();
   qunsetenv("TIDEWICK_REGISTRATION_SITE");
   ASSERT_TRUE(screen);
-  EXPECT_EQ(find<QLabel>(screen, "appTitleLabel")->text(), "Tidewick");
-  EXPECT_EQ(find<QLabel>(screen, "subtitleLabel")->text(), "Sign in to continue");
+  EXPECT_EQ(findIn<QLabel>(screen, "appTitleLabel")->text(), "Tidewick");
+  EXPECT_EQ(findIn<QLabel>(screen, "subtitleLabel")->text(), "Sign in to continue");
   EXPECT_EQ(screen->usernameField()->placeholderText(), "Username or email");
   EXPECT_EQ(screen->passwordField()->placeholderText(), "Password");
   EXPECT_EQ(screen->signInButton()->text(), "Sign in");
@@ -116,10 +111,10 @@ TEST_F(SignInScreensTest, TheSignInScreenShowsItsTexts) {
   }
   EXPECT_EQ(providers, (QStringList{"Continue with Google", "Continue with Apple", "Continue with Microsoft",
                                     "Continue with LinkedIn"}));
-  EXPECT_EQ(find<QLabel>(screen, "registrationNoteLabel")->text(),
+  EXPECT_EQ(findIn<QLabel>(screen, "registrationNoteLabel")->text(),
             "Don't have an account? Visit join.example.org to register.");
-  EXPECT_FALSE(find(screen, "errorFrame")->isVisible());
-  EXPECT_TRUE(find(screen, "backButton")->isVisible());
+  EXPECT_FALSE(findIn(screen, "errorFrame")->isVisible());
+  EXPECT_TRUE(findIn(screen, "backButton")->isVisible());
 
   // The eye shows and hides the password.
   EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
@@ -129,7 +124,7 @@ TEST_F(SignInScreensTest, TheSignInScreenShowsItsTexts) {
   EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
 
   // The back arrow closes it with nothing.
-  QTest::mouseClick(find<QToolButton>(screen, "backButton"), Qt::LeftButton);
+  QTest::mouseClick(findIn<QToolButton>(screen, "backButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return result->done; }));
   EXPECT_FALSE(result->value.isValid());
 }
@@ -138,9 +133,9 @@ TEST_F(SignInScreensTest, PasswordSignInClosesTheScreenWithTrue) {
   LoginScreen* screen = openLogin();
   QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
   processEvents();
-  EXPECT_EQ(find<QLabel>(screen, "usernameErrorLabel")->text(), "Enter your username or email");
-  EXPECT_TRUE(find(screen, "usernameErrorLabel")->isVisible());
-  EXPECT_EQ(find<QLabel>(screen, "passwordErrorLabel")->text(), "Enter your password");
+  EXPECT_EQ(findIn<QLabel>(screen, "usernameErrorLabel")->text(), "Enter your username or email");
+  EXPECT_TRUE(findIn(screen, "usernameErrorLabel")->isVisible());
+  EXPECT_EQ(findIn<QLabel>(screen, "passwordErrorLabel")->text(), "Enter your password");
   EXPECT_TRUE(server.http().requests().empty());
 
   server.setDelay(AccountServerDouble::kTokenPath, 200);
@@ -150,7 +145,7 @@ TEST_F(SignInScreensTest, PasswordSignInClosesTheScreenWithTrue) {
   processEvents();
   EXPECT_TRUE(screen->controller()->busy());
   EXPECT_FALSE(screen->signInButton()->isEnabled());
-  EXPECT_TRUE(find(screen, "signInProgressCircle")->isVisible());
+  EXPECT_TRUE(findIn(screen, "signInProgressCircle")->isVisible());
   EXPECT_TRUE(screen->usernameField()->isReadOnly());
   EXPECT_FALSE(screen->providerButton(SocialProvider::google)->isEnabled());
   QTest::keyClick(screen->passwordField(), Qt::Key_Return);  // ignored while the first runs
@@ -172,12 +167,12 @@ TEST_F(SignInScreensTest, ARefusedSignInShowsTheMessageUntilTheUserTypes) {
   QTest::mouseClick(screen->signInButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !screen->controller()->busy(); }));
   processEvents();
-  EXPECT_TRUE(find(screen, "errorFrame")->isVisible());
-  EXPECT_EQ(find<QLabel>(screen, "errorMessageLabel")->text(), "Unexpected response from the server.");
+  EXPECT_TRUE(findIn(screen, "errorFrame")->isVisible());
+  EXPECT_EQ(findIn<QLabel>(screen, "errorMessageLabel")->text(), "Unexpected response from the server.");
   EXPECT_EQ(screen->passwordField()->text(), "nope");  // the fields keep their content
   EXPECT_TRUE(screen->signInButton()->isEnabled());
   QTest::keyClicks(screen->passwordField(), "x");
-  EXPECT_FALSE(find(screen, "errorFrame")->isVisible());
+  EXPECT_FALSE(findIn(screen, "errorFrame")->isVisible());
   EXPECT_EQ(shell->navigator().routeNames(), (QStringList{"/", "/login"}));
 }
 
@@ -201,17 +196,17 @@ TEST_F(SignInScreensTest, BrowserSignInFailureOffersTryAgainAndCancel) {
   Navigator& nav = shell->navigator();
   ASSERT_TRUE(waitUntil([&] { return nav.currentRoute()->name() == "/login/social"; }));
   QWidget* dialog = nav.currentRoute()->widget();
-  EXPECT_EQ(find<QLabel>(dialog, "titleLabel")->text(), "Sign in with Google");
-  EXPECT_EQ(find<QLabel>(dialog, "progressLabel")->text(), "Opening Google…");
-  ASSERT_TRUE(waitUntil([&] { return find(dialog, "errorPageWidget")->isVisible(); }));
-  EXPECT_EQ(find<QLabel>(dialog, "errorMessageLabel")->text(), "Sign-in could not be verified. Please try again.");
+  EXPECT_EQ(findIn<QLabel>(dialog, "titleLabel")->text(), "Sign in with Google");
+  EXPECT_EQ(findIn<QLabel>(dialog, "progressLabel")->text(), "Opening Google…");
+  ASSERT_TRUE(waitUntil([&] { return findIn(dialog, "errorPageWidget")->isVisible(); }));
+  EXPECT_EQ(findIn<QLabel>(dialog, "errorMessageLabel")->text(), "Sign-in could not be verified. Please try again.");
 
   session->answer = [](QUrl) { return fixedCallback("tidewick://auth?state=x"); };
-  QTest::mouseClick(find<QPushButton>(dialog, "tryAgainButton"), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return session->opened.size() == 2 && find(dialog, "errorPageWidget")->isVisible(); }));
-  EXPECT_EQ(find<QLabel>(dialog, "errorMessageLabel")->text(), "Sign-in completed but no sign-in code was returned.");
+  QTest::mouseClick(findIn<QPushButton>(dialog, "tryAgainButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return session->opened.size() == 2 && findIn(dialog, "errorPageWidget")->isVisible(); }));
+  EXPECT_EQ(findIn<QLabel>(dialog, "errorMessageLabel")->text(), "Sign-in completed but no sign-in code was returned.");
 
-  QTest::mouseClick(find<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
+  QTest::mouseClick(findIn<QPushButton>(dialog, "cancelButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return nav.currentRoute()->name() == "/login"; }));
   EXPECT_FALSE(result->done);
   EXPECT_EQ(server.count("POST", AccountServerDouble::kExchangePath), 0u);
@@ -227,7 +222,7 @@ TEST_F(SignInScreensTest, ClosingTheBrowserSignInDropsALateCallback) {
   ASSERT_TRUE(waitUntil([&] { return nav.currentRoute()->name() == "/login/social"; }));
   QWidget* dialog = nav.currentRoute()->widget();
   ASSERT_TRUE(waitUntil([&] { return session->opened.size() == 1; }));  // the browser is open
-  auto* close = find<QToolButton>(dialog, "backButton");
+  auto* close = findIn<QToolButton>(dialog, "backButton");
   ASSERT_TRUE(close->isVisible());
   EXPECT_EQ(close->toolTip(), "Close");
   QTest::mouseClick(close, Qt::LeftButton);

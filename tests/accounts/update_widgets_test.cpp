@@ -3,14 +3,14 @@
 
 #include "account_server_double.h"
 #include "app/app_routes.h"
-#include "core/shell_test_support.h"
 #include "core/updates/update_service.h"
 #include "core/utils/clock.h"
-#include "features/auth/progress_circle.h"
 #include "features/hub/hub_screen.h"
 #include "features/updates/update_banner.h"
 #include "features/updates/update_check_tile.h"
 #include "qt_printers.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell_test_support.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,12 +4,12 @@
 
 #include "company_test_support.h"
 #include "core/company/company_config_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/settings/company_config_controller.h"
 #include "features/settings/company_config_screen.h"
+#include "screen_fixture.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/screen_frame.h"
-#include "shell_test_support.h"
 
 #include <QDir>
 #include <QLabel>
@@ -24,32 +24,31 @@ namespace {
 
 const QString kRoute = QStringLiteral("/settings/company");
 
-class CompanyScreenTest : public TidewickTest {
+class CompanyScreenTest : public TidewickTest, protected ScreenFixture {
  protected:
   void open() {
-    if (!shell) {
+    if (!hasShell()) {
       RouteTable table = pagesTable({QStringLiteral("/")});
       table.add(kRoute, [this](const RouteContext&) { return new CompanyConfigScreen(&service); });
-      shell = makeShell(std::move(table));
+      useRoutes(std::move(table));
     }
-    nav().pushNamed(kRoute);
-    screen = qobject_cast<CompanyConfigScreen*>(nav().currentRoute()->widget());
+    screen = ScreenFixture::open<CompanyConfigScreen>(kRoute);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] { return !screen->controller()->isLoading(); }));
     processEvents();
   }
-  Navigator& nav() { return shell->navigator(); }
+  // The control, which the screen must have.
   template <typename W>
-  W* find(const char* name) const {
-    W* widget = screen->findChild<W*>(QString::fromLatin1(name));
+  W* require(const char* name) const {
+    W* widget = find<W>(name);
     EXPECT_TRUE(widget) << name;
     return widget;
   }
-  QLineEdit* nameField() const { return find<QLineEdit>("companyNameLineEdit"); }
-  QPushButton* saveButton() const { return find<QPushButton>("saveButton"); }
-  QPushButton* chooseButton() const { return find<QPushButton>("chooseLogoButton"); }
-  QPushButton* removeButton() const { return find<QPushButton>("removeLogoButton"); }
-  QWidget* preview() const { return find<QWidget>("logoPreviewWidget"); }
+  QLineEdit* nameField() const { return require<QLineEdit>("companyNameLineEdit"); }
+  QPushButton* saveButton() const { return require<QPushButton>("saveButton"); }
+  QPushButton* chooseButton() const { return require<QPushButton>("chooseLogoButton"); }
+  QPushButton* removeButton() const { return require<QPushButton>("removeLogoButton"); }
+  QWidget* preview() const { return require<QWidget>("logoPreviewWidget"); }
 
   std::optional<QString> stored() const {
     return platform<PreferencesStore>().getString(QLatin1String(CompanyConfigService::kPreferenceKey));
@@ -65,10 +64,6 @@ class CompanyScreenTest : public TidewickTest {
     if (withLogo)
       awaitTask(earlier.setLogo(picture(QStringLiteral("old.png"), encodedPicture(QSize(400, 200), "png"))));
   }
-  std::optional<QString> noticeText() const {
-    const auto& notice = shell->notices().currentNotice();
-    return notice ? std::optional<QString>(notice->text) : std::nullopt;
-  }
   void clickSaveAndWait() {
     hideNotice(screen);
     QTest::mouseClick(saveButton(), Qt::LeftButton);
@@ -77,7 +72,6 @@ class CompanyScreenTest : public TidewickTest {
   }
 
   CompanyConfigService service{CompanyConfigService::Options{}};
-  std::unique_ptr<TidewickApp> shell;
   CompanyConfigScreen* screen = nullptr;
 };
 
@@ -85,9 +79,9 @@ TEST_F(CompanyScreenTest, AFreshInstallationShowsAnEmptyFormAndNothingToSave) {
   open();
   EXPECT_EQ(screen->findChild<ScreenFrame*>()->title(), QStringLiteral("Company Details"));
   for (const char* name : {"companyNameLineEdit", "phoneLineEdit", "emailLineEdit", "websiteLineEdit"}) {
-    EXPECT_TRUE(find<QLineEdit>(name)->text().isEmpty()) << name;
+    EXPECT_TRUE(require<QLineEdit>(name)->text().isEmpty()) << name;
   }
-  EXPECT_TRUE(find<QPlainTextEdit>("addressPlainTextEdit")->toPlainText().isEmpty());
+  EXPECT_TRUE(require<QPlainTextEdit>("addressPlainTextEdit")->toPlainText().isEmpty());
   QStringList labels;
   for (QLabel* label : screen->findChildren<QLabel*>()) labels << label->text();
   for (const char* text :
@@ -105,8 +99,8 @@ TEST_F(CompanyScreenTest, AFreshInstallationShowsAnEmptyFormAndNothingToSave) {
 TEST_F(CompanyScreenTest, SaveFollowsTheTrimmedTextsAtOnce) {
   storeProfile(CompanyConfig().copyWith({.companyName = QStringLiteral("Acme")}), false);
   open();
-  QLineEdit* phone = find<QLineEdit>("phoneLineEdit");
-  auto* address = find<QPlainTextEdit>("addressPlainTextEdit");
+  QLineEdit* phone = require<QLineEdit>("phoneLineEdit");
+  auto* address = require<QPlainTextEdit>("addressPlainTextEdit");
   EXPECT_EQ(nameField()->text(), QStringLiteral("Acme"));
 
   QTest::keyClicks(phone, QStringLiteral(" "));
@@ -129,8 +123,8 @@ TEST_F(CompanyScreenTest, SaveFollowsTheTrimmedTextsAtOnce) {
 TEST_F(CompanyScreenTest, SavingStoresTheTrimmedTextsAndReopeningShowsThem) {
   open();
   QTest::keyClicks(nameField(), QStringLiteral("  Acme Marine  "));
-  find<QPlainTextEdit>("addressPlainTextEdit")->setPlainText(QStringLiteral(" 1 Quay\nPort \n"));
-  QTest::keyClicks(find<QLineEdit>("emailLineEdit"), QStringLiteral(" ops@acme.example"));
+  require<QPlainTextEdit>("addressPlainTextEdit")->setPlainText(QStringLiteral(" 1 Quay\nPort \n"));
+  QTest::keyClicks(require<QLineEdit>("emailLineEdit"), QStringLiteral(" ops@acme.example"));
   clickSaveAndWait();
 
   EXPECT_EQ(noticeText(), QStringLiteral("Company details saved"));
@@ -145,7 +139,7 @@ TEST_F(CompanyScreenTest, SavingStoresTheTrimmedTextsAndReopeningShowsThem) {
   processEvents();
   open();
   EXPECT_EQ(nameField()->text(), QStringLiteral("Acme Marine"));
-  EXPECT_EQ(find<QPlainTextEdit>("addressPlainTextEdit")->toPlainText(), QStringLiteral("1 Quay\nPort"));
+  EXPECT_EQ(require<QPlainTextEdit>("addressPlainTextEdit")->toPlainText(), QStringLiteral("1 Quay\nPort"));
 }
 
 TEST_F(CompanyScreenTest, AChosenLogoIsPreviewedAtOnceAndStoredOnlyOnSave) {
@@ -214,7 +208,7 @@ TEST_F(CompanyScreenTest, AnUndecodableLogoFailsTheSaveAndKeepsTheEdits) {
   EXPECT_EQ(nameField()->text(), QStringLiteral("New"));
   EXPECT_TRUE(saveButton()->isEnabled()) << "the edits are still unsaved";
   EXPECT_TRUE(chooseButton()->isEnabled());
-  EXPECT_FALSE(find<ProgressCircle>("saveProgressCircle")->isVisible());
+  EXPECT_FALSE(require<ProgressCircle>("saveProgressCircle")->isVisible());
 }
 
 TEST_F(CompanyScreenTest, RemovingTheStoredLogoDeletesItOnSave) {
@@ -258,7 +252,7 @@ TEST_F(CompanyScreenTest, WhileSavingSaveReplaceAndRemoveCannotBePressed) {
   ASSERT_TRUE(screen->controller()->isSaving());
   EXPECT_FALSE(saveButton()->isEnabled());
   EXPECT_TRUE(saveButton()->text().isEmpty());
-  EXPECT_TRUE(find<ProgressCircle>("saveProgressCircle")->isVisible());
+  EXPECT_TRUE(require<ProgressCircle>("saveProgressCircle")->isVisible());
   EXPECT_FALSE(chooseButton()->isEnabled());
   EXPECT_FALSE(removeButton()->isEnabled());
   EXPECT_TRUE(removeButton()->isVisible());
@@ -285,7 +279,7 @@ TEST_F(CompanyScreenTest, LeavingWithUnsavedEditsAsksFirst) {
     } else if (way == QStringLiteral("escape")) {
       QTest::keyClick(nameField(), Qt::Key_Escape);
     } else {
-      QTest::keyClick(find<QPlainTextEdit>("addressPlainTextEdit"), Qt::Key_Escape);
+      QTest::keyClick(require<QPlainTextEdit>("addressPlainTextEdit"), Qt::Key_Escape);
     }
   };
 
@@ -293,21 +287,9 @@ TEST_F(CompanyScreenTest, LeavingWithUnsavedEditsAsksFirst) {
     SCOPED_TRACE(how);
     for (const bool dismiss : {false, true}) {
       leaveBy(how);
-      auto* dialog = topDialog<ConfirmDialog>(nav());
-      ASSERT_TRUE(dialog);
-      EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Discard changes?"));
-      EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
-                QStringLiteral("Your edits have not been saved."));
-      EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Keep editing"));
-      EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Discard"));
-      EXPECT_EQ(dialog->confirmButton()->property("twStyle").toString(), QStringLiteral("tonal"));
-      if (dismiss) {
-        QTest::keyClick(dialog, Qt::Key_Escape);
-      } else {
-        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-      }
-      ASSERT_TRUE(waitUntil([&] { return !topDialog(nav()); }));
-      processEvents();
+      ASSERT_TRUE(expectConfirm({QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
+                                 QStringLiteral("Discard"), QStringLiteral("Keep editing"), QStringLiteral("tonal")},
+                                dismiss ? ConfirmAnswer::Dismiss : ConfirmAnswer::Cancel));
       EXPECT_EQ(nav().currentRoute()->name(), kRoute) << "the screen stays";
       EXPECT_EQ(nameField()->text(), QStringLiteral("Acme")) << "with every edit";
     }

@@ -5,9 +5,9 @@
 #include "crash_logger_fixture.h"
 #include "features/debug/debug_logs_screen.h"
 #include "features/debug/log_file_texts.h"
+#include "screen_fixture.h"
 #include "shell/confirm_dialog.h"
 #include "shell/screen_frame.h"
-#include "shell_test_support.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -47,7 +47,7 @@ TEST(LogFileTextsTest, TimesInLocalTimeWithoutALeadingZeroOnTheDay) {
   }
 }
 
-class CrashLogViewerTest : public CrashLoggerTest {
+class CrashLogViewerTest : public CrashLoggerTest, protected ScreenFixture {
  protected:
   void SetUp() override { logger = makeLogger(); }
 
@@ -65,18 +65,12 @@ class CrashLogViewerTest : public CrashLoggerTest {
     RouteTable table = pagesTable({QStringLiteral("/")});
     CrashLogger* log = logger.get();
     table.add(QStringLiteral("/debug/logs"), [log](const RouteContext&) { return new DebugLogsScreen(log); });
-    shell = makeShell(std::move(table));
-    shell->navigator().pushNamed(QStringLiteral("/debug/logs"));
-    screen = qobject_cast<DebugLogsScreen*>(shell->navigator().currentRoute()->widget());
+    useRoutes(std::move(table));
+    screen = ScreenFixture::open<DebugLogsScreen>(QStringLiteral("/debug/logs"));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] { return !screen->isLoading(); }));
   }
 
-  Navigator& nav() { return shell->navigator(); }
-  template <typename W = QLabel>
-  W* find(const char* name) const {
-    return screen->findChild<W*>(QString::fromLatin1(name));
-  }
   QStringList cardNames() const {
     QStringList names;
     for (LogFileCard* card : screen->cards()) names << card->fileName();
@@ -99,7 +93,6 @@ class CrashLogViewerTest : public CrashLoggerTest {
   }
 
   std::unique_ptr<CrashLogger> logger;
-  std::unique_ptr<TidewickApp> shell;
   DebugLogsScreen* screen = nullptr;
 };
 
@@ -125,14 +118,14 @@ TEST_F(CrashLogViewerTest, WithoutLogFilesShowsTheVersionsTheHeadingAndTheEmptyC
     }
     open();
     EXPECT_EQ(screen->findChild<ScreenFrame*>()->title(), QStringLiteral("Diagnostics"));
-    EXPECT_EQ(find("appVersionLabel")->text(), QStringLiteral("App version: 2.3.0+41"));
-    EXPECT_EQ(find("databaseVersionLabel")->text(), QStringLiteral("Database version: 39"));
-    EXPECT_EQ(find("crashLogsHeadingLabel")->text(), QStringLiteral("Crash logs"));
-    ASSERT_TRUE(find("emptyLogsLabel"));
-    EXPECT_EQ(find("emptyLogsLabel")->text(),
+    EXPECT_EQ(find<QLabel>("appVersionLabel")->text(), QStringLiteral("App version: 2.3.0+41"));
+    EXPECT_EQ(find<QLabel>("databaseVersionLabel")->text(), QStringLiteral("Database version: 39"));
+    EXPECT_EQ(find<QLabel>("crashLogsHeadingLabel")->text(), QStringLiteral("Crash logs"));
+    ASSERT_TRUE(find<QLabel>("emptyLogsLabel"));
+    EXPECT_EQ(find<QLabel>("emptyLogsLabel")->text(),
               QStringLiteral("No crash logs yet.\nThe app will record any errors here automatically.\n"
                              "Copy and paste log into email or message when asked."));
-    EXPECT_EQ(find("emptyLogsLabel")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_EQ(find<QLabel>("emptyLogsLabel")->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
     EXPECT_TRUE(screen->cards().isEmpty());
     EXPECT_FALSE(find<QPushButton>("deleteAllButton"));
     shell.reset();
@@ -175,7 +168,7 @@ TEST_F(CrashLogViewerTest, OneCardPerFileNewestFirstWithSizeAndLocalTime) {
   auto* deleteAll = find<QPushButton>("deleteAllButton");
   ASSERT_TRUE(deleteAll);
   EXPECT_EQ(deleteAll->text(), QStringLiteral("Delete all logs"));
-  EXPECT_FALSE(find("emptyLogsLabel"));
+  EXPECT_FALSE(find<QLabel>("emptyLogsLabel"));
 }
 
 TEST_F(CrashLogViewerTest, ViewOpensThePageOfTheWholeTextOrEmptyForAnEmptyFile) {
@@ -212,21 +205,18 @@ TEST_F(CrashLogViewerTest, CopyPutsTheTextOnTheClipboardAndAFailureIsRecordedAnd
   open();
 
   QTest::mouseClick(card(QStringLiteral("crash_100.log"))->copyButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return shell->notices().currentNotice().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
   EXPECT_EQ(env.platform().clipboard->content, QString::fromUtf8(text));
-  EXPECT_EQ(shell->notices().currentNotice()->text, QStringLiteral("Log copied — paste into email or message"));
+  EXPECT_EQ(noticeText(), QStringLiteral("Log copied — paste into email or message"));
   EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(4000));
 
   // The listed file turns into something that cannot be read.
   ASSERT_TRUE(QFile::remove(logFile(QStringLiteral("crash_90.log"))));
   ASSERT_TRUE(QDir().mkdir(logFile(QStringLiteral("crash_90.log"))));
   QTest::mouseClick(card(QStringLiteral("crash_90.log"))->copyButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] {
-    return shell->notices().currentNotice() &&
-           shell->notices().currentNotice()->text.startsWith(QStringLiteral("Could not copy log: "));
-  }));
-  EXPECT_GT(shell->notices().currentNotice()->text.size(), QStringLiteral("Could not copy log: ").size())
-      << "the error follows";
+  ASSERT_TRUE(
+      waitUntil([&] { return noticeText().value_or(QString()).startsWith(QStringLiteral("Could not copy log: ")); }));
+  EXPECT_GT(noticeText()->size(), QStringLiteral("Could not copy log: ").size()) << "the error follows";
   EXPECT_EQ(env.platform().clipboard->content, QString::fromUtf8(text)) << "the clipboard keeps the last copy";
   settle(*logger);
   const QString entry = QString::fromUtf8(fileBytes(runFile()));
@@ -242,21 +232,9 @@ TEST_F(CrashLogViewerTest, DeleteAsksFirstAndOnlyYesRemovesTheFile) {
   // "Cancel" and dismissing keep the file.
   for (const bool dismiss : {false, true}) {
     QTest::mouseClick(card(QStringLiteral("crash_100.log"))->deleteButton(), Qt::LeftButton);
-    auto* dialog = topDialog<ConfirmDialog>(nav());
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Delete log?"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
-              QStringLiteral("crash_100.log will be permanently removed."));
-    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Delete"));
-    EXPECT_EQ(dialog->confirmButton()->property("twStyle").toString(), QStringLiteral("destructive"));
-    if (dismiss) {
-      QTest::keyClick(dialog, Qt::Key_Escape);
-    } else {
-      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    }
-    ASSERT_TRUE(waitUntil([&] { return !topDialog<ConfirmDialog>(nav()); }));
-    processEvents();
+    ASSERT_TRUE(expectConfirm({QStringLiteral("Delete log?"),
+                               QStringLiteral("crash_100.log will be permanently removed."), QStringLiteral("Delete")},
+                              dismiss ? ConfirmAnswer::Dismiss : ConfirmAnswer::Cancel));
     EXPECT_TRUE(QFile::exists(logFile(QStringLiteral("crash_100.log"))));
     EXPECT_EQ(cardNames(), (QStringList{"crash_100.log", "crash_90.log"}));
   }
@@ -287,18 +265,13 @@ TEST_F(CrashLogViewerTest, DeleteAllCountsTheFilesListedWhenAskingAndEndsOnTheEm
 
   waitForReload([&] {
     QTest::mouseClick(find<QPushButton>("deleteAllButton"), Qt::LeftButton);
-    auto* dialog = topDialog<ConfirmDialog>(nav());
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Delete all logs?"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
-              QStringLiteral("All 3 log files will be removed. This cannot be undone."));
-    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Delete"));
-    EXPECT_EQ(dialog->confirmButton()->property("twStyle").toString(), QStringLiteral("destructive"));
-    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    expectConfirm({QStringLiteral("Delete all logs?"),
+                   QStringLiteral("All 3 log files will be removed. This cannot be undone."), QStringLiteral("Delete")},
+                  ConfirmAnswer::Confirm);
   });
   EXPECT_TRUE(entriesOfLogsFolder().isEmpty());
   EXPECT_TRUE(screen->cards().isEmpty());
-  EXPECT_TRUE(find("emptyLogsLabel"));
+  EXPECT_TRUE(find<QLabel>("emptyLogsLabel"));
   EXPECT_FALSE(find<QPushButton>("deleteAllButton"));
 }
 

@@ -7,18 +7,18 @@
 #include "app/app_routes.h"
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/settings/auth_settings_account.h"
 #include "features/settings/settings_controller.h"
 #include "features/settings/settings_tile.h"
 #include "features/updates/update_check_tile.h"
 #include "platform/platform_registry.h"
 #include "platform/secure_store.h"
+#include "screen_fixture.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
-#include "shell_test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -72,24 +72,17 @@ class ThrowingPackageInfo final : public PackageInfo {
   QString buildNumber() const override { return QStringLiteral("1"); }
 };
 
-class SettingsScreenTest : public TidewickTest {
+class SettingsScreenTest : public TidewickTest, protected ScreenFixture {
  protected:
   void open(SettingsScreenOptions options = {}) {
     if (!options.account) options.account = account;
     RouteTable table = pagesTable(
         {QStringLiteral("/"), QStringLiteral("/jobs"), QStringLiteral("/login"), QStringLiteral("/settings/company")});
     table.add(QStringLiteral("/settings"), [options](const RouteContext&) { return new SettingsScreen(options); });
-    shell = makeShell(std::move(table));
+    useRoutes(std::move(table));
     nav().pushNamed(QStringLiteral("/jobs"));
-    nav().pushNamed(QStringLiteral("/settings"));
-    screen = qobject_cast<SettingsScreen*>(nav().currentRoute()->widget());
+    screen = ScreenFixture::open<SettingsScreen>(QStringLiteral("/settings"));
     ASSERT_TRUE(screen);
-    processEvents();
-  }
-  Navigator& nav() { return shell->navigator(); }
-  template <typename W = QWidget>
-  W* find(const char* name) const {
-    return screen->findChild<W*>(QString::fromLatin1(name));
   }
   QString text(const char* label) const {
     auto* l = find<QLabel>(label);
@@ -111,7 +104,6 @@ class SettingsScreenTest : public TidewickTest {
   QPushButton* signOutButton() const { return find<QPushButton>("signOutButton"); }
 
   std::shared_ptr<FakeAccount> account = std::make_shared<FakeAccount>();
-  std::unique_ptr<TidewickApp> shell;
   SettingsScreen* screen = nullptr;
 };
 
@@ -219,21 +211,10 @@ TEST_F(SettingsScreenTest, SignOutAsksAndCancelChangesNothing) {
   open();
   for (const bool dismiss : {false, true}) {
     QTest::mouseClick(signOutButton(), Qt::LeftButton);
-    auto* dialog = topDialog<ConfirmDialog>(nav());
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Sign out?"));
-    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
-              QStringLiteral("You'll need to sign in again next time you open the app."));
-    EXPECT_EQ(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
-    EXPECT_EQ(dialog->confirmButton()->text(), QStringLiteral("Sign out"));
-    EXPECT_EQ(dialog->confirmButton()->property("twStyle").toString(), QStringLiteral("destructiveTonal"));
-    if (dismiss) {
-      QTest::keyClick(dialog, Qt::Key_Escape);
-    } else {
-      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-    }
-    ASSERT_TRUE(waitUntil([&] { return !topDialog(nav()); }));
-    processEvents();
+    ASSERT_TRUE(expectConfirm(
+        {QStringLiteral("Sign out?"), QStringLiteral("You'll need to sign in again next time you open the app."),
+         QStringLiteral("Sign out"), QStringLiteral("Cancel"), QStringLiteral("destructiveTonal")},
+        dismiss ? ConfirmAnswer::Dismiss : ConfirmAnswer::Cancel));
     EXPECT_EQ(account->logouts, 0);
     EXPECT_EQ(text("accountNameLabel"), QStringLiteral("Mara Quill"));
     EXPECT_TRUE(signOutButton()->isEnabled());
@@ -277,9 +258,9 @@ TEST_F(SettingsScreenTest, AFailedSignOutEndsTheBusyStateWithANotice) {
     open();
     nav().queueDialogAnswer(true);
     QTest::mouseClick(signOutButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return shell->notices().currentNotice().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
     processEvents();
-    EXPECT_EQ(shell->notices().currentNotice()->text, QString::fromLatin1(c.notice));
+    EXPECT_EQ(noticeText(), QString::fromLatin1(c.notice));
     EXPECT_EQ(nav().routeNames(), (QStringList{"/", "/jobs", "/settings"})) << "the screen stays";
     EXPECT_FALSE(screen->controller()->isSigningOut());
     EXPECT_FALSE(find<ProgressCircle>("signOutProgressCircle")->isVisible());
@@ -410,10 +391,9 @@ TEST_F(SettingsWithAccountServiceTest, AKeyringThatCannotForgetStillEndsTheSignI
 
   nav().queueDialogAnswer(true);
   QTest::mouseClick(signOutButton(), Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([&] { return shell->notices().currentNotice().has_value(); }));
+  ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
   processEvents();
-  EXPECT_EQ(shell->notices().currentNotice()->text,
-            QStringLiteral("Signed out, but the saved sign-in could not be removed."));
+  EXPECT_EQ(noticeText(), QStringLiteral("Signed out, but the saved sign-in could not be removed."));
   EXPECT_FALSE(auth->isSignedIn()) << "the sign-in in memory is over";
   EXPECT_FALSE(auth->token().has_value());
   EXPECT_FALSE(auth->userDisplayName().has_value());

@@ -3,11 +3,19 @@
 
 #include "app/app_routes.h"
 #include "app/placeholder_screen.h"
+#include "core/database/app_database.h"
 #include "core/guide/module_guides.h"
+#include "core/modules/module_registry.h"
+#include "features/hub/hub_screen.h"
+#include "features/hub/module_card.h"
+#include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/stowage/stowage_manifest.h"
+#include "modules/tools/tools_manifest.h"
 #include "platform/platform_registry.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shell/kit_dialog.h"
 #include "shell/licence_registry.h"
+#include "shell/screen_frame.h"
 #include "shell/window_placement.h"
 #include "shell_test_support.h"
 
@@ -86,6 +94,62 @@ TEST_F(ShellAppTest, EveryRouteOfTheTableOpensAScreen) {
     nav.pop();
   }
   EXPECT_EQ(nav.routeNames(), QStringList{QStringLiteral("/")});
+}
+
+TEST_F(ShellAppTest, AModuleHomeIsTheSameScreenFromItsHubCardAndItsNamedRoute) {
+  AppDatabase database(env.scratchDir() + QStringLiteral("/homes.db"));
+  database.initialize();
+  ModuleRegistry registry;
+  for (const ModuleManifest& m : {draftSurveyManifest(database), stowageManifest(database), toolsManifest()}) {
+    registerModuleDescription(m, registry, database);
+  }
+  auto shell = makeShell(appRouteTable(registeredHubModules(&registry)), QStringLiteral("/"));
+  Navigator& nav = shell->navigator();
+  auto* hub = qobject_cast<InspectionHubScreen*>(nav.currentRoute()->widget());
+  ASSERT_TRUE(hub);
+  // What a home page shows: its class, title and the route name it carries.
+  const auto describe = [&nav]() {
+    QWidget* screen = nav.currentRoute()->widget();
+    auto* frame = screen->findChild<ScreenFrame*>();
+    return QStringList{QString::fromLatin1(screen->metaObject()->className()), frame ? frame->title() : QString(),
+                       screen->property("routeName").toString(), nav.currentRoute()->name()};
+  };
+  const struct {
+    const char* id;
+    const char* route;
+    bool named;
+  } homes[] = {{"draft_survey", "/draft-survey", true}, {"stowage_plan", "/stowage", true}, {"tools", "/tools", false}};
+  for (const auto& home : homes) {
+    SCOPED_TRACE(home.id);
+    auto* card = hub->findChild<ModuleCard*>(ModuleCard::objectNameFor(QString::fromLatin1(home.id)));
+    ASSERT_TRUE(card);
+    card->click();
+    processEvents();
+    ASSERT_EQ(nav.currentRoute()->name(), QString::fromLatin1(home.route));
+    const QStringList fromCard = describe();
+    EXPECT_EQ(fromCard[2], QString::fromLatin1(home.route));
+    nav.pop();
+    processEvents();
+    EXPECT_EQ(nav.routeTable().contains(QString::fromLatin1(home.route)), home.named);
+    if (!home.named) continue;
+    nav.pushNamed(QString::fromLatin1(home.route));
+    processEvents();
+    EXPECT_EQ(describe(), fromCard);
+    nav.pop();
+    processEvents();
+  }
+}
+
+TEST_F(ShellAppTest, ARouteGivenTheWrongArgumentOpensNothingAndNamesWhatItNeeds) {
+  auto shell = makeShell(appRouteTable([] { return QList<HubModule>(); }), QStringLiteral("/"));
+  Navigator& nav = shell->navigator();
+  env.expectUncaughtErrors();
+  nav.pushNamed(QStringLiteral("/guide"), QVariant(QStringLiteral("not a guide")));
+  processEvents();
+  EXPECT_EQ(nav.routeNames(), QStringList{QStringLiteral("/")});
+  ASSERT_FALSE(env.uncaughtErrors().isEmpty());
+  EXPECT_TRUE(env.uncaughtErrors().last().contains(QStringLiteral("The route \"/guide\" needs a ModuleGuide argument")))
+      << env.uncaughtErrors().last().toStdString();
 }
 
 TEST_F(ShellAppTest, TheFirstScreenIsTheSplashWhichReplacesItselfWithTheHub) {

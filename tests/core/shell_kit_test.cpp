@@ -2,18 +2,22 @@
 // roles, icons and the desktop forms of the touch gestures.
 
 #include "core/async/tasks.h"
+#include "screen_fixture.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
+#include "shell/leave_guard.h"
 #include "shell/notice_area.h"
+#include "shell/screen_frame.h"
 #include "shell/theme.h"
-#include "shell_test_support.h"
 
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace tw::test {
 namespace {
@@ -302,6 +306,80 @@ TEST_F(KitTest, PullToRefreshRunsOnADownwardDragAtTheTopAndOnF5OneAtATime) {
   EXPECT_EQ(started, 2);
   release = true;
   ASSERT_TRUE(waitUntil([&] { return !pull->isRefreshing(); }));
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A form page guarded against losing its edits: a field, and "dirty" while
+// the field is not empty.
+class GuardedForm final : public QWidget {
+ public:
+  GuardedForm() {
+    setObjectName(QStringLiteral("guardedForm"));
+    frame = ScreenFrame::fill(this, QStringLiteral("Form"));
+    field = new QLineEdit;
+    field->setObjectName(QStringLiteral("fieldLineEdit"));
+    frame->setScrollingBody(QStringLiteral("form"), {16, 8, 16, 8}, 8)->addWidget(field);
+    new LeaveGuard(this, frame, [this] { return !field->text().isEmpty(); },
+                   {QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
+                    QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal});
+  }
+  ScreenFrame* frame;
+  QLineEdit* field;
+};
+
+class LeaveGuardTest : public TidewickTest, protected ScreenFixture {
+ protected:
+  GuardedForm* openForm() {
+    if (!hasShell()) {
+      RouteTable table = pagesTable({QStringLiteral("/")});
+      table.add(QStringLiteral("/form"), [](const RouteContext&) { return new GuardedForm; });
+      useRoutes(std::move(table));
+    }
+    return static_cast<GuardedForm*>(open<QWidget>(QStringLiteral("/form")));
+  }
+};
+
+TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost) {
+  const auto leaveBy = [](GuardedForm* form, const char* how) {
+    const QByteArray way(how);
+    if (way == "back button") {
+      QTest::mouseClick(form->frame->backButton(), Qt::LeftButton);
+    } else if (way == "escape in the field") {
+      QTest::keyClick(form->field, Qt::Key_Escape);
+    } else {
+      // Over the page, away from the field.
+      auto* column = form->findChild<QWidget*>(QStringLiteral("formColumnWidget"));
+      QTest::mouseClick(column, Qt::BackButton, {}, QPoint(5, column->height() - 5));
+    }
+  };
+  for (const char* how : {"back button", "escape in the field", "mouse back button"}) {
+    SCOPED_TRACE(how);
+    // Without edits the page closes at once.
+    leaveBy(openForm(), how);
+    ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+    EXPECT_FALSE(topDialog(nav()));
+
+    // With edits: keeping them stays, discarding leaves.
+    GuardedForm* form = openForm();
+    QTest::keyClicks(form->field, QStringLiteral("draft"));
+    const ExpectedConfirm question{QStringLiteral("Discard changes?"),
+                                   QStringLiteral("Your edits have not been saved."), QStringLiteral("Discard"),
+                                   QStringLiteral("Keep editing"), QStringLiteral("tonal")};
+    leaveBy(form, how);
+    ASSERT_TRUE(expectConfirm(question, ConfirmAnswer::Cancel));
+    EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/form"));
+    EXPECT_EQ(form->field->text(), QStringLiteral("draft"));
+    leaveBy(form, how);
+    leaveBy(form, how);  // a second attempt while asking adds no second question
+    ASSERT_TRUE(expectConfirm(question, ConfirmAnswer::Confirm));
+    ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+    EXPECT_FALSE(topDialog(nav()));
+  }
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // row texts, saving a copy, swipe-delete with Undo and its staging folder.
 
 #include "core/export/widgets/past_exports_list.h"
-#include "core/shell_test_support.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/time_stamps.h"
 #include "report_fixture.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
+#include "shell_test_support.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -1,8 +1,8 @@
-#include "../core/shell_test_support.h"
 #include "app/navigator_camera_launcher.h"
 #include "core/photos/photo_notices.h"
 #include "core/widgets/camera_screen_base.h"
 #include "shell/notice_area.h"
+#include "shell_test_support.h"
 
 #include <QLabel>
 

@@ -3,6 +3,7 @@
 
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/app_paths.h"
+#include "core/widgets/overlay_camera_launcher.h"
 #include "photo_test_support.h"
 #include "test_env.h"
 
@@ -146,6 +147,24 @@ TEST_F(PhotoStorageTest, SingleShotIsStoredAndItsTemporaryFileRemoved) {
   launcher->single.reset();  // left without a shot
   EXPECT_EQ(awaitTask(storage.captureAndSave(&screen, "photos/3/job/ds_general")), std::nullopt);
   EXPECT_FALSE(launcher->lastHighResolution);
+}
+
+TEST_F(PhotoStorageTest, AStoreWithoutItsOwnLauncherUsesTheOneInstalledAtStartUp) {
+  PhotoStorageService plain;
+  QObject screen;
+  // Until start-up installs one, a capture is a programming error, not a
+  // cancelled shot.
+  setDefaultCameraScreenLauncher(nullptr);
+  EXPECT_THROW(awaitTask(plain.captureAndSave(&screen, "photos/3/job/ds_general")), std::logic_error);
+  EXPECT_THROW(awaitTask(plain.captureMultipleAndSave(&screen, "photos/3/job/ds_general")), std::logic_error);
+
+  // The launcher installed later is asked at the capture, not at construction.
+  setDefaultCameraScreenLauncher(launcher);
+  launcher->single = tw::test::writeJpeg(AppPaths::tempRoot() + "/capture_2.jpg", QSize(32, 32));
+  const std::optional<QString> stored = awaitTask(plain.captureAndSave(&screen, "photos/3/job/ds_general"));
+  setDefaultCameraScreenLauncher(std::make_shared<OverlayCameraLauncher>());
+  ASSERT_TRUE(stored);
+  EXPECT_TRUE(QFileInfo(env.path(*stored)).isFile());
 }
 
 TEST_F(PhotoStorageTest, MultiShotKeepsShotOrderAndSkipsAVanishedShot) {

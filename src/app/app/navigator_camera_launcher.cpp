@@ -6,6 +6,7 @@
 #include "core/widgets/camera_capture_screen.h"
 #include "core/widgets/camera_screen_base.h"
 #include "core/widgets/multi_shot_camera_screen.h"
+#include "core/widgets/overlay_camera_launcher.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -36,6 +37,8 @@ Navigator* navigatorOf(QObject* caller) {
 
 }  // namespace
 
+NavigatorCameraLauncher::NavigatorCameraLauncher() : fallback_(std::make_shared<OverlayCameraLauncher>()) {}
+
 QCoro::Task<std::optional<QString>> NavigatorCameraLauncher::captureSingle(QObject* caller, bool highResolution) {
   Navigator* navigator = navigatorOf(caller);
   if (!navigator) co_return co_await fallback_->captureSingle(caller, highResolution);
@@ -60,6 +63,7 @@ void installShellPhotoPresenters() {
       logLine(QStringLiteral("[Photos]"), text);
     }
   });
+  setDefaultCameraScreenLauncher(std::make_shared<OverlayCameraLauncher>());
   PhotoStorageService::instance().setCameraScreenLauncher(std::make_shared<NavigatorCameraLauncher>());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shows the camera screens as pages of the navigator that holds the calling
 // screen, so they take part in routes like every other page. A caller outside
-// any navigator falls back to the default launcher.
+// any navigator gets them over its window (OverlayCameraLauncher).
 
 #include "core/storage/camera_screen_launcher.h"
 
@@ -9,14 +9,17 @@ namespace tw {
 
 class NavigatorCameraLauncher final : public CameraScreenLauncher {
  public:
+  NavigatorCameraLauncher();
   QCoro::Task<std::optional<QString>> captureSingle(QObject* caller, bool highResolution) override;
   QCoro::Task<QStringList> captureMultiple(QObject* caller, bool highResolution) override;
 
  private:
-  std::shared_ptr<CameraScreenLauncher> fallback_ = defaultCameraScreenLauncher();
+  std::shared_ptr<CameraScreenLauncher> fallback_;
 };
 
-// Routes photo notices and camera screens through the shell's kit.
+// Routes photo notices and camera screens through the shell's kit: the
+// program's photo store and every store built without a launcher of its own
+// show the camera screens as pages.
 void installShellPhotoPresenters();
 
 }  // namespace tw

@@ -16,9 +16,7 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& routeN
     : QWidget(parent) {
   setObjectName(QStringLiteral("placeholderScreen"));
   setProperty("routeName", routeName);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(title, this);
+  ScreenFrame* frame = ScreenFrame::fill(this, title);
   auto* note = new QLabel(QStringLiteral("This screen is not available in this version yet."));
   note->setObjectName(QStringLiteral("placeholderLabel"));
   note->setAlignment(Qt::AlignCenter);
@@ -26,7 +24,10 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& routeN
   setTextStyle(note, TextStyle::Body);
   setTextColor(note, colors().onSurfaceVariant);
   frame->setBody(note);
-  layout->addWidget(frame);
+}
+
+ScreenBuilder placeholderBuilder(const QString& title, const QString& routeName) {
+  return [title, routeName](const RouteContext&) { return new PlaceholderScreen(title, routeName); };
 }
 
 }  // namespace tw

@@ -3,6 +3,8 @@
 // the screen's name in its title bar and a short note. Every route keeps its
 // place in the route table while its screen is missing.
 
+#include "shell/screen_builder.h"
+
 #include <QWidget>
 
 namespace tw {
@@ -12,5 +14,8 @@ class PlaceholderScreen : public QWidget {
  public:
   PlaceholderScreen(const QString& title, const QString& routeName, QWidget* parent = nullptr);
 };
+
+// A builder of the placeholder of a route whose screen is missing.
+ScreenBuilder placeholderBuilder(const QString& title, const QString& routeName);
 
 }  // namespace tw

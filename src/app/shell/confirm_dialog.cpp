@@ -43,6 +43,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
     case ConfirmStyle::Destructive: setButtonStyle(confirm_, ButtonStyle::Destructive); break;
     case ConfirmStyle::DestructiveTonal: setButtonStyle(confirm_, ButtonStyle::DestructiveTonal); break;
     case ConfirmStyle::Filled: setButtonStyle(confirm_, ButtonStyle::Filled); break;
+    case ConfirmStyle::Tonal: setButtonStyle(confirm_, ButtonStyle::Tonal); break;
   }
   buttons->addWidget(cancel_);
   buttons->addWidget(confirm_);

@@ -23,6 +23,7 @@ enum class ConfirmStyle {
   Destructive,       // filled, error colours (the default)
   DestructiveTonal,  // error container colours
   Filled,            // the primary colour: an emphasised, non-destructive yes
+  Tonal,             // the primary container colours: a quiet yes ("Discard" of unsaved edits)
 };
 
 struct ConfirmRequest {

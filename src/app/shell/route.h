@@ -7,6 +7,8 @@
 // their Navigator and are deleted soon after they close: hold them in a
 // QPointer across a co_await.
 
+#include "shell/screen_builder.h"
+
 #include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
@@ -100,16 +102,6 @@ class Route final : public QObject {
   bool active_ = false;
 };
 
-// What a screen builder gets: the route being pushed, its navigator and the
-// arguments of the push (also route->arguments()).
-struct RouteContext {
-  Route* route = nullptr;
-  Navigator* navigator = nullptr;
-  QVariant arguments;
-};
-
-// Builds the screen of a page. The navigator takes ownership of the widget.
-using ScreenBuilder = std::function<QWidget*(const RouteContext&)>;
 // Builds the dialog of a dialog or sheet route. The navigator takes ownership.
 using DialogBuilder = std::function<QDialog*(const RouteContext&)>;
 // Chooses routes for popUntil and pushNamedAndRemoveUntil.

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +29,42 @@ QToolButton* makeIconButton(const QString& iconName, const QString& toolTip, con
   button->style()->unpolish(button);
   button->style()->polish(button);
   return button;
+}
+
+QWidget* makeColumn(const QString& objectName, QMargins margins, int spacing) {
+  auto* column = new QWidget;
+  column->setObjectName(objectName);
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(margins);
+  layout->setSpacing(spacing);
+  return column;
+}
+
+ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing, const QString& columnName) {
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(name + QStringLiteral("ScrollArea"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QWidget* column =
+      makeColumn(columnName.isEmpty() ? name + QStringLiteral("ColumnWidget") : columnName, margins, spacing);
+  scroll->setWidget(column);
+  return {scroll, column, static_cast<QVBoxLayout*>(column->layout())};
+}
+
+ScreenFrame* ScreenFrame::fill(QWidget* screen, const QString& title) {
+  auto* outer = new QVBoxLayout(screen);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* frame = new ScreenFrame(title, screen);
+  outer->addWidget(frame);
+  return frame;
+}
+
+QVBoxLayout* ScreenFrame::setScrollingBody(const QString& name, QMargins margins, int spacing,
+                                           const QString& columnName) {
+  const ScrollColumn body = makeScrollColumn(name, margins, spacing, columnName);
+  setBody(body.scroll);
+  return body.layout;
 }
 
 ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent) {

@@ -2,15 +2,18 @@
 // The frame of a page: a title bar (back button when there is a route below,
 // the title, action buttons at the right) over the body.
 //
-//   auto* frame = new ScreenFrame(QStringLiteral("Diagnostics"), this);
-//   frame->setBody(list);                        // centred, at most 640 px wide
+//   ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Settings"));
+//   QVBoxLayout* column = frame->setScrollingBody(QStringLiteral("settings"), {16, 0, 16, 24}, 8);
+//   column->addWidget(...);                      // centred, at most 640 px wide, scrolling
 //   frame->addAction("delete_sweep", "Delete all logs", "deleteAllButton");
 
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -21,12 +24,35 @@ enum class BodyWidth {
   Full,     // the whole width of the window
 };
 
+// A vertical scroll area without frame or horizontal scroll bar over a column
+// widget with a vertical layout.
+struct ScrollColumn {
+  QScrollArea* scroll;
+  QWidget* column;
+  QVBoxLayout* layout;
+};
+
+// Object names: name + "ScrollArea" and, unless columnName is given, name +
+// "ColumnWidget".
+ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing, const QString& columnName = {});
+
+// A column widget (objectName) with a vertical layout of those margins and
+// spacing, for a scroll area whose content is drawn anew.
+QWidget* makeColumn(const QString& objectName, QMargins margins, int spacing);
+
 class ScreenFrame : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kTitleBarHeight = 64;
 
   explicit ScreenFrame(const QString& title = {}, QWidget* parent = nullptr);
+
+  // Makes a frame the whole of screen (no margins around it) and returns it.
+  static ScreenFrame* fill(QWidget* screen, const QString& title = {});
+
+  // Sets a scrolling column as the body (makeScrollColumn) and returns the
+  // column's layout.
+  QVBoxLayout* setScrollingBody(const QString& name, QMargins margins, int spacing, const QString& columnName = {});
 
   void setTitle(const QString& title);
   QString title() const;

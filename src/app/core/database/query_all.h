@@ -9,11 +9,13 @@
 
 namespace tw {
 
-template <typename T>
-std::vector<T> queryAll(SqliteDatabase& db, const QString& sql, const DbParams& params = {}) {
+// Every row as a T, in the query's order; Container chooses the list type
+// (queryAll<JobPhoto, QList>(...) for a QList).
+template <typename T, template <typename...> class Container = std::vector>
+Container<T> queryAll(SqliteDatabase& db, const QString& sql, const DbParams& params = {}) {
   const std::vector<DbRow> rows = db.query(sql, params);
-  std::vector<T> out;
-  out.reserve(rows.size());
+  Container<T> out;
+  out.reserve(static_cast<typename Container<T>::size_type>(rows.size()));
   for (const DbRow& row : rows) out.push_back(T::fromRow(row));
   return out;
 }

@@ -5,6 +5,7 @@
 
 #include "core/database/database_module.h"
 #include "core/export/bundle/job_bundle_codec.h"
+#include "shell/screen_builder.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -13,15 +14,14 @@
 #include <memory>
 #include <optional>
 
-class QWidget;
-
 namespace tw {
 
 struct ModuleManifest {
   // The hub card's status line, or none for no line.
   using BadgeLoader = std::function<QCoro::Task<std::optional<QString>>()>;
-  // Builds the module's home screen under the given parent.
-  using HomeBuilder = std::function<QWidget*(QWidget* parent)>;
+  // Builds the module's home screen; the hub card and the module's named
+  // home route (where it has one) use the same builder.
+  using HomeBuilder = ScreenBuilder;
 
   QString id;     // unique key; also the key of the hub's badge map
   QString title;  // hub card title

@@ -1,6 +1,7 @@
 #include "core/photos/job_photos_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/query_all.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 #include "core/utils/time_stamps.h"
@@ -35,14 +36,10 @@ QList<JobPhoto> JobPhotosRepository::photosForBucket(long long jobId, const QStr
   // Stamps carry microseconds only when they are not zero, so ".123Z" and
   // ".123456Z" do not sort as text; julianday compares the instants (to the
   // millisecond) and the row id keeps one millisecond in insertion order.
-  const std::vector<DbRow> rows =
-      database_.database().query(QStringLiteral("SELECT * FROM job_photos WHERE job_id = ? AND category = ? "
-                                                "ORDER BY julianday(created_at) ASC, id ASC"),
-                                 {jobId, category});
-  QList<JobPhoto> photos;
-  photos.reserve(static_cast<qsizetype>(rows.size()));
-  for (const DbRow& row : rows) photos << JobPhoto::fromRow(row);
-  return photos;
+  return queryAll<JobPhoto, QList>(database_.database(),
+                                   QStringLiteral("SELECT * FROM job_photos WHERE job_id = ? AND category = ? "
+                                                  "ORDER BY julianday(created_at) ASC, id ASC"),
+                                   {jobId, category});
 }
 
 JobPhoto JobPhotosRepository::insertPhoto(long long jobId, const QString& category, const QString& filepath) {

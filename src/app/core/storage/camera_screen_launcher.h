@@ -1,9 +1,8 @@
 #pragma once
 // How the photo store shows the camera screens. The screens are widgets; the
-// store (which links no widgets) reaches them through this interface. The
-// shell may install a launcher that pushes them on its page stack; until it
-// does, defaultCameraScreenLauncher() shows them as a full page over the
-// calling screen's window.
+// store (which links no widgets) reaches them through this interface, and the
+// launcher that draws them is installed at start-up by the code that owns
+// them, so this library links without the interface.
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -26,7 +25,10 @@ class CameraScreenLauncher {
   virtual QCoro::Task<QStringList> captureMultiple(QObject* caller, bool highResolution) = 0;
 };
 
-// Defined with the camera screens (core/widgets).
+// The launcher used where none was given: the one installed with
+// setDefaultCameraScreenLauncher (at start-up, by the shell), else one that
+// fails every capture with a logic_error naming the missing launcher.
 std::shared_ptr<CameraScreenLauncher> defaultCameraScreenLauncher();
+void setDefaultCameraScreenLauncher(std::shared_ptr<CameraScreenLauncher> launcher);
 
 }  // namespace tw

@@ -72,7 +72,7 @@ QString removeFolder(const QString& path) {
 }  // namespace
 
 PhotoStorageService::PhotoStorageService(std::shared_ptr<CameraScreenLauncher> launcher)
-    : launcher_(launcher ? std::move(launcher) : defaultCameraScreenLauncher()) {}
+    : launcher_(std::move(launcher)) {}
 
 PhotoStorageService& PhotoStorageService::instance() {
   static PhotoStorageService service;
@@ -80,7 +80,7 @@ PhotoStorageService& PhotoStorageService::instance() {
 }
 
 void PhotoStorageService::setCameraScreenLauncher(std::shared_ptr<CameraScreenLauncher> launcher) {
-  launcher_ = launcher ? std::move(launcher) : defaultCameraScreenLauncher();
+  launcher_ = std::move(launcher);
 }
 
 QString PhotoStorageService::absolutePath(const QString& relativePath) const {
@@ -147,7 +147,7 @@ QCoro::Task<> PhotoStorageService::deleteDirectory(QString folder) {
 QCoro::Task<std::optional<QString>> PhotoStorageService::captureAndSave(QObject* screen, QString folder,
                                                                         bool highResolution) {
   requireInsideDocuments(folder);
-  std::shared_ptr<CameraScreenLauncher> launcher = launcher_;
+  std::shared_ptr<CameraScreenLauncher> launcher = launcher_ ? launcher_ : defaultCameraScreenLauncher();
   const std::optional<QString> shot = co_await launcher->captureSingle(screen, highResolution);
   if (!shot) co_return std::nullopt;
   std::optional<QString> stored;
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<QString>> PhotoStorageService::captureAndSave(QObject*
 QCoro::Task<QStringList> PhotoStorageService::captureMultipleAndSave(QObject* screen, QString folder,
                                                                      bool highResolution) {
   requireInsideDocuments(folder);
-  std::shared_ptr<CameraScreenLauncher> launcher = launcher_;
+  std::shared_ptr<CameraScreenLauncher> launcher = launcher_ ? launcher_ : defaultCameraScreenLauncher();
   const QStringList shots = co_await launcher->captureMultiple(screen, highResolution);
   QStringList stored;
   for (qsizetype i = 0; i < shots.size(); ++i) {

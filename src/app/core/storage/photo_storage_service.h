@@ -32,7 +32,8 @@ class FileSystemError : public std::runtime_error {
 
 class PhotoStorageService {
  public:
-  // launcher: how the camera screens are shown; null for the default.
+  // launcher: how the camera screens are shown; null for the default one
+  // (defaultCameraScreenLauncher, asked at every capture).
   explicit PhotoStorageService(std::shared_ptr<CameraScreenLauncher> launcher = nullptr);
 
   static PhotoStorageService& instance();

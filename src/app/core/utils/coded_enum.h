@@ -9,10 +9,9 @@
 //   class Fuel : public CodedEnum<Fuel> {
 //    public:
 //     enum Value : unsigned char { hfo, mgo };
-//     static constexpr std::array<EnumCode<Value>, 2> kCodes{{{hfo, "hfo", "Heavy fuel oil"}, {mgo, "mgo", "Gas oil"}}};
-//     constexpr Fuel(Value value) noexcept : value_(value) {}
-//     constexpr operator Value() const noexcept { return value_; }
-//     static Fuel fromDb(std::string_view text) { return lookup(text).value_or(hfo); }
+//     static constexpr std::array<EnumCode<Value>, 2> kCodes{{{hfo, "hfo", "Heavy fuel oil"}, {mgo, "mgo", "Gas
+//     oil"}}}; constexpr Fuel(Value value) noexcept : value_(value) {} constexpr operator Value() const noexcept {
+//     return value_; } static Fuel fromDb(std::string_view text) { return lookup(text).value_or(hfo); }
 //    private:
 //     Value value_;
 //   };

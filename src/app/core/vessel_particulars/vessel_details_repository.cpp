@@ -1,6 +1,7 @@
 #include "core/vessel_particulars/vessel_details_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/query_all.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/utils/time_stamps.h"
 
@@ -82,10 +83,8 @@ VesselDetailsRepository::VesselDetailsRepository(AppDatabase& database) : databa
 VesselDetailsRepository::VesselDetailsRepository() : VesselDetailsRepository(AppDatabase::instance()) {}
 
 std::optional<VesselDetails> VesselDetailsRepository::forJob(long long jobId) {
-  const auto row =
-      database_.database().queryFirst(QStringLiteral("SELECT * FROM vessel_details WHERE job_id = ?"), {jobId});
-  if (!row) return std::nullopt;
-  return VesselDetails::fromRow(*row);
+  return queryOne<VesselDetails>(database_.database(), QStringLiteral("SELECT * FROM vessel_details WHERE job_id = ?"),
+                                 {jobId});
 }
 
 void VesselDetailsRepository::upsert(long long jobId, const VesselDetails& record) {

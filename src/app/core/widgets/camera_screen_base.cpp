@@ -97,9 +97,9 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   body_->addWidget(errorLabel_);
   layout->addWidget(body_, 1);
 
-  connect(controller_, &CameraScreenController::stateChanged, this, &CameraScreenBase::refresh);
-  connect(controller_, &CameraScreenController::busyChanged, this, &CameraScreenBase::refresh);
-  connect(controller_, &CameraScreenController::flashModeChanged, this, &CameraScreenBase::refresh);
+  connect(controller_, &CameraScreenController::stateChanged, this, &CameraScreenBase::render);
+  connect(controller_, &CameraScreenController::busyChanged, this, &CameraScreenBase::render);
+  connect(controller_, &CameraScreenController::flashModeChanged, this, &CameraScreenBase::render);
   connect(controller_, &CameraScreenController::previewFrame, preview_, &CameraPreviewWidget::setFrame);
   connect(controller_, &CameraScreenController::noticeRequested, this,
           [this](const QString& text) { PhotoNotices::show(this, text); });
@@ -115,7 +115,7 @@ CameraScreenBase::~CameraScreenBase() {
 }
 
 void CameraScreenBase::startCamera() {
-  refresh();
+  render();
   controller_->start();
 }
 
@@ -129,7 +129,7 @@ void CameraScreenBase::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-void CameraScreenBase::refresh() {
+void CameraScreenBase::render() {
   const CamState state = controller_->state();
   switch (state) {
     case CamState::initialising: body_->setCurrentWidget(progress_->parentWidget()); break;

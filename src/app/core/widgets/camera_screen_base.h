@@ -57,7 +57,7 @@ class CameraScreenBase : public QWidget {
   ShutterButton* shutter() const { return shutter_; }
 
   // Redraws from the controller's state; subclasses extend it.
-  virtual void refresh();
+  virtual void render();
 
   void keyPressEvent(QKeyEvent* event) override;
 

@@ -103,13 +103,13 @@ MultiShotCameraScreen::MultiShotCameraScreen(bool highResolution, QWidget* paren
 
   connect(controller(), &CameraScreenController::shotsChanged, this, [this]() {
     rebuildStrip();
-    refresh();
+    render();
   });
   startCamera();
 }
 
-void MultiShotCameraScreen::refresh() {
-  CameraScreenBase::refresh();
+void MultiShotCameraScreen::render() {
+  CameraScreenBase::render();
   if (!doneButton_) return;
   const qsizetype count = controller()->shots().size();
   doneButton_->setText(count == 0 ? QStringLiteral("Done") : QStringLiteral("Done (%1)").arg(count));

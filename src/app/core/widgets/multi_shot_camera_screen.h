@@ -22,7 +22,7 @@ class MultiShotCameraScreen : public CameraScreenBase {
   QStringList resultPaths() const { return result().toStringList(); }
 
  protected:
-  void refresh() override;
+  void render() override;
 
  private:
   void rebuildStrip();

@@ -73,8 +73,4 @@ QCoro::Task<QStringList> OverlayCameraLauncher::captureMultiple(QObject* caller,
   co_return value.toStringList();
 }
 
-std::shared_ptr<CameraScreenLauncher> defaultCameraScreenLauncher() {
-  return std::make_shared<OverlayCameraLauncher>();
-}
-
 }  // namespace tw

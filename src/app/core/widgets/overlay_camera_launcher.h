@@ -1,8 +1,8 @@
 #pragma once
 // Shows a camera screen as a full page over the calling screen's window (a
 // child widget covering the whole window and following its size), or as a
-// window of its own when there is no calling widget. Used until the shell
-// installs a launcher that pushes the screens on its page stack.
+// window of its own when there is no calling widget. The shell's launcher
+// falls back to it for callers outside any navigator.
 
 #include "core/storage/camera_screen_launcher.h"
 

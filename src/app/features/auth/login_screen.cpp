@@ -3,8 +3,8 @@
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
 #include "features/auth/login_controller.h"
-#include "features/auth/progress_circle.h"
 #include "features/auth/social_login_webview_screen.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -81,21 +80,9 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
       auth_(auth ? *auth : AuthService::instance()),
       controller_(new LoginController(auth_, {}, this)) {
   setObjectName(QStringLiteral("loginScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(QString(), this);
-  outer->addWidget(frame);
-
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("loginScrollArea"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("loginColumnWidget"));
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(24, 16, 24, 24);
-  layout->setSpacing(12);
+  ScreenFrame* frame = ScreenFrame::fill(this);
+  QVBoxLayout* layout = frame->setScrollingBody(QStringLiteral("login"), {24, 16, 24, 24}, 12);
+  QWidget* column = layout->parentWidget();
 
   auto* title = new QLabel(QStringLiteral("Tidewick"), column);
   title->setObjectName(QStringLiteral("appTitleLabel"));
@@ -208,12 +195,9 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   layout->addWidget(note);
   layout->addStretch(1);
 
-  scroll->setWidget(column);
-  frame->setBody(scroll);
-
   controller_->setSocialDialogOpener(
       [this](SocialProvider provider) { return openSocialLoginDialog(this, provider, &auth_); });
-  connect(controller_, &LoginController::changed, this, &LoginScreen::refresh);
+  connect(controller_, &LoginController::changed, this, &LoginScreen::render);
   connect(controller_, &LoginController::signedIn, this, &LoginScreen::finishSignedIn);
   connect(username_, &QLineEdit::returnPressed, password_, qOverload<>(&QWidget::setFocus));
   connect(password_, &QLineEdit::returnPressed, this, &LoginScreen::submit);
@@ -221,7 +205,7 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   connect(eye_, &QAction::triggered, this, &LoginScreen::togglePasswordVisibility);
   connect(username_, &QLineEdit::textEdited, controller_, &LoginController::fieldEdited);
   connect(password_, &QLineEdit::textEdited, controller_, &LoginController::fieldEdited);
-  refresh();
+  render();
 }
 
 void LoginScreen::submit() {
@@ -237,7 +221,7 @@ void LoginScreen::togglePasswordVisibility() {
   eye_->setToolTip(hidePassword_ ? QStringLiteral("Show password") : QStringLiteral("Hide password"));
 }
 
-void LoginScreen::refresh() {
+void LoginScreen::render() {
   const bool busy = controller_->busy();
   username_->setReadOnly(busy);
   password_->setReadOnly(busy);

@@ -36,7 +36,7 @@ class LoginScreen : public QWidget {
 
  private:
   void submit();
-  void refresh();
+  void render();
   void togglePasswordVisibility();
   void finishSignedIn();
 

@@ -2,8 +2,8 @@
 
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/auth/social_login_controller.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
@@ -27,15 +27,12 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
       controller_(
           new SocialLoginController(provider, auth ? *auth : AuthService::instance(), std::move(session), this)) {
   setObjectName(QStringLiteral("socialLoginWebviewScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(controller_->title(), this);
+  ScreenFrame* frame = ScreenFrame::fill(this, controller_->title());
   frame->titleLabel()->setObjectName(QStringLiteral("titleLabel"));
   // The frame's back button closes the route without a result: the close
   // button of this dialog.
   frame->backButton()->setIcon(Icons::icon(QStringLiteral("close"), colors().onSurface));
   frame->backButton()->setToolTip(QStringLiteral("Close"));
-  outer->addWidget(frame);
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("socialLoginStackedWidget"));
@@ -83,7 +80,7 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
   pages_->addWidget(failed);
   frame->setBody(pages_);
 
-  connect(controller_, &SocialLoginController::changed, this, &SocialLoginWebviewScreen::refresh);
+  connect(controller_, &SocialLoginController::changed, this, &SocialLoginWebviewScreen::render);
   connect(controller_, &SocialLoginController::finished, this, &SocialLoginWebviewScreen::finish);
   connect(tryAgain_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->retry()); });
   connect(cancel_, &QPushButton::clicked, controller_, &SocialLoginController::cancel);
@@ -99,10 +96,10 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
     }
     QTimer::singleShot(0, this, [this]() { runAndForget(controller_->startAuth()); });
   });
-  refresh();
+  render();
 }
 
-void SocialLoginWebviewScreen::refresh() {
+void SocialLoginWebviewScreen::render() {
   const std::optional<QString>& error = controller_->error();
   errorText_->setText(error.value_or(QString()));
   pages_->setCurrentIndex(error ? 1 : 0);

@@ -30,7 +30,7 @@ class SocialLoginWebviewScreen : public QWidget {
   SocialLoginController* controller() const { return controller_; }
 
  private:
-  void refresh();
+  void render();
   void finish(bool signedIn);
 
   SocialLoginController* controller_;

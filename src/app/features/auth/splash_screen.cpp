@@ -2,8 +2,9 @@
 
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/auth/splash_controller.h"
+#include "features/hub/hub_routes.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
 #include "shell/route_observer.h"
@@ -37,7 +38,7 @@ void SplashScreen::goToHub() {
   if (!route || !route->isActive()) return;
   Navigator* navigator = route->navigator();
   if (route->isCurrent()) {
-    navigator->pushReplacementNamed(QStringLiteral("/"));
+    navigator->pushReplacementNamed(routes::kHub);
   } else {
     route->close();
   }

@@ -1,13 +1,11 @@
 #include "features/debug/debug_logs_screen.h"
 
-#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
-#include "features/auth/progress_circle.h"
+#include "features/debug/debug_logs_controller.h"
 #include "features/debug/log_file_texts.h"
-#include "platform/clipboard.h"
-#include "platform/device_info.h"
-#include "platform/platform_registry.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -25,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -59,13 +58,6 @@ QPushButton* cardButton(const QString& label, const QString& icon, const QString
   button->setObjectName(objectName);
   setButtonStyle(button, ButtonStyle::Text);
   return button;
-}
-
-QFrame* card(const QString& objectName) {
-  auto* frame = new QFrame;
-  frame->setObjectName(objectName);
-  setCardStyle(frame);
-  return frame;
 }
 
 }  // namespace
@@ -114,9 +106,7 @@ LogFileCard::LogFileCard(const LogFileEntry& entry, QWidget* parent) : QFrame(pa
 
 LogViewPage::LogViewPage(const QString& name, const QString& text, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("logViewPage"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* frame = new ScreenFrame(name, this);
+  ScreenFrame* frame = ScreenFrame::fill(this, name);
   auto* view = new QPlainTextEdit;
   view->setObjectName(QStringLiteral("logTextEdit"));
   view->setReadOnly(true);
@@ -129,16 +119,12 @@ LogViewPage::LogViewPage(const QString& name, const QString& text, QWidget* pare
   view->setFont(font);
   view->setPlainText(text.isEmpty() ? QStringLiteral("(empty)") : text);
   frame->setBody(view);
-  layout->addWidget(frame);
 }
 
 DebugLogsScreen::DebugLogsScreen(CrashLogger* logger, QWidget* parent)
-    : QWidget(parent), logger_(logger ? logger : &CrashLogger::instance()) {
+    : QWidget(parent), controller_(new DebugLogsController(logger, this)) {
   setObjectName(QStringLiteral("debugLogsScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  frame_ = new ScreenFrame(QStringLiteral("Diagnostics"), this);
-  outer->addWidget(frame_);
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Diagnostics"));
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("debugPagesStackedWidget"));
@@ -149,50 +135,40 @@ DebugLogsScreen::DebugLogsScreen(CrashLogger* logger, QWidget* parent)
   loadingLayout->addWidget(loadingCircle_, 0, Qt::AlignCenter);
   pages_->addWidget(loadingPage);
 
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("logsScrollArea"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The column inside is drawn anew by render().
+  scroll_ = makeScrollColumn(QStringLiteral("logs"), {}, 0).scroll;
   pages_->addWidget(scroll_);
   frame_->setBody(pages_);
 
-  runAndForget(load());
+  connect(controller_, &DebugLogsController::changed, this, &DebugLogsScreen::render);
+  connect(controller_, &DebugLogsController::loaded, this, &DebugLogsScreen::loaded);
+  QTimer::singleShot(0, this, [this]() { runAndForget(load()); });
 }
+
+bool DebugLogsScreen::isLoading() const { return controller_->isLoading(); }
+const QList<LogFileEntry>& DebugLogsScreen::logs() const { return controller_->logs(); }
 
 QList<LogFileCard*> DebugLogsScreen::cards() const {
   QWidget* column = scroll_->widget();
   return column ? column->findChildren<LogFileCard*>() : QList<LogFileCard*>();
 }
 
-QCoro::Task<> DebugLogsScreen::load() {
-  QPointer<DebugLogsScreen> self(this);
-  CrashLogger* logger = logger_;
-  QList<LogFileEntry> logs = co_await logger->listLogs();
-  const QString version = platform<PackageInfo>().versionPlusBuild();
-  if (!self) co_return;
-  logs_ = std::move(logs);
-  versionText_ = version;
-  loading_ = false;
-  render();
-  Q_EMIT loaded();
-}
+QCoro::Task<> DebugLogsScreen::load() { return controller_->load(); }
 
 void DebugLogsScreen::render() {
-  pages_->setCurrentIndex(loading_ ? 0 : 1);
-  if (loading_) return;
+  const bool loading = controller_->isLoading();
+  pages_->setCurrentIndex(loading ? 0 : 1);
+  if (loading) return;
+  const QList<LogFileEntry>& logs = controller_->logs();
 
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("logsColumnWidget"));
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(16, 8, 16, 24);
-  layout->setSpacing(12);
+  QWidget* column = makeColumn(QStringLiteral("logsColumnWidget"), {16, 8, 16, 24}, 12);
+  auto* layout = static_cast<QVBoxLayout*>(column->layout());
 
-  QFrame* versionCard = card(QStringLiteral("versionCardFrame"));
+  QFrame* versionCard = makeCard(QStringLiteral("versionCardFrame"));
   auto* versionLayout = new QVBoxLayout(versionCard);
   versionLayout->setContentsMargins(16, 12, 16, 12);
   versionLayout->setSpacing(4);
-  auto* appVersion = new QLabel(QStringLiteral("App version: ") + versionText_, versionCard);
+  auto* appVersion = new QLabel(QStringLiteral("App version: ") + controller_->versionText(), versionCard);
   appVersion->setObjectName(QStringLiteral("appVersionLabel"));
   appVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* dbVersion = new QLabel(QStringLiteral("Database version: %1").arg(AppDatabase::kSchemaVersion), versionCard);
@@ -210,8 +186,8 @@ void DebugLogsScreen::render() {
   layout->addSpacing(4);
   layout->addWidget(heading);
 
-  if (logs_.isEmpty()) {
-    QFrame* empty = card(QStringLiteral("emptyLogsFrame"));
+  if (logs.isEmpty()) {
+    QFrame* empty = makeCard(QStringLiteral("emptyLogsFrame"));
     auto* emptyLayout = new QVBoxLayout(empty);
     emptyLayout->setContentsMargins(16, 24, 16, 24);
     auto* text = new QLabel(QStringLiteral("No crash logs yet.\nThe app will record any errors here automatically.\n"
@@ -225,7 +201,7 @@ void DebugLogsScreen::render() {
     emptyLayout->addWidget(text);
     layout->addWidget(empty);
   } else {
-    for (const LogFileEntry& entry : logs_) {
+    for (const LogFileEntry& entry : logs) {
       auto* logCard = new LogFileCard(entry, column);
       const QString name = entry.name;
       connect(logCard->viewButton(), &QPushButton::clicked, this, [this, name]() { runAndForget(viewLog(name)); });
@@ -253,8 +229,8 @@ void DebugLogsScreen::render() {
 
 QCoro::Task<> DebugLogsScreen::viewLog(QString name) {
   QPointer<DebugLogsScreen> self(this);
-  CrashLogger* logger = logger_;
-  const QString text = co_await logger->readLog(name);
+  DebugLogsController* controller = controller_;
+  const QString text = co_await controller->readLog(name);
   if (!self) co_return;
   Navigator* navigator = Navigator::of(this);
   if (!navigator) co_return;
@@ -264,52 +240,36 @@ QCoro::Task<> DebugLogsScreen::viewLog(QString name) {
 
 QCoro::Task<> DebugLogsScreen::copyLog(QString name) {
   QPointer<DebugLogsScreen> self(this);
-  CrashLogger* logger = logger_;
-  std::exception_ptr failure;
-  try {
-    const QString text = co_await logger->readLog(name);
-    platform<Clipboard>().setText(text);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    logger->recordHandledException(failure, captureStack(), QStringLiteral("Copy log failed for ") + name);
-    if (!self) co_return;
-    hideNotice(this);
-    showNotice(this, QStringLiteral("Could not copy log: ") + describeException(failure));
-    co_return;
-  }
+  DebugLogsController* controller = controller_;
+  const QString notice = co_await controller->copyLog(name);
   if (!self) co_return;
   hideNotice(this);
-  showNotice(this, QStringLiteral("Log copied — paste into email or message"));
+  showNotice(this, notice);
 }
 
 QCoro::Task<> DebugLogsScreen::deleteLog(QString name) {
   QPointer<DebugLogsScreen> self(this);
-  CrashLogger* logger = logger_;
   ConfirmRequest request{QStringLiteral("Delete log?"), name + QStringLiteral(" will be permanently removed."),
                          QStringLiteral("Delete")};
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
-  if (!yes) co_return;
-  co_await logger->deleteLog(name);
-  if (!self) co_return;
-  co_await self->load();
+  if (!yes || !self) co_return;
+  DebugLogsController* controller = controller_;
+  co_await controller->deleteLog(name);
 }
 
 QCoro::Task<> DebugLogsScreen::deleteAllLogs() {
-  if (logs_.isEmpty()) co_return;
+  const int count = static_cast<int>(controller_->logs().size());
+  if (count == 0) co_return;
   QPointer<DebugLogsScreen> self(this);
-  CrashLogger* logger = logger_;
   ConfirmRequest request{QStringLiteral("Delete all logs?"),
-                         QStringLiteral("All %1 log files will be removed. This cannot be undone.").arg(logs_.size()),
+                         QStringLiteral("All %1 log files will be removed. This cannot be undone.").arg(count),
                          QStringLiteral("Delete")};
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
-  if (!yes) co_return;
-  co_await logger->deleteAllLogs();
-  if (!self) co_return;
-  co_await self->load();
+  if (!yes || !self) co_return;
+  DebugLogsController* controller = controller_;
+  co_await controller->deleteAllLogs();
 }
 
 }  // namespace tw

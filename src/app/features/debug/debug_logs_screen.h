@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace tw {
 
+class DebugLogsController;
 class ProgressCircle;
 class ScreenFrame;
 
@@ -50,11 +51,13 @@ class LogViewPage : public QWidget {
 class DebugLogsScreen : public QWidget {
   Q_OBJECT
  public:
-  // logger null: the program's crash logger.
+  // logger null: the program's crash logger. The first load starts once the
+  // screen is up, so the progress page is always drawn first.
   explicit DebugLogsScreen(CrashLogger* logger = nullptr, QWidget* parent = nullptr);
 
-  bool isLoading() const { return loading_; }
-  const QList<LogFileEntry>& logs() const { return logs_; }
+  DebugLogsController* controller() const { return controller_; }
+  bool isLoading() const;
+  const QList<LogFileEntry>& logs() const;
   QList<LogFileCard*> cards() const;
 
   // The screen's actions, as its buttons run them.
@@ -71,14 +74,11 @@ class DebugLogsScreen : public QWidget {
  private:
   void render();
 
-  CrashLogger* logger_;
+  DebugLogsController* controller_;
   ScreenFrame* frame_;
   QStackedWidget* pages_;
   ProgressCircle* loadingCircle_;
   QScrollArea* scroll_;
-  QList<LogFileEntry> logs_;
-  bool loading_ = true;
-  QString versionText_ = QStringLiteral("loading...");
 };
 
 }  // namespace tw

@@ -136,10 +136,7 @@ bool GuideSectionTile::eventFilter(QObject* watched, QEvent* event) {
 
 GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), guide_(std::move(guide)) {
   setObjectName(QStringLiteral("guideScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  frame_ = new ScreenFrame(guide_.title, this);
-  outer->addWidget(frame_);
+  frame_ = ScreenFrame::fill(this, guide_.title);
 
   auto* body = new QWidget;
   body->setObjectName(QStringLiteral("guideBodyWidget"));
@@ -163,16 +160,11 @@ GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), 
   searchLayout->addWidget(search_);
   bodyLayout->addWidget(searchRow);
 
-  scroll_ = new QScrollArea(body);
-  scroll_->setObjectName(QStringLiteral("guideScrollArea"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("guideListWidget"));
-  auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(8, 0, 8, 0);
-  columnLayout->setSpacing(0);
+  const ScrollColumn list =
+      makeScrollColumn(QStringLiteral("guide"), {8, 0, 8, 0}, 0, QStringLiteral("guideListWidget"));
+  scroll_ = list.scroll;
+  QWidget* column = list.column;
+  QVBoxLayout* columnLayout = list.layout;
   list_ = new QVBoxLayout;
   list_->setContentsMargins(0, 0, 0, 0);
   list_->setSpacing(0);
@@ -187,16 +179,15 @@ GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), 
   // Free space below the last entry.
   columnLayout->addSpacing(24);
   columnLayout->addStretch(1);
-  scroll_->setWidget(column);
   bodyLayout->addWidget(scroll_, 1);
   frame_->setBody(body);
 
   connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
     clear_->setVisible(!text.isEmpty());
-    rebuild();
+    render();
   });
   connect(clear_, &QAction::triggered, this, [this]() { search_->clear(); });
-  rebuild();
+  render();
 }
 
 QList<GuideSectionTile*> GuideScreen::tiles() const {
@@ -213,7 +204,7 @@ void GuideScreen::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-void GuideScreen::rebuild() {
+void GuideScreen::render() {
   const QString query = search_->text();
   const bool searching = !query.trimmed().isEmpty();
   const QString suffix = searching ? QStringLiteral(

@@ -59,7 +59,7 @@ class GuideScreen : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void rebuild();
+  void render();
 
   ModuleGuide guide_;
   ScreenFrame* frame_;

@@ -10,14 +10,10 @@ HubModuleSource registeredHubModules(const ModuleRegistry* registry) {
     const ModuleRegistry& source = registry ? *registry : ModuleRegistry::instance();
     QList<HubModule> modules;
     for (const ModuleManifest& manifest : source.manifests()) {
-      ModuleManifest::HomeBuilder home = manifest.homeBuilder;
-      const QString title = manifest.title, route = manifest.route;
-      // A module whose home screen is not part of the program yet opens a
-      // placeholder under its route.
-      ScreenBuilder builder = [home, title, route](const RouteContext&) -> QWidget* {
-        QWidget* screen = home ? home(nullptr) : nullptr;
-        return screen ? screen : new PlaceholderScreen(title, route);
-      };
+      // The description's own builder, the one its named home route uses; a
+      // description without one opens a placeholder under its route.
+      ScreenBuilder builder =
+          manifest.homeBuilder ? manifest.homeBuilder : placeholderBuilder(manifest.title, manifest.route);
       modules << HubModule{manifest.id,    manifest.title,     manifest.icon,
                            manifest.route, std::move(builder), manifest.badgeLoader};
     }

@@ -3,7 +3,7 @@
 // the home screen that the card opens under the module's route, and the
 // card's status line.
 
-#include "shell/route.h"
+#include "shell/screen_builder.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>

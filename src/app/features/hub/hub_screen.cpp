@@ -3,13 +3,13 @@
 #include "core/async/tasks.h"
 #include "features/hub/hub_controller.h"
 #include "features/hub/module_card.h"
+#include "features/settings/settings_routes.h"
 #include "shell/navigator.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
 #include "shell/square_grid_layout.h"
 
 #include <QEvent>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -18,25 +18,12 @@ namespace tw {
 InspectionHubScreen::InspectionHubScreen(HubModuleSource source, QWidget* parent)
     : QWidget(parent), controller_(new HubController(std::move(source), this)) {
   setObjectName(QStringLiteral("inspectionHubScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  frame_ = new ScreenFrame(QStringLiteral("Tidewick"), this);
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Tidewick"));
   frame_->setCenteredTitle(true);
   settings_ =
       frame_->addAction(QStringLiteral("settings"), QStringLiteral("Settings"), QStringLiteral("settingsButton"));
-  outer->addWidget(frame_);
-
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("hubScrollArea"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("hubColumnWidget"));
-  auto* columnLayout = new QVBoxLayout(column);
-  columnLayout->setContentsMargins(16, 8, 16, 16);
-  columnLayout->setSpacing(16);
-  bannerArea_ = new QWidget(column);
+  QVBoxLayout* columnLayout = frame_->setScrollingBody(QStringLiteral("hub"), {16, 8, 16, 16}, 16);
+  bannerArea_ = new QWidget(columnLayout->parentWidget());
   bannerArea_->setObjectName(QStringLiteral("updateBannerArea"));
   auto* bannerLayout = new QVBoxLayout(bannerArea_);
   bannerLayout->setContentsMargins(0, 0, 0, 0);
@@ -45,18 +32,16 @@ InspectionHubScreen::InspectionHubScreen(HubModuleSource source, QWidget* parent
   grid_ = new SquareGridLayout(2, 16);
   columnLayout->addLayout(grid_);
   columnLayout->addStretch(1);
-  scroll->setWidget(column);
-  frame_->setBody(scroll);
 
   connect(settings_, &QToolButton::clicked, this, [this]() {
-    if (Navigator* navigator = Navigator::of(this)) navigator->pushNamed(QStringLiteral("/settings"));
+    if (Navigator* navigator = Navigator::of(this)) navigator->pushNamed(routes::kSettings);
   });
-  connect(controller_, &HubController::badgesChanged, this, &InspectionHubScreen::rebuildCards);
+  connect(controller_, &HubController::badgesChanged, this, &InspectionHubScreen::render);
 
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &InspectionHubScreen::reload);
   connect(aware, &RouteAwareness::nextPopped, this, &InspectionHubScreen::reload);
-  rebuildCards();
+  render();
 }
 
 QList<ModuleCard*> InspectionHubScreen::cards() const {
@@ -69,13 +54,13 @@ QList<ModuleCard*> InspectionHubScreen::cards() const {
 
 bool InspectionHubScreen::event(QEvent* event) {
   // The list of modules is read again whenever the hub is drawn anew.
-  if (event->type() == QEvent::Show) rebuildCards();
+  if (event->type() == QEvent::Show) render();
   return QWidget::event(event);
 }
 
 void InspectionHubScreen::reload() { runAndForget(controller_->loadBadges()); }
 
-void InspectionHubScreen::rebuildCards() {
+void InspectionHubScreen::render() {
   const QList<HubModule> modules = controller_->modules();
   QHash<QString, QPointer<ModuleCard>> kept;
   int index = 0;

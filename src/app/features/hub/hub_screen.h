@@ -36,7 +36,7 @@ class InspectionHubScreen : public QWidget {
 
  private:
   void reload();
-  void rebuildCards();
+  void render();
   void openModule(const QString& moduleId);
 
   HubController* controller_;

@@ -1,7 +1,7 @@
 #pragma once
 // The settings screen's account: the program's account service.
 
-#include "features/settings/settings_account.h"
+#include "features/settings/settings_controller.h"
 
 namespace tw {
 

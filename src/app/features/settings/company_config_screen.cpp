@@ -2,11 +2,11 @@
 
 #include "core/async/tasks.h"
 #include "core/images/image_decoding.h"
-#include "features/auth/progress_circle.h"
 #include "features/settings/company_config_controller.h"
-#include "shell/confirm_dialog.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
 #include "shell/icons.h"
-#include "shell/kit_dialog.h"
+#include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
@@ -15,10 +15,8 @@
 #include <qcoro/qcorofuture.h>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -26,7 +24,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -110,13 +107,11 @@ QCoro::Task<std::optional<QImage>> decodePreview(QByteArray bytes) {
 CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget* parent)
     : QWidget(parent), controller_(new CompanyConfigController(service, this)) {
   setObjectName(QStringLiteral("companyConfigScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  frame_ = new ScreenFrame(QStringLiteral("Company Details"), this);
-  outer->addWidget(frame_);
-  // Leaving goes through the unsaved-edits question.
-  disconnect(frame_->backButton(), &QToolButton::clicked, nullptr, nullptr);
-  connect(frame_->backButton(), &QToolButton::clicked, this, [this]() { runAndForget(requestLeave()); });
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Company Details"));
+  ConfirmRequest question{QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
+                          QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal};
+  guard_ = new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, std::move(question));
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("companyPagesStackedWidget"));
@@ -127,21 +122,13 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
   pages_->addWidget(loadingPage);
 
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("companyScrollArea"));
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* form = new QWidget;
-  form->setObjectName(QStringLiteral("companyFormWidget"));
-  auto* layout = new QVBoxLayout(form);
-  layout->setContentsMargins(16, 8, 16, 24);
-  layout->setSpacing(6);
+  const ScrollColumn body =
+      makeScrollColumn(QStringLiteral("company"), {16, 8, 16, 24}, 6, QStringLiteral("companyFormWidget"));
+  QWidget* form = body.column;
+  QVBoxLayout* layout = body.layout;
 
   // The logo card.
-  auto* logoCard = new QFrame(form);
-  logoCard->setObjectName(QStringLiteral("logoCardFrame"));
-  setCardStyle(logoCard);
+  QFrame* logoCard = makeCard(QStringLiteral("logoCardFrame"), form);
   auto* logoLayout = new QVBoxLayout(logoCard);
   logoLayout->setContentsMargins(16, 16, 16, 16);
   logoLayout->setSpacing(8);
@@ -212,8 +199,7 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   layout->addSpacing(8);
   layout->addWidget(save_);
   layout->addStretch(1);
-  scroll->setWidget(form);
-  pages_->addWidget(scroll);
+  pages_->addWidget(body.scroll);
   frame_->setBody(pages_);
 
   auto bindLine = [this](QLineEdit* edit, CompanyConfigController::Field field) {
@@ -288,52 +274,6 @@ QCoro::Task<> CompanyConfigScreen::save() {
                          : QStringLiteral("Could not save company details. Please try again."));
 }
 
-QCoro::Task<> CompanyConfigScreen::requestLeave() {
-  if (leaving_) co_return;
-  if (!controller_->hasUnsavedEdits()) {
-    closeScreen();
-    co_return;
-  }
-  QPointer<CompanyConfigScreen> self(this);
-  leaving_ = true;
-  ConfirmRequest request;
-  request.title = QStringLiteral("Discard changes?");
-  request.message = QStringLiteral("Your edits have not been saved.");
-  request.confirmLabel = QStringLiteral("Discard");
-  request.cancelLabel = QStringLiteral("Keep editing");
-  DialogBuilder builder = [request](const RouteContext&) {
-    auto* dialog = new ConfirmDialog(request);
-    setButtonStyle(dialog->confirmButton(), ButtonStyle::Tonal);
-    return dialog;
-  };
-  QCoro::Task<QVariant> asked = showDialog(this, std::move(builder));
-  const QVariant answer = co_await std::move(asked);
-  if (!self) co_return;
-  leaving_ = false;
-  if (answer.typeId() == QMetaType::Bool && answer.toBool()) closeScreen();
-}
-
-void CompanyConfigScreen::closeScreen() {
-  if (Route* route = Route::of(this); route && !route->isFirst()) route->close();
-}
-
-void CompanyConfigScreen::keyPressEvent(QKeyEvent* event) {
-  // Escape that no field used.
-  if (event->key() == Qt::Key_Escape) {
-    runAndForget(requestLeave());
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void CompanyConfigScreen::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::BackButton) {
-    runAndForget(requestLeave());
-    event->accept();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
+QCoro::Task<> CompanyConfigScreen::requestLeave() { return guard_->requestLeave(); }
 
 }  // namespace tw

@@ -19,6 +19,7 @@ namespace tw {
 
 class CompanyConfigController;
 class CompanyConfigService;
+class LeaveGuard;
 class ProgressCircle;
 class ScreenFrame;
 
@@ -31,23 +32,19 @@ class CompanyConfigScreen : public QWidget {
   CompanyConfigController* controller() const { return controller_; }
 
   // Back, Escape and the mouse's back button: closes at once without unsaved
-  // edits, else asks first.
+  // edits, else asks first (LeaveGuard).
   QCoro::Task<> requestLeave();
   QCoro::Task<> save();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void render();
   void fillFields();
-  void closeScreen();
   void updatePreview();
   QCoro::Task<> showPreview(QByteArray bytes, int generation);
 
   CompanyConfigController* controller_;
   ScreenFrame* frame_;
+  LeaveGuard* guard_;
   QStackedWidget* pages_;
   QWidget* preview_;  // the logo preview strip
   std::optional<QByteArray> shownPreview_;
@@ -61,7 +58,6 @@ class CompanyConfigScreen : public QWidget {
   QLineEdit* website_;
   QPushButton* save_;
   ProgressCircle* saveCircle_;
-  bool leaving_ = false;
 };
 
 }  // namespace tw

@@ -1,9 +1,13 @@
 #include "features/settings/settings_screen.h"
 
 #include "core/async/tasks.h"
-#include "features/auth/progress_circle.h"
+#include "features/auth/auth_routes.h"
+#include "features/hub/hub_routes.h"
 #include "features/settings/settings_controller.h"
+#include "features/settings/settings_routes.h"
 #include "features/settings/settings_tile.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
@@ -25,30 +29,6 @@
 namespace tw {
 namespace {
 
-QLabel* sectionHeading(const QString& text, const QString& objectName, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(objectName);
-  setTextStyle(label, TextStyle::Label);
-  setTextColor(label, colors().primary);
-  label->setContentsMargins(4, 12, 4, 0);
-  return label;
-}
-
-QFrame* cardFrame(const QString& objectName, QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(objectName);
-  setCardStyle(frame);
-  return frame;
-}
-
-QFrame* cardWith(QWidget* content, const QString& objectName, QWidget* parent) {
-  QFrame* frame = cardFrame(objectName, parent);
-  auto* layout = new QVBoxLayout(frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(content);
-  return frame;
-}
-
 // Cloud sync until its own section is part of the program.
 QWidget* cloudSyncPlaceholder() {
   auto* block = new QWidget;
@@ -56,12 +36,12 @@ QWidget* cloudSyncPlaceholder() {
   auto* layout = new QVBoxLayout(block);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  layout->addWidget(sectionHeading(QStringLiteral("Cloud sync"), QStringLiteral("cloudSyncHeadingLabel"), block));
+  layout->addWidget(makeSectionLabel(QStringLiteral("Cloud sync"), QStringLiteral("cloudSyncHeadingLabel"), block));
   auto* tile =
       new SettingsTile(QStringLiteral("cloud"), QStringLiteral("Available in a later version"), QString(), false);
   tile->setObjectName(QStringLiteral("cloudSyncPlaceholderTile"));
   tile->setEnabled(false);
-  layout->addWidget(cardWith(tile, QStringLiteral("cloudSyncCardFrame"), block));
+  layout->addWidget(makeCardWith(tile, QStringLiteral("cloudSyncCardFrame"), block));
   return block;
 }
 
@@ -71,7 +51,7 @@ QWidget* updateTilePlaceholder() {
                                 QStringLiteral("Available in a later version"), false);
   tile->setObjectName(QStringLiteral("updatePlaceholderTile"));
   tile->setEnabled(false);
-  return cardWith(tile, QStringLiteral("updateCardFrame"), nullptr);
+  return makeCardWith(tile, QStringLiteral("updateCardFrame"), nullptr);
 }
 
 }  // namespace
@@ -79,38 +59,28 @@ QWidget* updateTilePlaceholder() {
 SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), controller_(new SettingsController(options_.account, this)) {
   setObjectName(QStringLiteral("settingsScreen"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  frame_ = new ScreenFrame(QStringLiteral("Settings"), this);
-  outer->addWidget(frame_);
-
-  scroll_ = new QScrollArea;
-  scroll_->setObjectName(QStringLiteral("settingsScrollArea"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* column = new QWidget;
-  column->setObjectName(QStringLiteral("settingsColumnWidget"));
-  auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(16, 0, 16, 24);
-  layout->setSpacing(8);
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Settings"));
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("settings"), {16, 0, 16, 24}, 8);
+  scroll_ = body.scroll;
+  QWidget* column = body.column;
+  QVBoxLayout* layout = body.layout;
 
   // Account.
-  layout->addWidget(sectionHeading(QStringLiteral("Account"), QStringLiteral("accountHeadingLabel"), column));
-  accountCard_ = cardFrame(QStringLiteral("accountCardFrame"), column);
+  layout->addWidget(makeSectionLabel(QStringLiteral("Account"), QStringLiteral("accountHeadingLabel"), column));
+  accountCard_ = makeCard(QStringLiteral("accountCardFrame"), column);
   accountLayout_ = new QVBoxLayout(accountCard_);
   accountLayout_->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(accountCard_);
 
   // Company.
-  layout->addWidget(sectionHeading(QStringLiteral("Company"), QStringLiteral("companyHeadingLabel"), column));
+  layout->addWidget(makeSectionLabel(QStringLiteral("Company"), QStringLiteral("companyHeadingLabel"), column));
   auto* company = new SettingsTile(QStringLiteral("business"), QStringLiteral("Company details"),
                                    QStringLiteral("Logo, name and contact details for exported reports"), true);
   company->setObjectName(QStringLiteral("companyDetailsTile"));
   connect(company, &SettingsTile::clicked, this, [this]() {
-    if (Navigator* navigator = Navigator::of(this)) navigator->pushNamed(QStringLiteral("/settings/company"));
+    if (Navigator* navigator = Navigator::of(this)) navigator->pushNamed(routes::kSettingsCompany);
   });
-  layout->addWidget(cardWith(company, QStringLiteral("companyCardFrame"), column));
+  layout->addWidget(makeCardWith(company, QStringLiteral("companyCardFrame"), column));
 
   // Cloud sync, drawn wholly by its own block.
   QWidget* cloudSync = options_.cloudSyncBlock ? options_.cloudSyncBlock() : cloudSyncPlaceholder();
@@ -118,8 +88,9 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   layout->addWidget(cloudSync);
 
   // Backup & transfer.
-  layout->addWidget(sectionHeading(QStringLiteral("Backup & transfer"), QStringLiteral("backupHeadingLabel"), column));
-  QFrame* transfer = cardFrame(QStringLiteral("backupCardFrame"), column);
+  layout->addWidget(
+      makeSectionLabel(QStringLiteral("Backup & transfer"), QStringLiteral("backupHeadingLabel"), column));
+  QFrame* transfer = makeCard(QStringLiteral("backupCardFrame"), column);
   auto* transferLayout = new QVBoxLayout(transfer);
   transferLayout->setContentsMargins(0, 0, 0, 0);
   transferLayout->setSpacing(0);
@@ -168,7 +139,7 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   layout->addWidget(signOut_);
 
   // Updates.
-  layout->addWidget(sectionHeading(QStringLiteral("Updates"), QStringLiteral("updatesHeadingLabel"), column));
+  layout->addWidget(makeSectionLabel(QStringLiteral("Updates"), QStringLiteral("updatesHeadingLabel"), column));
   QWidget* update = options_.updateTile ? options_.updateTile() : updateTilePlaceholder();
   update->setParent(column);
   layout->addWidget(update);
@@ -183,7 +154,6 @@ SettingsScreen::SettingsScreen(SettingsScreenOptions options, QWidget* parent)
   layout->addWidget(version_);
   layout->addStretch(1);
 
-  scroll_->setWidget(column);
   frame_->setBody(scroll_);
   pull_ = new PullToRefresh(scroll_, [this]() { return refreshAccount(); });
 
@@ -254,7 +224,7 @@ QCoro::Task<> SettingsScreen::openSignIn() {
   QPointer<SettingsScreen> self(this);
   Navigator* navigator = Navigator::of(this);
   if (!navigator) co_return;
-  co_await navigator->pushNamed(QStringLiteral("/login"));
+  co_await navigator->pushNamed(routes::kLogin);
   if (self) self->render();
 }
 
@@ -274,7 +244,7 @@ QCoro::Task<> SettingsScreen::signOut() {
   if (!self || !isOpen()) co_return;
   if (outcome == SignOutOutcome::SignedOut) {
     if (Navigator* navigator = Navigator::of(this)) {
-      navigator->pushNamedAndRemoveUntil(QStringLiteral("/"), [](const Route&) { return false; });
+      navigator->pushNamedAndRemoveUntil(routes::kHub, [](const Route&) { return false; });
     }
     co_return;
   }

@@ -3,7 +3,7 @@
 // backup and transfer, sign-out, the update check and the program's version,
 // in one list that can be pulled down to refresh the account's identity.
 
-#include "features/settings/settings_account.h"
+#include "features/settings/settings_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>

@@ -2,8 +2,8 @@
 
 #include "core/async/tasks.h"
 #include "core/updates/update_service.h"
-#include "features/auth/progress_circle.h"
 #include "features/updates/update_banner.h"
+#include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 

@@ -4,6 +4,7 @@
 #include "core/modules/active_jobs_badge.h"
 #include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
+#include "modules/draft_survey/screens/draft_survey_routes.h"
 
 namespace tw {
 namespace {
@@ -21,9 +22,8 @@ ModuleManifest draftSurveyManifest(AppDatabase& database) {
   m.id = QStringLiteral("draft_survey");
   m.title = QStringLiteral("Draft Survey");
   m.icon = QStringLiteral("straighten");
-  // The shell supplies the home screen until the module's screens exist.
-  m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
-  m.route = QStringLiteral("/draft-survey");
+  m.homeBuilder = buildDraftSurveyHome;
+  m.route = routes::kDraftSurvey;
   m.databaseModule = std::make_shared<DraftSurveyDatabaseModule>();
   m.badgeLoader = [db = &database]() { return loadBadge(db); };
   return m;

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"
 #include "modules/stowage/data/stowage_database_module.h"
+#include "modules/stowage/screens/stowage_routes.h"
 
 namespace tw {
 
@@ -11,9 +12,8 @@ ModuleManifest stowageManifest(AppDatabase& database) {
   m.id = QStringLiteral("stowage_plan");
   m.title = QStringLiteral("Stowage Plan");
   m.icon = QStringLiteral("view_quilt");
-  // The shell supplies the home screen until the module's screens exist.
-  m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
-  m.route = QStringLiteral("/stowage");
+  m.homeBuilder = buildStowageHome;
+  m.route = routes::kStowage;
   m.databaseModule = std::make_shared<StowageDatabaseModule>();
   m.badgeLoader = [db = &database]() { return loadActiveJobsBadge(db, QStringLiteral("stowage")); };
   return m;

@@ -1,5 +1,7 @@
 #include "modules/tools/tools_manifest.h"
 
+#include "modules/tools/screens/tools_routes.h"
+
 namespace tw {
 
 ModuleManifest toolsManifest() {
@@ -7,9 +9,8 @@ ModuleManifest toolsManifest() {
   m.id = QStringLiteral("tools");
   m.title = QStringLiteral("Tools");
   m.icon = QStringLiteral("calculate_outlined");
-  // The shell supplies the home screen until the tools screens exist.
-  m.homeBuilder = [](QWidget*) -> QWidget* { return nullptr; };
-  m.route = QStringLiteral("/tools");
+  m.homeBuilder = buildToolsHome;
+  m.route = routes::kTools;
   return m;
 }
 

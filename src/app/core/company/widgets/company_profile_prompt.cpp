@@ -1,6 +1,7 @@
 #include "core/company/widgets/company_profile_prompt.h"
 
 #include "core/company/company_config_service.h"
+#include "features/settings/settings_routes.h"
 #include "shell/confirm_dialog.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
@@ -41,7 +42,7 @@ QCoro::Task<> offerCompanyProfileSetup(QWidget* context, CompanyConfigService* s
 
   Navigator* navigator = Navigator::of(screen);
   if (!navigator) co_return;
-  co_await navigator->pushNamed(QStringLiteral("/settings/company"));
+  co_await navigator->pushNamed(routes::kSettingsCompany);
 }
 
 }  // namespace tw

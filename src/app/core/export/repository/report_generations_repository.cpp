@@ -1,6 +1,7 @@
 #include "core/export/repository/report_generations_repository.h"
 
 #include "core/database/app_database.h"
+#include "core/database/query_all.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 
@@ -27,14 +28,11 @@ long long ReportGenerationsRepository::create(const ReportGeneration& generation
 }
 
 QList<ReportGeneration> ReportGenerationsRepository::listForJob(long long jobId, const QString& moduleType) {
-  const std::vector<DbRow> rows =
-      database_.database().query(QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
-                                                "ORDER BY generated_at DESC, id DESC"),
-                                 {jobId, moduleType});
-  QList<ReportGeneration> list;
-  list.reserve(static_cast<qsizetype>(rows.size()));
-  for (const DbRow& row : rows) list.append(ReportGeneration::fromRow(row));
-  return list;
+  return queryAll<ReportGeneration, QList>(
+      database_.database(),
+      QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
+                     "ORDER BY generated_at DESC, id DESC"),
+      {jobId, moduleType});
 }
 
 int ReportGenerationsRepository::countForJob(long long jobId, const QString& moduleType) {

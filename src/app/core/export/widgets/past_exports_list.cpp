@@ -1,10 +1,8 @@
 #include "core/export/widgets/past_exports_list.h"
 
 #include "core/async/tasks.h"
-#include "core/export/engine/report_file_copy.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/export/widgets/share_or_save_report.h"
-#include "core/utils/app_paths.h"
 #include "core/utils/log.h"
 #include "core/utils/number_text.h"
 #include "shell/gestures.h"
@@ -14,7 +12,6 @@
 #include <qcoro/qcorosignal.h>
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,14 +23,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <limits>
 #include <memory>
 
 namespace tw {
 namespace {
-
-const QString kLogTag = QStringLiteral("[PAST_EXPORTS]");
 
 // How far a press may wander sideways and still be a tap.
 constexpr int kTapSlop = 12;
@@ -62,27 +56,7 @@ struct Closing {
   }
 };
 
-void removeStaging(const QString& folder) {
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(folder.toStdString()), ec);
-  if (ec) {
-    logLine(kLogTag,
-            QStringLiteral("Failed to clear staging %1: %2").arg(folder, QString::fromStdString(ec.message())));
-  }
-}
-
 }  // namespace
-
-QString pastExportsEmptyText(const QString& moduleType, bool embedded) {
-  if (moduleType == QLatin1String("stowage")) {
-    return QStringLiteral("No reports yet.\nExport a Loading Plan or Stowage Plan to generate your first one.");
-  }
-  if (embedded && moduleType != QLatin1String("steel_coil")) return QStringLiteral("No reports for this job.");
-  if (moduleType == QLatin1String("draft_survey")) {
-    return QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
-  }
-  return QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-}
 
 QString pastExportRowText(const PastExportRecord& record) {
   const auto ms =
@@ -165,7 +139,7 @@ bool PastExportRow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerationsRepository& repository, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), repository_(repository) {
+    : QWidget(parent), controller_(new PastExportsController(std::move(config), repository, this)) {
   setObjectName(QStringLiteral("pastExportsList"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -183,7 +157,7 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
   loadingIndicator_->setMaximumWidth(160);
   layout->addWidget(loadingIndicator_, 0, Qt::AlignHCenter);
 
-  emptyLabel_ = new QLabel(config_.emptyText, this);
+  emptyLabel_ = new QLabel(controller_->config().emptyText, this);
   emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
   emptyLabel_->setAlignment(Qt::AlignCenter);
   emptyLabel_->setWordWrap(true);
@@ -195,7 +169,7 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
   rowsLayout_ = new QVBoxLayout(rowsWidget_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
-  if (config_.embedded) {
+  if (controller_->config().embedded) {
     rowsWidget_->setParent(this);
     layout->addWidget(rowsWidget_);
   } else {
@@ -206,6 +180,7 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
     scrollArea_->setWidget(rowsWidget_);
     layout->addWidget(scrollArea_);
   }
+  connect(controller_, &PastExportsController::changed, this, &PastExportsList::render);
   render();
 }
 
@@ -224,24 +199,11 @@ void PastExportsList::showEvent(QShowEvent* event) {
   }
 }
 
-void PastExportsList::_refresh() {
-  rows_.reset();
-  error_.reset();
-  render();
-  try {
-    QList<PastExportRecord> loaded;
-    for (const ReportGeneration& generation : repository_.listForJob(config_.jobId, config_.moduleType)) {
-      const bool exists = QFileInfo(repository_.absolutePathFor(generation)).isFile();
-      loaded.append(PastExportRecord{exists, generation});
-    }
-    rows_ = std::move(loaded);
-  } catch (const std::exception& e) {
-    error_ = QString::fromUtf8(e.what());
-  }
-  render();
-}
+void PastExportsList::_refresh() { controller_->reload(); }
 
 void PastExportsList::render() {
+  const std::optional<QList<PastExportRecord>>& rows_ = controller_->rows();
+  const std::optional<QString>& error_ = controller_->error();
   for (PastExportRow* row : rowWidgets()) delete row;
   errorLabel_->setVisible(error_.has_value());
   if (error_) errorLabel_->setText(QStringLiteral("Failed to load reports: ") + *error_);
@@ -273,7 +235,7 @@ void PastExportsList::render() {
 }
 
 QCoro::Task<> PastExportsList::_onShare(ReportGeneration generation) {
-  const QString path = repository_.absolutePathFor(generation);
+  const QString path = controller_->pathFor(generation);
   if (QFileInfo(path).isFile()) {
     QCoro::Task<> sharing = shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
     co_await std::move(sharing);
@@ -285,32 +247,20 @@ QCoro::Task<> PastExportsList::_onShare(ReportGeneration generation) {
 
 QCoro::Task<> PastExportsList::_onSwipeDelete(ReportGeneration generation) {
   QPointer<PastExportsList> self(this);
-  ReportGenerationsRepository& repository = repository_;
+  ReportGenerationsRepository& repository = controller_->repository();
 
-  // 1. The swiped row leaves the list at once.
-  if (rows_) {
-    rows_->removeIf([&](const PastExportRecord& r) { return r.generation.id == generation.id; });
-    render();
-  }
+  // The row leaves the list at once; a copy of the file is kept for Undo;
+  // then file and row are deleted.
+  const StagedReportDeletion deletion = co_await controller_->deleteKeepingCopy(generation);
 
-  // 2-4. Stage a copy of the file for Undo.
-  const QString path = repository.absolutePathFor(generation);
-  const QString staging = AppPaths::cacheDir() + QStringLiteral("/report_staging/") + generation.serverId;
-  if (!QDir().mkpath(staging)) throw std::runtime_error("Could not create " + staging.toStdString());
-  const QString staged = staging + QLatin1Char('/') + QFileInfo(path).fileName();
-  if (QFileInfo(path).isFile()) copyFileReplacing(path, staged);
-
-  // 5. File, then row.
-  co_await repository.deleteGeneration(generation);
-
-  // 6. Gone while deleting: nothing to offer.
+  // Gone while deleting: nothing to offer.
   if (!self) {
-    removeStaging(staging);
+    PastExportsController::discardCopy(deletion);
     co_return;
   }
 
-  // 7-8. "Report deleted" with "Undo", shown until the user acts or another
-  // notice replaces it.
+  // "Report deleted" with "Undo", shown until the user acts or another notice
+  // replaces it.
   auto watcher = std::make_unique<NoticeCloseWatcher>();
   {
     auto closing = std::make_shared<Closing>();
@@ -323,20 +273,11 @@ QCoro::Task<> PastExportsList::_onSwipeDelete(ReportGeneration generation) {
   }
   co_await qCoro(watcher.get(), &NoticeCloseWatcher::closed);
 
-  if (watcher->undone) {
-    if (QFileInfo(staged).isFile()) {
-      if (!QDir().mkpath(QFileInfo(path).path())) throw std::runtime_error("Could not create " + path.toStdString());
-      copyFileReplacing(staged, path);
-    }
-    ReportGeneration restored = generation;
-    restored.id = -1;
-    repository.create(restored);
-  }
+  if (watcher->undone) PastExportsController::undoDeletion(repository, deletion);
 
-  // 9. The staging copy lives only as long as its notice.
-  removeStaging(staging);
+  // The kept copy lives only as long as its notice.
+  PastExportsController::discardCopy(deletion);
 
-  // 10.
   if (self) self->_refresh();
 }
 

@@ -8,7 +8,7 @@
 // not watch the table. A screen that wants it reloaded after a new export
 // builds a new one.
 
-#include "core/export/models/report_generation.h"
+#include "core/export/widgets/past_exports_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QFrame>
@@ -27,25 +27,6 @@ class QVBoxLayout;
 namespace tw {
 
 class ReportGenerationsRepository;
-
-struct PastExportsListConfig {
-  long long jobId = 0;
-  QString moduleType;
-  QString emptyText;  // shown when there is nothing to list
-  // True inside a page that scrolls: the list never scrolls by itself.
-  bool embedded = false;
-};
-
-// The text a module's screen gives the list for an empty job: the sheets of
-// the job cards (not embedded) and the completed-job pages and the stowage
-// export screen (embedded).
-QString pastExportsEmptyText(const QString& moduleType, bool embedded);
-
-// One loaded report: whether its file was on disk when the list loaded.
-struct PastExportRecord {
-  bool fileExists = false;
-  ReportGeneration generation;
-};
 
 // "01 May 2024, 16:05 — 1.5 MB" in local time, then " — file unavailable"
 // when the file was missing.
@@ -85,11 +66,12 @@ class PastExportsList : public QWidget {
   PastExportsList(PastExportsListConfig config, ReportGenerationsRepository& repository, QWidget* parent = nullptr);
   explicit PastExportsList(PastExportsListConfig config, QWidget* parent = nullptr);  // the shared repository
 
-  const PastExportsListConfig& config() const { return config_; }
+  PastExportsController* controller() const { return controller_; }
+  const PastExportsListConfig& config() const { return controller_->config(); }
 
   // The loaded rows (none while loading) and the failure of the last load.
-  const std::optional<QList<PastExportRecord>>& rows() const { return rows_; }
-  const std::optional<QString>& error() const { return error_; }
+  const std::optional<QList<PastExportRecord>>& rows() const { return controller_->rows(); }
+  const std::optional<QString>& error() const { return controller_->error(); }
   QList<PastExportRow*> rowWidgets() const;
 
   // Loads the rows again (shows the loading state first).
@@ -107,10 +89,7 @@ class PastExportsList : public QWidget {
  private:
   void render();
 
-  PastExportsListConfig config_;
-  ReportGenerationsRepository& repository_;
-  std::optional<QList<PastExportRecord>> rows_;
-  std::optional<QString> error_;
+  PastExportsController* controller_;
   bool loadedOnce_ = false;
 
   QLabel* errorLabel_;

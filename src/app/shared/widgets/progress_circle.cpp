@@ -1,4 +1,4 @@
-#include "features/auth/progress_circle.h"
+#include "shared/widgets/progress_circle.h"
 
 #include "shell/theme.h"
 

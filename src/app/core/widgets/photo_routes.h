@@ -1,0 +1,23 @@
+#pragma once
+// The named routes of a job's photos and vessel particulars, pushed by the
+// modules' job screens. Until the screens are part of the program each route
+// opens a placeholder.
+
+#include "shell/screen_builder.h"
+
+#include <QLatin1StringView>
+
+namespace tw {
+
+class RouteTable;
+
+namespace routes {
+inline constexpr QLatin1StringView kJobPhotos{"/coil/job/photos"};
+inline constexpr QLatin1StringView kJobPhotoBucket{"/coil/job/photos/bucket"};
+inline constexpr QLatin1StringView kParticulars{"/particulars"};
+}  // namespace routes
+
+// Adds the module's routes to the table, in this order.
+void addPhotoRoutes(RouteTable& table);
+
+}  // namespace tw

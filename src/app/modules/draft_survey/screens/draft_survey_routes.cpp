@@ -1,0 +1,21 @@
+#include "modules/draft_survey/screens/draft_survey_routes.h"
+
+#include "app/placeholder_screen.h"
+#include "shell/navigator.h"
+
+namespace tw {
+
+QWidget* buildDraftSurveyHome(const RouteContext&) {
+  return new PlaceholderScreen(QStringLiteral("Draft Survey"), routes::kDraftSurvey);
+}
+
+void addDraftSurveyRoutes(RouteTable& table) {
+  table.add(routes::kDraftSurvey, buildDraftSurveyHome);
+  table.add(routes::kDraftSurveyNew, placeholderBuilder(QStringLiteral("New Job"), routes::kDraftSurveyNew));
+  table.add(routes::kDraftSurveyJob, placeholderBuilder(QStringLiteral("Job"), routes::kDraftSurveyJob));
+  table.add(routes::kDraftSurveyPastJobs,
+            placeholderBuilder(QStringLiteral("Past Jobs"), routes::kDraftSurveyPastJobs));
+  table.add(routes::kDraftSurveyPastJob, placeholderBuilder(QStringLiteral("Past Job"), routes::kDraftSurveyPastJob));
+}
+
+}  // namespace tw

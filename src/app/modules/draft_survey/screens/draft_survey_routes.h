@@ -1,0 +1,27 @@
+#pragma once
+// The draft survey module's named routes and its home screen. Until its
+// screens are part of the program each route opens a placeholder.
+
+#include "shell/screen_builder.h"
+
+#include <QLatin1StringView>
+
+namespace tw {
+
+class RouteTable;
+
+namespace routes {
+inline constexpr QLatin1StringView kDraftSurvey{"/draft-survey"};
+inline constexpr QLatin1StringView kDraftSurveyNew{"/draft-survey/new"};
+inline constexpr QLatin1StringView kDraftSurveyJob{"/draft-survey/job"};
+inline constexpr QLatin1StringView kDraftSurveyPastJobs{"/draft-survey/past-jobs"};
+inline constexpr QLatin1StringView kDraftSurveyPastJob{"/draft-survey/past-job"};
+}  // namespace routes
+
+// The home screen: built by the route "/draft-survey" and by the hub card.
+QWidget* buildDraftSurveyHome(const RouteContext& context);
+
+// Adds the module's routes to the table, in this order.
+void addDraftSurveyRoutes(RouteTable& table);
+
+}  // namespace tw

@@ -1,0 +1,23 @@
+#include "modules/stowage/screens/stowage_routes.h"
+
+#include "app/placeholder_screen.h"
+#include "shell/navigator.h"
+
+namespace tw {
+
+QWidget* buildStowageHome(const RouteContext&) {
+  return new PlaceholderScreen(QStringLiteral("Stowage Plan"), routes::kStowage);
+}
+
+void addStowageRoutes(RouteTable& table) {
+  table.add(routes::kStowage, buildStowageHome);
+  table.add(routes::kStowageNew, placeholderBuilder(QStringLiteral("New Job"), routes::kStowageNew));
+  table.add(routes::kStowageJob, placeholderBuilder(QStringLiteral("Job"), routes::kStowageJob));
+  table.add(routes::kStowageSetup, placeholderBuilder(QStringLiteral("Setup"), routes::kStowageSetup));
+  table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
+  table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
+  table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));
+  table.add(routes::kStowagePastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kStowagePastJobs));
+}
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+#pragma once
+// One way out of a form with unsaved edits: the title bar's back button,
+// Escape (that no field used) and the mouse's Back button all ask the same
+// question first, and leave at once when there is nothing to lose.
+//
+//   guard_ = new LeaveGuard(this, frame, [this] { return controller_->hasUnsavedEdits(); },
+//                           {"Discard changes?", "Your edits have not been saved.", "Discard",
+//                            "Keep editing", ConfirmStyle::Tonal});
+
+#include "shell/confirm_dialog.h"
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+
+#include <functional>
+
+namespace tw {
+
+class ScreenFrame;
+
+class LeaveGuard : public QObject {
+  Q_OBJECT
+ public:
+  // Watches screen (its keys and mouse buttons) and takes over frame's back
+  // button. hasUnsavedEdits is asked at every attempt to leave.
+  LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
+
+  // Closes the screen's route at once without unsaved edits, else only after
+  // the confirming answer. An attempt while the question is open does
+  // nothing.
+  QCoro::Task<> requestLeave();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void leave();
+
+  QWidget* screen_;
+  std::function<bool()> hasUnsavedEdits_;
+  ConfirmRequest question_;
+  bool asking_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,89 @@
+#pragma once
+// The fixture of a screen test: a shell offscreen at 1280 x 820 over the
+// test's routes, the screen opened by name, its controls found by object
+// name, the current notice, and the confirmation dialogs checked and
+// answered.
+//
+//   class DiagnosticsTest : public TidewickTest, protected ScreenFixture {};
+//   useRoutes(table);
+//   auto* screen = open<DebugLogsScreen>("/debug/logs");
+//   QTest::mouseClick(find<QPushButton>("deleteAllButton"), Qt::LeftButton);
+//   ASSERT_TRUE(expectConfirm({"Delete all logs?", "All 3 log files ...", "Delete"}, ConfirmAnswer::Confirm));
+//   EXPECT_EQ(noticeText(), "...");
+
+#include "shell/confirm_dialog.h"
+#include "shell_test_support.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace tw::test {
+
+// What a confirmation dialog must show; style is the confirm button's kit
+// style ("destructive", "destructiveTonal", "tonal", "filled").
+struct ExpectedConfirm {
+  QString title;
+  QString message;
+  QString confirmLabel;
+  QString cancelLabel = QStringLiteral("Cancel");
+  QString style = QStringLiteral("destructive");
+};
+
+// The control of that object name under root; null when there is none.
+template <typename W = QWidget>
+W* findIn(const QWidget* root, const char* objectName) {
+  return root ? root->findChild<W*>(QString::fromLatin1(objectName)) : nullptr;
+}
+
+enum class ConfirmAnswer {
+  Confirm,  // the confirming button
+  Cancel,   // the cancel button
+  Dismiss,  // Escape
+};
+
+class ScreenFixture {
+ public:
+  virtual ~ScreenFixture() = default;
+
+ protected:
+  // The shell over table, replacing any earlier one; it starts on initial.
+  void useRoutes(RouteTable table, const QString& initial = QStringLiteral("/"));
+  bool hasShell() const { return shell != nullptr; }
+  Navigator& nav() const { return shell->navigator(); }
+
+  // Pushes route and gives the screen it shows as S; null (with a failure
+  // recorded) when the top page is not an S.
+  template <typename S = QWidget>
+  S* open(const QString& route, QVariant arguments = {}) {
+    nav().pushNamed(route, std::move(arguments));
+    processEvents();
+    opened_ = nav().currentRoute() ? nav().currentRoute()->widget() : nullptr;
+    auto* screen = qobject_cast<S*>(opened_.data());
+    EXPECT_TRUE(screen) << "no such screen on " << route.toStdString();
+    return screen;
+  }
+
+  // The control of that object name in the screen opened last; null when it
+  // has none.
+  template <typename W = QWidget>
+  W* find(const char* objectName) const {
+    return findIn<W>(opened_.data(), objectName);
+  }
+
+  // The text of the notice shown now, if any.
+  std::optional<QString> noticeText() const;
+
+  // Checks that the dialog on top asks exactly what is expected, answers it
+  // and waits until it has closed. False, with the failures recorded, when
+  // no confirmation dialog is open.
+  bool expectConfirm(const ExpectedConfirm& expected, ConfirmAnswer answer);
+
+  std::unique_ptr<TidewickApp> shell;
+
+ private:
+  QPointer<QWidget> opened_;
+};
+
+}  // namespace tw::test

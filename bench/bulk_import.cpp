@@ -11,7 +11,7 @@
 #include "core/storage/photo_storage_service.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
 #include "modules/steel_coil/v2/services/bulk_import_service.h"
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The batch progress record and dialog, and the load error panel.
 
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 #include "shared/widgets/batch_progress_dialog.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shell_test_support.h"

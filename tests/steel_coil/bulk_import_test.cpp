@@ -7,7 +7,7 @@
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/services/bulk_import_service.h"
 #include "qt_printers.h"
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QDirIterator>

@@ -1,6 +1,6 @@
 #include "shared/widgets/batch_progress_dialog.h"
 
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 
 #include <deque>
 #include <exception>

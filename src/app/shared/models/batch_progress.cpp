@@ -1,4 +1,4 @@
-#include "shared/widgets/batch_progress.h"
+#include "shared/models/batch_progress.h"
 
 namespace tw {
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -139,6 +141,12 @@ TEST_F(SeaDistanceMapTest, APacificRouteCrossesTheAntimeridianTheShortWay) {
     }
   }
   EXPECT_EQ(lineColumns, 0);
+  // Russia and Fiji cross the antimeridian too: no band of land runs round the
+  // world at their latitudes.
+  for (const GeoPoint sea : {GeoPoint{67, -5}, GeoPoint{-16.3, -20}}) {
+    EXPECT_EQ(pixel(world, camera.project(sea)).rgb(), colors().secondaryContainer.rgb()) << sea.lat << "," << sea.lon;
+  }
+  EXPECT_EQ(pixel(world, camera.project({67, 175})).rgb(), colors().surface.rgb());  // Chukotka itself
   int edgeHits = 0;
   for (const GeoPoint& p : map.route().linePoints) {
     const QPointF s = camera.projectNearest(p);
@@ -214,6 +222,17 @@ TEST_F(SeaDistanceMapTest, DragPansDoubleClickZoomsAndTheWheelGoesToThePage) {
   send(QEvent::MouseButtonDblClick, spot, Qt::LeftButton);
   EXPECT_NEAR(map->camera().zoom(), zoom + 1, 1e-9);
   EXPECT_NEAR(map->camera().project(there).x(), spot.x(), 1e-6);
+
+  // A touchpad pinch opening by 40 % zooms in by log2(1.4) around the fingers.
+  const double pinchZoom = map->camera().zoom();
+  const QPointF fingers(600, 300);
+  const GeoPoint pinched = map->camera().unproject(fingers);
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, fingers, fingers,
+                            map->mapToGlobal(fingers), 0.4, QPointF(), 1);
+  QApplication::sendEvent(map, &pinch);
+  EXPECT_NEAR(map->camera().zoom(), pinchZoom + std::log2(1.4), 1e-9);
+  EXPECT_NEAR(map->camera().project(pinched).x(), fingers.x(), 1e-6);
+  EXPECT_NEAR(map->camera().project(pinched).y(), fingers.y(), 1e-6);
 
   const GeoPoint centre = map->camera().centre();
   const double zoomBefore = map->camera().zoom();

@@ -281,7 +281,7 @@ bool SeaDistanceMap::event(QEvent* event) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture && gesture->value() > -1) {
       stopFling();
-      camera_.zoomAround(mapFromGlobal(gesture->globalPosition()), camera_.zoom() + std::log2(1 + gesture->value()));
+      camera_.zoomAround(gesture->position(), camera_.zoom() + std::log2(1 + gesture->value()));
       onCameraChanged();
       event->accept();
       return true;

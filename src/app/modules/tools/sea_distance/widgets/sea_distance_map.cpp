@@ -59,8 +59,6 @@ SeaDistanceMap::SeaDistanceMap(const Json& worldOutline, std::vector<RouteCoord>
                                QWidget* parent)
     : QWidget(parent), flingTimer_(new QTimer(this)) {
   setObjectName(QStringLiteral("seaDistanceMap"));
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
-  setMouseTracking(false);
 
   try {
     land_ = buildLandPaths(buildLand(LandCheck::flattenLand(worldOutline)));

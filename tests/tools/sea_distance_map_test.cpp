@@ -91,6 +91,10 @@ TEST_F(SeaDistanceMapTest, DrawsLandSeaRouteAndDotsInTheirColours) {
     EXPECT_EQ(pixel(image, camera.project(sea)).rgb(), colors().secondaryContainer.rgb()) << sea.lat << "," << sea.lon;
   }
 
+  // Rounded corners: the sea stops short of the very corner.
+  EXPECT_NE(image.pixelColor(0, 0).rgb(), colors().secondaryContainer.rgb());
+  EXPECT_EQ(image.pixelColor(12, 12).rgb(), colors().secondaryContainer.rgb());
+
   // The line runs through its points, away from the dots and labels.
   const RouteDrawing& route = map.route();
   int onLine = 0, checked = 0;
@@ -194,6 +198,13 @@ TEST_F(SeaDistanceMapTest, TheSameRouteKeepsThePannedViewAndAnotherReframes) {
   render(empty);
   EXPECT_EQ(empty.camera().zoom(), MapCamera::kInitialZoom);
   EXPECT_TRUE(empty.route().dots.empty());
+
+  // The given height, or half the width without one.
+  EXPECT_EQ(empty.maximumHeight(), 480);
+  EXPECT_FALSE(empty.hasHeightForWidth());
+  SeaDistanceMap free(*outline_, europeAsia);
+  EXPECT_TRUE(free.hasHeightForWidth());
+  EXPECT_EQ(free.heightForWidth(600), 300);
 }
 
 TEST_F(SeaDistanceMapTest, DragPansDoubleClickZoomsAndTheWheelGoesToThePage) {

@@ -113,6 +113,9 @@ ICONS = {
     "add_location_alt": "add_location_alt",
     "place": "place",
     "map": "map",
+    # map controls
+    "remove": "remove",
+    "fit_screen": "fit_screen",
     # sign-in providers
     "apple": "apple",
     "window": "window",

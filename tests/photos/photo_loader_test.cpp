@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QDir>
+#include <QFile>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -110,6 +112,23 @@ TEST_F(PhotoLoaderTest, AFailingCompressorLeavesOnlyItsSlotEmpty) {
   const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
   ASSERT_EQ(results.size(), 3);
   EXPECT_EQ(std::count(results.begin(), results.end(), std::nullopt), 1);
+}
+
+TEST_F(PhotoLoaderTest, StoredPathsOutsideTheDocumentsFolderAreNotRead) {
+  const QString inside = storePhoto("photo_in.jpg", QSize(40, 30));
+  const QString outsideFile = env.scratchDir() + "/outside.jpg";
+  tw::test::writeFile(outsideFile, tw::test::encoded(tw::test::testPicture(QSize(50, 30)), "JPEG"));
+  ASSERT_TRUE(QFile::link(outsideFile, env.path("photos/1/job/general/link.jpg")));
+  ASSERT_TRUE(QFile::link(env.path(inside), env.path("photos/1/job/general/inner_link.jpg")));
+
+  const QString escaping = QDir(env.documentsDir()).relativeFilePath(outsideFile);
+  const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(
+      {escaping, outsideFile, "photos/1/job/general/link.jpg", "photos/1/job/../job/general/photo_in.jpg",
+       "photos/1/job/general/inner_link.jpg", inside}));
+  ASSERT_EQ(results.size(), 6);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], std::nullopt) << i;
+  EXPECT_EQ(widthOf(results[4]), 40);  // a link that stays inside is followed
+  EXPECT_EQ(widthOf(results[5]), 40);
 }
 
 }  // namespace

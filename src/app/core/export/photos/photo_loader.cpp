@@ -2,9 +2,11 @@
 
 #include "core/images/reencode.h"
 #include "core/storage/photo_storage_service.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/file_read.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,6 +36,19 @@ QCoro::Task<> worker(std::shared_ptr<Batch> batch) {
   }
 }
 
+// A stored path comes from the database, which bundles and sync fill: it
+// must be relative, without "." or ".." parts, and the file it names must
+// lie inside the documents folder once links are resolved.
+bool resolvesInsideDocuments(const QString& path) {
+  if (path.isEmpty() || QDir::isAbsolutePath(path)) return false;
+  for (const QString& segment : path.split(QLatin1Char('/'))) {
+    if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return false;
+  }
+  const QString root = QFileInfo(AppPaths::documentsDir()).canonicalFilePath();
+  const QString target = QFileInfo(AppPaths::documentsDir() + QLatin1Char('/') + path).canonicalFilePath();
+  return !root.isEmpty() && target.startsWith(root + QLatin1Char('/'));
+}
+
 }  // namespace
 
 PhotoLoader& PhotoLoader::instance() {
@@ -47,6 +62,7 @@ QCoro::Task<std::optional<QByteArray>> PhotoLoader::resizeJpegBytes(QByteArray b
 
 QCoro::Task<std::optional<QByteArray>> PhotoLoader::loadResized(QString path) {
   try {
+    if (!resolvesInsideDocuments(path)) co_return std::nullopt;
     const QString absolute = PhotoStorageService::instance().absolutePath(path);
     if (!QFileInfo(absolute).isFile()) co_return std::nullopt;
     QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([absolute]() -> std::optional<QByteArray> {

@@ -80,6 +80,7 @@ QString run(const QString& text, const RunOptions& options) {
   if (options.halfPointSize) {
     out += QLatin1String("<w:sz w:val=\"") + QString::number(*options.halfPointSize) + QLatin1String("\"/>");
   }
+  if (options.underline) out += QLatin1String("<w:u w:val=\"single\"/>");
   out += QLatin1String("</w:rPr><w:t");
   if (options.preserveSpace) out += QLatin1String(" xml:space=\"preserve\"");
   out += QLatin1Char('>') + xmlEscape(text) + QLatin1String("</w:t></w:r>");

@@ -37,6 +37,7 @@ struct RunOptions {
   QString colorHex;                  // six hex digits without "#"; empty: none
   std::optional<int> halfPointSize;  // 24 is 12 pt
   bool preserveSpace = false;        // xml:space="preserve" on w:t
+  bool underline = false;            // a single underline
 
   RunOptions& withBold(bool on = true) {
     bold = on;
@@ -58,9 +59,13 @@ struct RunOptions {
     preserveSpace = on;
     return *this;
   }
+  RunOptions& withUnderline(bool on = true) {
+    underline = on;
+    return *this;
+  }
 };
 
-// <w:r><w:rPr>[b][i][color][sz]</w:rPr><w:t>text</w:t></w:r>; the run
+// <w:r><w:rPr>[b][i][color][sz][u]</w:rPr><w:t>text</w:t></w:r>; the run
 // properties element is always written.
 QString run(const QString& text, const RunOptions& options = {});
 

@@ -71,9 +71,10 @@ QCoro::Task<> LiveBarcodeScanner::start(QPointer<LiveBarcodeScanner> self, std::
     connect(camera.get(), &CameraController::previewFrame, self.data(), &LiveBarcodeScanner::onFrame);
     co_await camera->initialize();
   } catch (const std::exception& e) {
-    logLine(QStringLiteral("[Scanner]"), QStringLiteral("camera did not start: %1").arg(e.what()));
     if (camera) camera->dispose();
-    if (!gone()) self->fail(ScannerFailure::unavailable);
+    if (gone()) co_return;  // released meanwhile: the failure is of no interest
+    logLine(QStringLiteral("[Scanner]"), QStringLiteral("camera did not start: %1").arg(e.what()));
+    self->fail(ScannerFailure::unavailable);
     co_return;
   }
   if (gone()) {

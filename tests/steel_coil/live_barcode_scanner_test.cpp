@@ -102,7 +102,7 @@ TEST_F(LiveBarcodeScannerTest, StartsOnTheBackCameraAndReportsScriptedFramesInOr
   camera().previewFrames = {frameOf(BarcodeFormat::Code128, "COIL-0001"), blankFrame(),
                             frameOf(BarcodeFormat::QRCode, "COIL-0002"), frameOf(BarcodeFormat::EAN13, "4006381333931"),
                             two};
-  camera().previewInterval = std::chrono::milliseconds(400);
+  camera().previewInterval = std::chrono::milliseconds(500);
 
   auto scanner = makeScanner();
   EXPECT_FALSE(scanner->isRunning());  // it starts from the event loop

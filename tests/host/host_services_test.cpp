@@ -17,8 +17,8 @@ TEST_F(HostServicesTest, RegistersTheNativeServicesInTheHostsOrder) {
   EXPECT_EQ(
       PlatformRegistry::instance().channels(),
       (QStringList{"tidewick/connectivity", "tidewick/device_info", "tidewick/file_selector", "tidewick/image_compress",
-                   "tidewick/secure_storage", "tidewick/web_auth", "tidewick/package_info", "tidewick/pdf_render",
-                   "tidewick/screen_retriever", "tidewick/preferences", "tidewick/url_launcher",
+                   "tidewick/secure_storage", "tidewick/web_auth", "tidewick/barcode_scanner", "tidewick/package_info",
+                   "tidewick/pdf_render", "tidewick/screen_retriever", "tidewick/preferences", "tidewick/url_launcher",
                    "tidewick/window_manager", "tidewick/clipboard", "tidewick/camera"}));
   EXPECT_FALSE(platform<DeviceInfo>().computerName().isEmpty());
   EXPECT_EQ(platform<PackageInfo>().versionPlusBuild(),

@@ -6,6 +6,7 @@
 #include "core/photos/pdf_page_rasterizer.h"
 #include "core/photos/photo_acquisition.h"
 #include "core/utils/app_paths.h"
+#include "image_bytes.h"
 #include "photo_test_support.h"
 #include "platform/platform_registry.h"
 #include "test_env.h"
@@ -200,18 +201,6 @@ TEST_F(PhotoIntakeTest, AGoneScreenStopsTheIntakeQuietly) {
   EXPECT_EQ(slow->calls, 1);
 }
 
-// An EXIF block saying "rotate 90 degrees clockwise to view" put into a JPEG.
-QByteArray withExifOrientation6(const QByteArray& jpeg) {
-  const QByteArray exif = QByteArray::fromHex(
-      "FFE10022"                  // APP1, 34 bytes
-      "457869660000"              // "Exif\0\0"
-      "4D4D002A00000008"          // big-endian TIFF header, first IFD at 8
-      "0001"                      // one entry
-      "011200030000000100060000"  // Orientation (SHORT) = 6
-      "00000000");                // no next IFD
-  return jpeg.left(2) + exif + jpeg.mid(2);
-}
-
 TEST_F(PhotoIntakeTest, ReencodeBoundsTheLongerSideAppliesOrientationAndDropsMetadata) {
   struct Case {
     const char* what;
@@ -234,7 +223,8 @@ TEST_F(PhotoIntakeTest, ReencodeBoundsTheLongerSideAppliesOrientationAndDropsMet
        QSize(600, 300), "png"},
       {"webp", tw::test::encoded(tw::test::testPicture(QSize(2000, 1000)), "WEBP"), ReencodeFormat::jpeg, 1280,
        QSize(1280, 640), "jpeg"},
-      {"rotated by its tag", withExifOrientation6(tw::test::encoded(tw::test::testPicture(QSize(1600, 800)), "JPEG")),
+      {"rotated by its tag",
+       tw::test::withExifOrientation6(tw::test::encoded(tw::test::testPicture(QSize(1600, 800)), "JPEG")),
        ReencodeFormat::jpeg, 1200, QSize(600, 1200), "jpeg"},
       {"text chunk", taggedPng, ReencodeFormat::png, 600, QSize(500, 400), "png"},
   };

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotimer.h>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -23,6 +24,22 @@ QCoro::Task<> FakeCameraController::initialize() {
   QImage frame(160, 120, QImage::Format_RGB32);
   frame.fill(QColor(30, 90, 160));
   Q_EMIT previewFrame(frame);
+  if (!service_.previewFrames.isEmpty()) {
+    auto* player = new QTimer(this);
+    player->setInterval(service_.previewInterval);
+    connect(player, &QTimer::timeout, this, [this, player]() {
+      if (!isInitialized() || nextScripted_ >= service_.previewFrames.size()) {
+        player->stop();
+        return;
+      }
+      showFrame(service_.previewFrames.at(nextScripted_++));
+    });
+    player->start();
+  }
+}
+
+void FakeCameraController::showFrame(const QImage& frame) {
+  if (isInitialized()) Q_EMIT previewFrame(frame);
 }
 
 QCoro::Task<> FakeCameraController::setFlashMode(FlashMode mode) {

@@ -1,7 +1,8 @@
 #pragma once
-// A camera for tests: takes generated JPEG pictures, and can refuse the
-// permission, have no camera, fail to start, refuse flash modes, fail a
-// capture, or hold a capture until the test releases it.
+// A camera for tests: takes generated JPEG pictures, plays scripted preview
+// frames, and can refuse the permission, have no camera, fail to start,
+// refuse flash modes (a camera without torch), fail a capture, or hold a
+// capture until the test releases it.
 
 #include "platform/camera_service.h"
 
@@ -29,6 +30,9 @@ class FakeCameraController final : public CameraController {
   QCoro::Task<QString> takePicture() override;
   void dispose() override;
 
+  // Emits frame as the next preview frame while the camera runs.
+  void showFrame(const QImage& frame);
+
   const CameraDescription& camera() const { return camera_; }
   ResolutionPreset preset() const { return preset_; }
   bool disposed() const { return disposed_; }
@@ -40,6 +44,7 @@ class FakeCameraController final : public CameraController {
   ResolutionPreset preset_;
   bool initialized_ = false;
   bool disposed_ = false;
+  int nextScripted_ = 0;
 };
 
 class FakeCameraService final : public CameraService {
@@ -65,6 +70,10 @@ class FakeCameraService final : public CameraService {
   bool refuseFlash = false;
   std::optional<CameraError> captureError;
   QSize pictureSize{640, 480};
+  // Preview frames each started camera plays after its first frame, one per
+  // previewInterval.
+  QList<QImage> previewFrames;
+  std::chrono::milliseconds previewInterval{50};
   bool settingsPage = false;
 
   // What happened.

@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include "core/barcodes/zxing_barcode_scanner.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/images/qt_pdf_renderer.h"
 #include "platform/ini_preferences_store.h"
@@ -70,6 +71,7 @@ void FakePlatform::registerAll(const QString& prefsFile) {
   r.add<Clipboard>(clipboard);
   r.add<ImageCompressor>(std::make_shared<QtImageCompressor>());
   r.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());
+  r.add<BarcodeScanner>(std::make_shared<ZxingBarcodeScanner>());
   r.add<CameraService>(camera);
 }
 

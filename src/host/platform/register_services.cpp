@@ -1,6 +1,7 @@
 #include "platform/register_services.h"
 
 #include "core/auth/browser_auth_session.h"
+#include "core/barcodes/zxing_barcode_scanner.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/images/qt_pdf_renderer.h"
 #include "platform/desktop_services.h"
@@ -17,8 +18,7 @@ namespace tw {
 // The native services in the order the host registers them. Services the
 // program never reaches are not registered: the separate web-view window, the
 // share sheet and bring-to-front. The program reaches SQLite in-process, so
-// the SQLite bridge has no channel. The barcode scanner joins this list with
-// the feature that implements it. The camera has no place in the host's own
+// the SQLite bridge has no channel. The camera has no place in the host's own
 // list; it comes last.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
@@ -28,6 +28,7 @@ void registerLinuxServices(QMainWindow* window) {
   registry.add<ImageCompressor>(std::make_shared<QtImageCompressor>());      // 6
   registry.add<SecureStore>(std::make_shared<KeychainSecureStore>());        // 7
   registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());      // 8
+  registry.add<BarcodeScanner>(std::make_shared<ZxingBarcodeScanner>());     // 9
   registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());           // 10
   registry.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());              // 11
   registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());           // 12

@@ -148,10 +148,8 @@ BottomSheet* buildSheet(const DsRestoreTest& canRestore, const std::vector<DsEnt
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
   auto* list = new QWidget;
   list->setObjectName(QStringLiteral("entryListWidget"));
-  list->setAutoFillBackground(false);
   auto* rows = new QVBoxLayout(list);
   rows->setContentsMargins(0, 0, 0, 16);
   rows->setSpacing(0);
@@ -166,6 +164,9 @@ BottomSheet* buildSheet(const DsRestoreTest& canRestore, const std::vector<DsEnt
   }
   rows->addStretch(1);
   scroll->setWidget(list);
+  // On the sheet's own colour rather than the window's.
+  scroll->viewport()->setAutoFillBackground(false);
+  list->setAutoFillBackground(false);
   sheet->body()->addWidget(scroll, 1);
   return sheet;
 }

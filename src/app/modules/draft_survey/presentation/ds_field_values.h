@@ -1,0 +1,69 @@
+#pragma once
+// How the draft survey entry screens read typed numbers, show stored numbers
+// and time stamps in their fields, and find which numeric fields changed since
+// the screen was loaded (each change becomes an entry log row).
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QDateTime;
+
+namespace tw {
+
+// The number a field's text holds: trimmed, a comma read as the decimal point,
+// an optional sign, digits with an optional point and an optional exponent, in
+// the C locale. Blank or any other text (grouping, "inf", hex, a value out of
+// range) gives none.
+std::optional<double> dsParse(const QString& text);
+
+// The shortest text that reads back to the same double, always with a digit
+// after the point ("2.0", "1.025", "1e-7"); none gives "". Entry log values are
+// written in this form too.
+QString dsFormatForField(std::optional<double> value);
+
+// "yyyy-MM-dd HH:mm" of the value's own date and time fields, without any
+// time-zone conversion ("2024-03-05 07:04", year 812 as "0812"); "" for an
+// invalid value.
+QString dsFormatDateTime(const QDateTime& value);
+
+// One change found by DsFieldTracker::drain: the field's label and its new and
+// old values as plain number text.
+struct DsFieldChange {
+  QString label;
+  std::optional<QString> newValue;
+  std::optional<QString> oldValue;
+
+  bool operator==(const DsFieldChange&) const = default;
+};
+
+// What an entry screen last loaded or saved for each numeric field, in the
+// order the fields were given.
+class DsFieldTracker {
+ public:
+  // Field key to text (seed) or to number (stored and current values), in order.
+  using Texts = std::vector<std::pair<QString, QString>>;
+  using Values = std::vector<std::pair<QString, std::optional<double>>>;
+
+  // Forgets everything, then records each field's text and its stored value:
+  // the one given in storedValues when that holds the key (even as none),
+  // else the number its text reads as.
+  void seed(const Texts& fieldTexts, const Values& storedValues = {});
+
+  // The fields whose current value differs from the stored one, in the order
+  // of current; each such stored value becomes the current one. A key without
+  // a label is skipped and keeps its stored value. The texts stay as seeded.
+  std::vector<DsFieldChange> drain(const Values& current, const std::vector<std::pair<QString, QString>>& labels);
+
+  // The field's text at the last seed (the undo button's baseline); none for a
+  // key that was not seeded.
+  std::optional<QString> baselineText(const QString& key) const;
+
+ private:
+  Texts texts_;
+  Values stored_;
+};
+
+}  // namespace tw

@@ -1,0 +1,63 @@
+#pragma once
+// The worked example of the survey calculation, as the results card of the
+// initial survey of a discharge job sees it: net 38383.434, lightship 7800,
+// declared constant 210, B/L quantity 30300, then an interim of 30100 and a
+// final of 8050.5.
+
+#include "modules/draft_survey/engine/ds_calculation_engine.h"
+#include "modules/draft_survey/presentation/ds_results_lines.h"
+
+namespace tw::test {
+
+inline DsSurveyInputs workedExampleSurvey() {
+  DsSurveyInputs in;
+  in.draftFwdP = 7.50;
+  in.draftFwdS = 7.52;
+  in.draftMidP = 8.01;
+  in.draftMidS = 8.03;
+  in.draftAftP = 8.60;
+  in.draftAftS = 8.62;
+  in.lf = -3.0;
+  in.la = 5.0;
+  in.lm = -0.5;
+  in.nearDraft = 8.00;
+  in.nearDisplacement = 40000.0;
+  in.tpc = 50.0;
+  in.lcfMode = DsLcfMode::midships;
+  in.lcfValue = -2.5;
+  in.mtcPlus = 720.0;
+  in.mtcMinus = 700.0;
+  in.densityObserved = 1.015;
+  in.totalDeductions = 1200.0;
+  return in;
+}
+
+inline DsJobCalcParams workedExampleJob() {
+  DsJobCalcParams job;
+  job.lbp = 180.0;
+  job.breadth = 30.0;
+  job.keelPlate = 0.02;
+  job.tableDensity = 1.025;
+  return job;
+}
+
+inline DsResultsPanelInputs workedExamplePanel() {
+  DsResultsPanelInputs in;
+  in.result = DsCalculationEngine::computeSurvey(workedExampleSurvey(), workedExampleJob());
+  in.keelPlate = 0.02;
+  in.blQuantity = 30300.0;
+  in.kind = DsSurveyKind::initial;
+  in.loading = false;
+  in.cargo = DsCalculationEngine::computeJob(
+      30300.0, 210.0, false, 7800.0,
+      {{"Initial", in.result.netDisplacement}, {"Interim 1", 30100.0}, {"Final", 8050.5}});
+  in.categoryTotals = {{DsDeductibleCategory::ballast, 1000.0},
+                       {DsDeductibleCategory::freshWater, 150.0},
+                       {DsDeductibleCategory::ifo, 50.0},
+                       {DsDeductibleCategory::sludge, std::nullopt}};
+  in.lightship = 7800.0;
+  in.label = QStringLiteral("Initial");
+  return in;
+}
+
+}  // namespace tw::test

@@ -64,11 +64,8 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   setTextStyle(nameError_, TextStyle::Small);
   setTextColor(nameError_, colors().error);
   vessel_ = lineField(QStringLiteral("vesselLineEdit"), form);
-  port_ = new PortField(QStringLiteral("Port"), form);
-  if (auto* portLabel = port_->findChild<QLabel*>(QStringLiteral("portFieldLabel"))) {
-    setTextStyle(portLabel, TextStyle::Label);
-    setTextColor(portLabel, colors().onSurfaceVariant);
-  }
+  // The field's own label stays empty so "Port" is drawn like the other labels.
+  port_ = new PortField(QString(), form);
   port_->lineEdit()->setMinimumHeight(40);
   QStringList holdNumbers;
   for (int n = StowCreateJobController::kMinHolds; n <= StowCreateJobController::kMaxHolds; ++n)
@@ -86,6 +83,7 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   column->addWidget(fieldLabel(QStringLiteral("Vessel"), vessel_, form));
   column->addWidget(vessel_);
   column->addSpacing(10);
+  column->addWidget(fieldLabel(QStringLiteral("Port"), port_->lineEdit(), form));
   column->addWidget(port_);
   column->addSpacing(10);
   column->addWidget(fieldLabel(QStringLiteral("Number of Holds"), holds_, form));
@@ -107,7 +105,6 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   createLayout->setContentsMargins(0, 0, 0, 0);
   createCircle_ = new ProgressCircle(20, create_);
   createCircle_->setObjectName(QStringLiteral("createJobProgressCircle"));
-  createCircle_->setColor(colors().onPrimary);
   createCircle_->hide();
   createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
   column->addWidget(create_);

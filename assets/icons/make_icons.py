@@ -116,6 +116,10 @@ ICONS = {
     # map controls
     "remove": "remove",
     "fit_screen": "fit_screen",
+    # stowage job card
+    "tune": "tune",
+    "grid_on": "grid_on",
+    "check_circle_outline": "check_circle_outline",
     # sign-in providers
     "apple": "apple",
     "window": "window",

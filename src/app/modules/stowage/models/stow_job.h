@@ -6,6 +6,7 @@
 #include "core/utils/clock.h"
 #include "modules/stowage/models/stow_enums.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -26,3 +27,6 @@ struct StowJob {
 };
 
 }  // namespace tw
+
+// Travels as the argument of the job card route.
+Q_DECLARE_METATYPE(tw::StowJob)

@@ -1,6 +1,8 @@
 #include "modules/stowage/screens/stowage_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/stowage/screens/stow_create_job_screen.h"
+#include "modules/stowage/screens/stow_job_card_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -11,8 +13,9 @@ QWidget* buildStowageHome(const RouteContext&) {
 
 void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowage, buildStowageHome);
-  table.add(routes::kStowageNew, placeholderBuilder(QStringLiteral("New Job"), routes::kStowageNew));
-  table.add(routes::kStowageJob, placeholderBuilder(QStringLiteral("Job"), routes::kStowageJob));
+  table.add(routes::kStowageNew, [](const RouteContext&) { return new StowCreateJobScreen; });
+  // The card reads its StowJob argument itself: any other argument leaves it waiting.
+  table.add(routes::kStowageJob, [](const RouteContext&) { return new StowJobCardScreen; });
   table.add(routes::kStowageSetup, placeholderBuilder(QStringLiteral("Setup"), routes::kStowageSetup));
   table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
   table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));

@@ -1,6 +1,7 @@
 #include "main_desktop.h"
 
 #include "app/navigator_camera_launcher.h"
+#include "app/startup_failure_page.h"
 
 #include "app/app_routes.h"
 #include "core/async/error_hooks.h"
@@ -14,6 +15,7 @@
 #include "core/utils/app_paths.h"
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
+#include "features/hub/hub_routes.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
@@ -25,6 +27,7 @@
 #include "shell/licence_registry.h"
 #include "shell/window_placement.h"
 
+#include <QDebug>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
@@ -55,6 +58,23 @@ class FirstFrameWatcher final : public QObject {
  private:
   std::function<void()> callback_;
 };
+
+// Pushes name the first time the hub is the top route (the splash gives way
+// to it after the first frame).
+void openRouteOnceTheHubShows(TidewickApp* app, const QString& name) {
+  auto* watcher = new QObject(app);
+  auto done = std::make_shared<bool>(false);
+  const auto tryOpen = [app, name, watcher, done]() {
+    const Route* top = app->navigator().currentRoute();
+    if (*done || !top || top->name() != routes::kHub) return;
+    *done = true;
+    watcher->deleteLater();
+    QTimer::singleShot(0, app, [app, name]() { openRouteByName(*app, name); });
+  };
+  QObject::connect(&app->navigator(), &Navigator::routePushed, watcher, [tryOpen](Route*) { tryOpen(); });
+  QObject::connect(&app->navigator(), &Navigator::routeClosed, watcher, [tryOpen](Route*) { tryOpen(); });
+  tryOpen();
+}
 
 StartupServices withDefaults(StartupServices s) {
   if (!s.window) s.window = PlatformRegistry::instance().shared<WindowControl>();
@@ -119,8 +139,50 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   installAuthNavigation();  // a refused token refresh returns to the hub
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
   installShellPhotoPresenters();
+  if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   new FirstFrameWatcher(app, s.checkForUpdates);
 }
+
+QString openRouteArgument(const QStringList& arguments) {
+  static const QString kOption = QStringLiteral("--open-route");
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == kOption && i + 1 < arguments.size()) return arguments[i + 1];
+    if (argument.startsWith(kOption + QLatin1Char('='))) return argument.mid(kOption.size() + 1);
+  }
+  return {};
+}
+
+bool openRouteByName(TidewickApp& app, const QString& name) {
+  if (!app.navigator().routeTable().contains(name)) {
+    qWarning().noquote() << QStringLiteral("Unknown route: ") + name;
+    return false;
+  }
+  app.navigator().pushNamed(name);
+  return true;
+}
+
+namespace {
+
+// The body, and on its failure the one zone error and the failure page.
+QCoro::Task<> startUpOrShowFailure(AppHost host, StartupServices services, CrashLogger* logger) {
+  QPointer<QMainWindow> window = host.window;
+  std::exception_ptr failure;
+  QString stack;
+  try {
+    QCoro::Task<> body = startUp(host, std::move(services));
+    co_await std::move(body);
+  } catch (...) {
+    failure = std::current_exception();
+    stack = captureStack();
+  }
+  if (!failure) co_return;
+  ErrorHooks::reportZoneError(failure, stack);
+  const QString logPath = co_await logger->currentLogPath();
+  if (window) StartupFailurePage::show(window, describeException(failure), logPath);
+}
+
+}  // namespace
 
 void runStartUp(AppHost host, StartupServices services) {
   CrashLogger* logger = services.crashLogger ? services.crashLogger : &CrashLogger::instance();
@@ -128,7 +190,7 @@ void runStartUp(AppHost host, StartupServices services) {
   // the console until the logger has opened its file).
   ErrorHooks::setZoneSink(
       [logger](std::exception_ptr error, const QString& stack) { logger->recordZoneError(error, stack); });
-  runAndForget(startUp(host, std::move(services)));
+  runAndForget(startUpOrShowFailure(std::move(host), std::move(services), logger));
 }
 
 void appMain(AppHost host) { runStartUp(host, {}); }

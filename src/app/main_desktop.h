@@ -9,13 +9,16 @@
 // (their database modules joining the database's list); the database opens;
 // cloud sync starts; the shell opens on "/splash"; after the first frame the
 // update check runs. An error in any step ends start-up there and goes to the
-// crash log as a zone error; the window then stays without the shell.
+// crash log as a zone error; the window then shows a page saying that
+// Tidewick could not start, why, and where the crash log is.
 
 #include "app/tidewick_app.h"
 #include "core/modules/module_manifest.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -34,8 +37,22 @@ class ScreenInfo;
 class WindowControl;
 
 struct AppHost {
+  AppHost(QMainWindow* hostWindow = nullptr, QString route = {}) : window(hostWindow), openRoute(std::move(route)) {}
+
   QMainWindow* window = nullptr;  // owned by the host
+  // A route of the table pushed over the hub once the shell has first been
+  // drawn ("--open-route"); empty: none. A name not in the table prints
+  // "Unknown route: <name>" and leaves the hub.
+  QString openRoute;
 };
+
+// The route named by "--open-route <name>" (or "--open-route=<name>") among
+// the program's arguments; empty when there is none.
+QString openRouteArgument(const QStringList& arguments);
+
+// Pushes name on the shell's navigator when its table holds it, else prints
+// "Unknown route: <name>" to the console. False for an unknown name.
+bool openRouteByName(TidewickApp& app, const QString& name);
 
 // What start-up works with. Every member left empty means the program's own
 // (the platform services, the instances, the three module descriptions).
@@ -59,7 +76,8 @@ struct StartupServices {
 QCoro::Task<> startUp(AppHost host, StartupServices services);
 
 // Points the zone's error sink at the crash logger and starts the body in
-// the zone; returns at once.
+// the zone; returns at once. When the body fails, its one zone error is
+// recorded and the window shows the start-up failure page.
 void runStartUp(AppHost host, StartupServices services);
 
 // The entry routine: runStartUp with the program's own services.

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   tw::MainWindow window;
   tw::registerLinuxServices(&window);
   const auto signInCallbacks = tw::listenForSignInCallbacks();
-  tw::appMain(tw::AppHost{&window});
+  // "--open-route <name>" opens a screen of the route table over the hub.
+  tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
   return app.exec();
 }

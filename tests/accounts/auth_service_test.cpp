@@ -118,6 +118,49 @@ TEST_F(AuthServiceTest, SignInFailureMessages) {
   EXPECT_EQ(server.count("GET", AccountServerDouble::kIdentityPath), 0u);
 }
 
+// Replies no account server sends: a huge body is read only up to its cap,
+// a huge token is refused, and neither is stored or sent back.
+TEST_F(AuthServiceTest, OversizedRepliesAndTokensAreRefused) {
+  const std::string hugeToken(10 * 1024 * 1024, 'a');
+  const std::string longToken(16 * 1024 + 1, 'b');
+  const std::string fittingToken(16 * 1024, 'c');
+  struct Case {
+    std::string body;
+    std::optional<QString> message;
+  };
+  const Case cases[] = {
+      {R"({"token":")" + hugeToken + R"(","refresh_token":"r"})", kUnexpected},
+      {R"({"token":")" + longToken + R"(","refresh_token":"r"})", kUnexpected},
+      {R"({"token":"t","refresh_token":")" + longToken + R"("})", kUnexpected},
+      {R"({"token":")" + fittingToken + R"(","refresh_token":"r"})", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.size());
+    awaitTask(auth->logout());
+    server.http().clearLog();
+    server.failNext(AccountServerDouble::kTokenPath, HttpResponseScript::json(200, c.body));
+    EXPECT_EQ(awaitTask(auth->login("mara", "s3cret pass")), c.message);
+    if (c.message) {
+      EXPECT_TRUE(stored().isEmpty());
+      EXPECT_FALSE(auth->token().has_value());
+      EXPECT_EQ(server.count("GET", AccountServerDouble::kIdentityPath), 0u);
+    } else {
+      EXPECT_EQ(auth->token(), QString::fromStdString(fittingToken));
+    }
+  }
+
+  // A refresh answered with a huge reply keeps the sign-in as it was.
+  ASSERT_EQ(awaitTask(auth->login("mara", "s3cret pass")), std::nullopt);
+  const auto before = stored();
+  server.failNext(AccountServerDouble::kRefreshPath,
+                  HttpResponseScript::json(200, R"({"token":")" + hugeToken + R"(","refresh_token":"r2"})"));
+  EXPECT_FALSE(awaitTask(auth->refreshAccessToken()));
+  server.failNext(AccountServerDouble::kRefreshPath,
+                  HttpResponseScript::json(200, R"({"token":")" + longToken + R"(","refresh_token":"r2"})"));
+  EXPECT_FALSE(awaitTask(auth->refreshAccessToken()));
+  EXPECT_EQ(stored(), before);
+}
+
 TEST_F(AuthServiceTest, UnreachableServerAndRefusedAddresses) {
   HttpResponseScript drop;
   drop.dropBeforeHeaders = true;

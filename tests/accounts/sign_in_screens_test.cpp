@@ -3,6 +3,7 @@
 
 #include "account_server_double.h"
 #include "app/app_routes.h"
+#include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
 #include "features/auth/auth_navigation.h"
 #include "features/auth/login_controller.h"
@@ -27,6 +28,8 @@
 #include <QToolButton>
 #include <QUrlQuery>
 
+#include <memory>
+
 using namespace tw;
 using namespace tw::test;
 using namespace std::chrono_literals;
@@ -47,6 +50,13 @@ QCoro::Task<QUrl> browserCallback(QUrl page, std::chrono::milliseconds pause = 0
 }
 
 QCoro::Task<QUrl> fixedCallback(QString callback) { co_return QUrl(callback); }
+
+// The callback arrives only once *release is set, as when the user is still
+// in the browser.
+QCoro::Task<QUrl> heldCallback(std::shared_ptr<bool> release, QString callback) {
+  while (!*release) co_await yieldToEventLoop();
+  co_return QUrl(callback);
+}
 
 class ScriptedWebAuthSession final : public WebAuthSession {
  public:
@@ -185,6 +195,24 @@ TEST_F(SignInScreensTest, BrowserSignInFromTheSignInScreen) {
   EXPECT_EQ(shell->navigator().routeNames(), QStringList{"/"});
   EXPECT_EQ(QUrlQuery(session->opened.at(0)).queryItemValue("provider"), "apple");
   EXPECT_EQ(auth.signedInUserId(), 7);
+}
+
+// While the browser is open the page says where to go on; a failure there
+// shows the error as before.
+TEST_F(SignInScreensTest, WhileTheBrowserIsOpenThePageSaysToFinishThereAndComeBack) {
+  auto release = std::make_shared<bool>(false);
+  session->answer = [release](QUrl) { return heldCallback(release, "tidewick://auth?state=x"); };
+  LoginScreen* screen = openLogin();
+  QTest::mouseClick(screen->providerButton(SocialProvider::google), Qt::LeftButton);
+  Navigator& nav = shell->navigator();
+  ASSERT_TRUE(waitUntil([&] { return nav.currentRoute()->name() == "/login/social" && session->opened.size() == 1; }));
+  QWidget* dialog = nav.currentRoute()->widget();
+  processEvents();
+  EXPECT_EQ(findIn<QLabel>(dialog, "progressLabel")->text(),
+            "Finish signing in with Google in your browser, then come back to Tidewick.");
+  *release = true;
+  ASSERT_TRUE(waitUntil([&] { return findIn(dialog, "errorPageWidget")->isVisible(); }));
+  EXPECT_EQ(findIn<QLabel>(dialog, "errorMessageLabel")->text(), "Sign-in completed but no sign-in code was returned.");
 }
 
 TEST_F(SignInScreensTest, BrowserSignInFailureOffersTryAgainAndCancel) {

@@ -190,6 +190,21 @@ TEST_F(UpdateServiceTest, AnOfferedUpdateSurvivesAFailedManualCheck) {
   EXPECT_FALSE(service->checking());
 }
 
+// A reply far larger than any manifest is not read to its end, and the status
+// shown before stays: an offered update, or up to date.
+TEST_F(UpdateServiceTest, AnOversizedReplyKeepsThePreviousStatus) {
+  host.setLinuxEntry("2.0.0", "https://dl.example.com/2.deb");
+  auto service = start();
+  awaitTask(service->checkOnStart());
+  const UpdateStatus offered = service->status();
+  host.setManifest(R"({"linux":{"version":"3.0.0","url":"https://x.example/3.deb","notes":")" +
+                   std::string(10 * 1024 * 1024, 'n') + "\"}}");
+  awaitTask(service->checkNow());
+  EXPECT_EQ(service->status(), offered);
+  EXPECT_TRUE(log.contains("UpdateService: check failed: Unexpected response from the server."));
+  EXPECT_EQ(prefs().getString("update_last_seen_version"), "2.0.0");
+}
+
 TEST_F(UpdateServiceTest, OnlyOneCheckRunsAtATime) {
   host.setManifest(R"({"linux":{"version":"2.0","url":"https://d"}})", 200, 300);
   auto service = start();

@@ -95,6 +95,23 @@ TEST_F(UpdateWidgetsTest, DownloadAddressesThatCannotBeOpened) {
   }
   EXPECT_TRUE(env.platform().urlLauncher->launched.isEmpty());
 
+  // Neither the banner nor the tile offers "Update" for such an address.
+  for (const QString& url : refused) {
+    SCOPED_TRACE(url.toStdString());
+    EXPECT_FALSE(UpdateBanner::canOpen(url));
+    const UpdateStatus status{UpdateState::updateAvailable, QString("1.4.2"), QString("2.0.0"), url, {}};
+    UpdateBanner offered(status);
+    EXPECT_TRUE(offered.findChild<QPushButton*>("updateButton")->isHidden());
+  }
+  EXPECT_FALSE(UpdateBanner::canOpen(std::nullopt));
+  EXPECT_TRUE(UpdateBanner::canOpen(QString("https://dl.example.com/tw.deb")));
+  host.setLinuxEntry("2.0.0", "file:///etc/passwd");
+  auto* tile = UpdateCheckTile::forService(service);
+  awaitTask(service.checkNow());
+  EXPECT_EQ(service.status().state, UpdateState::updateAvailable);
+  EXPECT_TRUE(tile->findChild<QPushButton*>("updateButton")->isHidden());
+  delete tile;
+
   shell->notices().hideCurrent();
   awaitTask(UpdateBanner::openUpdateUrl(hub(), std::nullopt));
   EXPECT_FALSE(shell->notices().currentNotice());

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -94,6 +96,24 @@ TEST_F(CompanyScreenTest, AFreshInstallationShowsAnEmptyFormAndNothingToSave) {
   EXPECT_EQ(saveButton()->text(), QStringLiteral("Save"));
   EXPECT_EQ(saveButton()->height(), 48);
   EXPECT_FALSE(saveButton()->isEnabled());
+}
+
+// In the smallest window the form scrolls with its scroll bar at the
+// window's edge, and Save stays in view below it.
+TEST_F(CompanyScreenTest, InTheSmallestWindowSaveStaysInViewAndTheScrollBarSitsAtTheEdge) {
+  open();
+  shell->resize(1000, 700);
+  processEvents();
+  auto* scroll = require<QScrollArea>("companyScrollArea");
+  EXPECT_EQ(scroll->width(), shell->width());
+  EXPECT_LE(require<QWidget>("companyFormWidget")->width(), 640);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the form is taller than the window";
+  const QRect save(saveButton()->mapTo(shell.get(), QPoint(0, 0)), saveButton()->size());
+  EXPECT_TRUE(shell->rect().contains(save)) << save.y() << " of " << shell->height();
+  EXPECT_TRUE(saveButton()->isVisible());
+  // Four lines of address fit without scrolling.
+  auto* address = require<QPlainTextEdit>("addressPlainTextEdit");
+  EXPECT_GE(address->height(), 4 * address->fontMetrics().lineSpacing());
 }
 
 TEST_F(CompanyScreenTest, SaveFollowsTheTrimmedTextsAtOnce) {
@@ -202,7 +222,7 @@ TEST_F(CompanyScreenTest, AnUndecodableLogoFailsTheSaveAndKeepsTheEdits) {
   nameField()->setText(QStringLiteral("New"));
   clickSaveAndWait();
 
-  EXPECT_EQ(noticeText(), QStringLiteral("Could not save company details. Please try again."));
+  EXPECT_EQ(noticeText(), QStringLiteral("The logo image could not be read. Please choose another picture."));
   EXPECT_EQ(readBytes(logoFile()), oldLogo);
   EXPECT_EQ(stored(), oldProfile);
   EXPECT_EQ(nameField()->text(), QStringLiteral("New"));

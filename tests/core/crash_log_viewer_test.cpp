@@ -275,6 +275,18 @@ TEST_F(CrashLogViewerTest, DeleteAllCountsTheFilesListedWhenAskingAndEndsOnTheEm
   EXPECT_FALSE(find<QPushButton>("deleteAllButton"));
 }
 
+TEST_F(CrashLogViewerTest, DeleteAllOfOneFileSaysTheLogFile) {
+  writeLog(QStringLiteral("crash_100.log"), "a", QDateTime(QDate(2024, 5, 1), QTime(8, 5), Qt::LocalTime));
+  initLogger();
+  open();
+  QTest::mouseClick(find<QPushButton>("deleteAllButton"), Qt::LeftButton);
+  ASSERT_TRUE(
+      expectConfirm({QStringLiteral("Delete all logs?"),
+                     QStringLiteral("The log file will be removed. This cannot be undone."), QStringLiteral("Delete")},
+                    ConfirmAnswer::Cancel));
+  EXPECT_EQ(entriesOfLogsFolder().size(), 1);
+}
+
 TEST_F(CrashLogViewerTest, AfterDeletingTheFileBeingWrittenTheNextErrorStartsANewOne) {
   initLogger();
   logger->recordZoneError(error("first"), QStringLiteral("stack"));

@@ -4,6 +4,7 @@
 
 #include "crash_logger_fixture.h"
 
+#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 
 #include <QApplication>
@@ -98,6 +99,21 @@ TEST_F(CrashLoggerHooksTest, DestroyingTheLoggerResetsTheSinks) {
   ConsoleCapture console;
   ErrorHooks::reportZoneError(error("after the logger"), QStringLiteral("#0 f"));
   EXPECT_TRUE(console.text().contains(QStringLiteral("Uncaught zone error: after the logger")));
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A stack names the program's functions in their C++ spelling, not only as
+// offsets into the library.
+TEST(CrashLogStacks, FramesOfTheProgramAreNamedDemangled) {
+  const QString stack = captureStack(0);
+  EXPECT_TRUE(stack.startsWith(QStringLiteral("#0 "))) << stack.toStdString();
+  EXPECT_TRUE(stack.contains(QStringLiteral("tw::captureStack(int)"))) << stack.toStdString();
+  EXPECT_FALSE(stack.contains(QStringLiteral("_ZN2tw12captureStack"))) << stack.toStdString();
 }
 
 }  // namespace

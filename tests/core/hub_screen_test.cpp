@@ -187,6 +187,27 @@ TEST_F(HubTest, ACardOpensItsModuleUnderItsRouteAndTheGearOpensSettings) {
   EXPECT_EQ(nav.currentRoute()->name(), QStringLiteral("/settings"));
 }
 
+// From the keyboard: Enter and Space open the focused card; Escape on the
+// module's page comes back, and Escape on the hub stays.
+TEST_F(HubTest, EnterOrSpaceOpensTheFocusedCardAndEscapeComesBack) {
+  open();
+  Navigator& nav = shell->navigator();
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    SCOPED_TRACE(int(key));
+    ModuleCard* tools = card(QStringLiteral("toolsCard"));
+    tools->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tools, key);
+    processEvents();
+    ASSERT_EQ(nav.routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/tools")}));
+    QTest::keyClick(nav.currentRoute()->widget(), Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(nav.routeNames(), QStringList{QStringLiteral("/")});
+  }
+  QTest::keyClick(hub, Qt::Key_Escape);
+  processEvents();
+  EXPECT_EQ(nav.routeNames(), QStringList{QStringLiteral("/")});
+}
+
 TEST_F(HubTest, CardsCanBeOpenedWhileBadgesStillLoad) {
   bool release = false;
   RouteTable table;

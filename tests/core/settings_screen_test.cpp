@@ -49,6 +49,7 @@ class FakeAccount final : public SettingsAccount {
     }
     setIdentity(std::nullopt);
   }
+  bool signInEndsWithThisSession() const override { return sessionOnly; }
   void setIdentity(std::optional<SettingsIdentity> identity) {
     current = std::move(identity);
     Q_EMIT identityChanged();
@@ -60,6 +61,7 @@ class FakeAccount final : public SettingsAccount {
   bool holdLogout = false;
   bool failRemoval = false;
   bool clearsOnFailure = true;
+  bool sessionOnly = false;
   int refreshes = 0;
   int logouts = 0;
 };
@@ -345,6 +347,59 @@ TEST_F(SettingsScreenTest, FilledSlotsTakeThePlacesOfThePlaceholders) {
   ASSERT_TRUE(waitUntil([&] { return exportedFrom.size() == 1 && importedFrom.size() == 1; }));
   EXPECT_EQ(exportedFrom[0], screen);
   EXPECT_EQ(importedFrom[0], screen);
+}
+
+// Without a keyring the sign-in lives in memory: one muted line says it ends
+// when Tidewick closes; with a keyring there is no such line.
+TEST_F(SettingsScreenTest, WithoutAKeyringTheAccountCardSaysTheSignInEndsWithTheSession) {
+  for (const bool sessionOnly : {false, true}) {
+    SCOPED_TRACE(sessionOnly);
+    account->sessionOnly = sessionOnly;
+    account->setIdentity(kSurveyor);
+    open();
+    auto* line = find<QLabel>("sessionOnlyLabel");
+    ASSERT_EQ(line != nullptr, sessionOnly);
+    if (!line) continue;
+    EXPECT_EQ(line->text(), "No keyring answered, so this sign-in lasts until Tidewick is closed.");
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), colors().onSurfaceVariant);
+    EXPECT_TRUE(line->isVisible());
+  }
+}
+
+// Tab walks the page from the top, whatever order its entries were built in
+// (the account card is rebuilt after the others).
+TEST_F(SettingsScreenTest, TabFollowsTheReadingOrder) {
+  SettingsScreenOptions options;
+  options.updateTile = [] {
+    auto* tile = new QPushButton(QStringLiteral("Check for updates"));
+    tile->setObjectName(QStringLiteral("updateTileButton"));
+    return tile;
+  };
+  options.exportBackup = [](QWidget*) -> QCoro::Task<> { co_return; };
+  options.importFromFile = [](QWidget*) -> QCoro::Task<> { co_return; };
+  open(options);
+  screen->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(screen->window()));
+
+  const auto walk = [&](const char* from, int steps) {
+    QStringList names;
+    find(from)->setFocus(Qt::TabFocusReason);
+    names << QApplication::focusWidget()->objectName();
+    for (int i = 0; i < steps; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      names << QApplication::focusWidget()->objectName();
+    }
+    return names;
+  };
+  EXPECT_EQ(walk("signInTile", 4), (QStringList{"signInTile", "companyDetailsTile", "exportBackupTile",
+                                                "importFromFileTile", "updateTileButton"}));
+
+  // Signed in, after a render: sign out stands between the backup entries and
+  // the updates.
+  account->setIdentity(kSurveyor);
+  processEvents();
+  EXPECT_EQ(walk("companyDetailsTile", 4), (QStringList{"companyDetailsTile", "exportBackupTile", "importFromFileTile",
+                                                        "signOutButton", "updateTileButton"}));
 }
 
 // The same screen over the program's account service, signed in from the

@@ -10,6 +10,7 @@
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/screen_frame.h"
+#include "shell/text_roles.h"
 #include "shell/theme.h"
 
 #include <QContextMenuEvent>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace tw::test {
 namespace {
@@ -351,13 +353,15 @@ TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost)
       QTest::mouseClick(form->frame->backButton(), Qt::LeftButton);
     } else if (way == "escape in the field") {
       QTest::keyClick(form->field, Qt::Key_Escape);
+    } else if (way == "alt+left in the field") {
+      QTest::keyClick(form->field, Qt::Key_Left, Qt::AltModifier);
     } else {
       // Over the page, away from the field.
       auto* column = form->findChild<QWidget*>(QStringLiteral("formColumnWidget"));
       QTest::mouseClick(column, Qt::BackButton, {}, QPoint(5, column->height() - 5));
     }
   };
-  for (const char* how : {"back button", "escape in the field", "mouse back button"}) {
+  for (const char* how : {"back button", "escape in the field", "alt+left in the field", "mouse back button"}) {
     SCOPED_TRACE(how);
     // Without edits the page closes at once.
     leaveBy(openForm(), how);
@@ -379,6 +383,57 @@ TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost)
     ASSERT_TRUE(expectConfirm(question, ConfirmAnswer::Confirm));
     ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
     EXPECT_FALSE(topDialog(nav()));
+  }
+}
+
+// Pages without a guard: Escape, Alt+Left and the mouse Back button pop the
+// top page, one at a time, and never the first page (the hub).
+TEST_F(LeaveGuardTest, BackKeysAndTheMouseBackButtonPopUnguardedPagesButNeverTheFirst) {
+  useRoutes(pagesTable({QStringLiteral("/"), QStringLiteral("/a"), QStringLiteral("/b")}));
+  struct Way {
+    const char* name;
+    std::function<void(QWidget*)> press;
+  };
+  const Way ways[] = {
+      {"escape", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Escape); }},
+      {"alt+left", [](QWidget* page) { QTest::keyClick(page, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back", [](QWidget* page) { QTest::mouseClick(page, Qt::BackButton, {}, QPoint(5, 5)); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    open<QWidget>(QStringLiteral("/a"));
+    QWidget* top = open<QWidget>(QStringLiteral("/b"));
+    way.press(top);
+    processEvents();
+    EXPECT_EQ(nav().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/a")}));
+    way.press(nav().currentRoute()->widget());
+    processEvents();
+    EXPECT_EQ(nav().routeNames(), QStringList{QStringLiteral("/")});
+    way.press(nav().currentRoute()->widget());
+    processEvents();
+    EXPECT_EQ(nav().routeNames(), QStringList{QStringLiteral("/")}) << "the first page stays";
+  }
+  // Plain Left (a field's cursor key) and Alt+Right go nowhere.
+  QWidget* top = open<QWidget>(QStringLiteral("/a"));
+  QTest::keyClick(top, Qt::Key_Left);
+  QTest::keyClick(top, Qt::Key_Right, Qt::AltModifier);
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/a"));
+}
+
+// Every text role of the theme, as drawn, reads against its background:
+// 4.5:1, or 3:1 for disabled text. The ratio itself is checked on known
+// pairs first.
+TEST(ThemeContrast, EveryTextRoleReachesItsContrast) {
+  EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
+  EXPECT_NEAR(contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+  EXPECT_NEAR(contrastRatio(Qt::white, Qt::white), 1.0, 1e-9);
+  EXPECT_EQ(blend(Qt::black, Qt::white, 0.0), QColor(Qt::white));
+
+  for (const TextRole& role : textRoles(colors())) {
+    SCOPED_TRACE(role.name.toStdString());
+    EXPECT_GE(contrastRatio(role.text, role.background), role.minimumContrast)
+        << role.text.name().toStdString() << " on " << role.background.name().toStdString();
   }
 }
 

@@ -2,9 +2,11 @@
 // registration, the database, sync, the shell on "/splash" and the update
 // check after the first frame; and a database that cannot open.
 
+#include "app/startup_failure_page.h"
 #include "core/database/app_database.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
+#include "crash_logger_fixture.h"
 #include "features/hub/hub_controller.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
@@ -19,7 +21,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTest>
 
 namespace tw::test {
@@ -228,23 +232,68 @@ TEST_F(StartupTest, BadgesCountTheActiveJobsOfEachModule) {
   EXPECT_EQ(app->navigator().currentRoute()->name(), QStringLiteral("/tools"));
 }
 
-TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndLeavesTheWindowWithoutTheShell) {
+TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailurePage) {
   ASSERT_TRUE(QDir(env.documentsDir()).mkdir(QStringLiteral("tidewick_desktop.db")));
   runStartUp(AppHost{&window}, services());
-  ASSERT_TRUE(waitUntil([&] { return crashLogText().contains(QStringLiteral("Type: ZoneError")); }));
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
   processEvents(20);
 
   const QString log = crashLogText();
   EXPECT_EQ(log.count(QStringLiteral("Type: ")), 1) << log.toStdString();
   EXPECT_EQ(log.count(QStringLiteral("Type: ZoneError")), 1);
-  EXPECT_EQ(crashLogs().size(), 1);
-  EXPECT_EQ(window.centralWidget(), nullptr) << "no shell, no hub";
+  ASSERT_EQ(crashLogs().size(), 1);
   EXPECT_FALSE(database.isOpen());
   EXPECT_EQ(syncStarts, 0);
   EXPECT_EQ(updateChecks, 0);
   EXPECT_TRUE(window.isVisible()) << "the window itself was shown";
   EXPECT_EQ(registry.manifests().size(), 3u) << "registration ran before the database";
+
+  // No shell: a page says what happened, why, and where the crash log is.
+  auto* page = qobject_cast<StartupFailurePage*>(window.centralWidget());
+  ASSERT_NE(page, nullptr) << "no shell, no hub";
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("failureTitleLabel"))->text(), "Tidewick could not start");
+  const QString sentence = page->findChild<QLabel*>(QStringLiteral("failureErrorLabel"))->text();
+  EXPECT_FALSE(sentence.isEmpty());
+  EXPECT_TRUE(log.contains(sentence)) << sentence.toStdString();
+  const QString logPath = env.path(QStringLiteral("logs/") + crashLogs().first());
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("failureLogPathLabel"))->text().contains(logPath));
+  auto* quit = page->findChild<QPushButton*>(QStringLiteral("quitButton"));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->text(), "Quit");
+  QTest::mouseClick(quit, Qt::LeftButton);
+  EXPECT_FALSE(window.isVisible()) << "Quit closes the program's one window";
 }
+
+TEST(OpenRouteArgument, ReadsTheNameAfterTheOption) {
+  EXPECT_EQ(openRouteArgument({"tidewick", "--open-route", "/debug/logs"}), "/debug/logs");
+  EXPECT_EQ(openRouteArgument({"tidewick", "--open-route=/settings"}), "/settings");
+  EXPECT_EQ(openRouteArgument({"tidewick", "--open-route"}), "");
+  EXPECT_EQ(openRouteArgument({"tidewick"}), "");
+}
+
+// "--open-route <name>" pushes a route of the table over the hub once the
+// hub shows; an unknown name says so on the console and leaves the hub.
+class OpenRouteTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OpenRouteTest, AKnownRouteOpensOverTheHubAndAnUnknownOneIsNamedOnTheConsole) {
+  const bool known = GetParam();
+  const QString name = known ? QStringLiteral("/debug/logs") : QStringLiteral("/no/such/screen");
+  ConsoleCapture console;
+  runStartUp(AppHost{&window, name}, services());
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    return app->navigator().routeNames().size() == (known ? 2 : 1) &&
+           app->navigator().routeNames().first() == QStringLiteral("/") && updateChecks == 1;
+  }));
+  processEvents(20);
+  EXPECT_EQ(app->navigator().routeNames(),
+            known ? (QStringList{QStringLiteral("/"), name}) : QStringList{QStringLiteral("/")});
+  EXPECT_EQ(console.text().contains(QStringLiteral("Unknown route: ") + name), !known) << console.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownAndUnknown, OpenRouteTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace tw::test

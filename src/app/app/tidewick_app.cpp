@@ -2,13 +2,16 @@
 
 #include "app/app_routes.h"
 #include "shared/constants/app_keys.h"
+#include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
 #include "shell/theme.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -44,9 +47,11 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
   connect(navigator_, &Navigator::routeClosed, this, &TidewickApp::updateScrim);
 
   navigator_->pushNamed(options.initialRoute);
+  qApp->installEventFilter(this);
 }
 
 TidewickApp::~TidewickApp() {
+  qApp->removeEventFilter(this);
   key_->detach(navigator_);
   delete navigator_;  // closes the routes while the stack still exists
   navigator_ = nullptr;
@@ -56,6 +61,49 @@ TidewickApp* TidewickApp::attach(QMainWindow* window, TidewickAppOptions options
   auto* app = new TidewickApp(std::move(options));
   window->setCentralWidget(app);
   return app;
+}
+
+bool TidewickApp::popTopPage() {
+  if (!navigator_) return false;
+  Route* top = navigator_->currentRoute();
+  if (!top || !top->isPage() || top->isFirst()) return false;
+  top->close();
+  return true;
+}
+
+void TidewickApp::keyPressEvent(QKeyEvent* event) {
+  if (isBackKey(*event)) {
+    popTopPage();
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TidewickApp::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::BackButton) {
+    popTopPage();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+bool TidewickApp::eventFilter(QObject* watched, QEvent* event) {
+  // Alt+Left reaches the page before any field can take it as a cursor key:
+  // the page answers it as it answers Escape (through its guard, if any).
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    const Route* top = navigator_ ? navigator_->currentRoute() : nullptr;
+    if (key->key() == Qt::Key_Left && isBackKey(*key) && target && isAncestorOf(target) && top && top->isPage() &&
+        top->widget()) {
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QCoreApplication::sendEvent(top->widget(), &escape);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TidewickApp::resizeEvent(QResizeEvent* event) {

@@ -41,8 +41,17 @@ class TidewickApp : public QWidget {
   Navigator& navigator() const { return *navigator_; }
   NoticeArea& notices() const { return *notices_; }
 
+  // Closes the top page unless it is the first one (the hub). False when
+  // nothing was closed.
+  bool popTopPage();
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Escape, Alt+Left and the mouse's Back button that no page used pop the
+  // top page (a page with unsaved edits answers them through its guard).
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateScrim();

@@ -11,6 +11,12 @@
 
 namespace tw {
 
+bool isBackKey(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  if (event.key() == Qt::Key_Escape) return modifiers == Qt::NoModifier;
+  return event.key() == Qt::Key_Left && modifiers == Qt::AltModifier;
+}
+
 LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits,
                        ConfirmRequest question)
     : QObject(screen), screen_(screen), hasUnsavedEdits_(std::move(hasUnsavedEdits)), question_(std::move(question)) {
@@ -22,7 +28,7 @@ LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()
 
 bool LeaveGuard::eventFilter(QObject* watched, QEvent* event) {
   // Keys and buttons reach the screen only when no field used them.
-  const bool escape = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+  const bool escape = event->type() == QEvent::KeyPress && isBackKey(*static_cast<QKeyEvent*>(event));
   const bool mouseBack =
       event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
   if (watched == screen_ && (escape || mouseBack)) {

@@ -1,7 +1,8 @@
 #pragma once
 // One way out of a form with unsaved edits: the title bar's back button,
-// Escape (that no field used) and the mouse's Back button all ask the same
-// question first, and leave at once when there is nothing to lose.
+// Escape or Alt+Left (that no field used) and the mouse's Back button all ask
+// the same question first, and leave at once when there is nothing to lose.
+// Pages without a guard are left the same way by the shell itself.
 //
 //   guard_ = new LeaveGuard(this, frame, [this] { return controller_->hasUnsavedEdits(); },
 //                           {"Discard changes?", "Your edits have not been saved.", "Discard",
@@ -14,9 +15,14 @@
 
 #include <functional>
 
+class QKeyEvent;
+
 namespace tw {
 
 class ScreenFrame;
+
+// Escape, or Alt+Left: the keys that leave a page.
+bool isBackKey(const QKeyEvent& event);
 
 class LeaveGuard : public QObject {
   Q_OBJECT

@@ -131,7 +131,14 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
     bodyWrapper_->deleteLater();
   }
   body_ = body;
-  if (width == BodyWidth::Full) {
+  auto* scroll = qobject_cast<QScrollArea*>(body);
+  if (width == BodyWidth::Content && scroll && scroll->widget() && scroll->widgetResizable()) {
+    // The scroll area spans the window, so its scroll bar sits at the
+    // window's edge; the column inside stays centred and at most 640 px.
+    scroll->widget()->setMaximumWidth(640);
+    scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    bodyWrapper_ = body;
+  } else if (width == BodyWidth::Full) {
     bodyWrapper_ = body;
   } else {
     bodyWrapper_ = new QWidget(this);

@@ -1,5 +1,7 @@
 #include "shell/theme.h"
 
+#include "shell/text_roles.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -172,8 +174,8 @@ void Theme::apply(QApplication& app) const {
 
 QString Theme::styleSheet() const {
   const ColorScheme& s = scheme_;
-  const QString disabled =
-      QStringLiteral("background: %1; color: %2;").arg(cssA(s.onSurface, 31), cssA(s.onSurface, 97));
+  const QString disabled = QStringLiteral("background: %1; color: %2;")
+                               .arg(cssA(s.onSurface, kDisabledFillAlpha), cssA(s.onSurface, kDisabledTextAlpha));
   QString sheet;
   auto rule = [&](const QString& style, const QString& normal, const QString& hover, const QString& pressed) {
     const QString sel = QStringLiteral("QPushButton[twStyle=\"%1\"]").arg(style);
@@ -210,6 +212,13 @@ QString Theme::styleSheet() const {
        QStringLiteral("background: transparent; color: %1; border: 1px solid %1;").arg(css(s.error)),
        QStringLiteral("background: %1;").arg(cssA(s.error, 20)),
        QStringLiteral("background: %1;").arg(cssA(s.error, 31)));
+  // The keyboard's mark: a ring around the pill (the padding gives way to the
+  // ring so the label stays put) instead of the style's box inside it.
+  sheet += QStringLiteral(
+               "QPushButton[twStyle] { outline: none; }\n"
+               "QPushButton[twStyle]:focus { border: 2px solid %1; padding: 7px 18px; }\n"
+               "QPushButton[twStyle=\"text\"]:focus { padding: 7px 10px; }\n")
+               .arg(css(s.onSurface));
   sheet += QStringLiteral("QPushButton[twStyle]:disabled { %1 border-color: transparent; }\n").arg(disabled);
   sheet += QStringLiteral(
       "QPushButton[twStyle=\"outlined\"]:disabled, QPushButton[twStyle=\"text\"]:disabled, "
@@ -220,8 +229,22 @@ QString Theme::styleSheet() const {
                "QToolButton[twIconButton=\"true\"] { border: none; border-radius: 20px; padding: 8px; "
                "background: transparent; }\n"
                "QToolButton[twIconButton=\"true\"]:hover { background: %1; }\n"
-               "QToolButton[twIconButton=\"true\"]:pressed { background: %2; }\n")
-               .arg(cssA(s.onSurface, 20), cssA(s.onSurface, 31));
+               "QToolButton[twIconButton=\"true\"]:pressed { background: %2; }\n"
+               "QToolButton[twIconButton=\"true\"]:focus { border: 2px solid %3; padding: 6px; }\n")
+               .arg(cssA(s.onSurface, 20), cssA(s.onSurface, 31), css(s.primary));
+  // Text fields: the kit's padding and corner radius, a primary ring while
+  // typing; fields inside spin boxes and combo boxes stay bare.
+  sheet += QStringLiteral(
+               "QLineEdit, QPlainTextEdit, QTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
+               "selection-background-color: %3; selection-color: %4; }\n"
+               "QLineEdit { padding: 8px 12px; }\n"
+               "QPlainTextEdit, QTextEdit { padding: 2px 6px; }\n"
+               "QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid %3; }\n"
+               "QLineEdit:focus { padding: 7px 11px; }\n"
+               "QPlainTextEdit:focus, QTextEdit:focus { padding: 1px 5px; }\n"
+               "QAbstractSpinBox QLineEdit, QComboBox QLineEdit { border: none; border-radius: 0; padding: 0; "
+               "background: transparent; }\n")
+               .arg(css(s.surfaceContainerLowest), css(s.outline), css(s.primary), css(s.onPrimary));
   sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                .arg(css(s.inverseSurface), css(s.onInverseSurface));
   sheet += QStringLiteral(

@@ -4,12 +4,13 @@
 // are kept in memory for this session only, and one line says so.
 
 #include "platform/secure_store.h"
+#include "platform/session_only_secrets.h"
 
 #include <QHash>
 
 namespace tw {
 
-class KeychainSecureStore final : public SecureStore {
+class KeychainSecureStore final : public SecureStore, public SessionOnlySecrets {
  public:
   explicit KeychainSecureStore(QString service = QStringLiteral("Tidewick"));
 
@@ -18,6 +19,7 @@ class KeychainSecureStore final : public SecureStore {
   QCoro::Task<> remove(QString key) override;
 
   bool usingMemory() const { return memoryOnly_; }
+  bool keepsSecretsForThisSessionOnly() const override { return memoryOnly_; }
 
  private:
   void fallBackToMemory(const QString& reason);

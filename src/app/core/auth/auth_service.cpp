@@ -58,6 +58,15 @@ QByteArray jsonBody(const Json& object) { return QByteArray::fromStdString(dumpJ
 
 const QList<std::pair<QByteArray, QByteArray>> kJsonHeaders{{"Content-Type", "application/json"}};
 
+// Account replies are small; a longer one is not a reply of the account
+// server and is not read further.
+constexpr qint64 kMaxReplyBytes = 1024 * 1024;
+// An access token is sent back in every request's header and kept in the
+// keyring: a longer one is refused.
+constexpr qsizetype kMaxTokenBytes = 16 * 1024;
+
+bool tokenTooLong(const std::optional<QString>& token) { return token && token->toUtf8().size() > kMaxTokenBytes; }
+
 }  // namespace
 
 AuthService::AuthService(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
@@ -140,7 +149,12 @@ QCoro::Task<std::optional<QString>> AuthService::signIn(SignInKind kind, QByteAr
   request.body = std::move(body);
   request.headers = kJsonHeaders;
   request.limit = 30s;
+  request.maxBodyBytes = kMaxReplyBytes;
   const ServerReply reply = co_await sendServerRequest(network_, std::move(request));
+  if (reply.truncated) {
+    logLine(kTag, QStringLiteral("sign-in reply longer than %1 bytes").arg(kMaxReplyBytes));
+    co_return kUnexpected;
+  }
   if (!reply.answered) {
     logLine(kTag, QStringLiteral("sign-in request failed: %1").arg(reply.failure));
     co_return kUnreachable;
@@ -171,6 +185,10 @@ QCoro::Task<std::optional<QString>> AuthService::persistTokenResponse(Json reply
   const auto displayName = textField(reply, "user_display_name");
   const auto email = textField(reply, "user_email");
   if (!newToken || !newRefreshToken || !displayName || !email) co_return kUnexpected;
+  if (tokenTooLong(*newToken) || tokenTooLong(*newRefreshToken)) {
+    logLine(kTag, QStringLiteral("sign-in token longer than %1 bytes refused").arg(kMaxTokenBytes));
+    co_return kUnexpected;
+  }
   if (!*newToken || (*newToken)->isEmpty()) co_return kNoToken;
 
   SecureStore& secrets = store();
@@ -219,13 +237,16 @@ QCoro::Task<bool> AuthService::doRefresh() {
   request.body = jsonBody(body);
   request.headers = kJsonHeaders;
   request.limit = 5s;
+  request.maxBodyBytes = kMaxReplyBytes;
   const ServerReply reply = co_await sendServerRequest(network_, std::move(request));
   if (!stillHeld()) {
     logLine(kTag, QStringLiteral("refresh answer dropped: the sign-in changed while it ran"));
     co_return false;
   }
-  if (!reply.answered) {
-    logLine(kTag, QStringLiteral("refresh failed: %1").arg(reply.failure));
+  if (reply.truncated || !reply.answered) {
+    logLine(
+        kTag,
+        QStringLiteral("refresh failed: %1").arg(reply.truncated ? QStringLiteral("reply too long") : reply.failure));
     co_return false;
   }
   if (reply.status == 401 || reply.status == 403) {
@@ -245,6 +266,7 @@ QCoro::Task<bool> AuthService::doRefresh() {
   const auto displayName = textField(*object, "user_display_name");
   const auto email = textField(*object, "user_email");
   if (!newToken || !newRefreshToken || !displayName || !email) co_return false;
+  if (tokenTooLong(*newToken) || tokenTooLong(*newRefreshToken)) co_return false;
   if (!*newToken || (*newToken)->isEmpty()) co_return false;
 
   SecureStore& secrets = store();
@@ -281,12 +303,13 @@ QCoro::Task<bool> AuthService::refreshIdentity() {
   request.path = key(kIdentityPath);
   request.headers = {{"Accept", "application/json"}, {"Authorization", "Bearer " + sent.toUtf8()}};
   request.limit = 10s;
+  request.maxBodyBytes = kMaxReplyBytes;
   const ServerReply reply = co_await sendServerRequest(network_, std::move(request));
   if (token_ != sent) {
     logLine(kTag, QStringLiteral("identity answer dropped: the sign-in changed while it ran"));
     co_return false;
   }
-  if (!reply.answered || reply.status != 200) {
+  if (reply.truncated || !reply.answered || reply.status != 200) {
     logLine(kTag, QStringLiteral("identity request failed: %1")
                       .arg(reply.answered ? QStringLiteral("status %1").arg(reply.status) : reply.failure));
     co_return false;

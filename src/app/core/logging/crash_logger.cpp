@@ -296,6 +296,14 @@ QCoro::Task<QList<LogFileEntry>> CrashLogger::listLogs() {
   co_return unwrap(std::move(outcome));
 }
 
+QCoro::Task<QString> CrashLogger::currentLogPath() {
+  if (!initialised_.load()) co_return QString();
+  // The writer runs its jobs in order, so this one runs after every pending
+  // entry.
+  const auto job = [this]() { return QFileInfo::exists(files_.currentFile) ? files_.currentFile : QString(); };
+  co_return co_await QtConcurrent::run(&pool_, job);
+}
+
 QCoro::Task<QString> CrashLogger::readLog(QString name) {
   if (!isCrashLogName(name)) co_return QString();
   const auto job = [this, name]() {

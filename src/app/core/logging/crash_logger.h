@@ -80,6 +80,9 @@ class CrashLogger {
   // when name is not a plain crash log file name. Throws std::runtime_error
   // when an existing file cannot be read.
   QCoro::Task<QString> readLog(QString name);
+  // The file this run writes to, once every entry recorded before the call is
+  // on disk; "" before init or when no file was written.
+  QCoro::Task<QString> currentLogPath();
   // Deletes the named crash log file; deleting the part being written moves
   // writing to a new part. A name that is not a plain crash log file name does
   // nothing. Throws std::runtime_error when an existing file cannot be removed.

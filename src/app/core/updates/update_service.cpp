@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 QString key(const char* name) { return QString::fromLatin1(name); }
 
+// The manifest is a few hundred bytes; a reply is read up to this size.
+constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+
 class CheckFailure : public std::runtime_error {
  public:
   explicit CheckFailure(const QString& message) : std::runtime_error(message.toStdString()) {}
@@ -155,7 +158,13 @@ QCoro::Task<> UpdateService::check(bool manual) {
     request.path = key(kManifestPath);
     request.headers = {{"Accept", "application/json"}};
     request.limit = 5s;
+    request.maxBodyBytes = kMaxManifestBytes;
     const ServerReply reply = co_await sendServerRequest(network_, std::move(request));
+    if (reply.truncated) {
+      // Not the update host's manifest: the status shown stays as it was.
+      logLine(QStringLiteral("UpdateService: check failed: Unexpected response from the server."));
+      co_return;
+    }
     if (!reply.answered) throw CheckFailure(reply.failure);
     if (reply.status != 200) throw CheckFailure(QStringLiteral("HTTP %1 fetching manifest").arg(reply.status));
     const std::optional<UpdateManifest> manifest = UpdateManifest::parse(reply.body);

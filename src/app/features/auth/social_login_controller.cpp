@@ -22,6 +22,10 @@ QString SocialLoginController::title() const {
 }
 
 QString SocialLoginController::progressText() const {
+  if (inBrowser_) {
+    return QStringLiteral("Finish signing in with ") + socialProviderLabel(provider_) +
+           QStringLiteral(" in your browser, then come back to Tidewick.");
+  }
   return QStringLiteral("Opening ") + socialProviderLabel(provider_) + QStringLiteral("…");
 }
 
@@ -47,8 +51,14 @@ QCoro::Task<> SocialLoginController::startAuth() {
   const QString challenge = codeChallengeS256(verifier);
   try {
     const QUrl address = buildSocialLoginUrl(challenge, provider_, state);
-    const QUrl callback = co_await session_().authenticate(address, QString::fromLatin1(kCallbackScheme));
+    // The session opens the browser before it first waits: from then on the
+    // user finishes there.
+    QCoro::Task<QUrl> signingIn = session_().authenticate(address, QString::fromLatin1(kCallbackScheme));
+    inBrowser_ = true;
+    Q_EMIT changed();
+    const QUrl callback = co_await std::move(signingIn);
     if (!self || closed_) co_return;
+    inBrowser_ = false;
 
     // Lenient parsing: an address that does not parse has no parameters.
     const QUrlQuery query(QUrl(callback.toString(), QUrl::TolerantMode));
@@ -73,6 +83,7 @@ QCoro::Task<> SocialLoginController::startAuth() {
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     if (!self || closed_) co_return;
+    inBrowser_ = false;
     const QString text = describeException(error);
     bool cancelled = text.contains(QLatin1String("CANCELED")) || text.contains(QLatin1String("canceled"));
     try {
@@ -93,6 +104,7 @@ QCoro::Task<> SocialLoginController::retry() {
   if (closed_) co_return;
   error_.reset();
   started_ = false;
+  inBrowser_ = false;
   Q_EMIT changed();
   QPointer<SocialLoginController> self(this);
   co_await yieldToEventLoop();

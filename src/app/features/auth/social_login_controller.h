@@ -30,8 +30,10 @@ class SocialLoginController : public QObject {
                         QObject* parent = nullptr);
 
   SocialProvider provider() const { return provider_; }
-  QString title() const;         // "Sign in with Google"
-  QString progressText() const;  // "Opening Google…"
+  QString title() const;  // "Sign in with Google"
+  // "Opening Google…"; once the browser is open, "Finish signing in with
+  // Google in your browser, then come back to Tidewick."
+  QString progressText() const;
   // While none the dialog shows progress.
   const std::optional<QString>& error() const { return error_; }
   bool started() const { return started_; }
@@ -61,6 +63,7 @@ class SocialLoginController : public QObject {
   std::optional<QString> error_;
   bool started_ = false;
   bool closed_ = false;
+  bool inBrowser_ = false;
 };
 
 }  // namespace tw

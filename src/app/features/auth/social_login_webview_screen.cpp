@@ -46,6 +46,8 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
   waitingLayout->addWidget(circle, 0, Qt::AlignHCenter);
   auto* opening = new QLabel(controller_->progressText(), waiting);
   opening->setObjectName(QStringLiteral("progressLabel"));
+  opening->setWordWrap(true);
+  progress_ = opening;
   opening->setAlignment(Qt::AlignCenter);
   waitingLayout->addSpacing(16);
   waitingLayout->addWidget(opening);
@@ -102,6 +104,7 @@ SocialLoginWebviewScreen::SocialLoginWebviewScreen(SocialProvider provider, Auth
 void SocialLoginWebviewScreen::render() {
   const std::optional<QString>& error = controller_->error();
   errorText_->setText(error.value_or(QString()));
+  progress_->setText(controller_->progressText());
   pages_->setCurrentIndex(error ? 1 : 0);
 }
 

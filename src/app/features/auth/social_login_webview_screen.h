@@ -36,6 +36,7 @@ class SocialLoginWebviewScreen : public QWidget {
   SocialLoginController* controller_;
   QStackedWidget* pages_;
   QLabel* errorText_;
+  QLabel* progress_;
   QPushButton* tryAgain_;
   QPushButton* cancel_;
   bool started_ = false;

@@ -262,9 +262,10 @@ QCoro::Task<> DebugLogsScreen::deleteAllLogs() {
   const int count = static_cast<int>(controller_->logs().size());
   if (count == 0) co_return;
   QPointer<DebugLogsScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Delete all logs?"),
-                         QStringLiteral("All %1 log files will be removed. This cannot be undone.").arg(count),
-                         QStringLiteral("Delete")};
+  const QString message = count == 1
+                              ? QStringLiteral("The log file will be removed. This cannot be undone.")
+                              : QStringLiteral("All %1 log files will be removed. This cannot be undone.").arg(count);
+  ConfirmRequest request{QStringLiteral("Delete all logs?"), message, QStringLiteral("Delete")};
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;

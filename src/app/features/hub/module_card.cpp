@@ -3,6 +3,7 @@
 #include "shell/icons.h"
 #include "shell/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -70,6 +71,16 @@ ModuleCard::ModuleCard(const QString& moduleId, const QString& title, const QStr
 void ModuleCard::setBadge(const std::optional<QString>& badge) {
   badge_->setText(badge.value_or(QString()));
   badge_->setVisible(badge.has_value());
+}
+
+void ModuleCard::keyPressEvent(QKeyEvent* event) {
+  // Enter opens the card as Space does.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    click();
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 void ModuleCard::paintEvent(QPaintEvent*) {

@@ -1,6 +1,9 @@
 #include "features/settings/auth_settings_account.h"
 
 #include "core/auth/auth_service.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
+#include "platform/session_only_secrets.h"
 
 namespace tw {
 
@@ -21,6 +24,11 @@ QCoro::Task<> AuthSettingsAccount::refreshIdentity() {
 QCoro::Task<> AuthSettingsAccount::logout() {
   AuthService& auth = auth_;
   co_await auth.logout();
+}
+
+bool AuthSettingsAccount::signInEndsWithThisSession() const {
+  const std::shared_ptr<SecureStore> store = PlatformRegistry::instance().shared<SecureStore>();
+  return store && keepsSecretsForThisSessionOnly(*store);
 }
 
 }  // namespace tw

@@ -16,6 +16,8 @@ class AuthSettingsAccount final : public SettingsAccount {
   std::optional<SettingsIdentity> identity() const override;
   QCoro::Task<> refreshIdentity() override;
   QCoro::Task<> logout() override;
+  // Asks the program's secure store.
+  bool signInEndsWithThisSession() const override;
 
  private:
   AuthService& auth_;

@@ -103,6 +103,7 @@ QCoro::Task<bool> CompanyConfigController::save() {
   QPointer<CompanyConfigController> self(this);
   CompanyConfigService& service = service_;
   saving_ = true;
+  logoUnreadable_ = false;
   Q_EMIT changed();
 
   const std::optional<QString> chosen = chosenLogoPath_;
@@ -132,8 +133,15 @@ QCoro::Task<bool> CompanyConfigController::save() {
     if (!self) co_return false;
     saved_ = updated;
   } catch (...) {
-    logLine(kTag, QStringLiteral("saving failed: ") + describeException(std::current_exception()));
+    const std::exception_ptr error = std::current_exception();
+    logLine(kTag, QStringLiteral("saving failed: ") + describeException(error));
     if (self) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const CompanyLogoFormatError&) {
+        logoUnreadable_ = true;
+      } catch (...) {
+      }
       saving_ = false;
       Q_EMIT changed();
     }

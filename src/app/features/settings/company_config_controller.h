@@ -44,6 +44,9 @@ class CompanyConfigController : public QObject {
 
   bool isLoading() const { return loading_; }
   bool isSaving() const { return saving_; }
+  // The last save failed because the chosen logo is not a picture that can
+  // be read (trying again would fail again).
+  bool lastSaveFailedOnLogo() const { return logoUnreadable_; }
   const CompanyConfig& savedProfile() const { return saved_; }
   const std::optional<QString>& chosenLogoPath() const { return chosenLogoPath_; }
   bool isLogoRemoved() const { return removeLogo_; }
@@ -67,6 +70,7 @@ class CompanyConfigController : public QObject {
   std::optional<QByteArray> preview_;
   bool loading_ = true;
   bool saving_ = false;
+  bool logoUnreadable_ = false;
 };
 
 }  // namespace tw

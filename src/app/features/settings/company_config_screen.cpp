@@ -164,10 +164,10 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   address_->setObjectName(QStringLiteral("addressPlainTextEdit"));
   address_->setTabChangesFocus(true);
   {
-    // Room for three lines; longer addresses scroll.
+    // Room for four lines; longer addresses scroll.
     address_->ensurePolished();
     const QFontMetrics metrics(address_->font());
-    address_->setFixedHeight(metrics.lineSpacing() * 3 + 2 * static_cast<int>(address_->document()->documentMargin()) +
+    address_->setFixedHeight(metrics.lineSpacing() * 4 + 2 * static_cast<int>(address_->document()->documentMargin()) +
                              2 * address_->frameWidth() + 4);
   }
   phone_ = lineField(QStringLiteral("phoneLineEdit"), Qt::ImhDialableCharactersOnly, form);
@@ -184,7 +184,19 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
     layout->addSpacing(8);
   }
 
-  save_ = new QPushButton(QStringLiteral("Save"), form);
+  // Save stands in a bar under the scrolling form, so it is in reach at any
+  // window height.
+  auto* formPage = new QWidget;
+  formPage->setObjectName(QStringLiteral("companyFormPageWidget"));
+  auto* formPageLayout = new QVBoxLayout(formPage);
+  formPageLayout->setContentsMargins(0, 0, 0, 0);
+  formPageLayout->setSpacing(0);
+  auto* saveBar = new QWidget(formPage);
+  saveBar->setObjectName(QStringLiteral("saveBarWidget"));
+  auto* saveBarLayout = new QHBoxLayout(saveBar);
+  saveBarLayout->setContentsMargins(16, 8, 16, 16);
+  save_ = new QPushButton(QStringLiteral("Save"), saveBar);
+  save_->setMaximumWidth(640 - 32);
   save_->setObjectName(QStringLiteral("saveButton"));
   setButtonStyle(save_, ButtonStyle::Filled);
   // 48 px high: the kit's padding (9 px above and below) around 30 px.
@@ -196,11 +208,19 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   saveCircle_->setObjectName(QStringLiteral("saveProgressCircle"));
   saveCircle_->hide();
   saveLayout->addWidget(saveCircle_, 0, Qt::AlignCenter);
-  layout->addSpacing(8);
-  layout->addWidget(save_);
+  // Centred under the form, as wide as its column.
+  saveBarLayout->addStretch(0);
+  saveBarLayout->addWidget(save_, 1);
+  saveBarLayout->addStretch(0);
   layout->addStretch(1);
-  pages_->addWidget(body.scroll);
-  frame_->setBody(pages_);
+  // The scroll area spans the window (its scroll bar at the edge); the form
+  // inside stays a centred column.
+  form->setMaximumWidth(640);
+  body.scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  formPageLayout->addWidget(body.scroll, 1);
+  formPageLayout->addWidget(saveBar);
+  pages_->addWidget(formPage);
+  frame_->setBody(pages_, BodyWidth::Full);
 
   auto bindLine = [this](QLineEdit* edit, CompanyConfigController::Field field) {
     connect(edit, &QLineEdit::textChanged, this,
@@ -270,8 +290,13 @@ QCoro::Task<> CompanyConfigScreen::save() {
   if (!self) co_return;
   const Route* route = Route::of(this);
   if (!route || !route->isActive()) co_return;
-  showNotice(this, saved ? QStringLiteral("Company details saved")
-                         : QStringLiteral("Could not save company details. Please try again."));
+  QString notice = QStringLiteral("Company details saved");
+  if (!saved) {
+    notice = controller_->lastSaveFailedOnLogo()
+                 ? QStringLiteral("The logo image could not be read. Please choose another picture.")
+                 : QStringLiteral("Could not save company details. Please try again.");
+  }
+  showNotice(this, notice);
 }
 
 QCoro::Task<> CompanyConfigScreen::requestLeave() { return guard_->requestLeave(); }

@@ -39,6 +39,9 @@ class SettingsAccount : public QObject {
   // memory is cleared even when removing the stored keys fails; that failure
   // is then passed on.
   virtual QCoro::Task<> logout() = 0;
+  // True when no keyring answered: the sign-in is held in memory and ends
+  // when the program closes.
+  virtual bool signInEndsWithThisSession() const { return false; }
 
  Q_SIGNALS:
   // The identity changed (sign-in, sign-out, refreshed name or e-mail).

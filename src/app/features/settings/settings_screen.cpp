@@ -16,6 +16,7 @@
 #include "shell/route.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
+#include "shell/tab_order.h"
 #include "shell/theme.h"
 
 #include <QFrame>
@@ -201,6 +202,16 @@ void SettingsScreen::render() {
       setTextColor(email, colors().onSurfaceVariant);
       boxLayout->addWidget(email);
     }
+    if (controller_->account().signInEndsWithThisSession()) {
+      auto* session =
+          new QLabel(QStringLiteral("No keyring answered, so this sign-in lasts until Tidewick is closed."), box);
+      session->setObjectName(QStringLiteral("sessionOnlyLabel"));
+      session->setWordWrap(true);
+      setTextStyle(session, TextStyle::Small);
+      setTextColor(session, colors().onSurfaceVariant);
+      boxLayout->addSpacing(4);
+      boxLayout->addWidget(session);
+    }
     accountLayout_->addWidget(box);
   }
 
@@ -213,6 +224,10 @@ void SettingsScreen::render() {
   const std::optional<QString>& version = controller_->versionText();
   version_->setVisible(version.has_value());
   version_->setText(version ? QStringLiteral("Tidewick ") + *version : QString());
+
+  // The account card is built anew after the entries below it: Tab follows
+  // the page from the top.
+  orderTabsByLayout(scroll_->widget()->layout());
 }
 
 bool SettingsScreen::isOpen() const {

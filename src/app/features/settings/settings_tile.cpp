@@ -1,6 +1,7 @@
 #include "features/settings/settings_tile.h"
 
 #include "shell/icons.h"
+#include "shell/text_roles.h"
 #include "shell/theme.h"
 
 #include <QEvent>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -105,6 +107,12 @@ void SettingsTile::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(veil);
   painter.drawRoundedRect(rect(), 12, 12);
+  if (hasFocus()) {
+    // The keyboard's mark: a ring in the primary colour.
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors().primary, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+  }
 }
 
 void SettingsTile::changeEvent(QEvent* event) {
@@ -115,7 +123,7 @@ void SettingsTile::changeEvent(QEvent* event) {
       setCursor(Qt::PointingHandCursor);
     } else {
       auto* fade = new QGraphicsOpacityEffect(this);
-      fade->setOpacity(0.45);
+      fade->setOpacity(kDisabledEntryOpacity);
       setGraphicsEffect(fade);
       setCursor(Qt::ArrowCursor);
     }

@@ -55,6 +55,7 @@ UpdateBanner::UpdateBanner(UpdateStatus status, std::function<void()> onDismiss,
                                  QStringLiteral("Update"), this);
   update->setObjectName(QStringLiteral("updateButton"));
   setButtonStyle(update, ButtonStyle::Tonal);
+  update->setVisible(canOpen(status_.url));
   column->addWidget(update, 0, Qt::AlignLeft);
   row->addLayout(column, 1);
 
@@ -65,6 +66,10 @@ UpdateBanner::UpdateBanner(UpdateStatus status, std::function<void()> onDismiss,
   const std::optional<QString> url = status_.url;
   connect(update, &QPushButton::clicked, this, [this, url]() { runAndForget(openUpdateUrl(this, url)); });
   connect(dismiss, &QToolButton::clicked, this, [this]() { onDismiss_(); });
+}
+
+bool UpdateBanner::canOpen(const std::optional<QString>& url) {
+  return url && UrlLauncher::isLaunchable(QUrl(*url, QUrl::StrictMode));
 }
 
 QCoro::Task<> UpdateBanner::openUpdateUrl(QWidget* context, std::optional<QString> url) {

@@ -32,6 +32,9 @@ class UpdateBanner : public QFrame {
   // "Couldn't open the download page." shows for 4 seconds where the window
   // has a notice area. Does nothing without an address.
   static QCoro::Task<> openUpdateUrl(QWidget* context, std::optional<QString> url);
+  // An address openUpdateUrl would open (http or https with a host): the only
+  // ones for which "Update" is offered.
+  static bool canOpen(const std::optional<QString>& url);
 
   const UpdateStatus& status() const { return status_; }
 

@@ -69,7 +69,7 @@ UpdateCheckTile* UpdateCheckTile::forService(UpdateService& service, QWidget* pa
   auto sync = [guard, &service]() {
     if (!guard) return;
     std::function<void()> onUpdate;
-    if (service.status().state == UpdateState::updateAvailable) {
+    if (service.status().state == UpdateState::updateAvailable && UpdateBanner::canOpen(service.status().url)) {
       const std::optional<QString> url = service.status().url;
       onUpdate = [guard, url]() {
         if (guard) runAndForget(UpdateBanner::openUpdateUrl(guard, url));

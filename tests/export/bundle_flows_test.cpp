@@ -8,6 +8,9 @@
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/export/widgets/bundle_export_flow.h"
 #include "core/export/widgets/bundle_import_flow.h"
+#include "features/settings/settings_screen.h"
+#include "features/settings/settings_tile.h"
+#include "features/settings/settings_wiring.h"
 #include "screen_fixture.h"
 
 #include <fcntl.h>
@@ -605,6 +608,34 @@ TEST_F(BundleFlowTest, FailureInTheSecondJobKeepsTheFirst) {
             "kept; the rest were not changed.");
   ASSERT_TRUE(finish(run));
   EXPECT_EQ(countRows(deviceB, "SELECT COUNT(*) FROM jobs"), 1);
+}
+
+// The settings tiles reach the program's shared flows: the import asks for a
+// file, the backup reports the database that is not open.
+TEST_F(BundleFlowTest, SettingsTilesRunTheSharedFlows) {
+  const SettingsScreenOptions program = programSettingsOptions();
+  SettingsScreenOptions options;
+  options.exportBackup = program.exportBackup;
+  options.importFromFile = program.importFromFile;
+  RouteTable table = pagesTable({QStringLiteral("/")});
+  table.add(QStringLiteral("/settings"), [options](const RouteContext&) { return new SettingsScreen(options); });
+  useRoutes(std::move(table));
+  ASSERT_TRUE(ScreenFixture::open<SettingsScreen>(QStringLiteral("/settings")));
+
+  auto* import = find<SettingsTile>("importFromFileTile");
+  ASSERT_TRUE(import && import->isEnabled());
+  emit import->clicked();
+  processEvents();
+  ASSERT_EQ(files().calls.size(), 1);
+  EXPECT_EQ(files().calls[0].kind, "openFile");
+  EXPECT_FALSE(BundleImportFlow::shared().isBusy());
+
+  auto* backup = find<SettingsTile>("exportBackupTile");
+  ASSERT_TRUE(backup && backup->isEnabled());
+  emit backup->clicked();
+  EXPECT_EQ(takeMessage(), "Export failed | AppDatabase.initialize() has not been called.");
+  processEvents();
+  EXPECT_FALSE(BundleExportFlow::shared().isBusy());
 }
 
 // --- Dialogs ---------------------------------------------------------------

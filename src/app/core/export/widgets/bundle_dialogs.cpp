@@ -91,7 +91,8 @@ class BundleDialog : public KitDialog {
     content_ = new QVBoxLayout;
     content_->setSpacing(0);
     layout_->addLayout(content_);
-    setMinimumWidth(360);
+    // Wide enough that titles and the choices' notes stay on few lines.
+    setMinimumWidth(440);
     setMaximumWidth(560);
   }
 
@@ -135,7 +136,7 @@ class BundleProgressDialog : public KitDialog {
     bar_->setObjectName(QStringLiteral("progressBar"));
     bar_->setTextVisible(false);
     layout->addWidget(bar_);
-    setMinimumWidth(320);
+    setMinimumWidth(360);
     connect(value_.get(), &BundleProgressValue::changed, this, &BundleProgressDialog::render);
     render();
   }

@@ -251,7 +251,8 @@ QCoro::Task<> BundleExportFlow::exportJob(QPointer<QWidget> screen, long long jo
         throw;
       }
       closeProgress();
-      const std::optional<QString> savedAs = co_await handOver(temporaryPath, QStringLiteral("Tidewick job"), &keep);
+      const QString title = QStringLiteral("Tidewick job");
+      const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, &keep);
       if (savedAs) {
         QStringList parts;
         if (!savedAs->isEmpty()) parts << QStringLiteral("Saved to ") + *savedAs;
@@ -265,7 +266,9 @@ QCoro::Task<> BundleExportFlow::exportJob(QPointer<QWidget> screen, long long jo
     failure = std::current_exception();
   }
   if (failure && screen) {
-    co_await showBundleMessageDialog(screen, exportFailureText(failure), QStringLiteral("Export failed"));
+    const QString text = exportFailureText(failure);
+    const QString title = QStringLiteral("Export failed");
+    co_await showBundleMessageDialog(screen, text, title);
   }
   if (!keep) deleteQuietly(temporaryPath);
   busy_ = false;
@@ -312,8 +315,8 @@ QCoro::Task<> BundleExportFlow::exportBackup(QPointer<QWidget> screen) {
           }
           closeProgress();
           if (result.jobsWritten > 0) {
-            const std::optional<QString> savedAs =
-                co_await handOver(temporaryPath, QStringLiteral("Tidewick backup"), &keep);
+            const QString title = QStringLiteral("Tidewick backup");
+            const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, &keep);
             if (savedAs) showNoticeOn(notices, backupResultMessage(result));
           } else {
             showNoticeOn(notices, QStringLiteral("Nothing was backed up: no job here is from a module on this app"));
@@ -325,16 +328,22 @@ QCoro::Task<> BundleExportFlow::exportBackup(QPointer<QWidget> screen) {
     failure = std::current_exception();
   }
   if (failure && screen) {
-    co_await showBundleMessageDialog(screen, exportFailureText(failure), QStringLiteral("Export failed"));
+    const QString text = exportFailureText(failure);
+    const QString title = QStringLiteral("Export failed");
+    co_await showBundleMessageDialog(screen, text, title);
   }
   if (!keep) deleteQuietly(temporaryPath);
   busy_ = false;
 }
 
 QCoro::Task<> exportJobFlow(QWidget* screen, long long jobId) {
-  co_await BundleExportFlow::shared().exportJob(screen, jobId);
+  const QPointer<QWidget> guarded(screen);
+  co_await BundleExportFlow::shared().exportJob(guarded, jobId);
 }
 
-QCoro::Task<> exportBackupFlow(QWidget* screen) { co_await BundleExportFlow::shared().exportBackup(screen); }
+QCoro::Task<> exportBackupFlow(QWidget* screen) {
+  const QPointer<QWidget> guarded(screen);
+  co_await BundleExportFlow::shared().exportBackup(guarded);
+}
 
 }  // namespace tw

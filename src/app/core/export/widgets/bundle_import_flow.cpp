@@ -86,26 +86,32 @@ struct BusyScope {
 
 QCoro::Task<ExistingJobDecision> decided(ExistingJobDecision decision) { co_return decision; }
 
+// The message dialog of fixed texts, made in this frame so that no text is a
+// temporary of the awaiting expression.
+QCoro::Task<> showMessage(QPointer<QWidget> screen, const char* message, const char* title) {
+  const QString messageText = QString::fromUtf8(message);
+  const QString titleText = QString::fromUtf8(title);
+  co_await showBundleMessageDialog(screen, messageText, titleText);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideJob(QPointer<QWidget> screen,
                                                                             const BundleFileDescription& description) {
   if (description.jobs.empty()) {
-    co_await showBundleMessageDialog(screen, QStringLiteral("This file does not contain a job."),
-                                     QStringLiteral("Nothing to import"));
+    co_await showMessage(screen, "This file does not contain a job.", "Nothing to import");
     co_return std::nullopt;
   }
   const BundleJobDescription& job = description.jobs.front();
   if (!job.available) {
-    co_await showBundleMessageDialog(screen,
-                                     QStringLiteral("This job is from a module that is not available on this app."),
-                                     QStringLiteral("Not available on this app"));
+    co_await showMessage(screen, "This job is from a module that is not available on this app.",
+                         "Not available on this app");
     co_return std::nullopt;
   }
   // A new job is created by the importer; the decision never applies to it.
   if (!job.localId) co_return ExistingJobDecision::skip;
-  const std::optional<ExistingJobChoice> choice =
-      co_await showExistingJobDialog(screen, job.name, job.date, job.localName.value_or(QString()));
+  const QString localName = job.localName.value_or(QString());
+  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, job.name, job.date, localName);
   if (!choice) co_return std::nullopt;
   co_return *choice == ExistingJobChoice::replace ? ExistingJobDecision::replace : ExistingJobDecision::skip;
 }
@@ -137,13 +143,12 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
 
   const QList<FileFilter> filters{
       FileFilter{QStringLiteral("Tidewick files"), {QStringLiteral("twjob"), QStringLiteral("twbackup")}}};
-  const std::optional<QString> chosen =
-      co_await platform<FileDialogs>().openFile(QStringLiteral("Import job or backup"), filters);
+  const QString dialogTitle = QStringLiteral("Import job or backup");
+  const std::optional<QString> chosen = co_await platform<FileDialogs>().openFile(dialogTitle, filters);
   if (!chosen || !screen) co_return;
   const QString path = *chosen;
   if (!isBundleFileName(path)) {
-    co_await showBundleMessageDialog(screen, QStringLiteral("Choose a file ending in .twjob or .twbackup."),
-                                     QStringLiteral("That is not a Tidewick file"));
+    co_await showMessage(screen, "Choose a file ending in .twjob or .twbackup.", "That is not a Tidewick file");
     co_return;
   }
 
@@ -195,6 +200,9 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
   co_await showImportResultDialog(screen, result);
 }
 
-QCoro::Task<> importFromFileFlow(QWidget* screen) { co_await BundleImportFlow::shared().run(screen); }
+QCoro::Task<> importFromFileFlow(QWidget* screen) {
+  const QPointer<QWidget> guarded(screen);
+  co_await BundleImportFlow::shared().run(guarded);
+}
 
 }  // namespace tw

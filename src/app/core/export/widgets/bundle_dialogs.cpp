@@ -84,6 +84,7 @@ class BundleDialog : public KitDialog {
     layout_->setSpacing(0);
     if (!title.isEmpty()) {
       auto* heading = plainLabel(title, QStringLiteral("titleLabel"), TextStyle::Headline);
+      heading->setWordWrap(false);  // the titles are short; one line keeps the dialog's height right
       setTextColor(heading, colors().onSurface);
       layout_->addWidget(heading);
       layout_->addSpacing(16);

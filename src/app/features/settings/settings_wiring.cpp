@@ -1,6 +1,8 @@
 #include "features/settings/settings_wiring.h"
 
 #include "core/auth/auth_service.h"
+#include "core/export/widgets/bundle_export_flow.h"
+#include "core/export/widgets/bundle_import_flow.h"
 #include "core/updates/update_service.h"
 #include "features/settings/auth_settings_account.h"
 #include "features/updates/update_check_tile.h"
@@ -14,6 +16,8 @@ SettingsScreenOptions programSettingsOptions() {
       std::make_shared<AuthSettingsAccount>(AuthService::instance());
   options.account = account;
   options.updateTile = []() -> QWidget* { return UpdateCheckTile::forService(UpdateService::instance()); };
+  options.exportBackup = [](QWidget* screen) { return exportBackupFlow(screen); };
+  options.importFromFile = [](QWidget* screen) { return importFromFileFlow(screen); };
   return options;
 }
 

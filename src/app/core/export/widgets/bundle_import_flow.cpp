@@ -1,0 +1,208 @@
+#include "core/export/widgets/bundle_import_flow.h"
+
+#include "core/export/bundle/bundle_collaborators.h"
+#include "core/export/bundle/bundle_errors.h"
+#include "core/export/widgets/bundle_dialogs.h"
+#include "core/export/widgets/import_result_dialog.h"
+#include "platform/file_dialogs.h"
+#include "platform/platform_registry.h"
+
+#include <QFileInfo>
+
+#include <memory>
+#include <typeinfo>
+
+namespace tw {
+
+BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImportStage stage) {
+  const QString unreadable = QStringLiteral("This file cannot be read");
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const JobBundleError& e) {
+    // The first rows name exact kinds: a subclass takes the general row.
+    if (typeid(e) == typeid(BundleCorruptError)) {
+      return {unreadable, QStringLiteral("This file is not a valid Tidewick job file or is damaged.")};
+    }
+    if (typeid(e) == typeid(BundleTooNewError)) {
+      return {QStringLiteral("Update Tidewick first"),
+              QStringLiteral("This file was made by a newer Tidewick. Update Tidewick first.")};
+    }
+    if (typeid(e) == typeid(BundleFormatError)) return {unreadable, e.message()};
+    return {QStringLiteral("Import failed"), e.message()};
+  } catch (...) {
+  }
+  if (stage == BundleImportStage::importing) {
+    return {QStringLiteral("Import failed"),
+            QStringLiteral("Something went wrong while importing. Jobs already imported from this file have been "
+                           "kept; the rest were not changed.")};
+  }
+  return {QStringLiteral("Import failed"), QStringLiteral("The file could not be opened.")};
+}
+
+bool isBundleFileName(const QString& path) {
+  const QString extension = QFileInfo(path).suffix().toLower();
+  return extension == QLatin1String("twjob") || extension == QLatin1String("twbackup");
+}
+
+QCoro::Task<BundleFileDescription> describeBundleFile(QString path, SqliteDatabase* db, CodecLookup codecFor) {
+  std::unique_ptr<JobBundleReader> reader = co_await JobBundleReader::open(path);
+  BundleFileDescription description;
+  description.kind = reader->manifest().kind();
+  try {
+    SqliteDatabase& connection = db ? *db : JobBundleCollaborators{}.resolved().handle();
+    description.jobs = co_await reader->describe(connection, std::move(codecFor));
+  } catch (...) {
+    reader->close();
+    throw;
+  }
+  reader->close();
+  co_return description;
+}
+
+BundleImportFlow::BundleImportFlow(DescribeBundle describe, ImportBundle import)
+    : describe_(std::move(describe)), import_(std::move(import)) {
+  if (!describe_) describe_ = [](QString path) { return describeBundleFile(std::move(path)); };
+  if (!import_) {
+    import_ = [](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) -> QCoro::Task<ImportResult> {
+      JobBundleImporter importer;
+      co_return co_await importer.importFile(std::move(path), std::move(onExisting), std::move(onProgress));
+    };
+  }
+}
+
+BundleImportFlow& BundleImportFlow::shared() {
+  static BundleImportFlow flow;
+  return flow;
+}
+
+namespace {
+
+// Clears the busy flag on every way out of the flow.
+struct BusyScope {
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  bool& flag_;
+};
+
+QCoro::Task<ExistingJobDecision> decided(ExistingJobDecision decision) { co_return decision; }
+
+// The message dialog of fixed texts, made in this frame so that no text is a
+// temporary of the awaiting expression.
+QCoro::Task<> showMessage(QPointer<QWidget> screen, const char* message, const char* title) {
+  const QString messageText = QString::fromUtf8(message);
+  const QString titleText = QString::fromUtf8(title);
+  co_await showBundleMessageDialog(screen, messageText, titleText);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideJob(QPointer<QWidget> screen,
+                                                                            const BundleFileDescription& description) {
+  if (description.jobs.empty()) {
+    co_await showMessage(screen, "This file does not contain a job.", "Nothing to import");
+    co_return std::nullopt;
+  }
+  const BundleJobDescription& job = description.jobs.front();
+  if (!job.available) {
+    co_await showMessage(screen, "This job is from a module that is not available on this app.",
+                         "Not available on this app");
+    co_return std::nullopt;
+  }
+  // A new job is created by the importer; the decision never applies to it.
+  if (!job.localId) co_return ExistingJobDecision::skip;
+  const QString localName = job.localName.value_or(QString());
+  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, job.name, job.date, localName);
+  if (!choice) co_return std::nullopt;
+  co_return *choice == ExistingJobChoice::replace ? ExistingJobDecision::replace : ExistingJobDecision::skip;
+}
+
+QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideBackup(
+    QPointer<QWidget> screen, const BundleFileDescription& description) {
+  int unavailable = 0;
+  int fresh = 0;
+  int existing = 0;
+  for (const BundleJobDescription& job : description.jobs) {
+    if (!job.available) {
+      ++unavailable;
+    } else if (job.localId) {
+      ++existing;
+    } else {
+      ++fresh;
+    }
+  }
+  const std::optional<BackupImportChoice> choice =
+      co_await showBackupSummaryDialog(screen, existing, fresh, unavailable);
+  if (!choice) co_return std::nullopt;
+  co_return *choice == BackupImportChoice::replaceAllExisting ? ExistingJobDecision::replace
+                                                              : ExistingJobDecision::skip;
+}
+
+QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
+  if (busy_) co_return;
+  BusyScope busy(busy_);
+
+  const QList<FileFilter> filters{
+      FileFilter{QStringLiteral("Tidewick files"), {QStringLiteral("twjob"), QStringLiteral("twbackup")}}};
+  const QString dialogTitle = QStringLiteral("Import job or backup");
+  const std::optional<QString> chosen = co_await platform<FileDialogs>().openFile(dialogTitle, filters);
+  if (!chosen || !screen) co_return;
+  const QString path = *chosen;
+  if (!isBundleFileName(path)) {
+    co_await showMessage(screen, "Choose a file ending in .twjob or .twbackup.", "That is not a Tidewick file");
+    co_return;
+  }
+
+  BundleFileDescription description;
+  std::exception_ptr failure;
+  try {
+    description = co_await describe_(path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (screen) {
+      const BundleFailureTexts texts = bundleImportFailureTexts(failure, BundleImportStage::reading);
+      co_await showBundleMessageDialog(screen, texts.text, texts.title);
+    }
+    co_return;
+  }
+  if (!screen) co_return;
+
+  std::optional<ExistingJobDecision> decision;
+  if (description.kind == BundleKind::job) {
+    decision = co_await decideJob(screen, description);
+  } else {
+    decision = co_await decideBackup(screen, description);
+  }
+  if (!decision || !screen) co_return;
+
+  const int jobCount = static_cast<int>(description.jobs.size());
+  auto progress = std::make_shared<BundleProgressValue>(BundleProgress{QStringLiteral("Importing…"), 0, jobCount});
+  std::function<void()> closeProgress = showBundleProgressDialog(screen, progress);
+  const ExistingJobDecision answer = *decision;
+  ExistingJobCallback onExisting = [answer](ExistingJobSummary) { return decided(answer); };
+  ImportProgress onProgress = [progress](int done, int total) {
+    progress->set(BundleProgress{QStringLiteral("Importing %1 of %2").arg(done).arg(total), done, total});
+  };
+  ImportResult result;
+  try {
+    result = co_await import_(path, onExisting, onProgress);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  closeProgress();
+  if (!screen) co_return;
+  if (failure) {
+    const BundleFailureTexts texts = bundleImportFailureTexts(failure, BundleImportStage::importing);
+    co_await showBundleMessageDialog(screen, texts.text, texts.title);
+    co_return;
+  }
+  co_await showImportResultDialog(screen, result);
+}
+
+QCoro::Task<> importFromFileFlow(QWidget* screen) {
+  const QPointer<QWidget> guarded(screen);
+  co_await BundleImportFlow::shared().run(guarded);
+}
+
+}  // namespace tw

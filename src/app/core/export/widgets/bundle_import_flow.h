@@ -1,0 +1,79 @@
+#pragma once
+// Importing a ".twjob" or ".twbackup" file: the file is chosen, its jobs are
+// described against this device, the user decides about jobs already here,
+// the importer runs under a progress dialog and the result is shown. One
+// import runs at a time, whichever screen starts it.
+
+#include "core/export/bundle/job_bundle_importer.h"
+#include "core/export/bundle/job_bundle_manifest.h"
+#include "core/export/bundle/job_bundle_reader.h"
+
+#include <qcoro/qcorotask.h>
+#include <QPointer>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace tw {
+
+class SqliteDatabase;
+
+// What the flow knows about a chosen file before importing it.
+struct BundleFileDescription {
+  BundleKind kind = BundleKind::job;
+  std::vector<BundleJobDescription> jobs;
+};
+
+enum class BundleImportStage { reading, importing };
+
+// The title and text of the dialog that reports a failed import.
+struct BundleFailureTexts {
+  QString title;
+  QString text;
+};
+BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImportStage stage);
+
+// True for the extensions "twjob" and "twbackup", whatever their case.
+bool isBundleFileName(const QString& path);
+
+using DescribeBundle = std::function<QCoro::Task<BundleFileDescription>(QString path)>;
+using ImportBundle =
+    std::function<QCoro::Task<ImportResult>(QString path, ExistingJobCallback onExisting, ImportProgress onProgress)>;
+
+class BundleImportFlow {
+ public:
+  // Defaults: the reader's description against the app database, and the
+  // program's importer.
+  explicit BundleImportFlow(DescribeBundle describe = {}, ImportBundle import = {});
+  static BundleImportFlow& shared();
+
+  // The whole flow; completes when it has ended, whatever the outcome.
+  QCoro::Task<> run(QPointer<QWidget> screen);
+  bool isBusy() const { return busy_; }
+
+ private:
+  QCoro::Task<std::optional<ExistingJobDecision>> decideJob(QPointer<QWidget> screen,
+                                                            const BundleFileDescription& description);
+  QCoro::Task<std::optional<ExistingJobDecision>> decideBackup(QPointer<QWidget> screen,
+                                                               const BundleFileDescription& description);
+
+  DescribeBundle describe_;
+  ImportBundle import_;
+  bool busy_ = false;
+};
+
+// Describes the file with the job bundle reader against db (default: the open
+// app database, else the state error), closing the reader before this
+// returns, also on failure.
+QCoro::Task<BundleFileDescription> describeBundleFile(QString path, SqliteDatabase* db = nullptr,
+                                                      CodecLookup codecFor = {});
+
+// The entry of the settings screen.
+QCoro::Task<> importFromFileFlow(QWidget* screen);
+
+}  // namespace tw

@@ -1,7 +1,7 @@
 #pragma once
 // The named routes of a job's photos and vessel particulars, pushed by the
-// modules' job screens. Until the screens are part of the program each route
-// opens a placeholder.
+// modules' job screens. The particulars route opens a placeholder until its
+// screen is part of the program.
 
 #include "shell/screen_builder.h"
 

@@ -65,11 +65,12 @@ TEST_F(RegistryTest, ThisBuildsDescriptions) {
     const char* route;
     const char* marker;  // null: no database module
     bool badge;
+    const char* cargoType;  // null: no bundle codec
   };
   const Expected expected[] = {
-      {"draft_survey", "Draft Survey", "straighten", "/draft-survey", "ds_job_data", true},
-      {"stowage_plan", "Stowage Plan", "view_quilt", "/stowage", "stow_job_data", true},
-      {"tools", "Tools", "calculate_outlined", "/tools", nullptr, false},
+      {"draft_survey", "Draft Survey", "straighten", "/draft-survey", "ds_job_data", true, "draft_survey"},
+      {"stowage_plan", "Stowage Plan", "view_quilt", "/stowage", "stow_job_data", true, nullptr},
+      {"tools", "Tools", "calculate_outlined", "/tools", nullptr, false, nullptr},
   };
   for (size_t i = 0; i < list.size(); ++i) {
     const ModuleManifest& m = list[i];
@@ -79,7 +80,13 @@ TEST_F(RegistryTest, ThisBuildsDescriptions) {
     EXPECT_EQ(m.icon, QLatin1String(e.icon));
     EXPECT_EQ(m.route, QLatin1String(e.route));
     EXPECT_TRUE(m.homeBuilder) << e.id;
-    EXPECT_EQ(m.bundleCodec, nullptr) << e.id;
+    if (e.cargoType) {
+      ASSERT_TRUE(m.bundleCodec) << e.id;
+      EXPECT_EQ(m.bundleCodec->cargoType(), QLatin1String(e.cargoType));
+      EXPECT_EQ(registry.codecFor(QLatin1String(e.cargoType)), m.bundleCodec);
+    } else {
+      EXPECT_EQ(m.bundleCodec, nullptr) << e.id;
+    }
     EXPECT_EQ(static_cast<bool>(m.badgeLoader), e.badge) << e.id;
     if (e.marker) {
       ASSERT_TRUE(m.databaseModule) << e.id;

@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"
 #include "modules/draft_survey/data/draft_survey_database_module.h"
+#include "modules/draft_survey/export/ds_job_bundle_codec.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 
@@ -25,6 +26,7 @@ ModuleManifest draftSurveyManifest(AppDatabase& database) {
   m.homeBuilder = buildDraftSurveyHome;
   m.route = routes::kDraftSurvey;
   m.databaseModule = std::make_shared<DraftSurveyDatabaseModule>();
+  m.bundleCodec = DsJobBundleCodec::shared();
   m.badgeLoader = [db = &database]() { return loadBadge(db); };
   return m;
 }

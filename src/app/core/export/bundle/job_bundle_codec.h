@@ -58,6 +58,8 @@ class IdMap {
     if (id == t->constEnd()) return std::nullopt;
     return *id;
   }
+  // Every new id recorded under the table, in no particular order.
+  QList<long long> newIds(const QString& table) const { return map_.value(table).values(); }
 
  private:
   QHash<QString, QHash<long long, long long>> map_;

@@ -22,6 +22,10 @@ ICONS = {
     "straighten": "straighten",
     "view_quilt": "view_quilt",
     "calculate_outlined": "calculate",
+    # tools
+    "scale_outlined": "scale",
+    "route_outlined": "route",
+    "inventory_2_outlined": "inventory_2",
     "settings": "settings",
     # shared controls
     "image": "image",

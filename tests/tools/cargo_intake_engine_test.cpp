@@ -402,3 +402,31 @@ TEST(CargoIntake, CubicLimitAndItsSensitivity) {
     EXPECT_NEAR(c->usableCapacityM3, w.usable, 1e-9);
   }
 }
+
+TEST(CargoIntake, WaterDensityOutsideTheTypicalRangeIsNotedPortByPortAfterTheOtherWarnings) {
+  const std::string range = " t/m3 is outside the typical range 0.99-1.035 t/m3.";
+  const struct {
+    double density;
+    bool noted;
+  } bounds[] = {{0.99, false}, {1.035, false}, {1.025, false}, {0.989, true}, {1.036, true}};
+  for (const auto& b : bounds) {
+    SCOPED_TRACE(b.density);
+    const IntakeResult r = computeIntake(panamax(), deductibles(1000, 150, 300), {port(11.5, b.density)});
+    EXPECT_EQ(r.warnings.size(), b.noted ? 1u : 0u);
+  }
+
+  // "1,025" read with the comma as thousands separator drags that port's load
+  // line far under water, so its draught limit governs below zero. Warnings
+  // come in port order after those of the governing limit and the cubic one.
+  CubicState cubic;
+  cubic.capacity = 20000;
+  cubic.stowageFactor = 0.45;
+  cubic.brokenStowagePct = 150;
+  const IntakeResult r = computeIntake(panamax(), deductibles(1000, 150, 300),
+                                       {port(11.5, 1025), port(11.5, 1.025), port(11.5, 0.9)}, cubic);
+  EXPECT_EQ(r.warnings, (std::vector<std::string>{
+                            "Deductibles exceed available deadweight at draft at port 1 - vessel cannot lift cargo "
+                            "under these inputs.",
+                            "Broken stowage 150.0% is unusually high - check input.", "Water density 1025.0" + range,
+                            "Water density 0.9" + range}));
+}

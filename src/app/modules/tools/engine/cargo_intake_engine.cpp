@@ -267,6 +267,17 @@ IntakeResult computeIntake(const VesselState& vessel, const DeductiblesState& de
   if (cubicLimit) {
     result.warnings.insert(result.warnings.end(), cubicLimit->warnings.begin(), cubicLimit->warnings.end());
   }
+  // Water outside the usual range is noted port by port; it also catches a
+  // density typed with a thousands comma ("1,025" read as 1025).
+  constexpr double kTypicalDensityMin = 0.99;
+  constexpr double kTypicalDensityMax = 1.035;
+  for (const PortRotationRow& row : ports) {
+    const double density = row.density.value_or(0);
+    if (density < kTypicalDensityMin || density > kTypicalDensityMax) {
+      result.warnings.push_back("Water density " + doubleText(density) + " t/m3 is outside the typical range " +
+                                doubleText(kTypicalDensityMin) + "-" + doubleText(kTypicalDensityMax) + " t/m3.");
+    }
+  }
   result.sensitivity = buildSensitivity(governing, cubicLimit);
   return result;
 }

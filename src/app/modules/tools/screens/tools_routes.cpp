@@ -1,9 +1,9 @@
 #include "modules/tools/screens/tools_routes.h"
 
-#include "app/placeholder_screen.h"
+#include "modules/tools/screens/tools_home_screen.h"
 
 namespace tw {
 
-QWidget* buildToolsHome(const RouteContext&) { return new PlaceholderScreen(QStringLiteral("Tools"), routes::kTools); }
+QWidget* buildToolsHome(const RouteContext&) { return new ToolsHomeScreen; }
 
 }  // namespace tw

@@ -13,8 +13,7 @@ namespace routes {
 inline constexpr QLatin1StringView kTools{"/tools"};
 }  // namespace routes
 
-// The home screen, built by the hub card. Until the tools screens are part of
-// the program it is a placeholder.
+// The tools home screen, built by the hub card.
 QWidget* buildToolsHome(const RouteContext& context);
 
 }  // namespace tw

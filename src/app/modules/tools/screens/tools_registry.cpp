@@ -1,0 +1,20 @@
+#include "modules/tools/screens/tools_registry.h"
+
+#include "app/placeholder_screen.h"
+#include "modules/tools/screens/cargo_intake_screen.h"
+
+namespace tw {
+
+const QList<ToolEntry>& toolsRegistry() {
+  static const QList<ToolEntry> entries{
+      {QStringLiteral("Cargo Intake"), QStringLiteral("scale_outlined"),
+       [](const RouteContext&) { return new CargoIntakeScreen; }},
+      {QStringLiteral("Sea Distance"), QStringLiteral("route_outlined"),
+       [](const RouteContext&) { return new PlaceholderScreen(QStringLiteral("Sea Distance"), QString()); }},
+      {QStringLiteral("Stowage Factors"), QStringLiteral("inventory_2_outlined"),
+       [](const RouteContext&) { return new PlaceholderScreen(QStringLiteral("Stowage Factors"), QString()); }},
+  };
+  return entries;
+}
+
+}  // namespace tw

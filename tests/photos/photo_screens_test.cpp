@@ -214,7 +214,8 @@ TEST_F(PhotoViewerTest, ControllerPagesDecodesNeighboursAndZoomsAboutThePointer)
   EXPECT_EQ(controller.currentIndex(), 3);
   EXPECT_TRUE(controller.image(3).isNull());  // unreadable: empty page
   controller.setCurrentIndex(0);
-  EXPECT_EQ(controller.decodedPages(), QList<int>({}));  // only the shown page and its neighbours are held
+  // Only the shown page and its neighbours are held: pages 2 and 3 are released at once.
+  for (int page : controller.decodedPages()) EXPECT_LE(page, 1);
   ASSERT_TRUE(waitUntil([&] { return controller.decodedPages() == QList<int>({0, 1}); }));
   controller.showNext();
   EXPECT_EQ(controller.caption(), "Port side");

@@ -50,7 +50,8 @@ QFrame* divider(QWidget* parent) {
 
 }  // namespace
 
-BucketRow::BucketRow(const QString& label, const QString& countText, bool muted, QWidget* parent) : QWidget(parent) {
+BucketRow::BucketRow(const QString& label, const QString& countText, bool muted, QWidget* parent)
+    : PressableRow(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(64);
@@ -79,42 +80,8 @@ BucketRow::BucketRow(const QString& label, const QString& countText, bool muted,
   row->addWidget(chevron, 0, Qt::AlignVCenter);
 }
 
-void BucketRow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) return event->accept();
-  QWidget::mousePressEvent(event);
-}
-
-void BucketRow::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    event->accept();
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void BucketRow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void BucketRow::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void BucketRow::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
 void BucketRow::paintEvent(QPaintEvent*) {
-  if (!hovered_ && !hasFocus()) return;
+  if (!isHovered() && !hasFocus()) return;
   QPainter painter(this);
   QColor shade = colors().onSurface;
   shade.setAlphaF(hasFocus() ? 0.10 : 0.06);

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "shell/pressable_row.h"
+
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
@@ -19,28 +21,19 @@ class ScreenFrame;
 
 // One bucket: its label, "<n> photos" under it (muted at 0), a chevron.
 // Click, Enter or Space opens it.
-class BucketRow : public QWidget {
+class BucketRow : public PressableRow {
   Q_OBJECT
  public:
   BucketRow(const QString& label, const QString& countText, bool muted, QWidget* parent = nullptr);
   QLabel* titleLabel() const { return title_; }
   QLabel* countLabel() const { return count_; }
 
- Q_SIGNALS:
-  void clicked();
-
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* title_;
   QLabel* count_;
-  bool hovered_ = false;
 };
 
 class GeneralPhotosScreen : public QWidget {

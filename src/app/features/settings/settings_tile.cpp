@@ -18,7 +18,7 @@ namespace tw {
 
 SettingsTile::SettingsTile(const QString& iconName, const QString& title, const QString& subtitle, bool chevron,
                            QWidget* parent)
-    : QWidget(parent) {
+    : PressableRow(parent) {
   setObjectName(QStringLiteral("settingsTile"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
@@ -60,45 +60,8 @@ SettingsTile::SettingsTile(const QString& iconName, const QString& title, const 
   }
 }
 
-void SettingsTile::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) {
-    event->accept();
-    return;
-  }
-  QWidget::mousePressEvent(event);
-}
-
-void SettingsTile::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-    event->accept();
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
-}
-
-void SettingsTile::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    Q_EMIT clicked();
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void SettingsTile::enterEvent(QEnterEvent* event) {
-  hovered_ = true;
-  update();
-  QWidget::enterEvent(event);
-}
-
-void SettingsTile::leaveEvent(QEvent* event) {
-  hovered_ = false;
-  update();
-  QWidget::leaveEvent(event);
-}
-
 void SettingsTile::paintEvent(QPaintEvent*) {
-  if (!hovered_ && !hasFocus()) return;
+  if (!isHovered() && !hasFocus()) return;
   if (!isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -6,11 +6,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "shell/pressable_row.h"
+
 class QLabel;
 
 namespace tw {
 
-class SettingsTile : public QWidget {
+class SettingsTile : public PressableRow {
   Q_OBJECT
  public:
   SettingsTile(const QString& iconName, const QString& title, const QString& subtitle, bool chevron,
@@ -19,22 +21,13 @@ class SettingsTile : public QWidget {
   QLabel* titleLabel() const { return title_; }
   QLabel* subtitleLabel() const { return subtitle_; }
 
- Q_SIGNALS:
-  void clicked();
-
  protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   QLabel* title_;
   QLabel* subtitle_;
-  bool hovered_ = false;
 };
 
 }  // namespace tw

@@ -157,11 +157,15 @@ TEST_F(UpdateWidgetsTest, TheTileChecksOnTapAndOffersTheUpdate) {
   EXPECT_EQ(tile->subtitle(), "Tap to check for updates");
   EXPECT_TRUE(tile->findChild<QLabel*>("refreshIconLabel")->isVisible());
 
-  QTest::mouseClick(tile, Qt::LeftButton);
+  QApplication::setActiveWindow(tile);
+  tile->setFocus();
+  QTest::keyClick(tile, Qt::Key_Space);
   EXPECT_EQ(tile->subtitle(), "Checking…");
-  EXPECT_FALSE(tile->isEnabled());
+  EXPECT_TRUE(tile->isBusy());
+  EXPECT_EQ(QApplication::focusWidget(), tile) << "the focus stays on the tile while it works";
   EXPECT_TRUE(tile->findChild<ProgressCircle*>("checkingProgressCircle")->isVisible());
-  QTest::mouseClick(tile, Qt::LeftButton);  // disabled: no second check
+  QTest::mouseClick(tile, Qt::LeftButton);  // busy: no second check
+  QTest::keyClick(tile, Qt::Key_Space);
   ASSERT_TRUE(waitUntil([&] { return !service.checking(); }));
   EXPECT_EQ(host.fetches(), 1u);
   EXPECT_EQ(tile->subtitle(), "Version 2.0.0 available");

@@ -88,6 +88,32 @@ TEST_F(AppDatabaseTest, DefaultFileLivesInTheDocumentsFolder) {
   EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("tidewick_desktop.db"))));
 }
 
+// Write-ahead logging keeps one synced write per commit (instead of a
+// rollback journal's several) without giving up durability; a commit is in the
+// file for any later connection, also while the writer is still open.
+TEST_F(AppDatabaseTest, TheFileUsesWriteAheadLoggingAndCommitsReachOtherConnections) {
+  auto app = makeApp();
+  app->initialize();
+  const auto mode = app->database().queryFirst(QStringLiteral("PRAGMA journal_mode"));
+  ASSERT_TRUE(mode);
+  EXPECT_EQ(mode->asText(QStringLiteral("journal_mode")), QStringLiteral("wal"));
+  const auto synced = app->database().queryFirst(QStringLiteral("PRAGMA synchronous"));
+  ASSERT_TRUE(synced);
+  EXPECT_EQ(synced->asInt(QStringLiteral("synchronous")), 2) << "every commit stays synced (FULL)";
+
+  app->database().execute(QStringLiteral("CREATE TABLE kept (v TEXT)"));
+  app->database().execute(QStringLiteral("INSERT INTO kept VALUES ('one')"));
+  {
+    std::unique_ptr<SqliteDatabase> reader = SqliteDatabase::open(dbPath());
+    EXPECT_EQ(reader->queryFirst(QStringLiteral("SELECT v FROM kept"))->asText(QStringLiteral("v")),
+              QStringLiteral("one"));
+  }
+  app.reset();
+  EXPECT_FALSE(QFile::exists(dbPath() + QStringLiteral("-wal"))) << "closing folds the log back into the file";
+  std::unique_ptr<SqliteDatabase> reopened = SqliteDatabase::open(dbPath());
+  EXPECT_EQ(reopened->queryFirst(QStringLiteral("SELECT count(*) AS n FROM kept"))->asInt(QStringLiteral("n")), 1);
+}
+
 TEST_F(AppDatabaseTest, FreshFileCreatesEverythingOnceAndSecondCallDoesNothing) {
   auto app = makeApp();
   app->initialize();

@@ -143,6 +143,15 @@ TEST_F(HubTest, BadgeLinesFollowTheLoadersAndToolsNeverShowsOne) {
     EXPECT_EQ(shownBadge(QStringLiteral("stowagePlanCard")),
               c.stowageFails ? std::nullopt : std::optional<QString>(QStringLiteral("3 active jobs")));
     EXPECT_EQ(shownBadge(QStringLiteral("toolsCard")), std::nullopt);
+    // A badge line does not shift its card's icon and title off its neighbours'.
+    processEvents();
+    ModuleCard* tools = card(QStringLiteral("toolsCard"));
+    for (ModuleCard* other : hub->cards()) {
+      EXPECT_EQ(other->findChild<QLabel*>(QStringLiteral("iconLabel"))->y(),
+                tools->findChild<QLabel*>(QStringLiteral("iconLabel"))->y());
+      EXPECT_EQ(other->findChild<QLabel*>(QStringLiteral("titleLabel"))->y(),
+                tools->findChild<QLabel*>(QStringLiteral("titleLabel"))->y());
+    }
     shell.reset();
   }
 }

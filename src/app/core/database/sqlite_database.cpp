@@ -289,6 +289,11 @@ int SqliteDatabase::userVersion() {
   return row ? static_cast<int>(row->asInt(QStringLiteral("user_version")).value_or(0)) : 0;
 }
 
+QString SqliteDatabase::useWriteAheadLog() {
+  const auto row = queryFirst(QStringLiteral("PRAGMA journal_mode = WAL"));
+  return row ? row->asText(QStringLiteral("journal_mode")).value_or(QString()) : QString();
+}
+
 void SqliteDatabase::setUserVersion(int version) { exec(("PRAGMA user_version = " + std::to_string(version)).c_str()); }
 
 long long SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }

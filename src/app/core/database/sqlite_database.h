@@ -127,6 +127,10 @@ class SqliteDatabase {
 
   int userVersion();
   void setUserVersion(int version);
+  // Switches the file to write-ahead logging (kept in the file) and returns
+  // the journal mode in force afterwards ("wal", or the old mode where the
+  // file system cannot share memory between connections).
+  QString useWriteAheadLog();
 
   long long lastInsertRowId() const;
   int changes() const;

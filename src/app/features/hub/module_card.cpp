@@ -56,6 +56,12 @@ ModuleCard::ModuleCard(const QString& moduleId, const QString& title, const QStr
   badge_->setAlignment(Qt::AlignCenter);
   setTextStyle(badge_, TextStyle::Small);
   setTextColor(badge_, colors().primary);
+  // The badge's line is kept when it is hidden, so a card with a badge keeps
+  // its icon and title level with its neighbours'.
+  badge_->setFixedHeight(badge_->fontMetrics().height());
+  QSizePolicy keep = badge_->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  badge_->setSizePolicy(keep);
   badge_->hide();
 
   for (QLabel* label : {icon_, title_, badge_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);

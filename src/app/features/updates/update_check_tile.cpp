@@ -34,14 +34,14 @@ UpdateCheckTile::UpdateCheckTile(UpdateStatus status, bool checking, std::functi
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = new QLabel(QStringLiteral("Check for updates"), this);
-  title->setObjectName(QStringLiteral("titleLabel"));
-  setTextStyle(title, TextStyle::Body);
+  title_ = new QLabel(QStringLiteral("Check for updates"), this);
+  title_->setObjectName(QStringLiteral("titleLabel"));
+  setTextStyle(title_, TextStyle::Body);
   subtitle_ = new QLabel(this);
   subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
   setTextStyle(subtitle_, TextStyle::Small);
   setTextColor(subtitle_, colors().onSurfaceVariant);
-  texts->addWidget(title);
+  texts->addWidget(title_);
   texts->addWidget(subtitle_);
   row->addLayout(texts, 1);
 
@@ -110,19 +110,22 @@ void UpdateCheckTile::setState(UpdateStatus status, bool checking, std::function
   progress_->setVisible(checking_);
   update_->setVisible(offerUpdate);
   refresh_->setVisible(!checking_ && !offerUpdate);
-  setEnabled(!checking_);
+  // Busy, not disabled: a disabled widget hands its keyboard focus to the
+  // next control, where the surveyor's next Space would act on something else.
+  setCursor(checking_ ? Qt::ArrowCursor : Qt::PointingHandCursor);
+  setTextColor(title_, checking_ ? colors().onSurfaceVariant : colors().onSurface);
 }
 
 void UpdateCheckTile::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && isEnabled() && rect().contains(event->position().toPoint()) && onCheck_) {
+  if (event->button() == Qt::LeftButton && !checking_ && rect().contains(event->position().toPoint()) && onCheck_) {
     onCheck_();
   }
 }
 
 void UpdateCheckTile::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) &&
-      isEnabled() && onCheck_) {
+      !checking_ && onCheck_) {
     onCheck_();
     return;
   }

@@ -35,6 +35,8 @@ class UpdateCheckTile : public QFrame {
 
   QString subtitle() const;
   bool updateIconFilled() const { return filledIcon_; }
+  // While a check runs the tile ignores clicks and keys but keeps its focus.
+  bool isBusy() const { return checking_; }
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -47,6 +49,7 @@ class UpdateCheckTile : public QFrame {
   std::function<void()> onCheck_;
   std::function<void()> onUpdate_;
   QLabel* icon_;
+  QLabel* title_;
   QLabel* subtitle_;
   ProgressCircle* progress_;
   QPushButton* update_;

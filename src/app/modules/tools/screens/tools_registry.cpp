@@ -2,6 +2,7 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/tools/screens/cargo_intake_screen.h"
+#include "modules/tools/stowage_factors/screens/stowage_list_screen.h"
 
 namespace tw {
 
@@ -12,7 +13,7 @@ const QList<ToolEntry>& toolsRegistry() {
       {QStringLiteral("Sea Distance"), QStringLiteral("route_outlined"),
        [](const RouteContext&) { return new PlaceholderScreen(QStringLiteral("Sea Distance"), QString()); }},
       {QStringLiteral("Stowage Factors"), QStringLiteral("inventory_2_outlined"),
-       [](const RouteContext&) { return new PlaceholderScreen(QStringLiteral("Stowage Factors"), QString()); }},
+       [](const RouteContext&) { return new StowageListScreen; }},
   };
   return entries;
 }

@@ -10,6 +10,7 @@
 #include "modules/tools/screens/tools_home_screen.h"
 #include "modules/tools/screens/tools_registry.h"
 #include "modules/tools/screens/tools_routes.h"
+#include "modules/tools/sea_distance/screens/sea_distance_screen.h"
 #include "modules/tools/stowage_factors/screens/stowage_list_screen.h"
 #include "modules/tools/tools_manifest.h"
 #include "screen_fixture.h"
@@ -125,9 +126,8 @@ TEST_F(ToolsHomeTest, TheHomeShowsOneCardPerToolAndEachTapBuildsAFreshUnnamedPag
   nav().pop();
   processEvents();
 
-  // The tools still to come open their placeholder pages.
   QTest::mouseClick(find<ModuleCard>("seaDistanceCard"), Qt::LeftButton);
-  EXPECT_TRUE(qobject_cast<PlaceholderScreen*>(top()));
+  EXPECT_TRUE(qobject_cast<SeaDistanceScreen*>(top()));
   nav().pop();
   processEvents();
 

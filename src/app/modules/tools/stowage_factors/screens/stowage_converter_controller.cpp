@@ -2,10 +2,7 @@
 
 #include "core/utils/number_text.h"
 #include "modules/tools/stowage_factors/stowage_units.h"
-
-#include <QRegularExpression>
-
-#include <cmath>
+#include "shared/input/typed_number.h"
 
 namespace tw {
 
@@ -41,15 +38,10 @@ void StowageConverterController::setUnit(Unit unit) {
 }
 
 std::optional<double> StowageConverterController::m3PerMt() const {
-  QString text = text_.trimmed();
-  text.replace(QLatin1Char(','), QLatin1Char('.'));
-  // A plain decimal number: digits with at most one point, no sign or
-  // exponent (the field admits nothing else).
-  static const QRegularExpression number(QStringLiteral("^(\\d+\\.?\\d*|\\.\\d+)$"));
-  if (!number.match(text).hasMatch()) return std::nullopt;
-  bool ok = false;
-  const double value = text.toDouble(&ok);
-  if (!ok || !std::isfinite(value) || !(value > 0)) return std::nullopt;
+  // Trimmed, a comma read as the point, a plain decimal only.
+  const std::optional<double> typed = readTypedNumber(text_);
+  if (!typed || !(*typed > 0)) return std::nullopt;
+  const double value = *typed;
   switch (unit_) {
     case Unit::m3PerMt: return value;
     case Unit::ft3PerMt: return value / kCubicFeetPerCubicMetre;

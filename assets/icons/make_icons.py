@@ -122,6 +122,7 @@ ICONS = {
     "fit_screen": "fit_screen",
     # stowage job card
     "tune": "tune",
+    "sort": "sort",
     "grid_on": "grid_on",
     "check_circle_outline": "check_circle_outline",
     # sign-in providers

@@ -10,6 +10,8 @@
 #include "modules/tools/screens/tools_home_screen.h"
 #include "modules/tools/screens/tools_registry.h"
 #include "modules/tools/screens/tools_routes.h"
+#include "modules/tools/sea_distance/screens/sea_distance_screen.h"
+#include "modules/tools/stowage_factors/screens/stowage_list_screen.h"
 #include "modules/tools/tools_manifest.h"
 #include "screen_fixture.h"
 #include "shell/icons.h"
@@ -124,13 +126,14 @@ TEST_F(ToolsHomeTest, TheHomeShowsOneCardPerToolAndEachTapBuildsAFreshUnnamedPag
   nav().pop();
   processEvents();
 
-  // The tools still to come open their placeholder pages.
-  for (const char* name : {"seaDistanceCard", "stowageFactorsCard"}) {
-    QTest::mouseClick(find<ModuleCard>(name), Qt::LeftButton);
-    EXPECT_TRUE(qobject_cast<PlaceholderScreen*>(top())) << name;
-    nav().pop();
-    processEvents();
-  }
+  QTest::mouseClick(find<ModuleCard>("seaDistanceCard"), Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<SeaDistanceScreen*>(top()));
+  nav().pop();
+  processEvents();
+
+  QTest::mouseClick(find<ModuleCard>("stowageFactorsCard"), Qt::LeftButton);
+  EXPECT_TRUE(qobject_cast<StowageListScreen*>(top()));
+  EXPECT_EQ(nav().currentRoute()->name(), QString());
 }
 
 class CargoIntakeScreenTest : public ToolsHomeTest {

@@ -1,5 +1,6 @@
 #include "core/layout/content_width.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 
 namespace tw {
@@ -23,6 +24,13 @@ QSize ContentWidth::minimumSizeHint() const {
 bool ContentWidth::hasHeightForWidth() const { return child_->hasHeightForWidth(); }
 
 int ContentWidth::heightForWidth(int width) const { return child_->heightForWidth(std::min(width, kMaxWidth)); }
+
+bool ContentWidth::event(QEvent* event) {
+  // The child's size hint changed (its content grew or shrank): pass it on
+  // to the layout holding this wrapper, which has no layout of its own.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QWidget::event(event);
+}
 
 void ContentWidth::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

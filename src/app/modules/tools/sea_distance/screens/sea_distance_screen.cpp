@@ -1,0 +1,457 @@
+#include "modules/tools/sea_distance/screens/sea_distance_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/layout/content_width.h"
+#include "modules/tools/sea_distance/widgets/port_search_sheet.h"
+#include "modules/tools/sea_distance/widgets/sea_distance_map.h"
+#include "modules/tools/widgets/choice_chip.h"
+#include "shared/input/input_filters.h"
+#include "shared/widgets/date_time_pickers.h"
+#include "shell/cards.h"
+#include "shell/icons.h"
+#include "shell/pressable_row.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+using namespace sea_distance;
+
+namespace {
+
+constexpr int kLineLabelWidth = 130;
+
+QLabel* textLabel(const QString& text, const QString& objectName, TextStyle style, const QColor& color) {
+  auto* label = new QLabel(text);
+  label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  setTextStyle(label, style);
+  setTextColor(label, color);
+  return label;
+}
+
+QLabel* iconLabel(const QString& icon, const QColor& color, int size = 20) {
+  auto* label = new QLabel;
+  label->setPixmap(Icons::pixmap(icon, size, color));
+  label->setFixedSize(size, size);
+  label->setProperty("iconName", icon);
+  return label;
+}
+
+// A read-only field that opens a picker when pressed: its text (dimmed while
+// it only prompts), then a search or calendar sign, or a clear button.
+class PickField : public PressableRow {
+ public:
+  PickField(const QString& objectName, const QString& icon) {
+    setObjectName(objectName);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    // As tall as the text fields beside it.
+    setFixedHeight(QLineEdit().sizeHint().height());
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 0, 6, 0);
+    layout->setSpacing(8);
+    text_ = textLabel(QString(), QStringLiteral("fieldTextLabel"), TextStyle::Body, colors().onSurface);
+    text_->setWordWrap(false);
+    layout->addWidget(text_, 1);
+    icon_ = iconLabel(icon, colors().onSurfaceVariant);
+    layout->addWidget(icon_);
+    clear_ = makeIconButton(QStringLiteral("close"), QStringLiteral("Clear"),
+                            objectName.chopped(6) + QStringLiteral("ClearToolButton"), this, 16);
+    clear_->setFixedSize(28, 28);
+    clear_->setStyleSheet(QStringLiteral("QToolButton { padding: 4px; border-radius: 14px; }"));
+    clear_->hide();
+    layout->addWidget(clear_);
+  }
+
+  QToolButton* clearButton() const { return clear_; }
+
+  // The value's text, or the prompt when there is none; the clear button
+  // replaces the sign while clearable and set.
+  void show(const std::optional<QString>& value, const QString& prompt, bool clearable) {
+    text_->setText(value.value_or(prompt));
+    setTextColor(text_, value ? colors().onSurface : colors().onSurfaceVariant);
+    const bool showClear = clearable && value.has_value();
+    clear_->setVisible(showClear);
+    icon_->setVisible(!showClear);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool focused = hasFocus();
+    QColor fill = colors().surfaceContainerLowest;
+    if (isHovered()) fill = colors().surfaceContainerLow;
+    painter.setBrush(fill);
+    painter.setPen(QPen(focused ? colors().primary : colors().outline, focused ? 2 : 1));
+    const qreal inset = focused ? 1 : 0.5;
+    painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
+  }
+
+ private:
+  QLabel* text_;
+  QLabel* icon_;
+  QToolButton* clear_;
+};
+
+// A caption over a control.
+QWidget* captioned(const QString& caption, QWidget* control) {
+  auto* box = new QWidget;
+  auto* layout = new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(4);
+  QLabel* label = textLabel(caption, control->objectName() + QStringLiteral("CaptionLabel"), TextStyle::Label,
+                            colors().onSurfaceVariant);
+  label->setBuddy(control);
+  layout->addWidget(label);
+  layout->addWidget(control);
+  return box;
+}
+
+// A decimal field with its unit after it.
+QWidget* numberField(const QString& caption, const QString& unit, const QString& objectName, const QString& text,
+                     QLineEdit** edit) {
+  *edit = new QLineEdit(text);
+  (*edit)->setObjectName(objectName);
+  (*edit)->setValidator(new FilterValidator(decimalInputFormatters(), *edit));
+  (*edit)->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  auto* row = new QWidget;
+  row->setObjectName(objectName.chopped(8) + QStringLiteral("RowWidget"));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  line->addWidget(*edit, 1);
+  line->addWidget(
+      textLabel(unit, objectName.chopped(8) + QStringLiteral("UnitLabel"), TextStyle::Body, colors().onSurfaceVariant));
+  auto* box = captioned(caption, row);
+  static_cast<QLabel*>(box->layout()->itemAt(0)->widget())->setBuddy(*edit);
+  return box;
+}
+
+QVBoxLayout* titledCard(QFrame* card, const QString& title, const QString& titleName) {
+  auto* layout = new QVBoxLayout(card);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(12);
+  layout->addWidget(textLabel(title, titleName, TextStyle::Title, colors().onSurface));
+  return layout;
+}
+
+QFrame* divider() {
+  auto* line = new QFrame;
+  line->setObjectName(QStringLiteral("dividerFrame"));
+  line->setFixedHeight(1);
+  line->setStyleSheet(QStringLiteral("background: %1;").arg(colors().outlineVariant.name()));
+  return line;
+}
+
+// A label column 130 px wide with the value beside it.
+QWidget* kvLine(const QString& label, const QString& value, const QString& name) {
+  auto* row = new QWidget;
+  row->setObjectName(name + QStringLiteral("LineWidget"));
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  QLabel* caption = textLabel(label, QStringLiteral("lineLabel"), TextStyle::Small, colors().onSurfaceVariant);
+  caption->setFixedWidth(kLineLabelWidth);
+  layout->addWidget(caption, 0, Qt::AlignTop);
+  QLabel* text = textLabel(value, QStringLiteral("lineValueLabel"), TextStyle::Body, colors().onSurface);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(text, 1);
+  return row;
+}
+
+PickField* pickField(QWidget* widget) { return static_cast<PickField*>(widget); }
+
+}  // namespace
+
+SeaDistanceScreen::SeaDistanceScreen(QWidget* parent)
+    : SeaDistanceScreen(SeaDistanceController::shippedSources(), parent) {}
+
+SeaDistanceScreen::SeaDistanceScreen(SeaDistanceController::Sources sources, QWidget* parent)
+    : QWidget(parent), controller_(new SeaDistanceController(std::move(sources), this)) {
+  setObjectName(QStringLiteral("seaDistanceScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Sea Distance"));
+  frame_->setCenteredTitle(true);
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("seaDistance"), {16, 16, 16, 24}, 16);
+  scroll_ = body.scroll;
+  column_ = body.column;
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  frame_->setBody(scroll_, BodyWidth::Full);
+
+  for (QWidget* card : {buildRouteCard(), buildParamsCard()}) {
+    auto* narrow = new ContentWidth(card);
+    narrowCards_.append(narrow);
+    body.layout->addWidget(narrow);
+  }
+  resultsCard_ = makeCard(QStringLiteral("resultsCardFrame"));
+  auto* resultsLayout = titledCard(resultsCard_, QStringLiteral("Results"), QStringLiteral("resultsTitleLabel"));
+  resultsBody_ = new QWidget;
+  resultsLayout->addWidget(resultsBody_);
+  auto* narrowResults = new ContentWidth(resultsCard_);
+  narrowCards_.append(narrowResults);
+  body.layout->addWidget(narrowResults);
+
+  mapCard_ = makeCard(QStringLiteral("mapCardFrame"));
+  auto* mapLayout = titledCard(mapCard_, QStringLiteral("Route map"), QStringLiteral("mapTitleLabel"));
+  mapLayout->addWidget(
+      textLabel(QStringLiteral("Drag to pan, pinch to zoom; the fit button reframes the route. Indicative routing."),
+                QStringLiteral("mapHintLabel"), TextStyle::Small, colors().onSurfaceVariant));
+  mapCard_->hide();
+  body.layout->addWidget(mapCard_);
+  body.layout->addStretch(1);
+
+  connect(controller_, &SeaDistanceController::changed, this, &SeaDistanceScreen::render);
+  updateLayout();
+  render();
+}
+
+QWidget* SeaDistanceScreen::buildRouteCard() {
+  QFrame* card = makeCard(QStringLiteral("routeCardFrame"));
+  QVBoxLayout* layout = titledCard(card, QStringLiteral("Route"), QStringLiteral("routeTitleLabel"));
+
+  auto* from = new PickField(QStringLiteral("fromPortWidget"), QStringLiteral("search"));
+  connect(from, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::from)); });
+  fromField_ = from;
+  layout->addWidget(captioned(QStringLiteral("From port"), from));
+
+  swap_ = new QPushButton(Icons::icon(QStringLiteral("swap_horiz"), colors().primary), QStringLiteral("Swap"));
+  swap_->setObjectName(QStringLiteral("swapButton"));
+  setButtonStyle(swap_, ButtonStyle::Text);
+  connect(swap_, &QPushButton::clicked, controller_, &SeaDistanceController::swap);
+  layout->addWidget(swap_, 0, Qt::AlignLeft);
+
+  auto* to = new PickField(QStringLiteral("toPortWidget"), QStringLiteral("search"));
+  connect(to, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::to)); });
+  toField_ = to;
+  layout->addWidget(captioned(QStringLiteral("To port"), to));
+
+  addVia_ = new QPushButton(Icons::icon(QStringLiteral("add_location"), colors().primary),
+                            QStringLiteral("Add via port (optional)"));
+  addVia_->setObjectName(QStringLiteral("addViaButton"));
+  setButtonStyle(addVia_, ButtonStyle::Text);
+  connect(addVia_, &QPushButton::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
+  layout->addWidget(addVia_, 0, Qt::AlignLeft);
+
+  auto* via = new PickField(QStringLiteral("viaPortWidget"), QStringLiteral("search"));
+  connect(via, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
+  connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
+  viaField_ = captioned(QStringLiteral("Via port (optional)"), via);
+  viaField_->setObjectName(QStringLiteral("viaFieldWidget"));
+  layout->addWidget(viaField_);
+  return card;
+}
+
+QWidget* SeaDistanceScreen::buildParamsCard() {
+  QFrame* card = makeCard(QStringLiteral("paramsCardFrame"));
+  QVBoxLayout* layout = titledCard(card, QStringLiteral("Voyage parameters"), QStringLiteral("paramsTitleLabel"));
+  QLineEdit* speed = nullptr;
+  QLineEdit* margin = nullptr;
+  QLineEdit* consumption = nullptr;
+  auto* pair = new QWidget;
+  auto* pairLayout = new QHBoxLayout(pair);
+  pairLayout->setContentsMargins(0, 0, 0, 0);
+  pairLayout->setSpacing(12);
+  pairLayout->addWidget(numberField(QStringLiteral("Speed"), QStringLiteral("kn"), QStringLiteral("speedLineEdit"),
+                                    controller_->speedText(), &speed),
+                        1, Qt::AlignTop);
+  pairLayout->addWidget(numberField(QStringLiteral("Weather margin"), QStringLiteral("%"),
+                                    QStringLiteral("marginLineEdit"), controller_->marginText(), &margin),
+                        1, Qt::AlignTop);
+  layout->addWidget(pair);
+  layout->addWidget(numberField(QStringLiteral("Consumption (optional)"), QStringLiteral("MT/day"),
+                                QStringLiteral("consumptionLineEdit"), controller_->consumptionText(), &consumption));
+  connect(speed, &QLineEdit::textChanged, controller_, &SeaDistanceController::setSpeedText);
+  connect(margin, &QLineEdit::textChanged, controller_, &SeaDistanceController::setMarginText);
+  connect(consumption, &QLineEdit::textChanged, controller_, &SeaDistanceController::setConsumptionText);
+
+  auto* departure = new PickField(QStringLiteral("departureWidget"), QStringLiteral("calendar_today"));
+  connect(departure, &PressableRow::clicked, this, [this]() { runAndForget(pickDeparture()); });
+  connect(departure->clearButton(), &QToolButton::clicked, controller_,
+          [this]() { controller_->setDeparture(std::nullopt); });
+  departureField_ = departure;
+  layout->addWidget(captioned(QStringLiteral("Departure (optional)"), departure));
+  return card;
+}
+
+void SeaDistanceScreen::render() {
+  const auto portValue = [](const std::optional<Port>& port) {
+    return port ? std::optional<QString>(SeaDistanceController::portText(*port)) : std::nullopt;
+  };
+  const QString prompt = QStringLiteral("Search port...");
+  pickField(fromField_)->show(portValue(controller_->from()), prompt, false);
+  pickField(toField_)->show(portValue(controller_->to()), prompt, false);
+  auto* via = viaField_->findChild<PickField*>(QStringLiteral("viaPortWidget"));
+  via->show(portValue(controller_->via()), prompt, true);
+  viaField_->setVisible(controller_->via().has_value());
+  addVia_->setVisible(!controller_->via().has_value());
+  addVia_->setEnabled(controller_->isLoaded());
+  swap_->setEnabled(controller_->canSwap());
+  const std::optional<QDateTime>& departure = controller_->departure();
+  pickField(departureField_)
+      ->show(departure ? std::optional<QString>(SeaDistanceController::fmtDateTime(*departure)) : std::nullopt,
+             QStringLiteral("Set departure date & time"), true);
+  renderResults();
+  renderMap();
+}
+
+void SeaDistanceScreen::renderResults() {
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("resultsBodyWidget"));
+  auto* layout = new QVBoxLayout(body);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+
+  const std::optional<SeaDistanceController::ActiveRoute>& route = controller_->activeRoute();
+  if (!route) {
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    line->addWidget(iconLabel(QStringLiteral("info_outline"), colors().onSurfaceVariant), 0, Qt::AlignTop);
+    line->addWidget(
+        textLabel(controller_->message(), QStringLiteral("messageLabel"), TextStyle::Body, colors().onSurface), 1);
+    layout->addLayout(line);
+  } else {
+    auto* badge = new QFrame;
+    badge->setObjectName(QStringLiteral("distanceBadgeFrame"));
+    badge->setStyleSheet(QStringLiteral("QFrame#distanceBadgeFrame { background: %1; border-radius: 12px; }")
+                             .arg(colors().primaryContainer.name()));
+    auto* badgeLayout = new QVBoxLayout(badge);
+    badgeLayout->setContentsMargins(16, 12, 16, 12);
+    badgeLayout->setSpacing(2);
+    badgeLayout->addWidget(textLabel(QStringLiteral("Sea distance"), QStringLiteral("badgeCaptionLabel"),
+                                     TextStyle::Small, colors().onPrimaryContainer));
+    QLabel* distance = textLabel(controller_->distanceText(), QStringLiteral("distanceLabel"), TextStyle::Headline,
+                                 colors().onPrimaryContainer);
+    QFont bold = distance->font();
+    bold.setBold(true);
+    distance->setFont(bold);
+    badgeLayout->addWidget(distance);
+    badgeLayout->addWidget(
+        textLabel(route->label, QStringLiteral("routeLabelLabel"), TextStyle::Body, colors().onPrimaryContainer));
+    layout->addWidget(badge);
+    layout->addWidget(kvLine(QStringLiteral("Route"), controller_->routeDescription(), QStringLiteral("route")));
+    if (const std::optional<QString> canals = controller_->canalsText()) {
+      layout->addWidget(kvLine(QStringLiteral("Canals"), *canals, QStringLiteral("canals")));
+    }
+    layout->addWidget(divider());
+    const SeaDistanceController::Voyage voyage = controller_->voyage();
+    if (!voyage.hasSpeed) {
+      layout->addWidget(textLabel(SeaDistanceController::speedPrompt(), QStringLiteral("speedPromptLabel"),
+                                  TextStyle::Body, colors().onSurfaceVariant));
+    }
+    for (const SeaDistanceController::Line& line : voyage.lines) {
+      layout->addWidget(kvLine(line.label, line.value, line.key));
+    }
+    const QStringList alternatives = controller_->alternativeLabels();
+    if (alternatives.size() >= 2) {
+      layout->addWidget(divider());
+      layout->addWidget(textLabel(QStringLiteral("Alternatives"), QStringLiteral("alternativesTitleLabel"),
+                                  TextStyle::Label, colors().onSurface));
+      auto* chips = new QWidget;
+      chips->setObjectName(QStringLiteral("alternativesWidget"));
+      auto* chipsLayout = new QVBoxLayout(chips);
+      chipsLayout->setContentsMargins(0, 0, 0, 0);
+      chipsLayout->setSpacing(8);
+      for (int i = 0; i < alternatives.size(); ++i) {
+        auto* chip = new ChoiceChip(alternatives[i], QStringLiteral("alternative%1ChoiceChip").arg(i));
+        chip->setChecked(i == controller_->shownOption());
+        // Queued: drawing the card anew removes the chip that was clicked.
+        connect(
+            chip, &ChoiceChip::clicked, controller_, [this, i]() { controller_->select(i); }, Qt::QueuedConnection);
+        chipsLayout->addWidget(chip, 0, Qt::AlignLeft);
+      }
+      layout->addWidget(chips);
+    }
+  }
+  layout->addWidget(textLabel(SeaDistanceController::footnote(), QStringLiteral("footnoteLabel"), TextStyle::Small,
+                              colors().onSurfaceVariant));
+
+  resultsCard_->layout()->replaceWidget(resultsBody_, body);
+  delete resultsBody_;
+  resultsBody_ = body;
+}
+
+void SeaDistanceScreen::renderMap() {
+  const bool shown = controller_->activeRoute() && controller_->land();
+  if (shown) {
+    if (!map_) {
+      map_ = new SeaDistanceMap(*controller_->land(), controller_->mapPoints(),
+                                wide_ ? std::optional<int>(kWideMapHeight) : std::nullopt);
+      map_->setObjectName(QStringLiteral("seaDistanceMap"));
+      auto* layout = static_cast<QVBoxLayout*>(mapCard_->layout());
+      layout->insertWidget(1, map_);
+    } else {
+      map_->setRoute(controller_->mapPoints());
+    }
+  }
+  mapCard_->setVisible(shown);
+}
+
+void SeaDistanceScreen::updateLayout() {
+  wide_ = width() >= kWideFrom;
+  column_->setMaximumWidth(wide_ ? kWideColumn : ContentWidth::kMaxWidth);
+  if (map_) map_->setMapHeight(wide_ ? std::optional<int>(kWideMapHeight) : std::nullopt);
+}
+
+void SeaDistanceScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  updateLayout();
+}
+
+void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
+  // A press outside the fields takes the focus away from them.
+  if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  QWidget::mousePressEvent(event);
+}
+
+QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot) {
+  if (!controller_->isLoaded() || picking_) co_return;
+  picking_ = true;
+  QPointer<SeaDistanceScreen> self(this);
+  QCoro::Task<std::optional<Port>> picking = tw::pickPort(this, controller_->ports());
+  const std::optional<Port> port = co_await std::move(picking);
+  if (!self) co_return;
+  picking_ = false;
+  if (!port) co_return;
+  switch (slot) {
+    case PortSlot::from: controller_->setFrom(*port); break;
+    case PortSlot::to: controller_->setTo(*port); break;
+    case PortSlot::via: controller_->setVia(*port); break;
+  }
+}
+
+QCoro::Task<> SeaDistanceScreen::pickDeparture() {
+  if (picking_) co_return;
+  picking_ = true;
+  QPointer<SeaDistanceScreen> self(this);
+  const QDateTime now = QDateTime::currentDateTime();
+  const std::optional<QDateTime> current = controller_->departure();
+  const auto [first, last] = SeaDistanceController::departureRange(now.date());
+  QCoro::Task<std::optional<QDate>> dating = pickDate(this, current ? current->date() : now.date(), first, last);
+  const std::optional<QDate> day = co_await std::move(dating);
+  if (!self) co_return;
+  if (!day) {
+    picking_ = false;
+    co_return;
+  }
+  QCoro::Task<std::optional<QTime>> timing = pickTime(this, current ? current->time() : now.time());
+  const std::optional<QTime> time = co_await std::move(timing);
+  if (!self) co_return;
+  picking_ = false;
+  controller_->setDeparture(SeaDistanceController::departureAt(*day, time));
+}
+
+}  // namespace tw

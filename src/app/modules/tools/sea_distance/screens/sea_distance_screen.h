@@ -1,0 +1,83 @@
+#pragma once
+// The sea distance calculator: From, To and an optional Via port, the voyage
+// parameters and departure, the distance, steaming time, sea days, ETA and
+// fuel of the chosen route option, and the route on the map. The state lives
+// in the controller; nothing is kept when the page closes.
+
+#include "modules/tools/sea_distance/screens/sea_distance_controller.h"
+
+#include <qcoro/qcorotask.h>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tw {
+
+class ContentWidth;
+class ScreenFrame;
+
+namespace sea_distance {
+class SeaDistanceMap;
+}
+
+class SeaDistanceScreen : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Window widths from which the cards keep the content width inside a wider
+  // column and the map is kWideMapHeight high.
+  static constexpr int kWideFrom = 700;
+  static constexpr int kWideColumn = 1080;
+  static constexpr int kWideMapHeight = 480;
+
+  explicit SeaDistanceScreen(QWidget* parent = nullptr);
+  // With the routing data from sources (tests).
+  explicit SeaDistanceScreen(SeaDistanceController::Sources sources, QWidget* parent = nullptr);
+
+  SeaDistanceController* controller() const { return controller_; }
+  bool isWide() const { return wide_; }
+  // The map, once a route has been shown with the outline loaded.
+  sea_distance::SeaDistanceMap* map() const { return map_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  enum class PortSlot { from, to, via };
+
+  QWidget* buildRouteCard();
+  QWidget* buildParamsCard();
+  void render();
+  void renderResults();
+  void renderMap();
+  void updateLayout();
+  QCoro::Task<> pickPort(PortSlot slot);
+  QCoro::Task<> pickDeparture();
+
+  SeaDistanceController* controller_;
+  ScreenFrame* frame_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QWidget* column_ = nullptr;
+  QList<ContentWidth*> narrowCards_;
+  QWidget* fromField_ = nullptr;
+  QWidget* toField_ = nullptr;
+  QWidget* viaField_ = nullptr;
+  QPushButton* swap_ = nullptr;
+  QPushButton* addVia_ = nullptr;
+  QWidget* departureField_ = nullptr;
+  QFrame* resultsCard_ = nullptr;
+  QWidget* resultsBody_ = nullptr;
+  QFrame* mapCard_ = nullptr;
+  sea_distance::SeaDistanceMap* map_ = nullptr;
+  bool wide_ = false;
+  bool picking_ = false;
+};
+
+}  // namespace tw

@@ -1,0 +1,168 @@
+#include "modules/tools/sea_distance/widgets/port_search_sheet.h"
+
+#include "shared/ports/port_search.h"
+#include "shell/icons.h"
+#include "shell/pressable_row.h"
+#include "shell/theme.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tw {
+
+namespace {
+
+QLabel* textLabel(const QString& text, const QString& objectName, TextStyle style, const QColor& color) {
+  auto* label = new QLabel(text);
+  label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  setTextStyle(label, style);
+  setTextColor(label, color);
+  return label;
+}
+
+// One dense line of the list: the port's name over its code and country.
+class PortRow : public PressableRow {
+ public:
+  explicit PortRow(const Port& port) {
+    setObjectName(QStringLiteral("portRowWidget"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 6, 16, 6);
+    layout->setSpacing(0);
+    layout->addWidget(textLabel(port.name, QStringLiteral("portNameLabel"), TextStyle::Body, colors().onSurface));
+    layout->addWidget(textLabel(port.code + QStringLiteral(" - ") + port.country, QStringLiteral("portDetailLabel"),
+                                TextStyle::Small, colors().onSurfaceVariant));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!isHovered() && !hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor veil = colors().onSurface;
+    veil.setAlpha(hasFocus() ? 31 : 20);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(veil);
+    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+  }
+};
+
+}  // namespace
+
+PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomSheet(parent), ports_(std::move(ports)) {
+  setObjectName(QStringLiteral("portSearchSheet"));
+  QVBoxLayout* body = this->body();
+  body->setSpacing(8);
+
+  search_ = new QLineEdit;
+  search_->setObjectName(QStringLiteral("portSearchLineEdit"));
+  search_->setPlaceholderText(QStringLiteral("Port name, code or country"));
+  search_->addAction(Icons::icon(QStringLiteral("search"), colors().onSurfaceVariant), QLineEdit::LeadingPosition);
+  connect(search_, &QLineEdit::textChanged, this, &PortSearchSheet::search);
+  body->addWidget(search_);
+
+  stack_ = new QStackedWidget;
+  stack_->setObjectName(QStringLiteral("portResultsStackedWidget"));
+  auto* hintPage = new QWidget;
+  auto* hintLayout = new QVBoxLayout(hintPage);
+  hintLayout->setContentsMargins(16, 16, 16, 16);
+  hint_ = textLabel(QString(), QStringLiteral("portHintLabel"), TextStyle::Body, colors().onSurfaceVariant);
+  hintLayout->addWidget(hint_);
+  hintLayout->addStretch(1);
+  stack_->addWidget(hintPage);
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("portListScrollArea"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* column = new QWidget;
+  column->setObjectName(QStringLiteral("portListColumnWidget"));
+  rowsLayout_ = new QVBoxLayout(column);
+  rowsLayout_->setContentsMargins(0, 0, 0, 8);
+  rowsLayout_->setSpacing(0);
+  rowsLayout_->addStretch(1);
+  scroll->setWidget(column);
+  stack_->addWidget(scroll);
+  body->addWidget(stack_, 1);
+
+  search(QString());
+}
+
+QList<QWidget*> PortSearchSheet::rows() const {
+  QList<QWidget*> rows;
+  for (int i = 0; i < rowsLayout_->count(); ++i) {
+    if (QWidget* row = rowsLayout_->itemAt(i)->widget()) rows.append(row);
+  }
+  return rows;
+}
+
+void PortSearchSheet::choose(int row) {
+  if (row < 0 || row >= matches_.size()) return;
+  finishWith(QVariant::fromValue(matches_[row]));
+}
+
+void PortSearchSheet::search(const QString& query) {
+  while (rowsLayout_->count() > 1) {
+    QLayoutItem* item = rowsLayout_->takeAt(0);
+    delete item->widget();
+    delete item;
+  }
+  matches_.clear();
+  if (query.trimmed().size() < 2) {
+    hint_->setText(QStringLiteral("Type at least 2 characters"));
+    stack_->setCurrentIndex(0);
+    return;
+  }
+  matches_ = searchPorts(query, ports_, kMatchLimit);
+  if (matches_.isEmpty()) {
+    hint_->setText(QStringLiteral("No matching ports"));
+    stack_->setCurrentIndex(0);
+    return;
+  }
+  for (int i = 0; i < matches_.size(); ++i) {
+    auto* row = new PortRow(matches_[i]);
+    connect(row, &PressableRow::clicked, this, [this, i]() { choose(i); });
+    rowsLayout_->insertWidget(i, row);
+  }
+  stack_->setCurrentIndex(1);
+}
+
+void PortSearchSheet::placeOnHost() {
+  BottomSheet::placeOnHost();
+  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+  QRect area = host && host->isVisible() ? host->geometry() : QRect();
+  if (area.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  // A steady height, so the sheet does not jump as the matches change.
+  const int height = area.height() * kHeightPercent / 100;
+  resize(width(), height);
+  move(x(), area.bottom() + 1 - height);
+}
+
+void PortSearchSheet::showEvent(QShowEvent* event) {
+  BottomSheet::showEvent(event);
+  search_->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports) {
+  DialogBuilder builder = [ports = std::move(ports)](const RouteContext&) { return new PortSearchSheet(ports); };
+  QCoro::Task<QVariant> shown = showSheet(context, std::move(builder));
+  const QVariant picked = co_await std::move(shown);
+  if (!picked.canConvert<Port>() || !picked.isValid()) co_return std::nullopt;
+  co_return picked.value<Port>();
+}
+
+}  // namespace tw

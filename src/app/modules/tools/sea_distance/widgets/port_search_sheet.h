@@ -1,0 +1,61 @@
+#pragma once
+// The sea distance tool's port picker: a bottom sheet with a search field
+// (focused at once) over the matching ports, name over "CODE - Country";
+// a tap picks the port and closes the sheet.
+
+#include "shared/ports/port.h"
+#include "shell/kit_dialog.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QMetaType>
+
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class QVBoxLayout;
+
+Q_DECLARE_METATYPE(tw::Port)
+
+namespace tw {
+
+class PortSearchSheet : public BottomSheet {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMatchLimit = 60;
+  static constexpr int kHeightPercent = 75;  // of the window, at most
+
+  explicit PortSearchSheet(QList<Port> ports, QWidget* parent = nullptr);
+
+  QLineEdit* searchEdit() const { return search_; }
+  // The ports listed now, in order.
+  const QList<Port>& matches() const { return matches_; }
+  // The row widgets of matches(), in order.
+  QList<QWidget*> rows() const;
+
+  // Closes the sheet with the listed port at row.
+  void choose(int row);
+
+ protected:
+  void placeOnHost() override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void search(const QString& query);
+
+  QList<Port> ports_;
+  QList<Port> matches_;
+  QLineEdit* search_ = nullptr;
+  QLabel* hint_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QVBoxLayout* rowsLayout_ = nullptr;
+};
+
+// Opens the picker over context's window; the port picked, none when the
+// sheet was dismissed.
+QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports);
+
+}  // namespace tw

@@ -1,0 +1,274 @@
+// The sea distance page driven offscreen: the port picker sheet, the route
+// option chips switching the badge and the map, the departure pickers and
+// the wide and narrow layouts.
+
+#include "modules/tools/sea_distance/screens/sea_distance_screen.h"
+#include "modules/tools/sea_distance/widgets/port_search_sheet.h"
+#include "modules/tools/sea_distance/widgets/sea_distance_map.h"
+#include "modules/tools/widgets/choice_chip.h"
+#include "screen_fixture.h"
+#include "test_env.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace tw;
+using namespace tw::sea_distance;
+using namespace tw::test;
+
+namespace {
+
+const char* kGraph = R"json({
+  "nodes": [
+    {"id": "north", "lat": 50, "lon": 0, "type": "waypoint", "name": "North Sea"},
+    {"id": "suezN", "lat": 31, "lon": 32, "type": "canal", "name": "Suez Canal"},
+    {"id": "ocean", "lat": 5, "lon": 80, "type": "waypoint"},
+    {"id": "cape", "lat": -35, "lon": 20, "type": "cape", "name": "Cape of Good Hope"}
+  ],
+  "edges": [
+    {"a": "north", "b": "suezN", "canal": "suez"},
+    {"a": "suezN", "b": "ocean"},
+    {"a": "north", "b": "cape"},
+    {"a": "cape", "b": "ocean", "canal": "south_africa"}
+  ]
+})json";
+
+QList<Port> testPorts() {
+  QList<Port> ports{{QStringLiteral("NLRTM"), QStringLiteral("Rotterdam"), QStringLiteral("Netherlands"), 51, 1},
+                    {QStringLiteral("SGSIN"), QStringLiteral("Singapore"), QStringLiteral("Singapore"), 6, 80}};
+  // Seventy ports matching "po", more than the sheet lists.
+  for (int i = 0; i < 70; ++i) {
+    ports.append({QStringLiteral("XP%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Port %1").arg(i),
+                  QStringLiteral("Testland"), 10, 10});
+  }
+  return ports;
+}
+
+SeaDistanceController::Sources testSources() {
+  return {[]() -> QCoro::Task<QList<Port>> { co_return testPorts(); }, []() { return QByteArray(kGraph); },
+          []() { return QByteArray(R"({"type": "FeatureCollection", "features": []})"); }};
+}
+
+class SeaDistanceScreenTest : public TidewickTest, protected ScreenFixture {
+ protected:
+  SeaDistanceScreen* openScreen(SeaDistanceController::Sources sources = testSources()) {
+    RouteTable table = pagesTable({QStringLiteral("/")});
+    table.add(QStringLiteral("/sea-distance"),
+              [sources](const RouteContext&) { return new SeaDistanceScreen(sources); });
+    useRoutes(std::move(table));
+    auto* screen = open<SeaDistanceScreen>(QStringLiteral("/sea-distance"));
+    if (screen) {
+      EXPECT_TRUE(waitUntil([screen]() { return screen->controller()->isLoaded(); }));
+    }
+    processEvents();
+    return screen;
+  }
+
+  PortSearchSheet* openSheet(const char* field) {
+    QTest::mouseClick(find<QWidget>(field), Qt::LeftButton);
+    processEvents();
+    return topDialog<PortSearchSheet>(nav());
+  }
+
+  void pick(const char* field, const char* query, int row = 0) {
+    PortSearchSheet* sheet = openSheet(field);
+    ASSERT_TRUE(sheet) << field;
+    QTest::keyClicks(sheet->searchEdit(), query);
+    ASSERT_GT(sheet->rows().size(), row);
+    QTest::mouseClick(sheet->rows()[row], Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this, sheet]() { return topDialog<PortSearchSheet>(nav()) != sheet; }));
+    processEvents();
+  }
+
+  QString fieldText(const char* field) const { return findIn<QLabel>(find<QWidget>(field), "fieldTextLabel")->text(); }
+  QString resultText(const char* name) const {
+    auto* label = find<QLabel>(name);
+    return label ? label->text() : QStringLiteral("<none>");
+  }
+};
+
+}  // namespace
+
+TEST_F(SeaDistanceScreenTest, ThePortSheetSearchesFromTwoCharactersUpToSixtyPortsAndPicksOne) {
+  openScreen();
+  EXPECT_EQ(fieldText("fromPortWidget"), "Search port...");
+  PortSearchSheet* sheet = openSheet("fromPortWidget");
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(sheet->searchEdit()->hasFocus());
+  EXPECT_EQ(sheet->searchEdit()->placeholderText(), "Port name, code or country");
+  EXPECT_LE(sheet->width(), BottomSheet::kMaxWidth);
+  EXPECT_LE(sheet->height(), shell->height() * 75 / 100);
+  auto* hint = sheet->findChild<QLabel*>(QStringLiteral("portHintLabel"));
+  EXPECT_EQ(hint->text(), "Type at least 2 characters");
+  QTest::keyClicks(sheet->searchEdit(), " p ");
+  EXPECT_EQ(hint->text(), "Type at least 2 characters");
+  sheet->searchEdit()->clear();
+  QTest::keyClicks(sheet->searchEdit(), "po");
+  EXPECT_EQ(sheet->rows().size(), PortSearchSheet::kMatchLimit);
+  QTest::keyClicks(sheet->searchEdit(), "zz");
+  EXPECT_TRUE(sheet->rows().isEmpty());
+  EXPECT_EQ(hint->text(), "No matching ports");
+  sheet->searchEdit()->clear();
+  QTest::keyClicks(sheet->searchEdit(), "rott");
+  ASSERT_EQ(sheet->rows().size(), 1);
+  EXPECT_EQ(findIn<QLabel>(sheet->rows()[0], "portNameLabel")->text(), "Rotterdam");
+  EXPECT_EQ(findIn<QLabel>(sheet->rows()[0], "portDetailLabel")->text(), "NLRTM - Netherlands");
+  // Enter on a focused row picks it as a click does.
+  sheet->rows()[0]->setFocus();
+  QTest::keyClick(sheet->rows()[0], Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("fromPortWidget"), "Rotterdam (NLRTM)");
+
+  // Dismissing the sheet changes nothing.
+  sheet = openSheet("fromPortWidget");
+  ASSERT_TRUE(sheet);
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  EXPECT_EQ(fieldText("fromPortWidget"), "Rotterdam (NLRTM)");
+}
+
+TEST_F(SeaDistanceScreenTest, AlternativeChipsSwitchBadgeAndMapAndTheViaPortClears) {
+  SeaDistanceScreen* screen = openScreen();
+  EXPECT_EQ(resultText("messageLabel"), "Choose a From and a To port to estimate the sea distance.");
+  EXPECT_TRUE(find<QWidget>("mapCardFrame")->isHidden());
+  pick("fromPortWidget", "rott");
+  pick("toPortWidget", "sing");
+  EXPECT_EQ(resultText("routeLabelLabel"), "via Suez");
+  ASSERT_TRUE(screen->map());
+  EXPECT_FALSE(find<QWidget>("mapCardFrame")->isHidden());
+  const std::string suezSignature = screen->map()->route().signature;
+  auto* second = find<ChoiceChip>("alternative1ChoiceChip");
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(find<ChoiceChip>("alternative0ChoiceChip")->isChecked());
+  QTest::mouseClick(second, Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(resultText("routeLabelLabel"), "via Cape of Good Hope");
+  EXPECT_TRUE(find<ChoiceChip>("alternative1ChoiceChip")->isChecked());
+  EXPECT_NE(screen->map()->route().signature, suezSignature);
+
+  // Swap goes back to the first option.
+  QTest::mouseClick(find<QPushButton>("swapButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(fieldText("fromPortWidget"), "Singapore (SGSIN)");
+  EXPECT_EQ(resultText("routeLabelLabel"), "via Suez");
+
+  EXPECT_TRUE(find<QWidget>("viaFieldWidget")->isHidden());
+  QTest::mouseClick(find<QPushButton>("addViaButton"), Qt::LeftButton);
+  processEvents();
+  PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  QTest::keyClicks(sheet->searchEdit(), "port 7");
+  QTest::mouseClick(sheet->rows()[0], Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_FALSE(find<QWidget>("viaFieldWidget")->isHidden());
+  EXPECT_TRUE(find<QWidget>("addViaButton")->isHidden());
+  EXPECT_EQ(resultText("routeLabelLabel"), "via Port 7");
+  EXPECT_FALSE(find<ChoiceChip>("alternative0ChoiceChip"));
+  QTest::mouseClick(find<QToolButton>("viaPortClearToolButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_FALSE(screen->controller()->via());
+  EXPECT_EQ(resultText("routeLabelLabel"), "via Suez");
+}
+
+TEST_F(SeaDistanceScreenTest, DeparturePickersDateThenTimeWithMidnightWhenTheTimeIsDismissed) {
+  SeaDistanceScreen* screen = openScreen();
+  EXPECT_EQ(fieldText("departureWidget"), "Set departure date & time");
+  QTest::mouseClick(find<QWidget>("departureWidget"), Qt::LeftButton);
+  processEvents();
+  const int year = QDate::currentDate().year();
+  EXPECT_EQ(datePickerRange(), std::make_pair(QDate(year - 1, 1, 1), QDate(year + 5, 1, 1)));
+  EXPECT_EQ(datePickerDay(), QDate::currentDate());
+  ASSERT_TRUE(answerDatePicker(QDate(year, 3, 5)));
+  processEvents();
+  ASSERT_TRUE(dismissPicker());
+  processEvents();
+  EXPECT_EQ(screen->controller()->departure(), QDateTime(QDate(year, 3, 5), QTime(0, 0)));
+  EXPECT_EQ(fieldText("departureWidget"),
+            SeaDistanceController::fmtDateTime(QDateTime(QDate(year, 3, 5), QTime(0, 0))));
+
+  // The date picker opens at the departure; dismissing it changes nothing.
+  QTest::mouseClick(find<QWidget>("departureWidget"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(datePickerDay(), QDate(year, 3, 5));
+  ASSERT_TRUE(dismissPicker());
+  processEvents();
+  EXPECT_EQ(screen->controller()->departure(), QDateTime(QDate(year, 3, 5), QTime(0, 0)));
+
+  QTest::mouseClick(find<QWidget>("departureWidget"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(answerDatePicker(QDate(year, 4, 1)));
+  processEvents();
+  ASSERT_TRUE(answerTimePicker(QTime(18, 30)));
+  processEvents();
+  EXPECT_EQ(screen->controller()->departure(), QDateTime(QDate(year, 4, 1), QTime(18, 30)));
+  QTest::mouseClick(find<QToolButton>("departureClearToolButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_FALSE(screen->controller()->departure());
+}
+
+TEST_F(SeaDistanceScreenTest, WideWindowsWidenTheColumnAndFixTheMapHeight) {
+  SeaDistanceScreen* screen = openScreen();
+  pick("fromPortWidget", "rott");
+  pick("toPortWidget", "sing");
+  processEvents();
+  EXPECT_TRUE(screen->isWide());
+  auto* column = find<QWidget>("seaDistanceColumnWidget");
+  EXPECT_EQ(column->maximumWidth(), SeaDistanceScreen::kWideColumn);
+  EXPECT_EQ(screen->map()->height(), SeaDistanceScreen::kWideMapHeight);
+  EXPECT_LE(find<QWidget>("routeCardFrame")->width(), 640);
+
+  shell->resize(600, 800);
+  processEvents();
+  EXPECT_FALSE(screen->isWide());
+  EXPECT_EQ(column->maximumWidth(), 640);
+  EXPECT_NE(screen->map()->height(), SeaDistanceScreen::kWideMapHeight);
+
+  // Typing a speed recomputes; the field keeps its focus.
+  auto* speed = find<QLineEdit>("speedLineEdit");
+  QApplication::setActiveWindow(shell.get());
+  speed->setFocus();
+  speed->selectAll();
+  QTest::keyClicks(speed, "0");
+  processEvents();
+  EXPECT_TRUE(speed->hasFocus());
+  EXPECT_EQ(resultText("speedPromptLabel"), SeaDistanceController::speedPrompt());
+}
+
+// The wide layout with the shipped data, saved when TIDEWICK_SCREENSHOT_DIR
+// names a folder.
+TEST_F(SeaDistanceScreenTest, Screenshots) {
+  const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "TIDEWICK_SCREENSHOT_DIR is not set";
+  for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+    const QString suffix = QStringLiteral("_%1x%2.png").arg(size.width()).arg(size.height());
+    SeaDistanceScreen* screen = openScreen(SeaDistanceController::shippedSources());
+    ASSERT_TRUE(screen);
+    shell->resize(size);
+    processEvents();
+    shell->grab().save(dir + "/sea_distance_empty" + suffix);
+    pick("fromPortWidget", "NLRTM");
+    pick("toPortWidget", "SGSIN");
+    QTest::keyClicks(find<QLineEdit>("consumptionLineEdit"), "28");
+    screen->controller()->setDeparture(QDateTime(QDate(2026, 12, 20), QTime(14, 0)));
+    processEvents(200);
+    shell->grab().save(dir + "/sea_distance_suez" + suffix);
+    auto* scroll = find<QScrollArea>("seaDistanceScrollArea");
+    scroll->ensureWidgetVisible(find<QWidget>("resultsCardFrame"));
+    processEvents(200);
+    shell->grab().save(dir + "/sea_distance_results" + suffix);
+    scroll->ensureWidgetVisible(find<QWidget>("mapCardFrame"));
+    processEvents(200);
+    shell->grab().save(dir + "/sea_distance_map" + suffix);
+    QTest::mouseClick(find<ChoiceChip>("alternative1ChoiceChip"), Qt::LeftButton);
+    processEvents(200);
+    shell->grab().save(dir + "/sea_distance_alternative" + suffix);
+  }
+}

@@ -4,6 +4,7 @@
 #include "modules/stowage/screens/stow_create_job_screen.h"
 #include "modules/stowage/screens/stow_grid_screen.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
+#include "modules/stowage/screens/stow_planner_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -20,7 +21,7 @@ void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowageSetup, placeholderBuilder(QStringLiteral("Setup"), routes::kStowageSetup));
   // The working screens read their job id argument themselves: any other argument leaves them waiting.
   table.add(routes::kStowageGrid, [](const RouteContext&) { return new StowGridScreen; });
-  table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
+  table.add(routes::kStowagePlanner, [](const RouteContext&) { return new StowPlannerScreen; });
   table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));
   table.add(routes::kStowagePastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kStowagePastJobs));
 }

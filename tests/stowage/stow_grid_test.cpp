@@ -487,6 +487,12 @@ TEST_F(StowGridScreenTest, MovingAnotherLayerKeepsAHalfTypedRow) {
   QTest::keyClick(edit, '5');
   EXPECT_EQ(edit->text(), QStringLiteral("7.5"));
   EXPECT_EQ(stored(job, StowDataset::finalData)[0].tonnageMt, 7.5);
+
+  // Tab follows the rows as they now stand: past the enabled buttons to Soy.
+  for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(field(soyEntry)->hasFocus());
+  for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(field(cornEntry)->hasFocus());
 }
 
 TEST_F(StowGridScreenTest, ADatasetSwitchRefillsTheFieldsFromStorage) {

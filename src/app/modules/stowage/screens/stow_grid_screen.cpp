@@ -16,6 +16,7 @@
 #include "shell/route.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
+#include "shell/tab_order.h"
 #include "shell/theme.h"
 
 #include <QFrame>
@@ -237,6 +238,7 @@ StowGridScreen::StowGridScreen(StowGridController* controller, QWidget* parent)
   const ScrollColumn body = makeScrollColumn(QStringLiteral("grid"), {16, 16, 16, 24}, 8);
   QWidget* content = body.column;
   QVBoxLayout* column = body.layout;
+  column_ = column;
 
   // The dataset selector.
   auto* selector = new QWidget(content);
@@ -358,8 +360,11 @@ void StowGridScreen::render() {
   const bool plan = controller_->dataset() == StowDataset::plan;
   planButton_->setChecked(plan);
   finalButton_->setChecked(!plan);
-  setButtonStyle(planButton_, plan ? ButtonStyle::Tonal : ButtonStyle::Outlined);
-  setButtonStyle(finalButton_, plan ? ButtonStyle::Outlined : ButtonStyle::Tonal);
+  if (shownPlan_ != plan) {
+    shownPlan_ = plan;
+    setButtonStyle(planButton_, plan ? ButtonStyle::Tonal : ButtonStyle::Outlined);
+    setButtonStyle(finalButton_, plan ? ButtonStyle::Outlined : ButtonStyle::Tonal);
+  }
 
   if (controller_->isLoading()) clearRows();
   if (!controller_->loadError().isEmpty()) {
@@ -386,7 +391,9 @@ void StowGridScreen::render() {
   diagramCard_->setVisible(controller_->showsDiagram());
   diagram_->setData(controller_->diagramData());
 
+  bool rebuilt = false;
   if (controller_->showsTransitDrafts() && !transitCard_) {
+    rebuilt = true;
     const auto& data = *controller_->jobData();
     QFrame* card = makeCard(QStringLiteral("transitDraftsCardFrame"));
     auto* layout = new QVBoxLayout(card);
@@ -427,12 +434,13 @@ void StowGridScreen::render() {
   }
 
   noGradesCard_->setVisible(!controller_->hasGrades());
-  renderHolds();
+  if (renderHolds() || rebuilt) orderTabsByLayout(column_);
   pages_->setCurrentIndex(ContentPage);
 }
 
-void StowGridScreen::renderHolds() {
+bool StowGridScreen::renderHolds() {
   const auto views = controller_->holdViews();
+  bool rebuilt = false;
   std::set<long long> holdsShown;
   std::set<long long> rowsShown;
   int holdIndex = 0;
@@ -440,12 +448,14 @@ void StowGridScreen::renderHolds() {
     holdsShown.insert(view.holdId);
     StowGridHoldCard*& card = holdCards_[view.holdId];
     if (!card) {
+      rebuilt = true;
       card = new StowGridHoldCard(holdsLayout_->parentWidget());
       const long long holdId = view.holdId;
       connect(card->add, &QPushButton::clicked, this, [this, holdId]() { runAndForget(addGrade(holdId)); });
     }
     card->setObjectName(QStringLiteral("hold_%1CardFrame").arg(view.holdId));
     if (holdsLayout_->indexOf(card) != holdIndex) {
+      rebuilt = true;
       holdsLayout_->removeWidget(card);
       holdsLayout_->insertWidget(holdIndex, card);
     }
@@ -466,6 +476,7 @@ void StowGridScreen::renderHolds() {
       StowGridEntryRow* row =
           rowFor(rowView.entryId, card->rowsBox, StowGridController::tonnageFieldText(rowView.tonnageMt));
       if (card->rowsLayout->indexOf(row) != rowIndex) {
+        rebuilt = true;
         card->rowsLayout->removeWidget(row);
         card->rowsLayout->insertWidget(rowIndex, row);
       }
@@ -482,6 +493,7 @@ void StowGridScreen::renderHolds() {
       ++it;
       continue;
     }
+    rebuilt = true;
     it->second->hide();
     it->second->deleteLater();
     it = rows_.erase(it);
@@ -499,10 +511,12 @@ void StowGridScreen::renderHolds() {
         ++row;
       }
     }
+    rebuilt = true;
     it->second->hide();
     it->second->deleteLater();
     it = holdCards_.erase(it);
   }
+  return rebuilt;
 }
 
 StowGridEntryRow* StowGridScreen::rowFor(long long entryId, QWidget* parent, const QString& initialText) {

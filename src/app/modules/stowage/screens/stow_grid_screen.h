@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <map>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -47,7 +48,8 @@ class StowGridScreen : public QWidget {
   void takeJob();
   void switchTo(bool plan);
   void render();
-  void renderHolds();
+  // True when a card or row was made, moved or removed.
+  bool renderHolds();
   void clearRows();
   void takeFocusAway();
   StowGridEntryRow* rowFor(long long entryId, QWidget* parent, const QString& initialText);
@@ -69,9 +71,11 @@ class StowGridScreen : public QWidget {
   QVBoxLayout* transitHost_;
   QPointer<QFrame> transitCard_;
   QFrame* noGradesCard_;
+  QVBoxLayout* column_;
   QVBoxLayout* holdsLayout_;
   std::map<long long, StowGridHoldCard*> holdCards_;
   std::map<long long, StowGridEntryRow*> rows_;
+  std::optional<bool> shownPlan_;
 };
 
 }  // namespace tw

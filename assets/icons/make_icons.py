@@ -125,6 +125,9 @@ ICONS = {
     "sort": "sort",
     "grid_on": "grid_on",
     "check_circle_outline": "check_circle_outline",
+    # stowage distribution rows
+    "arrow_upward": "arrow_upward",
+    "arrow_downward": "arrow_downward",
     # sign-in providers
     "apple": "apple",
     "window": "window",

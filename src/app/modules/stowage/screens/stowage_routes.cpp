@@ -2,7 +2,9 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/stowage/screens/stow_create_job_screen.h"
+#include "modules/stowage/screens/stow_grid_screen.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
+#include "modules/stowage/screens/stow_planner_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -17,8 +19,9 @@ void addStowageRoutes(RouteTable& table) {
   // The card reads its StowJob argument itself: any other argument leaves it waiting.
   table.add(routes::kStowageJob, [](const RouteContext&) { return new StowJobCardScreen; });
   table.add(routes::kStowageSetup, placeholderBuilder(QStringLiteral("Setup"), routes::kStowageSetup));
-  table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
-  table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
+  // The working screens read their job id argument themselves: any other argument leaves them waiting.
+  table.add(routes::kStowageGrid, [](const RouteContext&) { return new StowGridScreen; });
+  table.add(routes::kStowagePlanner, [](const RouteContext&) { return new StowPlannerScreen; });
   table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));
   table.add(routes::kStowagePastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kStowagePastJobs));
 }

@@ -5,8 +5,7 @@
 #include "modules/stowage/screens/stow_grid_controller.h"
 #include "modules/stowage/widgets/stow_suffix_line_edit.h"
 #include "modules/stowage/widgets/stowage_diagram.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -27,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -36,8 +34,6 @@
 
 namespace tw {
 namespace {
-
-enum Page { LoadingPage, ErrorPage, ContentPage };
 
 constexpr std::chrono::milliseconds kShortNotice{3000};
 
@@ -222,18 +218,7 @@ StowGridScreen::StowGridScreen(StowGridController* controller, QWidget* parent)
   setObjectName(QStringLiteral("stowGridScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Distribution"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("gridPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("gridPagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("grid"), {16, 16, 16, 24}, 8);
   QWidget* content = body.column;
@@ -313,7 +298,7 @@ StowGridScreen::StowGridScreen(StowGridController* controller, QWidget* parent)
   holdsLayout_->setSpacing(8);
   column->addLayout(holdsLayout_);
   column->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   // Dragging the list takes the keyboard away, as a tap outside a field does.
@@ -368,19 +353,11 @@ void StowGridScreen::render() {
 
   if (controller_->isLoading()) clearRows();
   if (!controller_->loadError().isEmpty()) {
-    if (!errorPanel_ || shownError_ != controller_->loadError()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
-      shownError_ = controller_->loadError();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
-    }
-    pages_->setCurrentIndex(ErrorPage);
+    pages_->showError(controller_->loadError(), [this]() { runAndForget(reload()); });
     return;
   }
   if (!controller_->jobId() || controller_->isLoading()) {
-    pages_->setCurrentIndex(LoadingPage);
+    pages_->showLoading();
     return;
   }
 
@@ -435,7 +412,7 @@ void StowGridScreen::render() {
 
   noGradesCard_->setVisible(!controller_->hasGrades());
   if (renderHolds() || rebuilt) orderTabsByLayout(column_);
-  pages_->setCurrentIndex(ContentPage);
+  pages_->showContent();
 }
 
 bool StowGridScreen::renderHolds() {

@@ -16,12 +16,11 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tw {
 
-class LoadErrorPanel;
+class LoadStatePages;
 class ScreenFrame;
 class StowageDiagram;
 class StowGridController;
@@ -56,10 +55,7 @@ class StowGridScreen : public QWidget {
 
   StowGridController* controller_;
   ScreenFrame* frame_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  LoadErrorPanel* errorPanel_ = nullptr;
-  QString shownError_;
+  LoadStatePages* pages_ = nullptr;
   QPushButton* planButton_;
   QPushButton* finalButton_;
   QLabel* totalCaption_;

@@ -4,8 +4,7 @@
 #include "features/settings/settings_tile.h"
 #include "modules/stowage/screens/stow_job_card_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -21,13 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tw {
 namespace {
-
-enum Page { LoadingPage, ErrorPage, ContentPage };
 
 struct Tile {
   const char* objectName;
@@ -70,18 +66,7 @@ StowJobCardScreen::StowJobCardScreen(StowJobCardController* controller, QWidget*
   frame_ = ScreenFrame::fill(this, QStringLiteral("Stowage Job"));
   frame_->titleLabel()->setTextFormat(Qt::PlainText);
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("jobCardPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("jobCardPagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("jobCard"), {16, 16, 16, 24}, 12);
   QWidget* content = body.column;
@@ -135,7 +120,7 @@ StowJobCardScreen::StowJobCardScreen(StowJobCardController* controller, QWidget*
   column->addSpacing(4);
   column->addWidget(toggle_);
   column->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   auto* aware = new RouteAwareness(this);
@@ -169,20 +154,12 @@ void StowJobCardScreen::open(const QString& route) {
 void StowJobCardScreen::render() {
   const auto& job = controller_->job();
   if (!controller_->loadError().isEmpty()) {
-    if (!errorPanel_ || shownError_ != controller_->loadError()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
-      shownError_ = controller_->loadError();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
-    }
-    pages_->setCurrentIndex(ErrorPage);
+    pages_->showError(controller_->loadError(), [this]() { runAndForget(reload()); });
     return;
   }
   if (!job || controller_->isLoading()) {
     frame_->setTitle(QStringLiteral("Stowage Job"));
-    pages_->setCurrentIndex(LoadingPage);
+    pages_->showLoading();
     return;
   }
   frame_->setTitle(job->name);
@@ -198,7 +175,7 @@ void StowJobCardScreen::render() {
   toggle_->setText(completed ? QStringLiteral("Reopen Job") : QStringLiteral("Mark Job Completed"));
   toggle_->setIcon(
       Icons::icon(completed ? QStringLiteral("undo") : QStringLiteral("check_circle_outline"), colors().primary));
-  pages_->setCurrentIndex(ContentPage);
+  pages_->showContent();
 }
 
 }  // namespace tw

@@ -12,11 +12,10 @@
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 namespace tw {
 
-class LoadErrorPanel;
+class LoadStatePages;
 class ScreenFrame;
 class StowJobCardController;
 
@@ -38,10 +37,7 @@ class StowJobCardScreen : public QWidget {
 
   StowJobCardController* controller_;
   ScreenFrame* frame_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  LoadErrorPanel* errorPanel_ = nullptr;
-  QString shownError_;
+  LoadStatePages* pages_ = nullptr;
   QLabel* vessel_;
   QLabel* placeAndDate_;
   QLabel* statusChip_;

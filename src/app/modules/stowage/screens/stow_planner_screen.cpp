@@ -4,8 +4,7 @@
 #include "modules/stowage/screens/stow_planner_controller.h"
 #include "modules/stowage/widgets/stowage_diagram.h"
 #include "shared/input/input_filters.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -25,15 +24,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
 
 namespace tw {
 namespace {
-
-enum Page { LoadingPage, ErrorPage, ContentPage };
 
 using Field = StowPlannerController::Field;
 using Line = StowPlannerController::Line;
@@ -150,18 +146,7 @@ StowPlannerScreen::StowPlannerScreen(StowPlannerController* controller, QWidget*
   setObjectName(QStringLiteral("stowPlannerScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Planner"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("plannerPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("plannerPagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("planner"), {16, 16, 16, 24}, 8);
   QWidget* content = body.column;
@@ -270,7 +255,7 @@ StowPlannerScreen::StowPlannerScreen(StowPlannerController* controller, QWidget*
   column->addWidget(seedCard);
   column->addStretch(1);
 
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   // Dragging the list takes the keyboard away, as a tap outside a field does.
@@ -332,19 +317,11 @@ void StowPlannerScreen::mousePressEvent(QMouseEvent* event) {
 
 void StowPlannerScreen::render() {
   if (!controller_->loadError().isEmpty()) {
-    if (!errorPanel_ || shownError_ != controller_->loadError()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
-      shownError_ = controller_->loadError();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
-    }
-    pages_->setCurrentIndex(ErrorPage);
+    pages_->showError(controller_->loadError(), [this]() { runAndForget(reload()); });
     return;
   }
   if (!controller_->jobId() || controller_->isLoading()) {
-    pages_->setCurrentIndex(LoadingPage);
+    pages_->showLoading();
     return;
   }
 
@@ -397,7 +374,7 @@ void StowPlannerScreen::render() {
   firstSeeded_->setVisible(!seeded.isEmpty());
   seed_->setText(controller_->seedButtonText());
   seed_->setEnabled(!controller_->isSeeding());
-  pages_->setCurrentIndex(ContentPage);
+  pages_->showContent();
 }
 
 }  // namespace tw

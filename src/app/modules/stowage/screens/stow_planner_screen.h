@@ -14,11 +14,10 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 
 namespace tw {
 
-class LoadErrorPanel;
+class LoadStatePages;
 class ScreenFrame;
 class StowageDiagram;
 class StowPlannerController;
@@ -44,10 +43,7 @@ class StowPlannerScreen : public QWidget {
 
   StowPlannerController* controller_;
   ScreenFrame* frame_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  LoadErrorPanel* errorPanel_ = nullptr;
-  QString shownError_;
+  LoadStatePages* pages_ = nullptr;
   int fieldsGeneration_ = 0;
   QFrame* diagramCard_;
   StowageDiagram* diagram_;

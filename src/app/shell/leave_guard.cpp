@@ -51,7 +51,13 @@ QCoro::Task<> LeaveGuard::requestLeave() {
   const bool discard = co_await std::move(asked);
   if (!self) co_return;
   asking_ = false;
-  if (discard) leave();
+  if (!discard) co_return;
+  if (onDiscard_) {
+    QCoro::Task<> undone = onDiscard_();
+    co_await std::move(undone);
+    co_return;
+  }
+  leave();
 }
 
 void LeaveGuard::leave() {

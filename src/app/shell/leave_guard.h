@@ -36,6 +36,10 @@ class LeaveGuard : public QObject {
   // nothing.
   QCoro::Task<> requestLeave();
 
+  // Runs instead of closing the route after the confirming answer, for a
+  // form that must undo something before it goes (it closes the route itself).
+  void setOnDiscard(std::function<QCoro::Task<>()> onDiscard) { onDiscard_ = std::move(onDiscard); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -45,6 +49,7 @@ class LeaveGuard : public QObject {
   QWidget* screen_;
   std::function<bool()> hasUnsavedEdits_;
   ConfirmRequest question_;
+  std::function<QCoro::Task<>()> onDiscard_;
   bool asking_ = false;
 };
 

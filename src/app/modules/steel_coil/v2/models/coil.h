@@ -7,6 +7,7 @@
 #include "modules/steel_coil/v2/models/job_enums.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
@@ -129,3 +130,6 @@ struct CoilPhoto {
 };
 
 }  // namespace tw::coil
+
+// The issue selector hands its list back as a route result.
+Q_DECLARE_METATYPE(tw::coil::SelectedIssue)

@@ -1,0 +1,406 @@
+#include "modules/steel_coil/v2/screens/coil_entry_controller.h"
+
+#include "core/async/error_hooks.h"
+#include "core/barcodes/live_barcode_scanner.h"
+#include "core/logging/crash_logger.h"
+#include "core/photos/photo_route_arguments.h"
+#include "core/storage/photo_storage_service.h"
+#include "modules/steel_coil/v2/repository/coil_repository.h"
+#include "platform/platform_registry.h"
+
+namespace tw::coil {
+
+namespace {
+
+LiveBarcodeScanner* platformScanner(QObject* parent) {
+  return new LiveBarcodeScanner(PlatformRegistry::instance().shared<CameraService>(), {}, parent);
+}
+
+std::optional<QString> textOrNone(const QString& text) {
+  return text.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+}  // namespace
+
+CoilEntryController::CoilEntryController(const QVariant& arguments, CoilRepository& coils, CrashLogger& crashLogger,
+                                         ScannerFactory scanners, QObject* parent)
+    : QObject(parent),
+      coils_(coils),
+      crashLogger_(crashLogger),
+      scanners_(scanners ? std::move(scanners) : ScannerFactory(platformScanner)) {
+  readArguments(arguments);
+}
+
+CoilEntryController::CoilEntryController(const QVariant& arguments, QObject* parent)
+    : QObject(parent),
+      ownedCoils_(std::make_unique<CoilRepository>()),
+      coils_(*ownedCoils_),
+      crashLogger_(CrashLogger::instance()),
+      scanners_(platformScanner) {
+  readArguments(arguments);
+}
+
+void CoilEntryController::readArguments(const QVariant& arguments) {
+  if (arguments.typeId() != QMetaType::QVariantMap) return;
+  const QVariantMap map = arguments.toMap();
+  const QVariant job = map.value(QStringLiteral("job"));
+  if (job.metaType() != QMetaType::fromType<Job>()) return;
+  job_ = job.value<Job>();
+  editCoilId_ = integerArgument(map, QStringLiteral("coilId"));
+}
+
+CoilEntryController::~CoilEntryController() { dropScanner(); }
+
+void CoilEntryController::load() {
+  if (loaded_) return;
+  loaded_ = true;
+  if (!job_) {
+    loading_ = false;
+    Q_EMIT changed();
+    return;
+  }
+  if (!editCoilId_) {
+    startScanner();
+    applyStickyProductType();
+    loading_ = false;
+    Q_EMIT changed();
+    return;
+  }
+  const std::optional<Coil> coil = coils_.getCoilById(*editCoilId_);
+  if (coil) {
+    photos_ = coils_.listPhotosForCoil(coil->id);
+    barcode_ = coil->barcode.value_or(QString());
+    productOther_ = coil->productTypeOther.value_or(QString());
+    notes_ = coil->notes.value_or(QString());
+    const QString trimmed = barcode_.trimmed();
+    barcodeWasEmpty_ = trimmed.isEmpty();
+    if (!barcodeWasEmpty_) sameBarcode_ = coils_.findCoilsByBarcode(trimmed, coil->id, job_->id);
+    coilId_ = coil->id;
+    sequenceNum_ = coil->sequenceNum;
+    productType_ = coil->productType;
+    issues_ = coil->issues;
+    silverNitrate_ = coil->silverNitrateTest;
+    loadedStatus_ = coil->captureStatus;
+  }
+  loading_ = false;
+  Q_EMIT changed();
+}
+
+QString CoilEntryController::title() const {
+  if (!job_) return QString();
+  if (editCoilId_)
+    return sequenceNum_ ? QStringLiteral("Edit Coil %1").arg(*sequenceNum_) : QStringLiteral("Edit Coil");
+  if (!sequenceNum_) return job_->name + QStringLiteral(" · New Coil");
+  return job_->name + QStringLiteral(" · Coil %1").arg(*sequenceNum_);
+}
+
+std::optional<QString> CoilEntryController::productTypeError() const {
+  return productTypeMissing_ ? std::optional<QString>(kProductTypeMissing) : std::nullopt;
+}
+
+bool CoilEntryController::isBarcodeLocked() const {
+  if (!editCoilId_) return coilId_.has_value();
+  return !(barcodeWasEmpty_ || loadedStatus_ == CaptureStatus::duplicate || loadedStatus_ == CaptureStatus::failed);
+}
+
+QString CoilEntryController::duplicateNote() const {
+  if (!editCoilId_ || sameBarcode_.isEmpty()) return QString();
+  QStringList names;
+  for (const Coil& coil : sameBarcode_) names << QStringLiteral("Coil %1").arg(coil.sequenceNum);
+  return QStringLiteral("This barcode is also on ") + names.join(QStringLiteral(", "));
+}
+
+QString CoilEntryController::photosPlaceholder() const {
+  return coilId_ ? QStringLiteral("No photos yet — tap Add to capture")
+                 : QStringLiteral("Commit a barcode first to enable photos");
+}
+
+QString CoilEntryController::discardText() const {
+  return editCoilId_ ? QStringLiteral("Your unsaved edits will be lost.")
+                     : QStringLiteral("This will delete the coil you just started.");
+}
+
+void CoilEntryController::setBarcodeText(const QString& text) { barcode_ = text; }
+
+void CoilEntryController::setProductOtherText(const QString& text) { productOther_ = text; }
+
+void CoilEntryController::setNotesText(const QString& text) {
+  if (notes_ == text) return;
+  notes_ = text;
+  markChanged();
+}
+
+void CoilEntryController::chooseProductType(ProductType type) {
+  productType_ = type;
+  productTypeMissing_ = false;
+  if (type != ProductType::other) productOtherError_.reset();
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+void CoilEntryController::chooseSilverNitrate(SilverNitrateResult result) {
+  silverNitrate_ = result;
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+void CoilEntryController::removeIssue(const QString& issueId) {
+  issues_.removeIf([&](const SelectedIssue& issue) { return issue.id == issueId; });
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+void CoilEntryController::markChanged() {
+  if (changed_) return;
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+void CoilEntryController::startScanner() {
+  dropScanner();
+  scanner_ = scanners_(this);
+  ++scannerGeneration_;
+}
+
+void CoilEntryController::dropScanner() {
+  if (!scanner_) return;
+  LiveBarcodeScanner* scanner = scanner_;
+  scanner_ = nullptr;
+  scanner->release();
+  scanner->deleteLater();
+}
+
+void CoilEntryController::applyStickyProductType() {
+  const QList<std::pair<Coil, int>> coils = coils_.listCoilsForJob(job_->id);
+  std::optional<ProductType> seedType;
+  std::optional<QString> seedText;
+  if (!coils.isEmpty()) {
+    // Highest number first: the last coil of the job.
+    seedType = coils.front().first.productType;
+    seedText = coils.front().first.productTypeOther;
+  } else {
+    seedType = job_->defaultProductType;
+    seedText = job_->defaultProductTypeOther;
+  }
+  if (!seedType) return;
+  productType_ = seedType;
+  productOther_ = *seedType == ProductType::other && seedText ? *seedText : QString();
+}
+
+void CoilEntryController::fail(const QString& prefix, std::exception_ptr error) {
+  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Coil entry: ") + prefix);
+  Q_EMIT notice(prefix + describeException(error));
+}
+
+QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
+  if (editCoilId_ || coilId_ || committing_ || !job_) co_return;
+  const QString trimmed = value.trimmed();
+  if (trimmed.isEmpty()) co_return;
+  QPointer<CoilEntryController> self(this);
+  committing_ = true;
+  Q_EMIT changed();
+  try {
+    const std::optional<Coil> existing = coils_.findByBarcodeInJob(trimmed, job_->id);
+    if (existing) {
+      std::optional<CoilDuplicateChoice> choice;
+      if (prompts_.askDuplicate) {
+        QCoro::Task<std::optional<CoilDuplicateChoice>> asked = prompts_.askDuplicate(*existing);
+        choice = co_await std::move(asked);
+      }
+      if (!self) co_return;
+      if (choice == CoilDuplicateChoice::viewExisting) {
+        committing_ = false;
+        Q_EMIT openExistingRequested(existing->id);
+        co_return;
+      }
+      if (choice != CoilDuplicateChoice::addAnyway) {
+        committing_ = false;
+        barcode_.clear();
+        Q_EMIT changed();
+        co_return;
+      }
+    }
+    const Coil coil = coils_.createCoil(job_->id, trimmed);
+    coilId_ = coil.id;
+    sequenceNum_ = coil.sequenceNum;
+    barcode_ = coil.barcode.value_or(trimmed);
+    changed_ = true;
+    dropScanner();
+  } catch (...) {
+    if (!self) co_return;
+    committing_ = false;
+    fail(QStringLiteral("Could not add coil: "), std::current_exception());
+    Q_EMIT changed();
+    co_return;
+  }
+  committing_ = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<> CoilEntryController::editDamages() {
+  if (!prompts_.pickIssues) co_return;
+  QPointer<CoilEntryController> self(this);
+  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = prompts_.pickIssues(issues_);
+  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
+  if (!self || !result) co_return;
+  issues_ = *result;
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+bool CoilEntryController::checkBeforeSave() {
+  if (!coilId_) {
+    Q_EMIT notice(kNoCoilNotice);
+    return false;
+  }
+  const bool otherOk = !(productType_ == ProductType::other && productOther_.trimmed().isEmpty());
+  productOtherError_ = otherOk ? std::nullopt : std::optional<QString>(kProductOtherMissing);
+  if (!productType_) {
+    productTypeMissing_ = true;
+    Q_EMIT changed();
+    return false;
+  }
+  Q_EMIT changed();
+  return otherOk;
+}
+
+CaptureStatus CoilEntryController::editSaveStatus() const {
+  const QString trimmed = barcode_.trimmed();
+  if (trimmed.isEmpty()) return CaptureStatus::pending;
+  if (job_ && coilId_ && !coils_.findCoilsByBarcode(trimmed, *coilId_, job_->id).isEmpty())
+    return CaptureStatus::duplicate;
+  if (loadedStatus_ == CaptureStatus::pending || loadedStatus_ == CaptureStatus::failed ||
+      loadedStatus_ == CaptureStatus::duplicate)
+    return CaptureStatus::success;
+  return loadedStatus_;
+}
+
+void CoilEntryController::store() {
+  if (!coilId_ || !job_) return;
+  CoilFields fields;
+  fields.barcode = textOrNone(barcode_);
+  if (editCoilId_) fields.captureStatus = editSaveStatus();
+  fields.issues = issues_;
+  fields.notes = textOrNone(notes_);
+  fields.productType = productType_;
+  if (productType_ == ProductType::other) fields.productTypeOther = textOrNone(productOther_);
+  fields.silverNitrateTest = silverNitrate_;
+  coils_.updateCoilFields(*coilId_, fields);
+}
+
+QCoro::Task<> CoilEntryController::save() { return runSave(SaveKind::edit); }
+QCoro::Task<> CoilEntryController::saveAndExit() { return runSave(SaveKind::exit); }
+QCoro::Task<> CoilEntryController::saveAndScanNext() { return runSave(SaveKind::next); }
+
+QCoro::Task<> CoilEntryController::runSave(SaveKind kind) {
+  if (saving_) co_return;
+  if (!checkBeforeSave()) co_return;
+  QPointer<CoilEntryController> self(this);
+  saving_ = true;
+  Q_EMIT changed();
+  try {
+    store();
+  } catch (...) {
+    saving_ = false;
+    fail(QStringLiteral("Could not save coil: "), std::current_exception());
+    Q_EMIT changed();
+    co_return;
+  }
+  if (kind == SaveKind::edit) {
+    changed_ = false;
+    Q_EMIT closeRequested();
+    co_return;
+  }
+  ++saveCount_;
+  if (kind == SaveKind::exit) {
+    if (prompts_.reminder) {
+      QCoro::Task<> reminded = prompts_.reminder(saveCount_);
+      co_await std::move(reminded);
+      if (!self) co_return;
+    }
+    changed_ = false;
+    Q_EMIT closeRequested();
+    co_return;
+  }
+  coilId_.reset();
+  sequenceNum_.reset();
+  issues_.clear();
+  silverNitrate_ = SilverNitrateResult::notTested;
+  photos_.clear();
+  productTypeMissing_ = false;
+  productOtherError_.reset();
+  changed_ = false;
+  saving_ = false;
+  startScanner();
+  barcode_.clear();
+  productOther_.clear();
+  notes_.clear();
+  try {
+    applyStickyProductType();
+  } catch (...) {
+    fail(QStringLiteral("Could not read the last coil: "), std::current_exception());
+  }
+  Q_EMIT changed();
+  Q_EMIT scrollToTopRequested();
+  if (prompts_.reminder) {
+    QCoro::Task<> reminded = prompts_.reminder(saveCount_);
+    co_await std::move(reminded);
+    if (!self) co_return;
+  }
+  Q_EMIT notice(kNextCoilNotice);
+}
+
+QCoro::Task<> CoilEntryController::addPhotos() {
+  if (!coilId_ || !job_ || !prompts_.capturePhotos) co_return;
+  QPointer<CoilEntryController> self(this);
+  const long long coilId = *coilId_;
+  const QString folder = QStringLiteral("photos/%1/coils/%2").arg(job_->id).arg(coilId);
+  QCoro::Task<QStringList> captured = prompts_.capturePhotos(folder);
+  const QStringList paths = co_await std::move(captured);
+  if (!self || paths.isEmpty()) co_return;
+  for (const QString& path : paths) {
+    if (!self) co_return;
+    photos_.append(coils_.addPhoto(coilId, path, CoilPhotoType::general));
+  }
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+QCoro::Task<> CoilEntryController::deletePhoto(int index) {
+  if (index < 0 || index >= photos_.size() || !prompts_.confirmDeletePhoto) co_return;
+  QPointer<CoilEntryController> self(this);
+  const CoilPhoto photo = photos_.at(index);
+  QCoro::Task<bool> asked = prompts_.confirmDeletePhoto();
+  const bool confirmed = co_await std::move(asked);
+  if (!self || !confirmed) co_return;
+  co_await coils_.deletePhoto(photo);
+  if (!self) co_return;
+  photos_.removeIf([&](const CoilPhoto& p) { return p.id == photo.id; });
+  changed_ = true;
+  Q_EMIT changed();
+}
+
+void CoilEntryController::viewPhoto(int index) {
+  if (index < 0 || index >= photos_.size()) return;
+  QStringList paths;
+  QList<std::optional<QString>> captions;
+  for (const CoilPhoto& photo : photos_) {
+    paths << photo.filepath;
+    captions << photo.caption;
+  }
+  Q_EMIT viewPhotosRequested(paths, captions, index);
+}
+
+QCoro::Task<> CoilEntryController::discard() {
+  QPointer<CoilEntryController> self(this);
+  if (!editCoilId_ && coilId_) {
+    const long long coilId = *coilId_;
+    co_await coils_.deleteCoil(coilId);
+    if (!self) co_return;
+    coilId_.reset();
+  }
+  changed_ = false;
+  Q_EMIT closeRequested();
+}
+
+}  // namespace tw::coil

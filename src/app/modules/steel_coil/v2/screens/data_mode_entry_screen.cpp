@@ -1,0 +1,438 @@
+#include "modules/steel_coil/v2/screens/data_mode_entry_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/storage/camera_screen_launcher.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/widgets/photo_viewer.h"
+#include "modules/steel_coil/v2/screens/data_mode_entry_controller.h"
+#include "modules/steel_coil/v2/screens/issue_selector_screen.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "modules/steel_coil/v2/widgets/coil_duplicate_dialog.h"
+#include "modules/steel_coil/v2/widgets/coil_entry_style.h"
+#include "modules/steel_coil/v2/widgets/damages_section.h"
+#include "modules/steel_coil/v2/widgets/extracted_field_row.h"
+#include "modules/steel_coil/v2/widgets/label_photo_capture.h"
+#include "modules/steel_coil/v2/widgets/product_type_selector.h"
+#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
+#include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
+#include "shared/input/input_filters.h"
+#include "shared/widgets/photos_grid.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/confirm_dialog.h"
+#include "shell/icons.h"
+#include "shell/leave_guard.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tw::coil {
+
+namespace {
+
+using Field = DataModeEntryController::Field;
+
+constexpr std::chrono::milliseconds kShortNotice{2000};
+
+// The layer over the screen while a label is read: it keeps the keyboard and
+// swallows every key, so nothing under it (fields, Tab, Esc) can be reached.
+class InputBlockingLayer : public QWidget {
+ public:
+  explicit InputBlockingLayer(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+
+ protected:
+  bool event(QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride: event->accept(); return true;
+      default: return QWidget::event(event);
+    }
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+struct FieldSpec {
+  Field field;
+  const char* label;
+  const char* name;
+  FieldCapitalisation capitalisation;
+  bool mass;
+};
+
+constexpr std::array<FieldSpec, 8> kFieldSpecs{{
+    {Field::coilId, "Coil ID", "coilId", FieldCapitalisation::characters, false},
+    {Field::netMass, "Net weight (kg)", "netMass", FieldCapitalisation::none, true},
+    {Field::grossMass, "Gross weight (kg)", "grossMass", FieldCapitalisation::none, true},
+    {Field::manufacturer, "Manufacturer", "manufacturer", FieldCapitalisation::words, false},
+    {Field::specification, "Specification", "specification", FieldCapitalisation::none, false},
+    {Field::size, "Size", "size", FieldCapitalisation::none, false},
+    {Field::coating, "Coating", "coating", FieldCapitalisation::characters, false},
+    {Field::heatNumber, "Heat number", "heatNumber", FieldCapitalisation::characters, false},
+}};
+
+QPushButton* bigButton(const QString& text, const QString& name, ButtonStyle style, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  setButtonStyle(button, style);
+  button->setFixedHeight(52);
+  return button;
+}
+
+}  // namespace
+
+DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntryController* controller,
+                                         QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new DataModeEntryController(arguments)) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("dataModeEntryScreen"));
+  frame_ = ScreenFrame::fill(this, QString());
+
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("dataModeEntryStackedWidget"));
+  auto* loading = new QWidget;
+  auto* loadingLayout = new QVBoxLayout(loading);
+  loadingLayout->addWidget(new ProgressCircle(36, loading), 0, Qt::AlignCenter);
+  pages_->addWidget(loading);
+  auto* notFound = new QLabel(QStringLiteral("Job not found"));
+  notFound->setObjectName(QStringLiteral("jobNotFoundLabel"));
+  notFound->setAlignment(Qt::AlignCenter);
+  pages_->addWidget(notFound);
+
+  auto* formPage = new QWidget;
+  auto* formLayout = new QVBoxLayout(formPage);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->setSpacing(0);
+  banner_ = new QFrame(formPage);
+  banner_->setObjectName(QStringLiteral("ocrBannerFrame"));
+  banner_->setStyleSheet(QStringLiteral("QFrame#ocrBannerFrame { background: %1; border-radius: 12px; }")
+                             .arg(colors().errorContainer.name()));
+  auto* bannerLayout = new QHBoxLayout(banner_);
+  bannerLayout->setContentsMargins(16, 10, 8, 10);
+  auto* bannerIcon = new QLabel(banner_);
+  bannerIcon->setPixmap(Icons::pixmap(QStringLiteral("warning_amber"), 24, colors().onErrorContainer));
+  bannerText_ = new QLabel(banner_);
+  bannerText_->setObjectName(QStringLiteral("ocrBannerLabel"));
+  bannerText_->setTextFormat(Qt::PlainText);
+  bannerText_->setWordWrap(true);
+  setTextColor(bannerText_, colors().onErrorContainer);
+  auto* bannerOk = new QPushButton(QStringLiteral("OK"), banner_);
+  bannerOk->setObjectName(QStringLiteral("ocrBannerOkButton"));
+  setButtonStyle(bannerOk, ButtonStyle::Text);
+  bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
+  bannerLayout->addWidget(bannerText_, 1);
+  bannerLayout->addWidget(bannerOk, 0, Qt::AlignVCenter);
+  auto* bannerHolder = new QWidget(formPage);
+  auto* bannerHolderLayout = new QVBoxLayout(bannerHolder);
+  bannerHolderLayout->setContentsMargins(16, 8, 16, 0);
+  bannerHolderLayout->addWidget(banner_);
+  formLayout->addWidget(bannerHolder);
+  const ScrollColumn form = makeScrollColumn(QStringLiteral("dataModeEntry"), {16, 12, 16, 100}, 8);
+  scroll_ = form.scroll;
+  formLayout->addWidget(scroll_, 1);
+  pages_->addWidget(formPage);
+  frame_->setBody(pages_);
+  buildForm(form.layout, form.column);
+  connect(bannerOk, &QPushButton::clicked, controller_, &DataModeEntryController::hideBanner);
+
+  // While the label is read a dark layer covers the whole screen and takes all input.
+  overlay_ = new InputBlockingLayer(this);
+  overlay_->setObjectName(QStringLiteral("extractingOverlayWidget"));
+  overlay_->setAttribute(Qt::WA_StyledBackground, true);
+  overlay_->setStyleSheet(QStringLiteral("QWidget#extractingOverlayWidget { background: rgba(0, 0, 0, 115); }"));
+  auto* overlayLayout = new QVBoxLayout(overlay_);
+  overlayLayout->setAlignment(Qt::AlignCenter);
+  auto* overlaySpinner = new ProgressCircle(40, overlay_);
+  overlaySpinner->setColor(Qt::white);
+  auto* overlayText = new QLabel(QStringLiteral("Extracting…"), overlay_);
+  overlayText->setObjectName(QStringLiteral("extractingLabel"));
+  QFont semi = overlayText->font();
+  semi.setWeight(QFont::DemiBold);
+  overlayText->setFont(semi);
+  overlayText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  overlayLayout->addWidget(overlaySpinner, 0, Qt::AlignCenter);
+  overlayLayout->addWidget(overlayText, 0, Qt::AlignCenter);
+  overlay_->hide();
+
+  guard_ = new LeaveGuard(this, frame_, [this] { return controller_->isDirty(); },
+                          {QStringLiteral("Discard changes?"), controller_->discardText(), QStringLiteral("Discard"),
+                           QStringLiteral("Keep editing"), ConfirmStyle::Filled});
+  guard_->setOnDiscard([this]() { return controller_->discard(); });
+
+  DataModePrompts prompts;
+  prompts.captureLabel = [this]() { return defaultCameraScreenLauncher()->captureSingle(this, false); };
+  prompts.askDuplicate = [this](Coil existing) {
+    return showCoilDuplicateDialog(this, std::move(existing), QStringLiteral("Coil ID"));
+  };
+  prompts.confirmRerun = [this]() {
+    return confirm(this, {QStringLiteral("Re-run OCR?"),
+                          QStringLiteral("This replaces current field values with fresh OCR results."),
+                          QStringLiteral("Re-run"), QStringLiteral("Cancel"), ConfirmStyle::Filled});
+  };
+  prompts.confirmDeletePhoto = [this]() {
+    return confirm(this, {QStringLiteral("Delete photo?"), QStringLiteral("This cannot be undone."),
+                          QStringLiteral("Delete"), QStringLiteral("Cancel"), ConfirmStyle::Destructive});
+  };
+  prompts.reminder = [this](int count) { return maybeShowSilverNitrateReminder(this, count); };
+  prompts.capturePhotos = [this](QString folder) {
+    return PhotoStorageService::instance().captureMultipleAndSave(this, std::move(folder));
+  };
+  prompts.pickIssues = [this](QList<SelectedIssue> current) {
+    return IssueSelectorScreen::pick(this, std::move(current));
+  };
+  controller_->setPrompts(std::move(prompts));
+
+  connect(controller_, &DataModeEntryController::changed, this, &DataModeEntryScreen::render);
+  connect(controller_, &DataModeEntryController::textsReplaced, this, &DataModeEntryScreen::renderTexts);
+  connect(controller_, &DataModeEntryController::formValidated, this, &DataModeEntryScreen::validateFields);
+  connect(controller_, &DataModeEntryController::notice, this,
+          [this](const QString& text) { showNotice(this, text, std::nullopt, kShortNotice); });
+  connect(controller_, &DataModeEntryController::closeRequested, this, [this]() {
+    if (Route* route = Route::of(this); route && route->isActive()) route->close();
+  });
+  connect(controller_, &DataModeEntryController::openExistingRequested, this, [this](long long coilId) {
+    Navigator* nav = Navigator::of(this);
+    if (!nav || !controller_->job()) return;
+    const QVariantMap arguments{{QStringLiteral("job"), QVariant::fromValue(*controller_->job())},
+                                {QStringLiteral("coilId"), coilId}};
+    nav->pushReplacementNamed(routes::kCoilEntryData, arguments);
+  });
+  connect(controller_, &DataModeEntryController::scrollToTopRequested, this, &DataModeEntryScreen::scrollToTop);
+  connect(controller_, &DataModeEntryController::viewPhotosRequested, this,
+          [this](const QStringList& paths, const QList<std::optional<QString>>& captions, int index) {
+            showPhotoViewer(this, paths, captions, index);
+          });
+
+  hideNotice(this);
+  controller_->load();
+  renderTexts();
+  render();
+}
+
+void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
+  label_ = new LabelPhotoCapture(form);
+  label_->setOnCapture([this]() { runAndForget(controller_->captureOrRecaptureLabel()); });
+  column->addWidget(label_);
+
+  labelActions_ = new QWidget(form);
+  auto* actions = new QHBoxLayout(labelActions_);
+  actions->setContentsMargins(0, 0, 0, 0);
+  actions->setSpacing(8);
+  rerun_ = new QPushButton(QStringLiteral("Re-run OCR"), labelActions_);
+  rerun_->setObjectName(QStringLiteral("rerunOcrButton"));
+  rerun_->setIcon(Icons::icon(QStringLiteral("refresh"), colors().primary));
+  setButtonStyle(rerun_, ButtonStyle::Outlined);
+  recapture_ = new QPushButton(QStringLiteral("Re-capture"), labelActions_);
+  recapture_->setObjectName(QStringLiteral("recaptureButton"));
+  recapture_->setIcon(Icons::icon(QStringLiteral("photo_camera"), colors().primary));
+  setButtonStyle(recapture_, ButtonStyle::Outlined);
+  actions->addWidget(rerun_, 1);
+  actions->addWidget(recapture_, 1);
+  column->addWidget(labelActions_);
+  connect(rerun_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->rerunOcr()); });
+  connect(recapture_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->captureOrRecaptureLabel()); });
+
+  column->addWidget(
+      makeEntrySectionHeading(QStringLiteral("Extracted from label"), QStringLiteral("extractedHeadingLabel"), form));
+  for (const FieldSpec& spec : kFieldSpecs) {
+    auto* row = new ExtractedFieldRow(QString::fromUtf8(spec.label), QString::fromLatin1(spec.name), form);
+    row->setCapitalisation(spec.capitalisation);
+    if (spec.mass) {
+      row->setDecimalKeyboard(true);
+      row->setInputFilters(decimalInputFormatters());
+      row->setCheck(&DataModeEntryController::validateMass);
+    }
+    const Field field = spec.field;
+    connect(row, &ExtractedFieldRow::edited, this,
+            [this, field](const QString& text) { controller_->setText(field, text); });
+    rows_.insert(static_cast<int>(field), row);
+    column->addWidget(row);
+    if (field == Field::coilId) {
+      duplicateNote_ = new QLabel(form);
+      duplicateNote_->setObjectName(QStringLiteral("duplicateNoteLabel"));
+      duplicateNote_->setTextFormat(Qt::PlainText);
+      duplicateNote_->setWordWrap(true);
+      setTextStyle(duplicateNote_, TextStyle::Small);
+      setTextColor(duplicateNote_, tertiaryColor());
+      column->addWidget(duplicateNote_);
+    }
+  }
+
+  column->addWidget(
+      makeEntrySectionHeading(QStringLiteral("Product type"), QStringLiteral("productTypeHeadingLabel"), form));
+  productType_ = new ProductTypeSelector(form);
+  productType_->setOtherCheck([this](const QString&) { return controller_->fieldError(Field::productOther); });
+  column->addWidget(productType_);
+  connect(productType_, &ProductTypeSelector::productTypeChosen, controller_,
+          &DataModeEntryController::chooseProductType);
+  connect(productType_->otherLineEdit(), &QLineEdit::textEdited, this,
+          [this](const QString& text) { controller_->setText(Field::productOther, text); });
+
+  column->addWidget(makeEntrySectionHeading(QStringLiteral("Damages"), QStringLiteral("damagesHeadingLabel"), form));
+  damages_ = new DamagesSection(form);
+  damages_->setOnEdit([this]() { runAndForget(controller_->editDamages()); });
+  damages_->setOnRemove([this](const QString& id) { controller_->removeIssue(id); });
+  column->addWidget(damages_);
+
+  column->addWidget(makeEntrySectionHeading(QStringLiteral("Silver Nitrate Test"),
+                                            QStringLiteral("silverNitrateHeadingLabel"), form));
+  silverNitrate_ = new SilverNitrateSelector(form);
+  column->addWidget(silverNitrate_);
+  connect(silverNitrate_, &SilverNitrateSelector::resultChosen, controller_,
+          &DataModeEntryController::chooseSilverNitrate);
+
+  column->addWidget(makeEntrySectionHeading(QStringLiteral("Photos"), QStringLiteral("photosHeadingLabel"), form));
+  photos_ = new PhotosGrid(form);
+  photos_->setObjectName(QStringLiteral("coilPhotosGrid"));
+  photos_->setShrinkWrap(true);
+  photosEmpty_ = new QLabel;
+  photosEmpty_->setObjectName(QStringLiteral("photosPlaceholderLabel"));
+  QFont italic = photosEmpty_->font();
+  italic.setItalic(true);
+  photosEmpty_->setFont(italic);
+  setTextColor(photosEmpty_, colors().onSurfaceVariant);
+  photos_->setEmptyWidget(photosEmpty_);
+  photos_->setOnTap([this](int index) { controller_->viewAdditionalPhoto(index); });
+  photos_->setOnLongPress([this](int index) { runAndForget(controller_->deleteAdditionalPhoto(index)); });
+  column->addWidget(photos_);
+  addPhoto_ = new QPushButton(QStringLiteral("Add Photo"), form);
+  addPhoto_->setObjectName(QStringLiteral("addPhotoButton"));
+  addPhoto_->setIcon(Icons::icon(QStringLiteral("add_a_photo"), colors().primary));
+  setButtonStyle(addPhoto_, ButtonStyle::Outlined);
+  addPhoto_->setFixedHeight(44);
+  column->addWidget(addPhoto_);
+  connect(addPhoto_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->addAdditionalPhoto()); });
+
+  column->addWidget(makeEntrySectionHeading(QStringLiteral("Notes"), QStringLiteral("notesHeadingLabel"), form));
+  notes_ = new QPlainTextEdit(form);
+  notes_->setObjectName(QStringLiteral("notesPlainTextEdit"));
+  notes_->setPlaceholderText(QStringLiteral("Add inspection notes…"));
+  notes_->setTabChangesFocus(true);
+  notes_->setMinimumHeight(notes_->fontMetrics().lineSpacing() * 3 + 24);
+  column->addWidget(notes_);
+  connect(notes_, &QPlainTextEdit::textChanged, this,
+          [this]() { controller_->setText(Field::notes, notes_->toPlainText()); });
+  column->addSpacing(16);
+
+  saveNext_ =
+      bigButton(QStringLiteral("Save & Scan Next"), QStringLiteral("saveAndScanNextButton"), ButtonStyle::Filled, form);
+  saveExit_ =
+      bigButton(QStringLiteral("Save & Exit"), QStringLiteral("saveAndExitButton"), ButtonStyle::Outlined, form);
+  save_ = bigButton(QStringLiteral("Save"), QStringLiteral("saveButton"), ButtonStyle::Filled, form);
+  column->addWidget(saveNext_);
+  column->addWidget(saveExit_);
+  column->addWidget(save_);
+  column->addStretch(1);
+  connect(saveNext_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndScanNext()); });
+  connect(saveExit_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndExit()); });
+  connect(save_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveEdit()); });
+}
+
+void DataModeEntryScreen::renderTexts() {
+  for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
+    const QString text = controller_->text(static_cast<Field>(it.key()));
+    if (it.value()->text() != text) it.value()->setText(text);
+  }
+  QLineEdit* other = productType_->otherLineEdit();
+  if (other->text() != controller_->text(Field::productOther)) other->setText(controller_->text(Field::productOther));
+  if (notes_->toPlainText() != controller_->text(Field::notes)) {
+    const QSignalBlocker block(notes_);
+    notes_->setPlainText(controller_->text(Field::notes));
+  }
+}
+
+void DataModeEntryScreen::validateFields() {
+  for (ExtractedFieldRow* row : rows_) row->validate();
+  productType_->validate();
+}
+
+void DataModeEntryScreen::render() {
+  const DataModeEntryController& c = *controller_;
+  if (c.isExtracting() && !overlay_->isVisible()) {
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+    overlay_->show();
+    overlay_->setFocus();
+  } else if (!c.isExtracting() && overlay_->isVisible()) {
+    overlay_->hide();
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+  }
+  if (c.isLoading() || !c.hasJob()) {
+    frame_->setTitle(QString());
+    pages_->setCurrentIndex(c.isLoading() ? 0 : 1);
+    return;
+  }
+  pages_->setCurrentIndex(2);
+  frame_->setTitle(c.title());
+  banner_->parentWidget()->setVisible(c.banner().has_value());
+  bannerText_->setText(c.banner().value_or(QString()));
+
+  label_->setPhotoPath(c.labelPhoto() ? std::optional<QString>(c.labelPhoto()->filepath) : std::nullopt);
+  if (c.isCreateMode())
+    label_->setOnRecapture([this]() { runAndForget(controller_->captureOrRecaptureLabel()); });
+  else
+    label_->setOnRecapture(nullptr);
+  label_->setBusy(c.isCapturingLabel());
+  labelActions_->setVisible(!c.isCreateMode() && c.labelPhoto().has_value());
+  rerun_->setEnabled(c.canRerun());
+  rerun_->setToolTip(c.rerunToolTip());
+  recapture_->setEnabled(c.canRecapture());
+
+  duplicateNote_->setVisible(!c.duplicates().isEmpty());
+  duplicateNote_->setText(c.duplicates().isEmpty() ? QString()
+                                                   : DataModeEntryController::formatDuplicateNote(c.duplicates()));
+  productType_->setProductType(c.productType());
+  damages_->setIssues(c.issues());
+  silverNitrate_->setResult(c.silverNitrate());
+
+  QList<GridPhoto> grid;
+  for (const CoilPhoto& photo : c.additionalPhotos()) grid.append({photo.filepath, photo.id});
+  photos_->setPhotos(grid);
+  photosEmpty_->setText(c.photosPlaceholder());
+  addPhoto_->setEnabled(c.canAddPhoto());
+
+  const bool create = c.isCreateMode();
+  saveNext_->setVisible(create);
+  saveExit_->setVisible(create);
+  save_->setVisible(!create);
+  for (QPushButton* button : {saveNext_, saveExit_, save_}) button->setEnabled(!c.isSaving());
+}
+
+void DataModeEntryScreen::scrollToTop() {
+  if (!isVisible()) return;
+  auto* animation = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
+  animation->setDuration(300);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setEndValue(0);
+  animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DataModeEntryScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  overlay_->setGeometry(rect());
+}
+
+void DataModeEntryScreen::mousePressEvent(QMouseEvent* event) {
+  if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  QWidget::mousePressEvent(event);
+}
+
+}  // namespace tw::coil

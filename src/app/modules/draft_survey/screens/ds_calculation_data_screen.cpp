@@ -6,6 +6,7 @@
 #include "modules/draft_survey/widgets/ds_entry_log_sheet.h"
 #include "modules/draft_survey/widgets/ds_undo_suffix.h"
 #include "shared/input/input_filters.h"
+#include "shared/widgets/form_fields.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/back_guard.h"
 #include "shell/cards.h"
@@ -92,18 +93,14 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
     auto* layout = new QVBoxLayout(w.block);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    w.label = new QLabel(w.block);
+    w.edit = makeLineField(nameOf(field, "LineEdit"), w.block);
+    w.label = makeFieldLabel(QString(), w.edit, w.block);
     w.label->setObjectName(nameOf(field, "Label"));
-    setTextStyle(w.label, TextStyle::Label);
-    setTextColor(w.label, Controller::isRequired(field) ? colors().onSecondaryContainer : colors().onSurfaceVariant);
-    w.edit = new QLineEdit(w.block);
-    w.edit->setObjectName(nameOf(field, "LineEdit"));
-    w.edit->setMinimumHeight(40);
+    if (Controller::isRequired(field)) setTextColor(w.label, colors().onSecondaryContainer);
     w.edit->setPlaceholderText(Controller::hint(field));
     w.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     w.edit->setValidator(new FilterValidator(
         Controller::isSigned(field) ? signedDecimalInputFormatters() : decimalInputFormatters(), w.edit));
-    w.label->setBuddy(w.edit);
     layout->addWidget(w.label);
     layout->addWidget(w.edit);
     w.error = new QLabel(w.block);
@@ -162,20 +159,11 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
 void DsCalculationDataScreen::arrange(bool wide) {
   wide_ = wide;
   column_->setMaximumWidth(wide ? 1080 : ContentWidth::kMaxWidth);
-  auto* layout = static_cast<QVBoxLayout*>(group_->layout());
-  // Take the fields out of their old rows, then lay them out anew.
   QList<QWidget*> blocks;
   for (const Controller::Field field :
-       {Controller::KeelPlate, Controller::TableDensity, Controller::Constant, Controller::BlQuantity}) {
-    fields_[field].block->setParent(group_);
+       {Controller::KeelPlate, Controller::TableDensity, Controller::Constant, Controller::BlQuantity})
     blocks << fields_[field].block;
-  }
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* row = item->widget(); row && !blocks.contains(row)) row->deleteLater();
-    delete item;
-  }
-  for (QWidget* row : twoColumnRows(blocks, wide)) layout->addWidget(row);
-  for (QWidget* block : blocks) block->show();
+  setTwoColumnRows(static_cast<QVBoxLayout*>(group_->layout()), blocks, wide);
   orderTabsByLayout(columnLayout_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/staged_writer.h"
+#include "core/utils/time_stamps.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 
@@ -20,9 +21,7 @@ QCoro::Task<> writeColumns(std::shared_ptr<DsJobDataRepository> repository, long
 }
 
 std::optional<QDateTime> localTime(const std::optional<TimePoint>& value) {
-  if (!value) return std::nullopt;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(value->time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+  return value ? std::optional<QDateTime>(localDateTime(*value)) : std::nullopt;
 }
 
 DbValue optionalText(const QString& text) {
@@ -135,9 +134,7 @@ void DsCertificateDataController::setTime(TimeField field, std::optional<QDateTi
 }
 
 QDateTime DsCertificateDataController::now() const {
-  const TimePoint at = (clock_ ? clock_ : Clock::current())->now();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
+  return localDateTime((clock_ ? clock_ : Clock::current())->now());
 }
 
 QDate DsCertificateDataController::firstPickableDate() { return QDate(2020, 1, 1); }

@@ -3,6 +3,7 @@
 
 #include "core/async/tasks.h"
 #include "screen_fixture.h"
+#include "shell/back_guard.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
@@ -13,6 +14,7 @@
 #include "shell/text_roles.h"
 #include "shell/theme.h"
 
+#include <qcoro/qcorotimer.h>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -384,6 +386,72 @@ TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost)
     ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
     EXPECT_FALSE(topDialog(nav()));
   }
+}
+
+// A page that finishes its work before a back action closes it: the handler
+// waits a moment, counts its runs and answers what the test set.
+class WorkingPage final : public QWidget {
+ public:
+  WorkingPage() {
+    setObjectName(QStringLiteral("workingPage"));
+    frame = ScreenFrame::fill(this, QStringLiteral("Working"));
+    field = new QLineEdit;
+    field->setObjectName(QStringLiteral("fieldLineEdit"));
+    frame->setScrollingBody(QStringLiteral("work"), {16, 8, 16, 8}, 8)->addWidget(field);
+    guard = new BackGuard(this, frame, [this] { return finish(this); });
+  }
+  static QCoro::Task<bool> finish(WorkingPage* page) {
+    const bool answer = page->answer;
+    ++page->runs;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_return answer;
+  }
+  ScreenFrame* frame;
+  QLineEdit* field;
+  BackGuard* guard;
+  bool answer = false;
+  int runs = 0;
+};
+
+TEST_F(LeaveGuardTest, ABackGuardFinishesItsWorkAndClosesOnlyWhenItAnswersYes) {
+  RouteTable table = pagesTable({QStringLiteral("/")});
+  table.add(QStringLiteral("/work"), [](const RouteContext&) { return new WorkingPage; });
+  useRoutes(std::move(table));
+  const std::pair<const char*, std::function<void(WorkingPage*)>> ways[] = {
+      {"back button", [](WorkingPage* p) { QTest::mouseClick(p->frame->backButton(), Qt::LeftButton); }},
+      {"escape in the field", [](WorkingPage* p) { QTest::keyClick(p->field, Qt::Key_Escape); }},
+      {"alt+left in the field", [](WorkingPage* p) { QTest::keyClick(p->field, Qt::Key_Left, Qt::AltModifier); }},
+      {"mouse back button",
+       [](WorkingPage* p) {
+         auto* column = p->findChild<QWidget*>(QStringLiteral("workColumnWidget"));
+         QTest::mouseClick(column, Qt::BackButton, {}, QPoint(5, column->height() - 5));
+       }},
+  };
+  for (const auto& [how, press] : ways) {
+    SCOPED_TRACE(how);
+    auto* page = static_cast<WorkingPage*>(open<QWidget>(QStringLiteral("/work")));
+    // No: the work ran once however often back was pressed meanwhile, and the page stays.
+    press(page);
+    press(page);
+    EXPECT_TRUE(page->guard->isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !page->guard->isRunning(); }));
+    EXPECT_EQ(page->runs, 1);
+    EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/work"));
+    // Yes: the page closes once the work is done.
+    page->answer = true;
+    press(page);
+    EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/work")) << "not before the work is done";
+    ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  }
+  // A page closed some other way while its work runs is left alone afterwards.
+  auto* page = static_cast<WorkingPage*>(open<QWidget>(QStringLiteral("/work")));
+  page->answer = true;
+  runAndForget(page->guard->requestBack());
+  open<QWidget>(QStringLiteral("/"));
+  nav().popUntil([](const Route& r) { return r.isFirst(); });
+  processEvents();
+  QTest::qWait(60);
+  EXPECT_EQ(nav().routeNames(), QStringList{QStringLiteral("/")});
 }
 
 // Pages without a guard: Escape, Alt+Left and the mouse Back button pop the

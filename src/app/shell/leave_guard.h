@@ -2,7 +2,8 @@
 // One way out of a form with unsaved edits: the title bar's back button,
 // Escape or Alt+Left (that no field used) and the mouse's Back button all ask
 // the same question first, and leave at once when there is nothing to lose.
-// Pages without a guard are left the same way by the shell itself.
+// Pages without a guard are left the same way by the shell itself. Built on
+// BackGuard (shell/back_guard.h), whose handler here is the question.
 //
 //   guard_ = new LeaveGuard(this, frame, [this] { return controller_->hasUnsavedEdits(); },
 //                           {"Discard changes?", "Your edits have not been saved.", "Discard",
@@ -19,6 +20,7 @@ class QKeyEvent;
 
 namespace tw {
 
+class BackGuard;
 class ScreenFrame;
 
 // Escape, or Alt+Left: the keys that leave a page.
@@ -40,17 +42,14 @@ class LeaveGuard : public QObject {
   // form that must undo something before it goes (it closes the route itself).
   void setOnDiscard(std::function<QCoro::Task<>()> onDiscard) { onDiscard_ = std::move(onDiscard); }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
-  void leave();
+  QCoro::Task<bool> mayLeave();
 
   QWidget* screen_;
   std::function<bool()> hasUnsavedEdits_;
   ConfirmRequest question_;
   std::function<QCoro::Task<>()> onDiscard_;
-  bool asking_ = false;
+  BackGuard* back_;
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 namespace tw {
 
@@ -58,6 +59,17 @@ QList<QWidget*> twoColumnRows(const QList<QWidget*>& controls, bool wide) {
     rows << row;
   }
   return rows;
+}
+
+void setTwoColumnRows(QVBoxLayout* layout, const QList<QWidget*>& controls, bool wide) {
+  QWidget* owner = layout->parentWidget();
+  for (QWidget* control : controls) control->setParent(owner);
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* row = item->widget(); row && !controls.contains(row)) row->deleteLater();
+    delete item;
+  }
+  for (QWidget* row : twoColumnRows(controls, wide)) layout->addWidget(row);
+  for (QWidget* control : controls) control->show();
 }
 
 }  // namespace tw

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace tw {
 
 // Holds one child at most 640 px wide, centred at the top; spans the width it
@@ -31,5 +33,10 @@ class ContentWidth : public QWidget {
 // each control half the width, 12 px apart, tops aligned; an odd last control
 // shares its row with an empty cell.
 QList<QWidget*> twoColumnRows(const QList<QWidget*>& controls, bool wide);
+
+// Fills layout (which holds nothing else) with twoColumnRows of the controls,
+// first taking them out of the rows of an earlier call: a form switching
+// between its wide and narrow arrangement as the window is resized.
+void setTwoColumnRows(QVBoxLayout* layout, const QList<QWidget*>& controls, bool wide);
 
 }  // namespace tw

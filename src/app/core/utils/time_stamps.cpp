@@ -1,5 +1,7 @@
 #include "core/utils/time_stamps.h"
 
+#include <QDateTime>
+
 #include <cstdio>
 #include <ctime>
 
@@ -179,6 +181,11 @@ std::optional<TimePoint> parseIsoTime(std::string_view text) {
     seconds = static_cast<long long>(secs);
   }
   return TimePoint{std::chrono::microseconds{seconds * kMicrosPerSecond + micros}};
+}
+
+QDateTime localDateTime(TimePoint t) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime);
 }
 
 }  // namespace tw

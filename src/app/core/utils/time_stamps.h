@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class QDateTime;
+
 namespace tw {
 
 // "2024-05-01T16:05:00.123Z"; "2024-05-01T16:05:00.123456Z" when the
@@ -26,5 +28,8 @@ std::string localCalendarDate(TimePoint t);
 // the text is local time. Years 1 to 9999; none for anything else, for text
 // longer than 40 characters and for text holding a NUL.
 std::optional<TimePoint> parseIsoTime(std::string_view text);
+
+// t as local date and time (to the millisecond), for dates shown and picked.
+QDateTime localDateTime(TimePoint t);
 
 }  // namespace tw

@@ -7,6 +7,7 @@
 #include "core/utils/clock.h"
 #include "modules/draft_survey/models/ds_enums.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -31,3 +32,6 @@ struct DsJob {
 };
 
 }  // namespace tw
+
+// A job travels as a route argument (the job card, the edit form).
+Q_DECLARE_METATYPE(tw::DsJob)

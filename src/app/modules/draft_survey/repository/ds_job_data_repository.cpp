@@ -50,6 +50,26 @@ std::optional<DsJobData> DsJobDataRepository::dataForJob(long long jobId) {
                              {jobId});
 }
 
+DbRow DsJobDataRepository::newRow(long long jobId, const QString& serverId, const QString& stamp) {
+  DbRow row;
+  row.append(QStringLiteral("job_id"), jobId);
+  row.append(QStringLiteral("server_id"), serverId);
+  row.append(QStringLiteral("table_density"), 1.025);
+  row.append(QStringLiteral("created_at"), stamp);
+  row.append(QStringLiteral("updated_at"), stamp);
+  return row;
+}
+
+void DsJobDataRepository::updateOrCreateFields(long long jobId, const DbRow& fields) {
+  SqliteDatabase& db = database_.database();
+  db.transaction([&](SqliteDatabase& txn) {
+    if (!txn.queryFirst(QStringLiteral("SELECT job_id FROM ds_job_data WHERE job_id = ?"), {jobId})) {
+      txn.insert(QStringLiteral("ds_job_data"), newRow(jobId, UuidGenerator::generate(), dsStampNow(clock_)));
+    }
+    updateFields(jobId, fields);
+  });
+}
+
 void DsJobDataRepository::updateFields(long long jobId, const DbRow& fields) {
   SqliteDatabase& db = database_.database();
   DbRow values;

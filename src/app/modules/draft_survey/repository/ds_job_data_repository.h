@@ -34,6 +34,15 @@ class DsJobDataRepository {
   // std::invalid_argument before anything is written; values are bound.
   void updateFields(long long jobId, const DbRow& fields);
 
+  // updateFields, after inserting the job's row when it has none (as a new
+  // job gets it: newRow), in one transaction. For the data screens, whose
+  // edits would otherwise go nowhere.
+  void updateOrCreateFields(long long jobId, const DbRow& fields);
+
+  // The ds_job_data row a new job starts with: its id, serverId, table
+  // density 1.025 and stamp as created_at and updated_at.
+  static DbRow newRow(long long jobId, const QString& serverId, const QString& stamp);
+
  private:
   AppDatabase& database_;
   std::shared_ptr<Clock> clock_;

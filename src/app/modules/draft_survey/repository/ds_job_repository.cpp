@@ -9,6 +9,7 @@
 #include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/sync/sync_store.h"
+#include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_stamps.h"
 
 #include <stdexcept>
@@ -78,15 +79,10 @@ DsJob DsJobRepository::createJob(const DsJobHeader& header, const QString& accou
     job.append(QStringLiteral("updated_at"), stamp);
     const long long id = txn.insert(QStringLiteral("jobs"), job);
 
-    DbRow data;
-    data.append(QStringLiteral("job_id"), id);
-    data.append(QStringLiteral("server_id"), UuidGenerator::generate());
+    DbRow data = DsJobDataRepository::newRow(id, UuidGenerator::generate(), stamp);
     data.append(QStringLiteral("account"), optionalText(account));
     data.append(QStringLiteral("our_ref"), optionalText(ourRef));
     data.append(QStringLiteral("cargo_description"), optionalText(cargoDescription));
-    data.append(QStringLiteral("table_density"), 1.025);
-    data.append(QStringLiteral("created_at"), stamp);
-    data.append(QStringLiteral("updated_at"), stamp);
     txn.insert(QStringLiteral("ds_job_data"), data);
     return id;
   });

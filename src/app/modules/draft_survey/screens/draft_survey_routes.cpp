@@ -1,6 +1,7 @@
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/draft_survey/screens/ds_create_job_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -11,7 +12,7 @@ QWidget* buildDraftSurveyHome(const RouteContext&) {
 
 void addDraftSurveyRoutes(RouteTable& table) {
   table.add(routes::kDraftSurvey, buildDraftSurveyHome);
-  table.add(routes::kDraftSurveyNew, placeholderBuilder(QStringLiteral("New Job"), routes::kDraftSurveyNew));
+  table.add(routes::kDraftSurveyNew, [](const RouteContext&) { return new DsCreateJobScreen; });
   table.add(routes::kDraftSurveyJob, placeholderBuilder(QStringLiteral("Job"), routes::kDraftSurveyJob));
   table.add(routes::kDraftSurveyPastJobs,
             placeholderBuilder(QStringLiteral("Past Jobs"), routes::kDraftSurveyPastJobs));

@@ -1,6 +1,6 @@
 #pragma once
-// The draft survey module's named routes and its home screen. Until its
-// screens are part of the program each route opens a placeholder.
+// The draft survey module's named routes and its home screen. A route whose
+// screen is not part of the program yet opens a placeholder.
 
 #include "shell/screen_builder.h"
 

@@ -1,0 +1,74 @@
+#include "modules/draft_survey/screens/ds_create_job_controller.h"
+
+#include "core/async/tasks.h"
+#include "core/database/app_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/logging/crash_logger.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/utils/time_stamps.h"
+#include "modules/draft_survey/repository/ds_deductible_tank_repository.h"
+#include "modules/draft_survey/repository/ds_job_repository.h"
+#include "modules/draft_survey/repository/ds_survey_repository.h"
+
+#include <QDateTime>
+
+namespace tw {
+namespace {
+
+QDateTime nowOf(const std::shared_ptr<Clock>& clock) {
+  return localDateTime((clock ? clock : Clock::current())->now());
+}
+
+DsJobRepository jobRepository(AppDatabase& database, const std::shared_ptr<Clock>& clock) {
+  return DsJobRepository(database, clock, JobIdentity::shared(), PhotoStorageService::instance(),
+                         CrashLogger::instance());
+}
+
+// The job, and its initial survey with the standard tanks when asked: runs to
+// its end whether or not the form is still there.
+DsJob writeJob(AppDatabase& database, const std::shared_ptr<Clock>& clock, const DsJobHeader& header,
+               const QString& account, const QString& ourRef, const QString& cargo, bool standardTankSet) {
+  const DsJob job = jobRepository(database, clock).createJob(header, account, ourRef, cargo);
+  if (standardTankSet) {
+    const DsSurvey initial =
+        DsSurveyRepository(database, clock, nullptr, nullptr).ensurePinnedSurvey(job.id, DsSurveyKind::initial);
+    DsDeductibleTankRepository(database, clock, nullptr).seedStandardRoster(initial.id);
+  }
+  return job;
+}
+
+}  // namespace
+
+QString dsJobNameError(const QString& name) {
+  return name.trimmed().isEmpty() ? QStringLiteral("A job name is required") : QString();
+}
+
+DsCreateJobController::DsCreateJobController(AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent), database_(database), clock_(std::move(clock)), jobDate_(nowOf(clock_).date()) {}
+
+DsCreateJobController::DsCreateJobController(QObject* parent)
+    : DsCreateJobController(AppDatabase::instance(), nullptr, parent) {}
+
+QCoro::Task<std::optional<DsJob>> DsCreateJobController::save() {
+  if (saving_) co_return std::nullopt;
+  nameError_ = dsJobNameError(texts_[Name]);
+  if (!nameError_.isEmpty()) {
+    Q_EMIT changed();
+    co_return std::nullopt;
+  }
+  saving_ = true;
+  Q_EMIT changed();
+  const DsJobHeader header{texts_[Name], texts_[Vessel], texts_[Port], jobDate_, operation_};
+  const QString account = texts_[Client];
+  const QString ourRef = texts_[OurRef];
+  const QString cargo = texts_[Cargo];
+  const bool standardTankSet = standardTankSet_;
+  AppDatabase& database = database_;
+  const std::shared_ptr<Clock> clock = clock_;
+  // One turn of the event loop lets the button show its progress circle first.
+  co_await yieldToEventLoop();
+  std::optional<DsJob> job = writeJob(database, clock, header, account, ourRef, cargo, standardTankSet);
+  co_return job;
+}
+
+}  // namespace tw

@@ -1,0 +1,68 @@
+#pragma once
+// The state of the new job form without its widgets: six texts, the
+// operation, the standard tank set choice and the job's date (the local day
+// the form was made). The name is checked only when "Create Job" is pressed,
+// and the form writes once: after a press it stays saving until it is left.
+
+#include "core/utils/clock.h"
+#include "modules/draft_survey/models/ds_enums.h"
+#include "modules/draft_survey/models/ds_job.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace tw {
+
+class AppDatabase;
+
+// "A job name is required" for a blank name, "" otherwise.
+QString dsJobNameError(const QString& name);
+
+class DsCreateJobController : public QObject {
+  Q_OBJECT
+ public:
+  enum TextField { Name, Vessel, Port, Client, OurRef, Cargo };
+  static constexpr int kTextFieldCount = 6;
+
+  // clock null: Clock::current() (today's date, the rows' stamps).
+  DsCreateJobController(AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+  explicit DsCreateJobController(QObject* parent = nullptr);  // the program's database
+
+  void setText(TextField field, const QString& text) { texts_[field] = text; }
+  const QString& text(TextField field) const { return texts_[field]; }
+  void setOperation(DsOperation operation) { operation_ = operation; }
+  DsOperation operation() const { return operation_; }
+  void setStandardTankSet(bool on) { standardTankSet_ = on; }
+  bool standardTankSet() const { return standardTankSet_; }
+  QDate jobDate() const { return jobDate_; }
+  // Set by a press with a blank name, cleared by a press with a name.
+  const QString& nameError() const { return nameError_; }
+  bool isSaving() const { return saving_; }
+
+  // Checks the name, then writes the job (and, when chosen, its initial
+  // survey with the standard tanks). None when nothing was written: a blank
+  // name, or a save already under way. A failed write passes its error on
+  // and leaves the form saving.
+  QCoro::Task<std::optional<DsJob>> save();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  AppDatabase& database_;
+  std::shared_ptr<Clock> clock_;
+  std::array<QString, kTextFieldCount> texts_;
+  DsOperation operation_ = DsOperation::loading;
+  bool standardTankSet_ = false;
+  QDate jobDate_;
+  QString nameError_;
+  bool saving_ = false;
+};
+
+}  // namespace tw

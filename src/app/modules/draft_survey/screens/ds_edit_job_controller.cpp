@@ -1,0 +1,74 @@
+#include "modules/draft_survey/screens/ds_edit_job_controller.h"
+
+#include "core/async/tasks.h"
+#include "core/database/app_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/logging/crash_logger.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/utils/time_stamps.h"
+#include "modules/draft_survey/repository/ds_job_repository.h"
+
+#include <QDateTime>
+
+namespace tw {
+namespace {
+
+QDateTime nowOf(const std::shared_ptr<Clock>& clock) {
+  return localDateTime((clock ? clock : Clock::current())->now());
+}
+
+DsJobRepository jobRepository(AppDatabase& database, const std::shared_ptr<Clock>& clock) {
+  return DsJobRepository(database, clock, JobIdentity::shared(), PhotoStorageService::instance(),
+                         CrashLogger::instance());
+}
+
+}  // namespace
+
+DsEditJobController::DsEditJobController(DsJob job, AppDatabase& database, std::shared_ptr<Clock> clock,
+                                         QObject* parent)
+    : QObject(parent),
+      job_(std::move(job)),
+      database_(database),
+      clock_(std::move(clock)),
+      name_(job_.name),
+      vessel_(job_.vessel.value_or(QString())),
+      port_(job_.port.value_or(QString())),
+      date_(localDateTime(job_.date).date()),
+      operation_(job_.operation) {}
+
+DsEditJobController::DsEditJobController(DsJob job, QObject* parent)
+    : DsEditJobController(std::move(job), AppDatabase::instance(), nullptr, parent) {}
+
+void DsEditJobController::setDate(QDate date) {
+  if (!date.isValid()) return;
+  date_ = date;
+  Q_EMIT changed();
+}
+
+QString DsEditJobController::dateButtonText() const {
+  return QStringLiteral("Survey date: ") + date_.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate DsEditJobController::firstPickableDate() { return QDate(2020, 1, 1); }
+
+QDate DsEditJobController::lastPickableDate() const { return nowOf(clock_).addDays(365).date(); }
+
+QCoro::Task<bool> DsEditJobController::save() {
+  if (saving_) co_return false;
+  nameError_ = dsJobNameError(name_);
+  if (!nameError_.isEmpty()) {
+    Q_EMIT changed();
+    co_return false;
+  }
+  saving_ = true;
+  Q_EMIT changed();
+  const DsJobHeader header{name_, vessel_, port_, date_, operation_};
+  const long long jobId = job_.id;
+  AppDatabase& database = database_;
+  const std::shared_ptr<Clock> clock = clock_;
+  co_await yieldToEventLoop();
+  jobRepository(database, clock).updateJob(jobId, header);
+  co_return true;
+}
+
+}  // namespace tw

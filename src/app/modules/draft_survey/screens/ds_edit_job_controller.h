@@ -1,0 +1,73 @@
+#pragma once
+// The state of the edit job form without its widgets: a job's name, vessel,
+// port, survey date and operation. The name is checked only when "Save" is
+// pressed, and the form writes once: after a press it stays saving until it
+// closes.
+
+#include "core/utils/clock.h"
+#include "modules/draft_survey/models/ds_enums.h"
+#include "modules/draft_survey/models/ds_job.h"
+#include "modules/draft_survey/screens/ds_create_job_controller.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace tw {
+
+class AppDatabase;
+
+class DsEditJobController : public QObject {
+  Q_OBJECT
+ public:
+  // clock null: Clock::current() (the picker's range, the row's stamp).
+  DsEditJobController(DsJob job, AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
+  explicit DsEditJobController(DsJob job, QObject* parent = nullptr);  // the program's database
+
+  const DsJob& job() const { return job_; }
+  // The texts as the job has them (an absent vessel or port as "").
+  const QString& name() const { return name_; }
+  const QString& vessel() const { return vessel_; }
+  const QString& port() const { return port_; }
+  void setName(const QString& text) { name_ = text; }
+  void setVessel(const QString& text) { vessel_ = text; }
+  void setPort(const QString& text) { port_ = text; }
+  QDate date() const { return date_; }
+  void setDate(QDate date);
+  DsOperation operation() const { return operation_; }
+  void setOperation(DsOperation operation) { operation_ = operation; }
+
+  // "Survey date: 2025-03-05".
+  QString dateButtonText() const;
+  // The date picker's range: 1 January 2020 to 365 days after today.
+  static QDate firstPickableDate();
+  QDate lastPickableDate() const;
+
+  const QString& nameError() const { return nameError_; }
+  bool isSaving() const { return saving_; }
+
+  // Checks the name, then writes the job's fields. False when nothing was
+  // written (a blank name or a save under way); a failed write passes its
+  // error on and leaves the form saving.
+  QCoro::Task<bool> save();
+
+ Q_SIGNALS:
+  void changed();
+
+ private:
+  DsJob job_;
+  AppDatabase& database_;
+  std::shared_ptr<Clock> clock_;
+  QString name_;
+  QString vessel_;
+  QString port_;
+  QDate date_;
+  DsOperation operation_;
+  QString nameError_;
+  bool saving_ = false;
+};
+
+}  // namespace tw

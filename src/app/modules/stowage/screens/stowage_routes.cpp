@@ -2,14 +2,14 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/stowage/screens/stow_create_job_screen.h"
+#include "modules/stowage/screens/stow_home_screen.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
+#include "modules/stowage/screens/stow_past_jobs_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
 
-QWidget* buildStowageHome(const RouteContext&) {
-  return new PlaceholderScreen(QStringLiteral("Stowage Plan"), routes::kStowage);
-}
+QWidget* buildStowageHome(const RouteContext&) { return new StowHomeScreen; }
 
 void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowage, buildStowageHome);
@@ -20,7 +20,7 @@ void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
   table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
   table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));
-  table.add(routes::kStowagePastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kStowagePastJobs));
+  table.add(routes::kStowagePastJobs, [](const RouteContext&) { return new StowPastJobsScreen; });
 }
 
 }  // namespace tw

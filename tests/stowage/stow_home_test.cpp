@@ -21,7 +21,7 @@
 #include "modules/stowage/screens/stow_past_jobs_screen.h"
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/stowage_manifest.h"
-#include "modules/stowage/widgets/stow_job_tile.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shell/gestures.h"
@@ -68,7 +68,7 @@ class StowHomeTest : public StowScreenTest {
 
   QStringList tileTitles(const QWidget* screen) {
     QStringList titles;
-    for (auto* tile : screen->findChildren<StowJobTile*>()) {
+    for (auto* tile : screen->findChildren<StowListTile*>()) {
       if (tile->isVisibleTo(screen)) titles << tile->titleLabel()->text() + " / " + tile->subtitleLabel()->text();
     }
     return titles;
@@ -265,8 +265,8 @@ TEST_F(StowHomeTest, CompletingOnTheCardMovesTheJobToThePastAndReopeningBringsIt
   useStowRoutes();
   auto* home = open<StowHomeScreen>(routes::kStowage);
   processEvents();
-  ASSERT_EQ(home->findChildren<StowJobTile*>().size(), 1);
-  QTest::mouseClick(home->findChildren<StowJobTile*>().front(), Qt::LeftButton);
+  ASSERT_EQ(home->findChildren<StowListTile*>().size(), 1);
+  QTest::mouseClick(home->findChildren<StowListTile*>().front(), Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), QString(routes::kStowageJob));
   QWidget* card = nav().currentRoute()->widget();
@@ -282,7 +282,7 @@ TEST_F(StowHomeTest, CompletingOnTheCardMovesTheJobToThePastAndReopeningBringsIt
   auto* past = qobject_cast<StowPastJobsScreen*>(nav().currentRoute()->widget());
   ASSERT_TRUE(past);
   ASSERT_EQ(tileTitles(past).size(), 1);
-  QTest::mouseClick(past->findChildren<StowJobTile*>().front(), Qt::LeftButton);
+  QTest::mouseClick(past->findChildren<StowListTile*>().front(), Qt::LeftButton);
   processEvents();
   card = nav().currentRoute()->widget();
   findIn<QPushButton>(card, "toggleCompleteButton")->click();

@@ -9,7 +9,7 @@
 #include "features/settings/settings_tile.h"
 #include "modules/stowage/screens/stow_home_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
-#include "modules/stowage/widgets/stow_job_tile.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_load_pages.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shell/cards.h"
@@ -185,14 +185,14 @@ void StowHomeScreen::renderJobs() {
     return;
   }
   for (const StowJob& job : controller_->jobs()) {
-    auto* tile = new StowJobTile(job.name, StowHomeController::subtitle(job));
+    auto* tile = new StowListTile(job.name, StowHomeController::subtitle(job));
     QToolButton* share =
         makeIconButton(QStringLiteral("share"), QStringLiteral("Export job"), QStringLiteral("exportJobToolButton"));
     QToolButton* remove =
         makeIconButton(QStringLiteral("delete"), QStringLiteral("Delete job"), QStringLiteral("deleteJobToolButton"));
     tile->addTrailing(share);
     tile->addTrailing(remove);
-    connect(tile, &StowJobTile::clicked, this, [this, job]() { openJob(job); });
+    connect(tile, &StowListTile::clicked, this, [this, job]() { openJob(job); });
     connect(share, &QToolButton::clicked, this, [this, job]() { runAndForget(exportJob(job)); });
     connect(remove, &QToolButton::clicked, this, [this, job]() { runAndForget(deleteJob(job)); });
     LongPress::attach(tile, [this, job](QPoint) { runAndForget(showJobActions(job)); });

@@ -4,7 +4,7 @@
 #include "core/export/widgets/bundle_export_flow.h"
 #include "modules/stowage/screens/stow_home_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
-#include "modules/stowage/widgets/stow_job_tile.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_load_pages.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shell/cards.h"
@@ -80,9 +80,9 @@ void StowPastJobsScreen::render() {
     listLayout_->addStretch(2);
   } else {
     for (const StowJob& job : controller_->jobs()) {
-      auto* tile = new StowJobTile(job.name, StowHomeController::subtitle(job));
+      auto* tile = new StowListTile(job.name, StowHomeController::subtitle(job));
       tile->addChevron();
-      connect(tile, &StowJobTile::clicked, this, [this, job]() { runAndForget(openJob(job)); });
+      connect(tile, &StowListTile::clicked, this, [this, job]() { runAndForget(openJob(job)); });
       LongPress::attach(tile, [this, job](QPoint) { runAndForget(showJobActions(job)); });
       listLayout_->addWidget(makeCardWith(tile, QStringLiteral("jobCardFrame"), list_));
     }

@@ -5,6 +5,7 @@
 #include "modules/stowage/screens/stow_home_screen.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
 #include "modules/stowage/screens/stow_past_jobs_screen.h"
+#include "modules/stowage/screens/stow_setup_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -16,7 +17,9 @@ void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowageNew, [](const RouteContext&) { return new StowCreateJobScreen; });
   // The card reads its StowJob argument itself: any other argument leaves it waiting.
   table.add(routes::kStowageJob, [](const RouteContext&) { return new StowJobCardScreen; });
-  table.add(routes::kStowageSetup, placeholderBuilder(QStringLiteral("Setup"), routes::kStowageSetup));
+  // The working screens read their job id argument themselves: any other
+  // argument leaves them on their progress indicator.
+  table.add(routes::kStowageSetup, [](const RouteContext&) { return new StowSetupScreen; });
   table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
   table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
   table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));

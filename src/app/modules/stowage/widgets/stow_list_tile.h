@@ -1,7 +1,8 @@
 #pragma once
-// One stowage job in a list: its name, a muted line of vessel and port (both
-// plain text) and trailing controls (icon buttons or a chevron). Clicking it,
-// or Enter or Space while it has focus, emits clicked().
+// One entry of a stowage list (a job, a hold, a grade): a title, a muted
+// subtitle (both plain text), an optional leading mark and trailing controls
+// (icon buttons or a chevron). Clicking it, or Enter or Space while it has
+// focus, emits clicked().
 
 #include "shell/pressable_row.h"
 
@@ -12,11 +13,13 @@ class QLabel;
 
 namespace tw {
 
-class StowJobTile : public PressableRow {
+class StowListTile : public PressableRow {
   Q_OBJECT
  public:
-  StowJobTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+  StowListTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 
+  // Puts a mark before the texts (a colour disc).
+  void setLeading(QWidget* widget);
   // Appends a control at the right end of the row.
   void addTrailing(QWidget* widget);
   // Appends the forward chevron.

@@ -1,4 +1,4 @@
-#include "modules/stowage/widgets/stow_job_tile.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
 
 #include "shell/icons.h"
 #include "shell/theme.h"
@@ -11,8 +11,8 @@
 
 namespace tw {
 
-StowJobTile::StowJobTile(const QString& title, const QString& subtitle, QWidget* parent) : PressableRow(parent) {
-  setObjectName(QStringLiteral("stowJobTile"));
+StowListTile::StowListTile(const QString& title, const QString& subtitle, QWidget* parent) : PressableRow(parent) {
+  setObjectName(QStringLiteral("stowListTile"));
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(64);
@@ -40,12 +40,18 @@ StowJobTile::StowJobTile(const QString& title, const QString& subtitle, QWidget*
   row_->addLayout(texts, 1);
 }
 
-void StowJobTile::addTrailing(QWidget* widget) {
+void StowListTile::setLeading(QWidget* widget) {
+  widget->setParent(this);
+  row_->insertWidget(0, widget, 0, Qt::AlignVCenter);
+  row_->insertSpacing(1, 12);
+}
+
+void StowListTile::addTrailing(QWidget* widget) {
   widget->setParent(this);
   row_->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
-void StowJobTile::addChevron() {
+void StowListTile::addChevron() {
   auto* mark = new QLabel(this);
   mark->setObjectName(QStringLiteral("chevronLabel"));
   mark->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
@@ -53,7 +59,7 @@ void StowJobTile::addChevron() {
   row_->addWidget(mark, 0, Qt::AlignVCenter);
 }
 
-void StowJobTile::paintEvent(QPaintEvent*) {
+void StowListTile::paintEvent(QPaintEvent*) {
   if ((!isHovered() && !hasFocus()) || !isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

@@ -2,6 +2,7 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/stowage/screens/stow_create_job_screen.h"
+#include "modules/stowage/screens/stow_export_screen.h"
 #include "modules/stowage/screens/stow_home_screen.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
 #include "modules/stowage/screens/stow_past_jobs_screen.h"
@@ -22,7 +23,7 @@ void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowageSetup, [](const RouteContext&) { return new StowSetupScreen; });
   table.add(routes::kStowageGrid, placeholderBuilder(QStringLiteral("Distribution"), routes::kStowageGrid));
   table.add(routes::kStowagePlanner, placeholderBuilder(QStringLiteral("Planner"), routes::kStowagePlanner));
-  table.add(routes::kStowageExport, placeholderBuilder(QStringLiteral("Export"), routes::kStowageExport));
+  table.add(routes::kStowageExport, [](const RouteContext&) { return new StowExportScreen; });
   table.add(routes::kStowagePastJobs, [](const RouteContext&) { return new StowPastJobsScreen; });
 }
 

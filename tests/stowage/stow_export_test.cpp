@@ -243,8 +243,18 @@ TEST_F(StowExportTest, GapsAfterLoadingAFailingBuildAndADoubleTap) {
   EXPECT_EQ(topDialog<StatusProgressDialog>(nav()), nullptr);
   EXPECT_EQ(stowReports(job.id), 0);
 
-  // Two quick taps make one report.
+  // The saved reports cannot even be counted: the failure is shown and the page takes input again.
   failRender = false;
+  db().execute(QStringLiteral("ALTER TABLE report_generations RENAME TO report_generations_gone"));
+  hideNotice(screen);
+  runAndForget(screen->exportDocument(true));
+  waitUntil([&] { return noticeText().has_value(); });
+  ASSERT_TRUE(noticeText());
+  EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Export failed: "))) << noticeText()->toStdString();
+  EXPECT_FALSE(screen->controller()->isBusy());
+  db().execute(QStringLiteral("ALTER TABLE report_generations_gone RENAME TO report_generations"));
+
+  // Two quick taps make one report.
   hideNotice(screen);
   runAndForget(screen->exportDocument(true));
   runAndForget(screen->exportDocument(true));

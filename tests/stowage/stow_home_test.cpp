@@ -241,6 +241,8 @@ TEST_F(StowHomeTest, DeletingAsksThenRemovesTheRowsAndTheReports) {
       QStringLiteral("This deletes the job with all its holds, grades and tonnage entries. This cannot be undone.");
 
   find<QToolButton>("deleteJobToolButton")->click();
+  ASSERT_TRUE(topDialog<QDialog>(nav()));
+  EXPECT_EQ(findIn<QLabel>(topDialog<QDialog>(nav()), "titleLabel")->textFormat(), Qt::PlainText);
   ASSERT_TRUE(expectConfirm({title, message, QStringLiteral("Delete")}, ConfirmAnswer::Cancel));
   EXPECT_EQ(count(QStringLiteral("jobs")), 2);
   EXPECT_EQ(noticeText(), std::nullopt);

@@ -1,5 +1,6 @@
 #include "modules/stowage/screens/stow_export_screen.h"
 
+#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/company/widgets/company_profile_prompt.h"
 #include "core/export/widgets/past_exports_list.h"
@@ -115,29 +116,42 @@ void StowExportScreen::takeJob() {
 QCoro::Task<> StowExportScreen::exportDocument(bool loadingPlan) {
   QPointer<StowExportScreen> self(this);
   if (!controller_->beginExport(loadingPlan)) co_return;
+  bool saved = false;
+  std::optional<QString> failure;
+  try {
+    saved = co_await runExport(loadingPlan);
+  } catch (...) {
+    failure = QStringLiteral("Export failed: ") + describeException(std::current_exception());
+  }
+  if (!self) co_return;
+  // Whatever happened, the rows and the switch take input again.
+  if (failure) showNotice(this, *failure);
+  co_await controller_->finishExport(saved);
+}
+
+QCoro::Task<bool> StowExportScreen::runExport(bool loadingPlan) {
+  QPointer<StowExportScreen> self(this);
   if (const std::optional<QString> limit = controller_->limitNotice()) {
     hideNotice(this);
     showNotice(this, *limit, std::nullopt, std::chrono::seconds(4));
-    co_await controller_->finishExport(false);
-    co_return;
+    co_return false;
   }
   co_await offerCompanyProfileSetup(this, controller_->company());
-  if (!self) co_return;
+  if (!self) co_return false;
   const std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing..."));
   const StowExportOutcome outcome = co_await controller_->build(loadingPlan, progress->statusCallback());
   // The export closes its own dialog, whatever else is on top by then.
   progress->close();
-  if (!self) co_return;
+  if (!self) co_return false;
   if (!outcome.savedPath) {
     showNotice(this, outcome.failure);
-    co_await controller_->finishExport(false);
-    co_return;
+    co_return false;
   }
   co_await shareOrSaveReport(self.data(), *outcome.savedPath, StowExportController::title(loadingPlan));
-  if (!self) co_return;
+  if (!self) co_return true;
   hideNotice(this);
   showNotice(this, StowExportController::title(loadingPlan) + QStringLiteral(" exported"));
-  co_await controller_->finishExport(true);
+  co_return true;
 }
 
 void StowExportScreen::renderRow(StowListTile* row, QLabel* icon, bool ready, const QString& readyIcon,

@@ -32,6 +32,8 @@ class StowExportScreen : public QWidget {
   QCoro::Task<> exportDocument(bool loadingPlan);
 
  private:
+  // The export's steps after it began; true when a report was saved.
+  QCoro::Task<bool> runExport(bool loadingPlan);
   void takeJob();
   void render();
   void renderRow(StowListTile* row, QLabel* icon, bool ready, const QString& readyIcon, const QString& readyLine,

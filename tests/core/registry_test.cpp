@@ -69,7 +69,7 @@ TEST_F(RegistryTest, ThisBuildsDescriptions) {
   };
   const Expected expected[] = {
       {"draft_survey", "Draft Survey", "straighten", "/draft-survey", "ds_job_data", true, "draft_survey"},
-      {"stowage_plan", "Stowage Plan", "view_quilt", "/stowage", "stow_job_data", true, nullptr},
+      {"stowage_plan", "Stowage Plan", "view_quilt", "/stowage", "stow_job_data", true, "stowage"},
       {"tools", "Tools", "calculate_outlined", "/tools", nullptr, false, nullptr},
   };
   for (size_t i = 0; i < list.size(); ++i) {

@@ -202,7 +202,7 @@ TEST_P(StowGapTest, GapsComeVesselFirstAndStopTheBuildBeforeAnythingIsRead) {
   check(c.finalGaps, [&](QStringList* s) { return stowagePlan(job, s); });
 }
 
-const QString kVesselGap = QStringLiteral("Vessel name (Edit Job)");
+const QString kVesselGap = QStringLiteral("Vessel name (Setup)");
 const QString kPlanGap = QStringLiteral("At least one PLAN tonnage entry");
 const QString kFinalGap = QStringLiteral("At least one FINAL tonnage entry");
 

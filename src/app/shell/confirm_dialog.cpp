@@ -18,6 +18,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
 
   auto* title = new QLabel(request.title, this);
   title->setObjectName(QStringLiteral("titleLabel"));
+  title->setTextFormat(Qt::PlainText);  // questions quote names from outside (bundles, other computers)
   title->setWordWrap(true);
   setTextStyle(title, TextStyle::Headline);
   setTextColor(title, colors().onSurface);
@@ -25,6 +26,7 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
 
   auto* message = new QLabel(request.message, this);
   message->setObjectName(QStringLiteral("messageLabel"));
+  message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
   setTextStyle(message, TextStyle::Body);
   setTextColor(message, colors().onSurfaceVariant);

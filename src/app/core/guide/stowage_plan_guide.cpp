@@ -8,8 +8,11 @@ const ModuleGuide& stowagePlanGuide() {
       {
           GuideSection{
               QStringLiteral("Overview"),
-              QStringLiteral("The stowage plan module works out how the cargo grades are spread over the ship's holds "
-                             "and draws the result, ready for the loading plan and the stowage plan documents."),
+              QStringLiteral(
+                  "This module produces a stowage plan the way receivers expect to read it, and the diagram is "
+                  "the document: set up the holds and grades, enter the distribution, then export a plan "
+                  "with the vessel profile, the tonnage laid into each hold, the transit drafts and the "
+                  "signatures."),
               {},
               std::nullopt,
               {QStringLiteral("stowage plan"), QStringLiteral("distribution"), QStringLiteral("diagram"),
@@ -17,9 +20,9 @@ const ModuleGuide& stowagePlanGuide() {
           },
           GuideSection{
               QStringLiteral("Create a job and vessel particulars"),
-              QStringLiteral("Tap Create New Job and enter the vessel, port and date. On the job card, open Ship's "
-                             "Particulars to enter the vessel's details by hand or to read them from a photo of the "
-                             "particulars sheet."),
+              QStringLiteral(
+                  "A job holds the vessel, the port, the cargo and the plan. The vessel's particulars can be "
+                  "captured from a photo of the ship's particulars sheet or entered by hand."),
               {},
               std::nullopt,
               {QStringLiteral("new job"), QStringLiteral("particulars"), QStringLiteral("vessel details"),
@@ -27,20 +30,22 @@ const ModuleGuide& stowagePlanGuide() {
           },
           GuideSection{
               QStringLiteral("Setup — holds, capacities and grades"),
-              QStringLiteral("Before planning, describe the ship and its cargo: the number of holds, what each hold "
-                             "can take, and the grades or parcels to be loaded."),
-              {QStringLiteral("Open the job and go to Setup."), QStringLiteral("Enter each hold with its capacity."),
-               QStringLiteral("Add the cargo grades with their quantities.")},
+              QStringLiteral("Setup defines the holds and their capacities, the cargo grades and the job settings. It "
+                             "comes first, because the grid and the diagram are built from it."),
+              {QStringLiteral("Open Setup from the job page."), QStringLiteral("Enter the holds and their capacities."),
+               QStringLiteral("Add the grades with their descriptions.")},
               std::nullopt,
               {QStringLiteral("setup"), QStringLiteral("holds"), QStringLiteral("capacity"), QStringLiteral("grades"),
                QStringLiteral("parcels"), QStringLiteral("cargo grades"), QStringLiteral("job settings")},
           },
           GuideSection{
               QStringLiteral("Distribution"),
-              QStringLiteral("The distribution grid shows how many tonnes of each grade go into each hold, layer by "
-                             "layer."),
-              {QStringLiteral("Open Distribution and enter the tonnes of each grade in each hold."),
-               QStringLiteral("Check the totals against the quantities of the grades.")},
+              QStringLiteral(
+                  "The grid takes the tonnage per hold and grade, layer by layer where grades are stowed over "
+                  "one another. The final view also takes the forward and aft transit drafts, entered "
+                  "when they are known."),
+              {QStringLiteral("Open Distribution and enter the tonnage for each hold and grade."),
+               QStringLiteral("In the final view, enter the transit drafts forward and aft.")},
               std::nullopt,
               {QStringLiteral("distribution"), QStringLiteral("tonnage"), QStringLiteral("grid"),
                QStringLiteral("layers"), QStringLiteral("tiers"), QStringLiteral("transit drafts"),
@@ -48,8 +53,8 @@ const ModuleGuide& stowagePlanGuide() {
           },
           GuideSection{
               QStringLiteral("Planner"),
-              QStringLiteral("The planner proposes how to share the grades over the holds in proportion to their "
-                             "capacities. Review the proposal, take it into the grid and adjust it by hand."),
+              QStringLiteral("The planner suggests a distribution from the hold capacities and the grade totals as a "
+                             "starting point, to be adjusted in the grid: a seed, not the answer."),
               {},
               std::nullopt,
               {QStringLiteral("planner"), QStringLiteral("suggestion"), QStringLiteral("auto distribute"),
@@ -57,8 +62,9 @@ const ModuleGuide& stowagePlanGuide() {
           },
           GuideSection{
               QStringLiteral("The diagram"),
-              QStringLiteral("The diagram draws the ship from the side with each hold's cargo in layers, coloured by "
-                             "grade, so that you can check the plan at a glance."),
+              QStringLiteral(
+                  "The diagram draws the vessel in side profile with the tonnage layers stacked in each hold "
+                  "and a chip naming each layer's grade and tonnage. What is on screen is what exports."),
               {},
               std::nullopt,
               {QStringLiteral("diagram"), QStringLiteral("profile"), QStringLiteral("side view"),
@@ -67,8 +73,10 @@ const ModuleGuide& stowagePlanGuide() {
           },
           GuideSection{
               QStringLiteral("Export and reports"),
-              QStringLiteral("Export builds the loading plan and the stowage plan as Word documents on your "
-                             "letterhead, ready to save, sign and send."),
+              QStringLiteral(
+                  "Export from Export & Reports on the job page. The plan goes out on the company letterhead "
+                  "with the cargo summary, the diagram, the transit drafts and the signature blocks, and "
+                  "every export stays with the job."),
               {},
               std::nullopt,
               {QStringLiteral("export"), QStringLiteral("report"), QStringLiteral("Word"), QStringLiteral("docx"),

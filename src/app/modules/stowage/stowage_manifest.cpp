@@ -3,6 +3,7 @@
 #include "core/database/app_database.h"
 #include "core/modules/active_jobs_badge.h"
 #include "modules/stowage/data/stowage_database_module.h"
+#include "modules/stowage/repository/stow_job_bundle_codec.h"
 #include "modules/stowage/screens/stowage_routes.h"
 
 namespace tw {
@@ -15,6 +16,7 @@ ModuleManifest stowageManifest(AppDatabase& database) {
   m.homeBuilder = buildStowageHome;
   m.route = routes::kStowage;
   m.databaseModule = std::make_shared<StowageDatabaseModule>();
+  m.bundleCodec = StowJobBundleCodec::shared();
   m.badgeLoader = [db = &database]() { return loadActiveJobsBadge(db, QStringLiteral("stowage")); };
   return m;
 }

@@ -10,6 +10,7 @@ namespace tw {
 LoadStatePages::LoadStatePages(const QString& objectName, QWidget* parent) : QStackedWidget(parent) {
   setObjectName(objectName);
   auto* loadingPage = new QWidget(this);
+  loadingPage->setObjectName(QStringLiteral("loadingPageWidget"));
   auto* loadingLayout = new QVBoxLayout(loadingPage);
   auto* circle = new ProgressCircle(36, loadingPage);
   circle->setObjectName(QStringLiteral("loadingProgressCircle"));

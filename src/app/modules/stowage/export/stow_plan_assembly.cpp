@@ -316,7 +316,7 @@ StowExportSources StowExportSources::shared() { return {&AppDatabase::instance()
 
 QStringList stowExportGaps(StowDataset dataset, const StowJob& job, AppDatabase& database) {
   QStringList gaps;
-  if (!nonBlank(job.vessel)) gaps << QStringLiteral("Vessel name (Edit Job)");
+  if (!nonBlank(job.vessel)) gaps << QStringLiteral("Vessel name (Setup)");
   const std::vector<StowEntry> entries = StowEntryRepository(database).entriesForJob(job.id, dataset);
   bool anyTonnage = false;
   for (const StowEntry& e : entries) {

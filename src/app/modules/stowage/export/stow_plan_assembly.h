@@ -49,7 +49,7 @@ struct StowExportSources {
 using StowStatusCallback = std::function<void(const QString& status)>;
 
 // The gaps that keep the job from a document of the dataset: "Vessel name
-// (Edit Job)" for a blank vessel, then "At least one PLAN tonnage entry" (or
+// (Setup)" for a blank vessel, then "At least one PLAN tonnage entry" (or
 // FINAL) when no entry of the dataset holds a tonnage above zero. Empty when
 // the job is ready. Repository failures reach the caller.
 QStringList stowExportGaps(StowDataset dataset, const StowJob& job, AppDatabase& database);

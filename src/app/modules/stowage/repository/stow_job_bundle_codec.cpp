@@ -1,0 +1,149 @@
+#include "modules/stowage/repository/stow_job_bundle_codec.h"
+
+#include "core/database/sqlite_database.h"
+#include "core/export/bundle/bundle_column_filter.h"
+#include "core/export/bundle/bundle_errors.h"
+#include "core/export/bundle/bundle_json.h"
+#include "core/export/bundle/core_job_codec.h"
+#include "modules/stowage/models/stow_entry.h"
+#include "modules/stowage/models/stow_grade.h"
+#include "modules/stowage/models/stow_hold.h"
+#include "modules/stowage/models/stow_job.h"
+#include "modules/stowage/models/stow_job_data.h"
+
+#include <stdexcept>
+
+namespace tw {
+namespace {
+
+const QString kJobsTable = QString::fromLatin1(CoreJobCodec::kJobs);
+const QString kJobDataTable = QString::fromLatin1(StowJobBundleCodec::kJobData);
+const QString kHoldsTable = QString::fromLatin1(StowJobBundleCodec::kHolds);
+const QString kGradesTable = QString::fromLatin1(StowJobBundleCodec::kGrades);
+const QString kEntriesTable = QString::fromLatin1(StowJobBundleCodec::kEntries);
+
+const QString kId = QStringLiteral("id");
+const QString kJobId = QStringLiteral("job_id");
+const QString kHoldId = QStringLiteral("hold_id");
+const QString kGradeId = QStringLiteral("grade_id");
+
+// The column's integer value; a value of any other kind ends the import.
+long long intOf(const DbRow& row, const QString& column) {
+  const DbValue value = row.value(column);
+  if (const auto* number = std::get_if<long long>(&value)) return *number;
+  throw std::logic_error((QStringLiteral("stow bundle row: ") + column + QStringLiteral(" \"") + dbValueText(value) +
+                          QStringLiteral("\" is not an integer"))
+                             .toStdString());
+}
+
+long long mapped(const IdMap& ids, const QString& table, long long oldId) {
+  const std::optional<long long> id = ids.tryMap(table, oldId);
+  if (!id) throw std::logic_error("IdMap: no mapping for " + table.toStdString() + " id " + std::to_string(oldId));
+  return *id;
+}
+
+// The row with its reference column renumbered through the table's mapping.
+DbRow remapped(const DbRow& row, const QString& column, const IdMap& ids, const QString& table) {
+  return withColumn(row, column, mapped(ids, table, intOf(row, column)));
+}
+
+const BundleRows& rowsOf(const BundleTables& tables, const QString& table) {
+  static const BundleRows none;
+  const BundleRows* rows = findBundleTable(tables, table);
+  return rows ? *rows : none;
+}
+
+// Runs one record reader; its refusal becomes the import's format error.
+template <typename Read>
+void readStrictly(const QString& table, const Read& read) {
+  try {
+    read();
+  } catch (const std::exception& e) {
+    throw BundleFormatError(table + QStringLiteral(" row: ") + QString::fromUtf8(e.what()));
+  }
+}
+
+std::vector<DbRow> rowsOfJob(SqliteDatabase& db, const QString& table, long long jobId) {
+  return db.query(QStringLiteral("SELECT * FROM %1 WHERE job_id = ? ORDER BY id ASC").arg(table), {jobId});
+}
+
+// Reads the imported job and its stowage rows the way the screens will.
+void checkImportedJob(SqliteDatabase& txn, long long jobId) {
+  if (const std::optional<DbRow> job = txn.queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {jobId})) {
+    readStrictly(kJobsTable, [&] { StowJob::fromRow(*job); });
+  }
+  for (const DbRow& row : txn.query(QStringLiteral("SELECT * FROM stow_job_data WHERE job_id = ?"), {jobId})) {
+    readStrictly(kJobDataTable, [&] { StowJobData::fromRow(row); });
+  }
+  for (const DbRow& row : rowsOfJob(txn, kHoldsTable, jobId)) {
+    readStrictly(kHoldsTable, [&] { StowHold::fromRow(row); });
+  }
+  for (const DbRow& row : rowsOfJob(txn, kGradesTable, jobId)) {
+    readStrictly(kGradesTable, [&] { StowGrade::fromRow(row); });
+  }
+  for (const DbRow& row : rowsOfJob(txn, kEntriesTable, jobId)) {
+    readStrictly(kEntriesTable, [&] {
+      StowEntry::fromRow(row);
+      // Any other text would slip past the unique cell index and give one cell
+      // two entries of the same dataset as the screens read it.
+      const DbValue dataset = row.value(QStringLiteral("dataset"));
+      const auto* text = std::get_if<QString>(&dataset);
+      if (!text || (*text != QLatin1String("plan") && *text != QLatin1String("final"))) {
+        throw std::invalid_argument("dataset \"" + dbValueText(dataset).toStdString() + "\" is neither plan nor final");
+      }
+    });
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const StowJobBundleCodec> StowJobBundleCodec::shared() {
+  static const auto codec = std::make_shared<const StowJobBundleCodec>();
+  return codec;
+}
+
+QString StowJobBundleCodec::cargoType() const { return QString::fromLatin1(kCargoType); }
+
+BundleTables StowJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId) const {
+  BundleTables tables;
+  tables.emplace_back(kJobDataTable, db.query(QStringLiteral("SELECT * FROM stow_job_data WHERE job_id = ?"), {jobId}));
+  for (const QString& table : {kHoldsTable, kGradesTable, kEntriesTable}) {
+    tables.emplace_back(table, rowsOfJob(db, table, jobId));
+  }
+  return tables;
+}
+
+void StowJobBundleCodec::importTables(SqliteDatabase& txn, const BundleTables& tables, IdMap& ids) const {
+  BundleColumnFilter filter(txn);
+
+  for (const DbRow& row : rowsOf(tables, kJobDataTable)) {
+    txn.insert(kJobDataTable, filter.filter(kJobDataTable, remapped(row, kJobId, ids, kJobsTable)));
+  }
+
+  for (const QString& table : {kHoldsTable, kGradesTable}) {
+    for (const DbRow& row : rowsOf(tables, table)) {
+      const DbRow values = remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
+      const long long newId = txn.insert(table, filter.filter(table, values));
+      ids.put(table, intOf(row, kId), newId);
+    }
+  }
+
+  for (const DbRow& row : rowsOf(tables, kEntriesTable)) {
+    DbRow values = remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
+    values = remapped(values, kHoldId, ids, kHoldsTable);
+    values = remapped(values, kGradeId, ids, kGradesTable);
+    const long long newId = txn.insert(kEntriesTable, filter.filter(kEntriesTable, values));
+    const DbValue oldId = row.value(kId);
+    if (const auto* id = std::get_if<long long>(&oldId)) ids.put(kEntriesTable, *id, newId);
+  }
+
+  for (const long long jobId : ids.newIds(kJobsTable)) checkImportedJob(txn, jobId);
+}
+
+void StowJobBundleCodec::deleteJobRows(SqliteDatabase& txn, long long jobId) const {
+  for (const QString& table : {kEntriesTable, kGradesTable, kHoldsTable, kJobDataTable}) {
+    txn.execute(QStringLiteral("DELETE FROM %1 WHERE job_id = ?").arg(table), {jobId});
+  }
+}
+
+}  // namespace tw

@@ -1,0 +1,95 @@
+#include "modules/stowage/screens/stow_past_jobs_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/bundle_export_flow.h"
+#include "modules/stowage/screens/stow_home_controller.h"
+#include "modules/stowage/screens/stowage_routes.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
+#include "shared/widgets/job_actions_sheet.h"
+#include "shared/widgets/load_state_pages.h"
+#include "shell/cards.h"
+#include "shell/gestures.h"
+#include "shell/navigator.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tw {
+
+StowPastJobsScreen::StowPastJobsScreen(StowHomeController* controller, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? controller : new StowHomeController(StowHomeController::List::Completed)) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("stowPastJobsScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Jobs"));
+
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("stowPastJobs"), {16, 16, 16, 24}, 8);
+  list_ = body.column;
+  listLayout_ = body.layout;
+  pages_ = new LoadStatePages(QStringLiteral("loadPagesStackedWidget"));
+  pages_->setContent(body.scroll);
+  frame_->setBody(pages_);
+
+  connect(controller_, &StowHomeController::changed, this, &StowPastJobsScreen::render);
+  render();
+  // Loads once on creation; a job card closing reads the list again.
+  runAndForget(reload());
+}
+
+QCoro::Task<> StowPastJobsScreen::reload() { co_await controller_->load(); }
+
+QCoro::Task<> StowPastJobsScreen::openJob(StowJob job) {
+  QPointer<StowPastJobsScreen> self(this);
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  co_await nav->pushNamed(routes::kStowageJob, QVariant::fromValue(job));
+  if (!self) co_return;
+  co_await controller_->load();
+}
+
+QCoro::Task<> StowPastJobsScreen::showJobActions(StowJob job) {
+  QPointer<StowPastJobsScreen> self(this);
+  const std::optional<JobSheetAction> action = co_await showJobActionsSheet(this, job.name, false);
+  if (!self || action != JobSheetAction::Export) co_return;
+  co_await exportJobFlow(this, job.id);
+}
+
+void StowPastJobsScreen::render() {
+  if (!controller_->error().isEmpty()) {
+    pages_->showError(controller_->error(), [this]() { runAndForget(controller_->retry()); });
+    return;
+  }
+  if (controller_->isLoading()) {
+    pages_->showLoading();
+    return;
+  }
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) widget->deleteLater();
+    delete item;
+  }
+  if (controller_->jobs().empty()) {
+    auto* empty = new QLabel(QStringLiteral("No completed jobs yet"), list_);
+    empty->setObjectName(QStringLiteral("noCompletedJobsLabel"));
+    empty->setAlignment(Qt::AlignCenter);
+    setTextColor(empty, colors().onSurfaceVariant);
+    listLayout_->addStretch(1);
+    listLayout_->addWidget(empty);
+    listLayout_->addStretch(2);
+  } else {
+    for (const StowJob& job : controller_->jobs()) {
+      auto* tile = new StowListTile(job.name, StowHomeController::subtitle(job));
+      tile->addChevron();
+      connect(tile, &StowListTile::clicked, this, [this, job]() { runAndForget(openJob(job)); });
+      LongPress::attach(tile, [this, job](QPoint) { runAndForget(showJobActions(job)); });
+      listLayout_->addWidget(makeCardWith(tile, QStringLiteral("jobCardFrame"), list_));
+    }
+    listLayout_->addStretch(1);
+  }
+  pages_->showContent();
+}
+
+}  // namespace tw

@@ -1,0 +1,246 @@
+#include "modules/stowage/screens/stow_setup_controller.h"
+
+#include "core/async/error_hooks.h"
+#include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/logging/crash_logger.h"
+#include "modules/stowage/engine/stowage_engine.h"
+#include "modules/stowage/models/stow_grade_palette.h"
+#include "modules/stowage/presentation/stow_number_text.h"
+#include "modules/stowage/repository/stow_grade_repository.h"
+#include "modules/stowage/repository/stow_hold_repository.h"
+#include "modules/stowage/repository/stow_job_data_repository.h"
+#include "modules/stowage/repository/stow_job_repository.h"
+#include "shared/input/typed_number.h"
+
+#include <algorithm>
+
+namespace tw {
+namespace {
+
+QString storedText(const std::optional<QString>& value) { return value ? *value : QString(); }
+
+QString numberField(std::optional<double> value) { return value ? stowTrimmedText(*value) : QString(); }
+
+// The trimmed text, or no value when it is empty.
+DbValue textOrNull(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty()) return DbNull{};
+  return trimmed;
+}
+
+DbValue numberOrNull(const QString& text) {
+  const std::optional<double> value = readTypedNumber(text);
+  if (!value) return DbNull{};
+  return *value;
+}
+
+}  // namespace
+
+StowSetupController::StowSetupController(AppDatabase& database, JobIdentity& identity, CrashLogger& crashLogger,
+                                         QObject* parent)
+    : QObject(parent), database_(database), identity_(identity), crashLogger_(crashLogger) {}
+
+StowSetupController::StowSetupController(QObject* parent)
+    : StowSetupController(AppDatabase::instance(), JobIdentity::shared(), CrashLogger::instance(), parent) {}
+
+bool StowSetupController::takeArgument(const QVariant& argument) {
+  if (jobId_) return false;
+  const int type = argument.typeId();
+  if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt &&
+      type != QMetaType::ULongLong) {
+    return false;
+  }
+  jobId_ = argument.toLongLong();
+  return true;
+}
+
+QCoro::Task<> StowSetupController::load() {
+  if (!jobId_) co_return;
+  try {
+    const StowJobData data = StowJobDataRepository(database_).ensureRow(*jobId_);
+    const std::optional<StowJob> job = StowJobRepository(database_, identity_).jobById(*jobId_);
+    std::vector<StowHold> holds = StowHoldRepository(database_).holdsForJob(*jobId_);
+    std::vector<StowGrade> grades = StowGradeRepository(database_).gradesForJob(*jobId_);
+    holds_ = std::move(holds);
+    grades_ = std::move(grades);
+    unit_ = data.unitSystem;
+    fields_ = StowSetupFields{job ? storedText(job->vessel) : QString(),
+                              storedText(data.refNo),
+                              storedText(data.loadport),
+                              storedText(data.dischargePort),
+                              storedText(data.cargoDescription),
+                              numberField(data.contractQtyMt),
+                              numberField(data.tolerancePct)};
+    loading_ = false;
+  } catch (...) {
+    fail(QStringLiteral("load"), std::current_exception());
+    co_return;
+  }
+  Q_EMIT fieldsReloaded();
+  Q_EMIT changed();
+}
+
+void StowSetupController::setUnit(StowUnitSystem unit) {
+  if (unit == unit_) return;
+  unit_ = unit;
+  Q_EMIT changed();
+}
+
+QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
+  if (!jobId_ || saving_) co_return false;
+  saving_ = true;
+  Q_EMIT changed();
+  const long long jobId = *jobId_;
+  const DbRow values({{QStringLiteral("unit_system"), unit_.codeText()},
+                      {QStringLiteral("ref_no"), textOrNull(fields.refNo)},
+                      {QStringLiteral("loadport"), textOrNull(fields.loadport)},
+                      {QStringLiteral("discharge_port"), textOrNull(fields.dischargePort)},
+                      {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)},
+                      {QStringLiteral("contract_qty_mt"), numberOrNull(fields.contractQty)},
+                      {QStringLiteral("tolerance_pct"), numberOrNull(fields.tolerance)}});
+  const bool saved = write([&] {
+    database_.database().transaction([&](SqliteDatabase&) {
+      StowJobDataRepository(database_).updateFields(jobId, values);
+      StowJobRepository(database_, identity_).updateVessel(jobId, fields.vessel);
+    });
+  });
+  saving_ = false;
+  Q_EMIT changed();
+  if (!saved) co_return false;
+  Q_EMIT notice(QStringLiteral("Settings saved"), 2000);
+  co_await load();
+  co_return true;
+}
+
+QCoro::Task<> StowSetupController::addHold() {
+  if (!jobId_) co_return;
+  long long highest = 0;
+  for (const StowHold& hold : holds_) highest = std::max(highest, hold.holdNo);
+  const long long jobId = *jobId_;
+  const auto sortOrder = static_cast<long long>(holds_.size());
+  if (!write([&] { StowHoldRepository(database_).insertHold(jobId, highest + 1, sortOrder); })) co_return;
+  co_await load();
+}
+
+QCoro::Task<> StowSetupController::applyCapacity(long long holdId, QString text) {
+  const QString trimmed = text.trimmed();
+  std::optional<double> capacityM3;
+  if (!trimmed.isEmpty()) {
+    const std::optional<double> typed = readTypedNumber(trimmed);
+    if (!typed || *typed <= 0) co_return;
+    capacityM3 = toM3(*typed);
+  }
+  if (!write([&] { StowHoldRepository(database_).updateHold(holdId, capacityM3, !capacityM3); })) co_return;
+  co_await load();
+}
+
+QCoro::Task<> StowSetupController::removeHold(long long holdId) {
+  if (!write([&] { StowHoldRepository(database_).deleteHold(holdId); })) co_return;
+  co_await load();
+}
+
+QCoro::Task<> StowSetupController::saveGrade(std::optional<long long> gradeId, StowGradeInput input) {
+  if (!jobId_) co_return;
+  const std::optional<double> sfM3 = input.sf ? std::optional<double>(toM3(*input.sf)) : std::nullopt;
+  const long long jobId = *jobId_;
+  const auto sortOrder = static_cast<long long>(grades_.size());
+  const bool written = write([&] {
+    StowGradeRepository grades(database_);
+    if (gradeId) {
+      grades.updateGrade(*gradeId, input.name, input.colour, sfM3, !sfM3);
+    } else {
+      grades.insertGrade(jobId, input.name, input.colour, sfM3, sortOrder);
+    }
+  });
+  if (!written) co_return;
+  co_await load();
+}
+
+QCoro::Task<> StowSetupController::removeGrade(long long gradeId) {
+  if (!write([&] { StowGradeRepository(database_).deleteGrade(gradeId); })) co_return;
+  co_await load();
+}
+
+std::optional<long long> StowSetupController::entryCountForGrade(long long gradeId) {
+  std::optional<long long> count;
+  write([&] { count = StowGradeRepository(database_).entryCountForGrade(gradeId); });
+  return count;
+}
+
+QString StowSetupController::unitLabel() const {
+  return unit_ == StowUnitSystem::m3 ? QStringLiteral("m3") : QStringLiteral("cuft");
+}
+
+std::optional<double> StowSetupController::capacityInUnit(const StowHold& hold) const {
+  if (!hold.capacityM3) return std::nullopt;
+  return unit_ == StowUnitSystem::cuft ? *hold.capacityM3 * kCubicFeetPerCubicMetre : *hold.capacityM3;
+}
+
+std::optional<double> StowSetupController::sfInUnit(const StowGrade& grade) const {
+  if (!grade.assumedSfM3PerMt) return std::nullopt;
+  return unit_ == StowUnitSystem::cuft ? *grade.assumedSfM3PerMt * kCubicFeetPerCubicMetre : *grade.assumedSfM3PerMt;
+}
+
+double StowSetupController::toM3(double value) const {
+  return unit_ == StowUnitSystem::cuft ? value / kCubicFeetPerCubicMetre : value;
+}
+
+QString StowSetupController::capacityText(const StowHold& hold) const {
+  const std::optional<double> capacity = capacityInUnit(hold);
+  if (!capacity) return QStringLiteral("Capacity not set");
+  return QStringLiteral("Capacity: ") + stowTrimmedText(*capacity) + QLatin1Char(' ') + unitLabel();
+}
+
+QString StowSetupController::sfText(const StowGrade& grade) const {
+  const std::optional<double> sf = sfInUnit(grade);
+  if (!sf) return QStringLiteral("No assumed SF");
+  return QStringLiteral("Assumed SF: ") + stowTrimmedText(*sf) + QLatin1Char(' ') + sfUnitLabel();
+}
+
+std::uint32_t StowSetupController::nextGradeColour() const {
+  std::vector<std::uint32_t> used;
+  used.reserve(grades_.size());
+  for (const StowGrade& grade : grades_) used.push_back(grade.colour);
+  return nextStowGradeColour(used);
+}
+
+std::optional<StowGradeInput> StowSetupController::readGradeInput(const QString& name, std::uint32_t colour,
+                                                                  const QString& sf) {
+  StowGradeInput input{name.trimmed(), colour, std::nullopt};
+  if (input.name.isEmpty()) return std::nullopt;
+  if (!sf.trimmed().isEmpty()) {
+    input.sf = readTypedNumber(sf);
+    if (!input.sf || *input.sf <= 0) return std::nullopt;
+  }
+  return input;
+}
+
+QString StowSetupController::holdTitle(long long holdNo) {
+  return QStringLiteral("Hold No.") + QString::number(holdNo);
+}
+
+QString StowSetupController::removeGradeMessage(long long entries) {
+  if (entries <= 0) return QStringLiteral("This grade has no tonnage entries.");
+  return QStringLiteral("This deletes %1 tonnage %2 with it. This cannot be undone.")
+      .arg(entries)
+      .arg(entries == 1 ? QStringLiteral("entry") : QStringLiteral("entries"));
+}
+
+bool StowSetupController::write(const std::function<void()>& work) {
+  try {
+    work();
+    return true;
+  } catch (...) {
+    fail(QStringLiteral("save"), std::current_exception());
+    return false;
+  }
+}
+
+void StowSetupController::fail(const QString& what, std::exception_ptr error) {
+  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Stowage setup: ") + what + " failed");
+  Q_EMIT notice(QStringLiteral("Could not save: ") + describeException(error), 4000);
+}
+
+}  // namespace tw

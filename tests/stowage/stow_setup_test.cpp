@@ -1,0 +1,374 @@
+// A stowage job's setup page: the settings, holds and grades read and written
+// on a real database with the unit conversion at the edge, the texts shown,
+// failures, and the page's dialogs and save button driven offscreen.
+
+#include "core/async/tasks.h"
+#include "modules/stowage/engine/stowage_engine.h"
+#include "modules/stowage/models/stow_grade_palette.h"
+#include "modules/stowage/repository/stow_entry_repository.h"
+#include "modules/stowage/repository/stow_grade_repository.h"
+#include "modules/stowage/repository/stow_hold_repository.h"
+#include "modules/stowage/repository/stow_job_data_repository.h"
+#include "modules/stowage/screens/stow_setup_controller.h"
+#include "modules/stowage/screens/stow_setup_screen.h"
+#include "modules/stowage/screens/stowage_routes.h"
+#include "modules/stowage/widgets/stow_list_tile.h"
+#include "modules/stowage/widgets/stow_setup_dialogs.h"
+#include "shared/widgets/port_field.h"
+#include "stow_screen_support.h"
+
+#include <gtest/gtest.h>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace tw::test {
+namespace {
+
+class StowSetupTest : public StowScreenTest {
+ protected:
+  std::unique_ptr<StowSetupController> makeController(long long jobId) {
+    auto controller = std::make_unique<StowSetupController>(*app, identity, *crashLogger);
+    EXPECT_TRUE(controller->takeArgument(QVariant::fromValue<qlonglong>(jobId)));
+    QObject::connect(controller.get(), &StowSetupController::notice,
+                     [this](const QString& text, int ms) { notices << QStringLiteral("%1 (%2)").arg(text).arg(ms); });
+    awaitTask(controller->load());
+    return controller;
+  }
+  QStringList holdTexts(const StowSetupController& c) {
+    QStringList out;
+    for (const StowHold& hold : c.holds())
+      out << StowSetupController::holdTitle(hold.holdNo) + " " + c.capacityText(hold);
+    return out;
+  }
+  std::optional<double> storedCapacity(long long holdId) {
+    for (const StowHold& hold : StowHoldRepository(*app).holdsForJob(jobId)) {
+      if (hold.id == holdId) return hold.capacityM3;
+    }
+    return std::nullopt;
+  }
+
+  long long jobId = 0;
+  QStringList notices;
+};
+
+TEST_F(StowSetupTest, AnEmptyJobLoadsItsDefaultsAndMakesItsSettingsRow) {
+  jobId = createJob(QStringLiteral("Empty"), QStringLiteral("MV Ocean"), {}, QDate(2025, 3, 7), 0).id;
+  db().execute(QStringLiteral("DELETE FROM stow_job_data"));
+  auto setup = std::make_unique<StowSetupController>(*app, identity, *crashLogger);
+  EXPECT_FALSE(setup->takeArgument(QVariant(QStringLiteral("12"))));
+  EXPECT_FALSE(setup->takeArgument(QVariant()));
+  ASSERT_TRUE(setup->takeArgument(QVariant::fromValue<qlonglong>(jobId)));
+  EXPECT_FALSE(setup->takeArgument(QVariant::fromValue<qlonglong>(jobId + 1)));
+  EXPECT_TRUE(setup->isLoading());
+  awaitTask(setup->load());
+  EXPECT_FALSE(setup->isLoading());
+  EXPECT_TRUE(setup->holds().empty());
+  EXPECT_TRUE(setup->grades().empty());
+  EXPECT_EQ(setup->unit(), StowUnitSystem::cuft);
+  EXPECT_EQ(setup->fields().vessel, QStringLiteral("MV Ocean"));
+  EXPECT_EQ(setup->fields().contractQty, QString());
+  EXPECT_EQ(count(QStringLiteral("stow_job_data")), 1);
+}
+
+TEST_F(StowSetupTest, CapacitiesConvertAtTheEdgeAndComeBackToTheDigit) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  auto setup = makeController(jobId);
+  const long long hold = setup->holds().front().id;
+  StowHoldRepository(*app).updateHold(hold, 100.0);
+  awaitTask(setup->load());
+  EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity: 3531.467 cuft")});
+
+  // Typed back in cubic feet: 100 m3 again.
+  awaitTask(setup->applyCapacity(hold, QStringLiteral("3531.46667")));
+  EXPECT_NEAR(*storedCapacity(hold), 100.0, 1e-7);
+  EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity: 3531.467 cuft")});
+
+  // Shown in m3 at once, stored only by Save Settings; a reload brings the stored unit back.
+  setup->setUnit(StowUnitSystem::m3);
+  EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity: 100 m3")});
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::cuft);
+  awaitTask(setup->applyCapacity(hold, QStringLiteral("10,5")));
+  EXPECT_EQ(*storedCapacity(hold), 10.5) << "a comma is the decimal point; m3 as shown";
+  EXPECT_EQ(setup->unit(), StowUnitSystem::cuft) << "the load refilled the stored unit";
+
+  // Empty clears; zero, unreadable and nothing typed in a cancelled dialog store nothing.
+  for (const char* text : {"0", "0,000", "1.2.3", "abc"}) {
+    awaitTask(setup->applyCapacity(hold, QString::fromLatin1(text)));
+    EXPECT_EQ(*storedCapacity(hold), 10.5) << text;
+  }
+  awaitTask(setup->applyCapacity(hold, QStringLiteral("  ")));
+  EXPECT_EQ(storedCapacity(hold), std::nullopt);
+  EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity not set")});
+  EXPECT_TRUE(notices.isEmpty());
+}
+
+TEST_F(StowSetupTest, NewHoldsTakeTheNextNumberAndRemovingOneTakesItsEntries) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 0).id;
+  auto setup = makeController(jobId);
+  awaitTask(setup->addHold());
+  EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity not set")});
+  awaitTask(setup->addHold());
+  StowHoldRepository(*app).insertHold(jobId, 5, 2);
+  awaitTask(setup->load());
+  awaitTask(setup->addHold());
+  QStringList numbers;
+  for (const StowHold& hold : setup->holds()) numbers << QString::number(hold.holdNo);
+  EXPECT_EQ(numbers, (QStringList{"1", "2", "5", "6"}));
+  const DbRow added =
+      *db().queryFirst(QStringLiteral("SELECT sort_order FROM stow_holds WHERE job_id = ? AND hold_no = 6"), {jobId});
+  EXPECT_EQ(added.asInt(QStringLiteral("sort_order")), 3);
+
+  const long long grade =
+      StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("G"), kStowGradePalette[0], {}, 0);
+  const long long hold = setup->holds().front().id;
+  StowEntryRepository entries(*app);
+  entries.upsertCell(jobId, hold, grade, StowDataset::plan, 0, 10.0);
+  entries.upsertCell(jobId, hold, grade, StowDataset::finalData, 0, 11.0);
+  entries.upsertCell(jobId, setup->holds()[1].id, grade, StowDataset::plan, 0, 12.0);
+  awaitTask(setup->removeHold(hold));
+  EXPECT_EQ(setup->holds().size(), 3u);
+  EXPECT_EQ(count(QStringLiteral("stow_entries")), 1);
+}
+
+TEST_F(StowSetupTest, GradesTakeTheNextColourKeepAForeignOneAndLoseAnEmptiedFactor) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 2).id;
+  auto setup = makeController(jobId);
+  EXPECT_EQ(setup->nextGradeColour(), kStowGradePalette[0]);
+  awaitTask(setup->saveGrade(std::nullopt, {QStringLiteral("HMS 1"), kStowGradePalette[0], 48.5}));
+  awaitTask(setup->saveGrade(std::nullopt, {QStringLiteral("PNS"), kStowGradePalette[1], std::nullopt}));
+  EXPECT_EQ(setup->nextGradeColour(), kStowGradePalette[2]);
+  ASSERT_EQ(setup->grades().size(), 2u);
+  const StowGrade hms = setup->grades()[0];
+  EXPECT_NEAR(*hms.assumedSfM3PerMt, 48.5 / kCubicFeetPerCubicMetre, 1e-12);
+  EXPECT_EQ(setup->sfText(hms), QStringLiteral("Assumed SF: 48.5 cuft/mt"));
+  EXPECT_EQ(setup->sfText(setup->grades()[1]), QStringLiteral("No assumed SF"));
+  setup->setUnit(StowUnitSystem::m3);
+  EXPECT_EQ(setup->sfText(hms), QStringLiteral("Assumed SF: 1.373 m3/mt"));
+  awaitTask(setup->load());
+
+  // Edited with a colour outside the palette and the factor emptied.
+  awaitTask(setup->saveGrade(hms.id, {QStringLiteral("HMS 2"), 0xFF123456, std::nullopt}));
+  const StowGrade edited = setup->grades()[0];
+  EXPECT_EQ(edited.name, QStringLiteral("HMS 2"));
+  EXPECT_EQ(edited.colour, 0xFF123456u);
+  EXPECT_EQ(edited.assumedSfM3PerMt, std::nullopt);
+  EXPECT_EQ(setup->sfText(edited), QStringLiteral("No assumed SF"));
+
+  // What the dialog accepts.
+  EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("  "), 1, {}), std::nullopt);
+  EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("0")), std::nullopt);
+  EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("1.2.3")), std::nullopt);
+  const auto read = StowSetupController::readGradeInput(QStringLiteral(" A "), 7, QStringLiteral("1,25"));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->name, QStringLiteral("A"));
+  EXPECT_EQ(read->colour, 7u);
+  EXPECT_EQ(read->sf, 1.25);
+}
+
+TEST_F(StowSetupTest, RemovingAGradeSaysHowManyEntriesGoWithIt) {
+  EXPECT_EQ(StowSetupController::removeGradeMessage(0), QStringLiteral("This grade has no tonnage entries."));
+  EXPECT_EQ(StowSetupController::removeGradeMessage(1),
+            QStringLiteral("This deletes 1 tonnage entry with it. This cannot be undone."));
+  EXPECT_EQ(StowSetupController::removeGradeMessage(3),
+            QStringLiteral("This deletes 3 tonnage entries with it. This cannot be undone."));
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 2).id;
+  auto setup = makeController(jobId);
+  const long long grade =
+      StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("G"), kStowGradePalette[0], {}, 0);
+  EXPECT_EQ(setup->entryCountForGrade(grade), 0);
+  StowEntryRepository(*app).upsertCell(jobId, setup->holds()[0].id, grade, StowDataset::plan, 0, std::nullopt);
+  EXPECT_EQ(setup->entryCountForGrade(grade), 1);
+  awaitTask(setup->removeGrade(grade));
+  EXPECT_TRUE(setup->grades().empty());
+  EXPECT_EQ(count(QStringLiteral("stow_entries")), 0);
+}
+
+TEST_F(StowSetupTest, SavingSettingsWritesSevenColumnsAndTheVesselThenReloads) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  auto setup = makeController(jobId);
+  int reloads = 0;
+  QObject::connect(setup.get(), &StowSetupController::fieldsReloaded, [&] { ++reloads; });
+  setup->setUnit(StowUnitSystem::m3);
+  StowSetupFields fields{
+      QStringLiteral(" MV Nordic Star "),  QStringLiteral(" REF-7 "), QStringLiteral("Rotterdam"), QStringLiteral("  "),
+      QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1,5"),     QStringLiteral("1.2.3")};
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  EXPECT_FALSE(setup->isSaving());
+  EXPECT_EQ(notices, QStringList{QStringLiteral("Settings saved (2000)")});
+  EXPECT_EQ(reloads, 1);
+  const StowJobData data = *StowJobDataRepository(*app).dataForJob(jobId);
+  EXPECT_EQ(data.unitSystem, StowUnitSystem::m3);
+  EXPECT_EQ(data.refNo, QStringLiteral("REF-7"));
+  EXPECT_EQ(data.loadport, QStringLiteral("Rotterdam"));
+  EXPECT_EQ(data.dischargePort, std::nullopt);
+  EXPECT_EQ(data.cargoDescription, QStringLiteral("Mixed Steel Scrap"));
+  EXPECT_EQ(data.contractQtyMt, 1.5);
+  EXPECT_EQ(data.tolerancePct, std::nullopt);
+  EXPECT_EQ(jobRow(jobId).asText(QStringLiteral("vessel")), QStringLiteral("MV Nordic Star"));
+  EXPECT_EQ(setup->fields().contractQty, QStringLiteral("1.5"));
+  EXPECT_EQ(setup->fields().vessel, QStringLiteral("MV Nordic Star"));
+  EXPECT_EQ(setup->fields().tolerance, QString());
+
+  // A failing write keeps the stored values, is logged and announced, and the button comes back.
+  notices.clear();
+  db().execute(
+      QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON jobs BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+  fields.contractQty = QStringLiteral("99");
+  EXPECT_FALSE(awaitTask(setup->saveSettings(fields)));
+  EXPECT_FALSE(setup->isSaving());
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Could not save: "))) << notices[0].toStdString();
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 1.5) << "one transaction";
+  EXPECT_TRUE(crashLogText().contains(QStringLiteral("Stowage setup: save failed")));
+}
+
+// The page itself: its dialogs and the save button.
+class StowSetupScreenTest : public StowSetupTest {
+ protected:
+  StowSetupScreen* openSetup() {
+    RouteTable table = pagesTable({QStringLiteral("/")});
+    table.add(routes::kStowageSetup, [this](const RouteContext&) {
+      return new StowSetupScreen(new StowSetupController(*app, identity, *crashLogger));
+    });
+    useRoutes(std::move(table));
+    auto* screen = open<StowSetupScreen>(routes::kStowageSetup, QVariant::fromValue<qlonglong>(jobId));
+    processEvents();
+    return screen;
+  }
+  template <typename D>
+  D* dialog() {
+    processEvents();
+    return topDialog<D>(nav());
+  }
+  QStringList tiles(const char* name) {
+    QStringList out;
+    for (auto* tile : nav().currentRoute()->widget()->findChildren<StowListTile*>(QString::fromLatin1(name)))
+      out << tile->titleLabel()->text() + " / " + tile->subtitleLabel()->text();
+    return out;
+  }
+};
+
+TEST_F(StowSetupScreenTest, TheGradeDialogRefusesQuietlyCancelsAndTakesASwatch) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("FIRST"), kStowGradePalette[0], {}, 0);
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(tiles("gradeTile"), QStringList{QStringLiteral("FIRST / No assumed SF")});
+
+  find<QPushButton>("addGradeButton")->click();
+  auto* grade = dialog<StowGradeDialog>();
+  ASSERT_TRUE(grade);
+  EXPECT_EQ(findIn<QLabel>(grade, "titleLabel")->text(), QStringLiteral("Add Grade"));
+  EXPECT_EQ(grade->colour(), kStowGradePalette[1]);
+  EXPECT_TRUE(grade->swatches()[1]->isChecked());
+  EXPECT_EQ(grade->nameField(), QApplication::focusWidget());
+  // Refused: no name, then a factor of zero; the dialog stays open.
+  findIn<QPushButton>(grade, "saveButton")->click();
+  EXPECT_EQ(dialog<StowGradeDialog>(), grade);
+  QTest::keyClicks(grade->nameField(), QStringLiteral("hms 1"));
+  EXPECT_EQ(grade->nameField()->text(), QStringLiteral("HMS 1"));
+  QTest::keyClicks(grade->sfField(), QStringLiteral("0"));
+  findIn<QPushButton>(grade, "saveButton")->click();
+  EXPECT_EQ(dialog<StowGradeDialog>(), grade);
+  grade->sfField()->setText(QStringLiteral("48,5"));
+  grade->swatches()[4]->click();
+  EXPECT_TRUE(grade->swatches()[4]->isChecked());
+  EXPECT_FALSE(grade->swatches()[1]->isChecked());
+  findIn<QPushButton>(grade, "saveButton")->click();
+  processEvents();
+  EXPECT_EQ(dialog<StowGradeDialog>(), nullptr);
+  EXPECT_EQ(tiles("gradeTile"),
+            (QStringList{QStringLiteral("FIRST / No assumed SF"), QStringLiteral("HMS 1 / Assumed SF: 48.5 cuft/mt")}));
+  EXPECT_EQ(StowGradeRepository(*app).gradesForJob(jobId)[1].colour, kStowGradePalette[4]);
+
+  // Editing a grade of a foreign colour marks no swatch; Cancel writes nothing.
+  db().execute(QStringLiteral("UPDATE stow_grades SET colour = ? WHERE name = 'FIRST'"), {0xFF123456LL});
+  awaitTask(screen->controller()->load());
+  processEvents();  // the cards drawn before go
+  find<QToolButton>("editGradeToolButton")->click();
+  grade = dialog<StowGradeDialog>();
+  ASSERT_TRUE(grade);
+  EXPECT_EQ(findIn<QLabel>(grade, "titleLabel")->text(), QStringLiteral("Edit Grade"));
+  for (QToolButton* swatch : grade->swatches()) EXPECT_FALSE(swatch->isChecked());
+  grade->nameField()->setText(QStringLiteral("CHANGED"));
+  findIn<QPushButton>(grade, "cancelButton")->click();
+  processEvents();
+  EXPECT_EQ(StowGradeRepository(*app).gradesForJob(jobId)[0].name, QStringLiteral("FIRST"));
+  EXPECT_EQ(StowGradeRepository(*app).gradesForJob(jobId)[0].colour, 0xFF123456u);
+}
+
+TEST_F(StowSetupScreenTest, TheCapacityDialogAndTheRemoveQuestions) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(find<QLabel>("noGradesLabel")->isVisible());
+  find<QToolButton>("editHoldToolButton")->click();
+  auto* capacity = dialog<StowCapacityDialog>();
+  ASSERT_TRUE(capacity);
+  EXPECT_EQ(findIn<QLabel>(capacity, "titleLabel")->text(), QStringLiteral("Hold No.1 capacity"));
+  EXPECT_EQ(capacity->field(), QApplication::focusWidget());
+  QTest::keyClicks(capacity->field(), QStringLiteral("4500x"));
+  EXPECT_EQ(capacity->field()->text(), QStringLiteral("4500"));
+  QTest::keyClick(capacity->field(), Qt::Key_Return);
+  processEvents();
+  EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 4500 cuft")});
+
+  find<QPushButton>("addHoldButton")->click();
+  processEvents();
+  EXPECT_EQ(tiles("holdTile").size(), 2);
+  find<QToolButton>("removeHoldToolButton")->click();
+  ASSERT_TRUE(
+      expectConfirm({QStringLiteral("Remove Hold No.1?"),
+                     QStringLiteral("Any tonnage entries in this hold are deleted with it. This cannot be undone."),
+                     QStringLiteral("Remove")},
+                    ConfirmAnswer::Cancel));
+  EXPECT_EQ(tiles("holdTile").size(), 2);
+  find<QToolButton>("removeHoldToolButton")->click();
+  ASSERT_TRUE(
+      expectConfirm({QStringLiteral("Remove Hold No.1?"),
+                     QStringLiteral("Any tonnage entries in this hold are deleted with it. This cannot be undone."),
+                     QStringLiteral("Remove")},
+                    ConfirmAnswer::Confirm));
+  processEvents();
+  EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.2 / Capacity not set")});
+
+  StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("G"), kStowGradePalette[0], {}, 0);
+  awaitTask(screen->controller()->load());
+  processEvents();
+  find<QToolButton>("removeGradeToolButton")->click();
+  ASSERT_TRUE(expectConfirm({QStringLiteral("Remove grade \"G\"?"),
+                             QStringLiteral("This grade has no tonnage entries."), QStringLiteral("Remove")},
+                            ConfirmAnswer::Confirm));
+  processEvents();
+  EXPECT_TRUE(find<QLabel>("noGradesLabel"));
+}
+
+TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
+  jobId = createJob(QStringLiteral("Job"), QStringLiteral("MV Ocean"), {}, QDate(2025, 3, 7), 1).id;
+  StowHoldRepository(*app).updateHold(StowHoldRepository(*app).holdsForJob(jobId)[0].id, 100.0);
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(find<QLineEdit>("vesselLineEdit")->text(), QStringLiteral("MV Ocean"));
+  auto* units = find<QComboBox>("unitsComboBox");
+  EXPECT_EQ(units->currentText(), QStringLiteral("cuft"));
+  EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 3531.467 cuft")});
+  units->setCurrentIndex(1);
+  Q_EMIT units->activated(1);
+  processEvents();
+  EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 100 m3")});
+  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("25000,5"));
+  find<QPushButton>("saveSettingsButton")->click();
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(2000));
+  EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("25000.5"));
+  EXPECT_TRUE(find<QPushButton>("saveSettingsButton")->isEnabled());
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -213,6 +213,8 @@ QLabel* addLine(QGridLayout* grid, const QString& name, const QString& objectNam
   auto* key = new QLabel(name, parent);
   key->setObjectName(objectName + QStringLiteral("NameLabel"));
   setTextStyle(key, TextStyle::Body);
+  // Every card's values start at one column, whatever its names.
+  grid->setColumnMinimumWidth(0, QFontMetrics(key->font()).horizontalAdvance(QStringLiteral("Trim on perpendiculars")));
   setTextColor(key, colors().onSurfaceVariant);
   auto* value = new QLabel(parent);
   value->setObjectName(objectName + QStringLiteral("Label"));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,6 +204,25 @@ TEST_F(DsTankFormScreenTest, FreshWaterTakesItsWeightFromTheTable) {
   EXPECT_TRUE(shown("weightAutoLabel"));
   typeInto("weightLineEdit", "1");
   EXPECT_FALSE(shown("weightAutoLabel"));
+}
+
+TEST_F(DsTankFormScreenTest, TabFollowsTheForm) {
+  push(ballastInputs());
+  QTest::mouseClick(get("tablesHeaderRow"), Qt::LeftButton);
+  const char* order[] = {"nameLineEdit",         "soundingLineEdit",
+                         "tablesHeaderRow",      "soundingIntervalLineEdit",
+                         "trimIntervalLineEdit", "corrFloorT1LineEdit",
+                         "corrFloorT2LineEdit",  "corrCeilT1LineEdit",
+                         "corrCeilT2LineEdit",   "soundingCorrectionLineEdit",
+                         "volFloorT1LineEdit",   "volFloorT2LineEdit",
+                         "volCeilT1LineEdit",    "volCeilT2LineEdit",
+                         "volumeLineEdit",       "densityLineEdit",
+                         "weightLineEdit",       "submitButton"};
+  get(order[0])->setFocus();
+  for (std::size_t i = 1; i < std::size(order); ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), get(order[i])) << "after " << order[i - 1];
+  }
 }
 
 TEST_F(DsTankFormScreenTest, LeavingWithEditsAsksFirst) {

@@ -514,6 +514,7 @@ void DsTankFormScreen::renderCells(QGridLayout* grid, const std::vector<Field>& 
     }
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
+    orderTabsByLayout(column_->layout());
   }
   const bool correction = grid == corrCells_;
   const Field all[] = {

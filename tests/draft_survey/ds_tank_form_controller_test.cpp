@@ -147,6 +147,8 @@ struct RowCase {
   double value;  // with 100 at the floor row and 200 at the ceiling row
 };
 
+void PrintTo(const RowCase& c, std::ostream* os) { *os << "sounding " << c.sounding; }
+
 class DsTankFormRowsTest : public DsTankFormControllerTest, public ::testing::WithParamInterface<RowCase> {};
 
 TEST_P(DsTankFormRowsTest, RowsAndFraction) {

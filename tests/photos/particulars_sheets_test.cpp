@@ -446,6 +446,10 @@ TEST_F(ParticularsSheetsTest, AnUnreadablePhotoShowsTheBrokenImageBox) {
 TEST_F(ParticularsSheetsTest, Screenshots) {
   const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "TIDEWICK_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(openScreen());
+  shell->grab().save(dir + "/particulars_empty.png");
+  nav().popUntil(QStringLiteral("/"));
+  processEvents();
   addPhoto(QSize(1200, 1600));
   VesselParticulars p;
   p.imoNumber = QStringLiteral("9074729");
@@ -468,6 +472,15 @@ TEST_F(ParticularsSheetsTest, Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return screen->photoView()->state() == ParticularsPhotoView::State::Image; }));
     processEvents();
     shell->grab().save(dir + "/particulars" + suffix);
+
+    tw::test::HttpResponseScript held = tw::test::HttpResponseScript::json(200, R"({"success":true,"extracted":{}})");
+    held.delayBeforeHeadersMs = 400;
+    extraction.script(tw::test::ExtractionServerDouble::kParticularsPath, held);
+    QTest::mouseClick(find<QPushButton>("extractButton"), Qt::LeftButton);
+    processEvents(5);
+    shell->grab().save(dir + "/particulars_reading" + suffix);
+    ASSERT_TRUE(waitUntil([&] { return !screen->controller()->isExtracting() && noticeText().has_value(); }));
+    shell->grab().save(dir + "/particulars_notice" + suffix);
 
     ParticularsExtraction read;
     read.vesselName = QStringLiteral("Ocean Star");

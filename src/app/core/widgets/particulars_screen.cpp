@@ -31,7 +31,6 @@ namespace tw {
 namespace {
 
 enum Page { kLoadingPage, kNotFoundPage, kContentPage };
-enum PhotoPage { kPhotoPage, kNoPhotoPage };
 
 constexpr int kPhotoHeight = 240;
 constexpr int kEmptyPhotoHeight = 180;
@@ -128,8 +127,7 @@ ParticularsScreen::ParticularsScreen(ParticularsController* controller, QWidget*
 
   // The photo section: the photo and "Replace Photo", or the empty box and
   // "Add Photo".
-  photoPages_ = new QStackedWidget;
-  photoPages_->setObjectName(QStringLiteral("photoSectionStackedWidget"));
+  // Two parts of which one shows (a stack would hold the taller one's height).
   auto* withPhoto = new QWidget;
   withPhoto->setObjectName(QStringLiteral("photoPageWidget"));
   auto* withPhotoLayout = new QVBoxLayout(withPhoto);
@@ -143,7 +141,8 @@ ParticularsScreen::ParticularsScreen(ParticularsController* controller, QWidget*
   replaceButton_->setMinimumHeight(44);
   setButtonStyle(replaceButton_, ButtonStyle::Outlined);
   withPhotoLayout->addWidget(replaceButton_);
-  photoPages_->addWidget(withPhoto);
+  column->addWidget(withPhoto);
+  withPhoto_ = withPhoto;
 
   auto* noPhoto = new QWidget;
   noPhoto->setObjectName(QStringLiteral("noPhotoPageWidget"));
@@ -176,8 +175,8 @@ ParticularsScreen::ParticularsScreen(ParticularsController* controller, QWidget*
   addButton_->setMinimumHeight(44);
   setButtonStyle(addButton_, ButtonStyle::Filled);
   noPhotoLayout->addWidget(addButton_);
-  photoPages_->addWidget(noPhoto);
-  column->addWidget(photoPages_);
+  column->addWidget(noPhoto);
+  noPhoto_ = noPhoto;
   column->addSpacing(12);
 
   // The extract button; while a request runs a small ring stands where its
@@ -259,10 +258,12 @@ void ParticularsScreen::render() {
     return;
   }
   if (c.photoPath()) {
-    photoPages_->setCurrentIndex(kPhotoPage);
+    noPhoto_->hide();
+    withPhoto_->show();
     showPhoto(*c.photoPath());
   } else {
-    photoPages_->setCurrentIndex(kNoPhotoPage);
+    withPhoto_->hide();
+    noPhoto_->show();
     shownPath_.clear();
     ++decodeGeneration_;
   }

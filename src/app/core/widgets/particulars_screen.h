@@ -46,7 +46,8 @@ class ParticularsScreen : public QWidget {
   ParticularsController* controller_;
   ScreenFrame* frame_;
   QStackedWidget* pages_;
-  QStackedWidget* photoPages_;
+  QWidget* withPhoto_;
+  QWidget* noPhoto_;
   ParticularsPhotoView* photoView_;
   QPushButton* replaceButton_;
   QPushButton* addButton_;

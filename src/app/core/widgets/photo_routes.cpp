@@ -1,8 +1,8 @@
 #include "core/widgets/photo_routes.h"
 
-#include "app/placeholder_screen.h"
 #include "core/widgets/general_photos_screen.h"
 #include "core/widgets/job_photo_bucket_screen.h"
+#include "core/widgets/particulars_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -10,7 +10,7 @@ namespace tw {
 void addPhotoRoutes(RouteTable& table) {
   table.add(routes::kJobPhotos, [](const RouteContext& ctx) { return new GeneralPhotosScreen(ctx.arguments); });
   table.add(routes::kJobPhotoBucket, [](const RouteContext& ctx) { return new JobPhotoBucketScreen(ctx.arguments); });
-  table.add(routes::kParticulars, placeholderBuilder(QStringLiteral("Ship's Particulars"), routes::kParticulars));
+  table.add(routes::kParticulars, [](const RouteContext& ctx) { return new ParticularsScreen(ctx.arguments); });
 }
 
 }  // namespace tw

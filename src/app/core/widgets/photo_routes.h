@@ -1,7 +1,7 @@
 #pragma once
 // The named routes of a job's photos and vessel particulars, pushed by the
-// modules' job screens. The particulars route opens a placeholder until its
-// screen is part of the program.
+// modules' job screens. "/particulars" takes {"jobId": <integer>,
+// "category": <the job's particulars bucket>}.
 
 #include "shell/screen_builder.h"
 

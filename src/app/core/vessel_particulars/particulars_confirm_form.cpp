@@ -1,0 +1,112 @@
+#include "core/vessel_particulars/particulars_confirm_form.h"
+
+namespace tw {
+namespace {
+
+QString text(const std::optional<QString>& read, const std::optional<QString>& stored) {
+  if (read) return *read;
+  return stored.value_or(QString());
+}
+
+QString whole(std::optional<long long> read, std::optional<long long> stored) {
+  const std::optional<long long> value = read ? read : stored;
+  return value ? QString::number(*value) : QString();
+}
+
+QString number(std::optional<double> read, std::optional<double> stored) {
+  const std::optional<double> value = read ? read : stored;
+  return value ? particularsNumberText(*value) : QString();
+}
+
+}  // namespace
+
+const QList<ParticularsConfirmField>& particularsConfirmFields() {
+  using K = ParticularsFieldKind;
+  static const QList<ParticularsConfirmField> fields{
+      {QStringLiteral("vesselName"), QStringLiteral("Vessel Name"), K::text, true},
+      {QStringLiteral("imoNumber"), QStringLiteral("IMO Number"), K::digits, false},
+      {QStringLiteral("callSign"), QStringLiteral("Call Sign"), K::text, true},
+      {QStringLiteral("flag"), QStringLiteral("Flag"), K::text, false},
+      {QStringLiteral("classification"), QStringLiteral("Classification Society"), K::text, false},
+      {QStringLiteral("owner"), QStringLiteral("Owner"), K::text, false},
+      {QStringLiteral("yearBuilt"), QStringLiteral("Year Built"), K::digits, false},
+      {QStringLiteral("loa"), QStringLiteral("LOA (m)"), K::decimal, false},
+      {QStringLiteral("lbp"), QStringLiteral("LBP (m)"), K::decimal, false},
+      {QStringLiteral("beam"), QStringLiteral("Beam (m)"), K::decimal, false},
+      {QStringLiteral("depthMoulded"), QStringLiteral("Depth Moulded (m)"), K::decimal, false},
+      {QStringLiteral("grossTonnage"), QStringLiteral("Gross Tonnage"), K::decimal, false},
+      {QStringLiteral("netTonnage"), QStringLiteral("Net Tonnage"), K::decimal, false},
+      {QStringLiteral("dwt"), QStringLiteral("DWT"), K::decimal, false},
+      {QStringLiteral("summerDraft"), QStringLiteral("Summer Draft (m)"), K::decimal, false},
+      {QStringLiteral("lightship"), QStringLiteral("Lightship (mt)"), K::decimal, false},
+  };
+  return fields;
+}
+
+bool particularsOffersVesselName(const std::optional<QString>& currentVesselName) {
+  return !currentVesselName || currentVesselName->trimmed().isEmpty();
+}
+
+ParticularsConfirmTexts particularsConfirmInitialTexts(const std::optional<VesselDetails>& current,
+                                                       const ParticularsExtraction& extraction) {
+  const VesselParticulars stored = current ? current->particulars() : VesselParticulars{};
+  const ParticularsExtraction& read = extraction;
+  return ParticularsConfirmTexts{
+      {QStringLiteral("vesselName"), read.vesselName.value_or(QString())},
+      {QStringLiteral("imoNumber"), text(read.imoNumber, stored.imoNumber)},
+      {QStringLiteral("callSign"), text(read.callSign, stored.callSign)},
+      {QStringLiteral("flag"), text(read.flag, stored.flag)},
+      {QStringLiteral("classification"), text(read.classification, stored.classification)},
+      {QStringLiteral("owner"), text(read.owner, stored.owner)},
+      {QStringLiteral("yearBuilt"), whole(read.yearBuilt, stored.yearBuilt)},
+      {QStringLiteral("loa"), number(read.loa, stored.loa)},
+      {QStringLiteral("lbp"), number(read.lbp, stored.lbp)},
+      {QStringLiteral("beam"), number(read.beam, stored.beam)},
+      {QStringLiteral("depthMoulded"), number(read.depthMoulded, stored.depthMoulded)},
+      {QStringLiteral("grossTonnage"), number(read.grossTonnage, stored.grossTonnage)},
+      {QStringLiteral("netTonnage"), number(read.netTonnage, stored.netTonnage)},
+      {QStringLiteral("dwt"), number(read.dwt, stored.dwt)},
+      {QStringLiteral("summerDraft"), number(read.summerDraft, stored.summerDraft)},
+      {QStringLiteral("lightship"), number(read.lightship, stored.lightship)},
+  };
+}
+
+ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std::optional<VesselDetails>& current,
+                                                      const ParticularsConfirmTexts& texts, bool offersVesselName) {
+  const auto at = [&texts](const char* key) { return texts.value(QString::fromLatin1(key)); };
+  // Texts go as typed (the repository trims them); a blank one is none, so a
+  // form emptied by the surveyor removes the record rather than storing a
+  // row of nothing.
+  const auto typed = [&at](const char* key) -> std::optional<QString> {
+    const QString value = at(key);
+    if (value.trimmed().isEmpty()) return std::nullopt;
+    return value;
+  };
+  VesselParticulars p;
+  p.imoNumber = typed("imoNumber");
+  p.callSign = typed("callSign");
+  p.flag = typed("flag");
+  p.classification = typed("classification");
+  p.owner = typed("owner");
+  p.yearBuilt = particularsParseInt(at("yearBuilt"));
+  p.deliveryDate = current ? current->deliveryDate() : std::nullopt;
+  p.loa = particularsParseDouble(at("loa"));
+  p.lbp = particularsParseDouble(at("lbp"));
+  p.beam = particularsParseDouble(at("beam"));
+  p.depthMoulded = particularsParseDouble(at("depthMoulded"));
+  p.grossTonnage = particularsParseDouble(at("grossTonnage"));
+  p.netTonnage = particularsParseDouble(at("netTonnage"));
+  p.dwt = particularsParseDouble(at("dwt"));
+  p.summerDraft = particularsParseDouble(at("summerDraft"));
+  p.lightship = particularsParseDouble(at("lightship"));
+  std::optional<QString> serverId;
+  if (current) serverId = current->serverId();
+  ParticularsConfirmResult result{VesselDetails(jobId, p, serverId), std::nullopt};
+  if (offersVesselName) {
+    const QString name = at("vesselName").trimmed();
+    if (!name.isEmpty()) result.vesselName = name;
+  }
+  return result;
+}
+
+}  // namespace tw

@@ -1,0 +1,54 @@
+#pragma once
+// The form in which the surveyor confirms particulars read from a document
+// before they are stored: its fields in the order shown, the texts they open
+// with (what was read, else what is stored) and the record its Save builds.
+
+#include "core/extraction/particulars_extraction.h"
+#include "core/vessel_particulars/particulars_field_rules.h"
+#include "core/vessel_particulars/vessel_details.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tw {
+
+struct ParticularsConfirmField {
+  QString key;  // as in ParticularsExtraction::flaggedFields ("loa")
+  QString label;
+  ParticularsFieldKind kind;
+  bool allCapitals;  // the keyboard is asked for capital letters only
+};
+
+// "vesselName" first, then the fifteen particulars (Summer Draft before
+// Lightship); there is no delivery date.
+const QList<ParticularsConfirmField>& particularsConfirmFields();
+
+// Field texts by key.
+using ParticularsConfirmTexts = QHash<QString, QString>;
+
+struct ParticularsConfirmResult {
+  VesselDetails details;
+  // The name to fill into the job; none unless the form offered the field
+  // and it holds text.
+  std::optional<QString> vesselName;
+};
+
+// The form asks for a vessel name only while the job has none.
+bool particularsOffersVesselName(const std::optional<QString>& currentVesselName);
+
+// Each particular's opening text: the value read, else the stored one, else
+// empty (numbers as particularsNumberText, the year as its whole number). The
+// vessel name takes only the name read.
+ParticularsConfirmTexts particularsConfirmInitialTexts(const std::optional<VesselDetails>& current,
+                                                       const ParticularsExtraction& extraction);
+
+// The record the form's texts make for the job: texts as typed, the year and
+// the numbers read by particularsParseInt / particularsParseDouble (unreadable
+// gives none); server id and delivery date come from the current record.
+ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std::optional<VesselDetails>& current,
+                                                      const ParticularsConfirmTexts& texts, bool offersVesselName);
+
+}  // namespace tw

@@ -1,0 +1,146 @@
+#include "core/widgets/particulars_confirm_sheet.h"
+
+#include "shared/input/input_filters.h"
+#include "shared/widgets/form_fields.h"
+#include "shell/kit_dialog.h"
+#include "shell/theme.h"
+
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tw {
+namespace {
+
+class ConfirmSheet : public BottomSheet {
+ public:
+  ConfirmSheet(long long jobId, std::optional<VesselDetails> current, const ParticularsExtraction& extraction,
+               const std::optional<QString>& currentVesselName)
+      : jobId_(jobId), current_(std::move(current)), offersVesselName_(particularsOffersVesselName(currentVesselName)) {
+    setObjectName(QStringLiteral("particularsConfirmSheet"));
+    auto* title = new QLabel(QStringLiteral("Confirm Particulars"), this);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    setTextStyle(title, TextStyle::Title);
+    setTextColor(title, colors().onSurface);
+    auto* titleRow = new QVBoxLayout;
+    titleRow->setContentsMargins(24, 0, 24, 12);
+    titleRow->addWidget(title);
+    body()->addLayout(titleRow);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("confirmScrollArea"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("confirmFieldsWidget"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(24, 0, 24, 8);
+    column->setSpacing(0);
+
+    const ParticularsConfirmTexts texts = particularsConfirmInitialTexts(current_, extraction);
+    for (const ParticularsConfirmField& field : particularsConfirmFields()) {
+      if (field.key == QLatin1String("vesselName") && !offersVesselName_) continue;
+      QLineEdit* edit = makeLineField(field.key + QStringLiteral("LineEdit"), list);
+      edit->setAccessibleName(field.label);
+      Qt::InputMethodHints hints = field.allCapitals ? Qt::ImhUppercaseOnly : Qt::ImhNone;
+      if (field.kind == ParticularsFieldKind::digits) {
+        edit->setValidator(new FilterValidator(integerInputFormatters(), edit));
+        hints = Qt::ImhDigitsOnly;
+      } else if (field.kind == ParticularsFieldKind::decimal) {
+        edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
+        hints = Qt::ImhFormattedNumbersOnly;
+      }
+      edit->setInputMethodHints(hints);
+      edit->setText(texts.value(field.key));
+      edit->setCursorPosition(0);
+      column->addWidget(makeFieldLabel(field.label, edit, list));
+      column->addSpacing(4);
+      column->addWidget(edit);
+      if (extraction.flaggedFields.contains(field.key)) {
+        auto* helper = new QLabel(QStringLiteral("Check this value"), list);
+        helper->setObjectName(field.key + QStringLiteral("HelperLabel"));
+        setTextStyle(helper, TextStyle::Small);
+        setTextColor(helper, colors().error);
+        column->addSpacing(4);
+        column->addWidget(helper);
+      }
+      column->addSpacing(12);
+      edits_.insert(field.key, edit);
+    }
+    scroll_->setWidget(list);
+    scroll_->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    list->installEventFilter(this);
+    body()->addWidget(scroll_, 1);
+
+    auto* save = new QPushButton(QStringLiteral("Save"), this);
+    save->setObjectName(QStringLiteral("saveButton"));
+    save->setFixedHeight(52);
+    save->setAutoDefault(false);
+    setButtonStyle(save, ButtonStyle::Filled);
+    auto* saveRow = new QVBoxLayout;
+    saveRow->setContentsMargins(24, 8, 24, 0);
+    saveRow->addWidget(save);
+    body()->addLayout(saveRow);
+    connect(save, &QPushButton::clicked, this, [this]() { this->save(); });
+  }
+
+  QSize sizeHint() const override {
+    // As tall as the whole list, so the sheet only scrolls when the window
+    // is lower than that.
+    QSize hint = BottomSheet::sizeHint();
+    if (QWidget* list = scroll_->widget()) {
+      hint.setHeight(hint.height() - scroll_->sizeHint().height() + list->sizeHint().height());
+    }
+    return hint;
+  }
+
+ protected:
+  // A click on the sheet outside a field takes the focus from the field.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) {
+      if (QWidget* focused = focusWidget()) focused->clearFocus();
+    }
+    return BottomSheet::eventFilter(watched, event);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (QWidget* focused = focusWidget()) focused->clearFocus();
+    BottomSheet::mousePressEvent(event);
+  }
+
+ private:
+  void save() {
+    ParticularsConfirmTexts texts;
+    for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) texts.insert(it.key(), it.value()->text());
+    finishWith(QVariant::fromValue(particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_)));
+  }
+
+  long long jobId_;
+  std::optional<VesselDetails> current_;
+  bool offersVesselName_;
+  QScrollArea* scroll_;
+  QHash<QString, QLineEdit*> edits_;
+};
+
+}  // namespace
+
+QCoro::Task<std::optional<ParticularsConfirmResult>> showParticularsConfirmSheet(
+    const QWidget* screen, long long jobId, std::optional<VesselDetails> current, ParticularsExtraction extraction,
+    std::optional<QString> currentVesselName) {
+  DialogBuilder builder = [jobId, current, extraction, currentVesselName](const RouteContext&) {
+    return new ConfirmSheet(jobId, current, extraction, currentVesselName);
+  };
+  const QVariant answer = co_await showSheet(screen, std::move(builder));
+  if (answer.metaType() != QMetaType::fromType<ParticularsConfirmResult>()) co_return std::nullopt;
+  // The result has no default value, so it is copied out of the variant.
+  co_return *static_cast<const ParticularsConfirmResult*>(answer.constData());
+}
+
+}  // namespace tw

@@ -1,0 +1,395 @@
+// The particulars screen's behaviour on a real database file, real photo
+// files and the extraction server double: refused arguments, edits written
+// at once by each row's rule, the photo replacement, and every outcome of an
+// extraction.
+
+#include "core/widgets/particulars_controller.h"
+#include "core/database/app_database.h"
+#include "core/jobs/job_vessel_repository.h"
+#include "core/photos/job_photos_repository.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
+#include "extraction/extraction_test_support.h"
+#include "photo_test_support.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QUuid>
+
+using namespace tw;
+using tw::test::awaitTask;
+using tw::test::HttpResponseScript;
+
+namespace {
+
+using Request = ParticularsController::ConfirmRequest;
+
+// The confirm sheet saved as it opened.
+QCoro::Task<std::optional<ParticularsConfirmResult>> saveUnchanged(Request request) {
+  co_return particularsConfirmResultFrom(request.jobId, request.current,
+                                         particularsConfirmInitialTexts(request.current, request.extraction),
+                                         particularsOffersVesselName(request.vesselName));
+}
+
+QCoro::Task<std::optional<ParticularsConfirmResult>> dismiss(Request) { co_return std::nullopt; }
+
+class ParticularsControllerTest : public tw::test::ExtractionTest {
+ protected:
+  void SetUp() override {
+    database.initialize();
+    job = addJob(std::nullopt);
+  }
+
+  long long addJob(const std::optional<QString>& vessel) {
+    database.database().execute(QStringLiteral("INSERT INTO jobs (name, date, mode, vessel, created_at, updated_at) "
+                                               "VALUES ('j', '2024-05-01', 'n/a', ?, 'c', 'c')"),
+                                {vessel ? DbValue(*vessel) : DbValue(DbNull{})});
+    return database.database().lastInsertRowId();
+  }
+
+  ParticularsCloudClient client(std::optional<QString> fixedToken = std::nullopt, bool useFixed = false) {
+    ParticularsCloudClient::Options options;
+    options.baseUrl = [this]() { return extraction.baseUrl(); };
+    if (useFixed) {
+      options.tokenProvider = [fixedToken]() { return fixedToken; };
+    } else {
+      options.tokenProvider = [this]() { return auth->token(); };
+    }
+    options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
+    return ParticularsCloudClient(std::move(options));
+  }
+
+  std::unique_ptr<ParticularsController> open(const QVariant& arguments, ParticularsCloudClient c) {
+    auto controller = std::make_unique<ParticularsController>(arguments, database, storage, std::move(c));
+    awaitTask(controller->load());
+    return controller;
+  }
+  std::unique_ptr<ParticularsController> open(long long jobId = 0) {
+    return open(QVariantMap{{"jobId", jobId ? jobId : job}, {"category", "ds_particulars"}}, client());
+  }
+
+  JobPhoto addStored(const QString& name, QColor color = QColor(40, 120, 200)) {
+    const QString source = tw::test::writeJpeg(env.scratchDir() + "/" + name, QSize(64, 48), color);
+    const QString stored = *awaitTask(storage.copyFile(source, folder()));
+    return photos.insertPhoto(job, "ds_particulars", stored);
+  }
+  QString folder() const { return JobPhotoCategory::folderFor(job, "ds_particulars"); }
+  QStringList folderFiles() const { return QDir(env.path(folder())).entryList(QDir::Files, QDir::Name); }
+
+  static int rowIndex(const ParticularsController& c, const QString& key) {
+    const QList<ParticularsController::Row> rows = c.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+      if (rows[i].key == key) return i;
+    }
+    ADD_FAILURE() << "no row " << key.toStdString();
+    return -1;
+  }
+  static QString shown(const ParticularsController& c, const QString& key) {
+    return c.rows()[rowIndex(c, key)].valueText;
+  }
+  void save(ParticularsController& c, const QString& key, std::optional<QString> text) {
+    awaitTask(c.saveField(rowIndex(c, key), std::move(text)));
+  }
+
+  std::optional<VesselDetails> stored() { return details.forJob(job); }
+  std::optional<QString> vesselOf(long long id) { return JobVesselRepository(database).vesselNameFor(id); }
+
+  // An asker that records each request and answers with answer.
+  ParticularsController::ConfirmAsker asker(
+      std::shared_ptr<std::vector<Request>> asked,
+      QCoro::Task<std::optional<ParticularsConfirmResult>> (*answer)(Request) = &saveUnchanged) {
+    return [asked, answer](Request request) {
+      asked->push_back(request);
+      return answer(std::move(request));
+    };
+  }
+
+  tw::test::FakeFileDialogs& dialogs() { return *env.platform().fileDialogs; }
+
+  AppDatabase database{env.scratchDir() + QStringLiteral("/particulars.db")};
+  PhotoStorageService storage;
+  JobPhotosRepository photos{database, storage};
+  VesselDetailsRepository details{database};
+  long long job = 0;
+  QObject screen;
+};
+
+TEST_F(ParticularsControllerTest, RefusedArgumentsShowNotFoundAndReadNothing) {
+  VesselParticulars p;
+  p.flag = QStringLiteral("Malta");
+  details.upsert(job, VesselDetails(job, p));
+  const QVariant cases[] = {
+      QVariantMap{{"jobId", QString::number(job)}, {"category", "ds_particulars"}},
+      QVariantMap{{"jobId", job}},
+      QVariantMap{{"jobId", 1.5}, {"category", "ds_particulars"}},
+      QVariantMap{{"jobId", job}, {"category", 4}},
+      QVariant(),
+      QVariant(QStringLiteral("ds_particulars")),
+  };
+  for (const QVariant& arguments : cases) {
+    SCOPED_TRACE(arguments.toString().toStdString());
+    auto controller = open(arguments, client());
+    EXPECT_FALSE(controller->isFound());
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_FALSE(controller->particulars());
+    awaitTask(controller->saveField(0, QStringLiteral("9074729")));
+  }
+  EXPECT_EQ(stored()->flag(), QStringLiteral("Malta"));
+  EXPECT_FALSE(stored()->imoNumber());
+
+  auto accepted = open();
+  EXPECT_TRUE(accepted->isFound());
+  EXPECT_FALSE(accepted->isLoading());
+  EXPECT_EQ(shown(*accepted, "flag"), "Malta");
+}
+
+TEST_F(ParticularsControllerTest, RowsInOrderEmptyUntilAFirstEditCreatesTheRecord) {
+  auto controller = open();
+  QStringList labels;
+  for (const auto& row : controller->rows()) {
+    labels << row.label;
+    EXPECT_EQ(row.valueText, "—");
+    EXPECT_FALSE(row.editText);
+  }
+  EXPECT_EQ(labels, QStringList({"IMO Number", "Call Sign", "Flag", "Classification", "Owner", "Year Built",
+                                 "Delivery Date", "LOA", "LBP", "Beam", "Depth Moulded", "Gross Tonnage", "Net Tonnage",
+                                 "Deadweight", "Lightship", "Summer Draft"}));
+  EXPECT_FALSE(stored());
+
+  save(*controller, "grossTonnage", QStringLiteral("32,5"));
+  const std::optional<VesselDetails> created = stored();
+  ASSERT_TRUE(created);
+  VesselParticulars only;
+  only.grossTonnage = 32.5;
+  EXPECT_EQ(created->particulars(), only);
+  EXPECT_EQ(QUuid(created->serverId()).version(), QUuid::Random);
+  EXPECT_EQ(shown(*controller, "grossTonnage"), "32.5");
+
+  // A second edit keeps the record's server id and the other field.
+  save(*controller, "flag", QStringLiteral("Panama"));
+  EXPECT_EQ(stored()->serverId(), created->serverId());
+  EXPECT_EQ(stored()->grossTonnage(), 32.5);
+  EXPECT_EQ(shown(*controller, "flag"), "Panama");
+
+  // Clearing every particular removes the row.
+  save(*controller, "flag", std::nullopt);
+  save(*controller, "grossTonnage", std::nullopt);
+  EXPECT_FALSE(stored());
+  EXPECT_EQ(database.database().queryFirst(QStringLiteral("SELECT COUNT(*) AS n FROM vessel_details"))->asInt("n"), 0);
+  for (const auto& row : controller->rows()) EXPECT_EQ(row.valueText, "—") << row.key.toStdString();
+}
+
+TEST_F(ParticularsControllerTest, EachRowWritesItsTextByItsRule) {
+  struct Case {
+    const char* key;
+    const char* typed;
+    const char* shownText;
+  };
+  const Case cases[] = {
+      {"loa", "12,5", "12.5"},
+      {"loa", "12.0", "12"},
+      {"dwt", "58000.25", "58000.25"},
+      {"yearBuilt", "0042", "42"},
+      {"imoNumber", "0123456", "0123456"},
+      {"deliveryDate", "16-Sep-2021", "16-Sep-2021"},
+      {"summerDraft", ".5", "0.5"},
+      {"lightship", "9800", "9800"},
+  };
+  auto controller = open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.typed);
+    save(*controller, c.key, QString::fromUtf8(c.typed));
+    EXPECT_EQ(shown(*controller, c.key), QString::fromUtf8(c.shownText));
+    EXPECT_EQ(controller->rows()[rowIndex(*controller, c.key)].editText, QString::fromUtf8(c.shownText));
+  }
+  const VesselDetails record = *stored();
+  EXPECT_EQ(record.loa(), 12.0);
+  EXPECT_EQ(record.dwt(), 58000.25);
+  EXPECT_EQ(record.yearBuilt(), 42);
+  EXPECT_EQ(record.imoNumber(), QStringLiteral("0123456"));
+  EXPECT_EQ(record.summerDraft(), 0.5);
+  EXPECT_EQ(record.lightship(), 9800.0);
+}
+
+TEST_F(ParticularsControllerTest, AddingThenReplacingThePhotoKeepsTheBucketsOtherPhotos) {
+  auto controller = open();
+  EXPECT_FALSE(controller->photo());
+  EXPECT_FALSE(controller->canExtract());
+
+  const QString first = tw::test::writeJpeg(env.scratchDir() + "/first.jpg", QSize(40, 30), Qt::red);
+  dialogs().nextOpenFile.push_back(first);
+  awaitTask(controller->acquirePhoto(&screen));
+  ASSERT_TRUE(controller->photo());
+  EXPECT_EQ(controller->photoPath(), storage.absolutePath(controller->photo()->filepath));
+  EXPECT_EQ(tw::test::readFile(*controller->photoPath()), tw::test::readFile(first));
+  EXPECT_TRUE(controller->canExtract());
+
+  const JobPhoto oldest = *controller->photo();
+  const JobPhoto second = addStored("second.jpg");  // a later photo of the same bucket
+  const QString replacement = tw::test::writeJpeg(env.scratchDir() + "/new.jpg", QSize(40, 30), Qt::green);
+  dialogs().nextOpenFile.push_back(replacement);
+  awaitTask(controller->acquirePhoto(&screen));
+  const QList<JobPhoto> now = photos.photosForBucket(job, "ds_particulars");
+  ASSERT_EQ(now.size(), 2);
+  EXPECT_EQ(now[0], second) << "the shown photo goes, the other stays";
+  EXPECT_EQ(tw::test::readFile(env.path(now[1].filepath)), tw::test::readFile(replacement));
+  EXPECT_FALSE(QFileInfo::exists(env.path(oldest.filepath)));
+  EXPECT_EQ(controller->photo(), second);
+
+  // A cancelled pick changes nothing.
+  awaitTask(controller->acquirePhoto(&screen));
+  EXPECT_EQ(photos.photosForBucket(job, "ds_particulars"), now);
+}
+
+TEST_F(ParticularsControllerTest, AReplacementWhoseInsertFailsKeepsTheOldPhoto) {
+  const JobPhoto old = addStored("old.jpg");
+  auto controller = open();
+  database.database().execute(
+      QStringLiteral("CREATE TRIGGER no_photo_inserts BEFORE INSERT ON job_photos "
+                     "BEGIN SELECT RAISE(ABORT, 'photo inserts are blocked'); END"));
+  dialogs().nextOpenFile.push_back(tw::test::writeJpeg(env.scratchDir() + "/new.jpg", QSize(40, 30)));
+  EXPECT_THROW(awaitTask(controller->acquirePhoto(&screen)), std::exception);
+  EXPECT_EQ(photos.photosForBucket(job, "ds_particulars"), QList<JobPhoto>({old}));
+  EXPECT_EQ(controller->photo(), old);
+  EXPECT_TRUE(QFileInfo::exists(env.path(old.filepath)));
+  EXPECT_EQ(folderFiles(), QStringList({QFileInfo(old.filepath).fileName()})) << "the new file is removed";
+}
+
+TEST_F(ParticularsControllerTest, ExtractButtonWaitsForAPhotoAndForTheRunningRequest) {
+  auto controller = open();
+  auto asked = std::make_shared<std::vector<Request>>();
+  awaitTask(controller->extract(asker(asked)));
+  EXPECT_EQ(extraction.count(tw::test::ExtractionServerDouble::kParticularsPath), 0u) << "no photo, no request";
+
+  addStored("certificate.jpg");
+  awaitTask(controller->load());
+  EXPECT_TRUE(controller->canExtract());
+  extraction.setExtracted(tw::test::ExtractionServerDouble::kParticularsPath, R"({"flag":"Liberia"})");
+  HttpResponseScript slow = HttpResponseScript::json(200, R"({"success":true,"extracted":{"flag":"Liberia"}})");
+  slow.delayBeforeHeadersMs = 300;
+  extraction.script(tw::test::ExtractionServerDouble::kParticularsPath, slow);
+  QCoro::Task<> running = controller->extract(asker(asked));
+  EXPECT_TRUE(controller->isExtracting());
+  EXPECT_FALSE(controller->canExtract());
+  awaitTask(controller->extract(asker(asked)));  // a second start while one runs does nothing
+  awaitTask(std::move(running));
+  EXPECT_FALSE(controller->isExtracting());
+  EXPECT_TRUE(controller->canExtract());
+  EXPECT_EQ(extraction.count(tw::test::ExtractionServerDouble::kParticularsPath), 1u);
+  ASSERT_EQ(asked->size(), 1u);
+  EXPECT_EQ(stored()->flag(), QStringLiteral("Liberia"));
+}
+
+TEST_F(ParticularsControllerTest, FailedOrEmptyExtractionsShowTheirNoticeAndWriteNothing) {
+  addStored("certificate.jpg");
+  VesselParticulars p;
+  p.owner = QStringLiteral("Nordic Bulk");
+  details.upsert(job, VesselDetails(job, p));
+  const VesselDetails before = *stored();
+  const auto path = tw::test::ExtractionServerDouble::kParticularsPath;
+
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    bool signedOut;
+    QString notice;
+  };
+  const Case cases[] = {
+      {"all values empty",
+       [&] { extraction.scriptExtracted(path, R"({"vessel_name":"  ","imo_number":null,"loa":"n/a"})"); }, false,
+       QStringLiteral("Couldn't read any fields — try a clearer photo.")},
+      {"signed out", [] {}, true, QStringLiteral("Sign in to use cloud OCR.")},
+      {"server failure", [&] { extraction.script(path, HttpResponseScript::json(500, R"({"error":"boom"})")); }, false,
+       QStringLiteral("Extraction needs a connection — fields can be entered manually.")},
+      {"expired",
+       [&] {
+         accounts.expireAccessTokens();
+         accounts.revokeRefreshTokens();
+       },
+       false, QStringLiteral("Session expired. Sign in again to use cloud OCR.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    auto controller = open(QVariantMap{{"jobId", job}, {"category", "ds_particulars"}},
+                           c.signedOut ? client(std::nullopt, true) : client());
+    QSignalSpy notices(controller.get(), &ParticularsController::notice);
+    auto asked = std::make_shared<std::vector<Request>>();
+    awaitTask(controller->extract(asker(asked)));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), c.notice);
+    EXPECT_TRUE(asked->empty());
+    EXPECT_FALSE(controller->isExtracting());
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(photos.photosForBucket(job, "ds_particulars").size(), 1);
+  }
+}
+
+TEST_F(ParticularsControllerTest, ReadValuesGoThroughTheSheetAndTheNameOnlyIntoABlankJob) {
+  const auto path = tw::test::ExtractionServerDouble::kParticularsPath;
+  const long long named = addJob(QStringLiteral("MV Old Name"));
+  for (const long long id : {job, named}) {
+    SCOPED_TRACE(id == job ? "blank job" : "named job");
+    const QString source = tw::test::writeJpeg(env.scratchDir() + "/doc.jpg", QSize(64, 48));
+    const QString file = *awaitTask(storage.copyFile(source, JobPhotoCategory::folderFor(id, "ds_particulars")));
+    photos.insertPhoto(id, "ds_particulars", file);
+    VesselParticulars p;
+    p.loa = 190;
+    p.deliveryDate = QStringLiteral("2011");
+    details.upsert(id, VesselDetails(id, p));
+
+    // Only doubtful values were read: the sheet still opens.
+    extraction.scriptExtracted(path, R"({"vessel_name":"Ocean Star","loa":180,"lbp":185.0})");
+    auto controller = open(id);
+    const std::optional<VesselDetails> before = details.forJob(id);
+    auto asked = std::make_shared<std::vector<Request>>();
+    awaitTask(controller->extract(asker(asked)));
+    ASSERT_EQ(asked->size(), 1u);
+    const Request& request = asked->front();
+    EXPECT_EQ(request.jobId, id);
+    EXPECT_EQ(request.extraction.flaggedFields, QSet<QString>({"loa", "lbp"}));
+    EXPECT_EQ(request.current, before);
+    EXPECT_EQ(request.vesselName, id == job ? std::nullopt : std::optional<QString>("MV Old Name"));
+
+    const VesselDetails after = *details.forJob(id);
+    EXPECT_EQ(after.loa(), 180.0);
+    EXPECT_EQ(after.lbp(), 185.0);
+    EXPECT_EQ(after.deliveryDate(), QStringLiteral("2011"));
+    EXPECT_EQ(vesselOf(id), id == job ? QStringLiteral("Ocean Star") : QStringLiteral("MV Old Name"));
+    EXPECT_EQ(controller->vesselName(), vesselOf(id));
+    EXPECT_EQ(shown(*controller, "loa"), "180");
+  }
+
+  // A dismissed sheet writes nothing.
+  extraction.scriptExtracted(path, R"({"flag":"Bahamas"})");
+  auto controller = open();
+  const std::optional<VesselDetails> before = stored();
+  auto asked = std::make_shared<std::vector<Request>>();
+  awaitTask(controller->extract(asker(asked, &dismiss)));
+  EXPECT_EQ(asked->size(), 1u);
+  EXPECT_EQ(stored(), before);
+}
+
+TEST_F(ParticularsControllerTest, ClosingWhileARequestRunsShowsAndWritesNothing) {
+  addStored("certificate.jpg");
+  HttpResponseScript held = HttpResponseScript::json(200, R"({"success":true,"extracted":{"flag":"Malta"}})");
+  held.delayBeforeHeadersMs = 300;
+  extraction.script(tw::test::ExtractionServerDouble::kParticularsPath, held);
+  auto controller = open();
+  bool noticed = false;
+  QObject::connect(controller.get(), &ParticularsController::notice, [&noticed]() { noticed = true; });
+  auto asked = std::make_shared<std::vector<Request>>();
+  QCoro::Task<> running = controller->extract(asker(asked));
+  ASSERT_TRUE(tw::test::waitUntil(
+      [&] { return extraction.http().count("POST", tw::test::ExtractionServerDouble::kParticularsPath) == 1; }));
+  controller.reset();  // the screen closes
+  awaitTask(std::move(running));
+  EXPECT_FALSE(noticed);
+  EXPECT_TRUE(asked->empty());
+  EXPECT_FALSE(stored());
+  EXPECT_EQ(vesselOf(job), std::nullopt);
+}
+
+}  // namespace

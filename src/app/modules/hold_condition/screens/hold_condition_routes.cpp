@@ -1,6 +1,8 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/hold_condition/screens/hc_area_screen.h"
+#include "modules/hold_condition/screens/hc_finding_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -9,9 +11,10 @@ void addHoldConditionRoutes(RouteTable& table) {
   table.add(routes::kHoldCondition, placeholderBuilder(QStringLiteral("Hold Condition"), routes::kHoldCondition));
   table.add(routes::kHoldConditionNew, placeholderBuilder(QStringLiteral("New Job"), routes::kHoldConditionNew));
   table.add(routes::kHoldConditionJob, placeholderBuilder(QStringLiteral("Job"), routes::kHoldConditionJob));
-  table.add(routes::kHoldConditionArea, placeholderBuilder(QStringLiteral("Area"), routes::kHoldConditionArea));
-  table.add(routes::kHoldConditionFinding,
-            placeholderBuilder(QStringLiteral("Finding"), routes::kHoldConditionFinding));
+  // Both screens read their argument themselves; any other argument leaves
+  // them waiting.
+  table.add(routes::kHoldConditionArea, [](const RouteContext&) { return new HcAreaScreen; });
+  table.add(routes::kHoldConditionFinding, [](const RouteContext&) { return new HcFindingScreen; });
   table.add(routes::kHoldConditionRecommendations,
             placeholderBuilder(QStringLiteral("Recommendations"), routes::kHoldConditionRecommendations));
   table.add(routes::kHoldConditionPastJobs,

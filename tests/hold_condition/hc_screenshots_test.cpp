@@ -1,0 +1,118 @@
+// Pictures of the hold condition screens for a person to look at: run with
+// TW_SCREENSHOT_DIR set and each case saves the window at 1280 x 820 and at
+// 1000 x 700 as PNG files there. Skipped otherwise.
+
+#include "hc_screen_support.h"
+#include "modules/hold_condition/screens/hc_area_controller.h"
+#include "modules/hold_condition/screens/hc_area_screen.h"
+#include "modules/hold_condition/screens/hc_finding_controller.h"
+#include "modules/hold_condition/screens/hc_finding_screen.h"
+#include "modules/hold_condition/screens/hold_condition_routes.h"
+#include "modules/hold_condition/widgets/hc_widgets.h"
+
+#include "core/async/tasks.h"
+
+#include <gtest/gtest.h>
+#include <QDialog>
+#include <QDir>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+namespace tw::test {
+namespace {
+
+class HcScreenshots : public HcScreenTest {
+ protected:
+  void SetUp() override {
+    dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+    HcScreenTest::SetUp();
+    QDir().mkpath(dir);
+    jobId = addJob();
+  }
+  RouteTable table() {
+    RouteTable t = pagesTable({QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/coil/job/photos/bucket"),
+                               QStringLiteral("/particulars")});
+    t.add(routes::kHoldConditionArea, [this](const RouteContext&) {
+      return new HcAreaScreen(new HcAreaController(database, storage, *crashLogger, signedInCheck()));
+    });
+    t.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
+      return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
+    });
+    return t;
+  }
+  // Saves the window at both sizes.
+  void shoot(const QString& name) {
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      processEvents(6);
+      QTest::qWait(150);
+      processEvents(3);
+      QPixmap picture = shell->window()->grab();
+      // A dialog or sheet is a window of its own: drawn over the main one.
+      if (QDialog* dialog = topDialog(nav())) {
+        QMetaObject::invokeMethod(dialog, "show");
+        processEvents(3);
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 80));
+        painter.drawPixmap(dialog->geometry().topLeft() - shell->window()->geometry().topLeft(), dialog->grab());
+      }
+      picture.save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
+  }
+  HcFinding finding(const HcArea& area, HcSeverity severity, const char* type, HcSubComponent component,
+                    std::optional<HcPosition> position, std::optional<long long> from, std::optional<long long> to,
+                    HcActionRequired action) {
+    HcFindingValues v;
+    v.damageTypeId = QString::fromLatin1(type);
+    v.severity = severity;
+    v.subComponent = component;
+    v.position = position;
+    v.frameFrom = from;
+    v.frameTo = to;
+    v.actionRequired = action;
+    clock->advance(std::chrono::seconds(1));
+    return findings.createFinding(area.id, v);
+  }
+  QString dir;
+  long long jobId = 0;
+};
+
+TEST_F(HcScreenshots, FindingFormWithPhotosAndTheDamageTypePicker) {
+  const HcArea area = addArea(jobId, HcAreaType::hold, 3);
+  HcFinding f = finding(area, HcSeverity::significant, "corrosion_general", HcSubComponent::shellPlating,
+                        HcPosition::port, 12, 15, HcActionRequired::repairNextPort);
+  camera->shots = 4;
+  awaitTask(cameraStorage.captureMultipleAndSave(nullptr, QStringLiteral("photos/%1/hcf_%2").arg(jobId).arg(f.id)));
+  QStringList paths = QDir(env.path(QStringLiteral("photos/%1/hcf_%2").arg(jobId).arg(f.id))).entryList(QDir::Files);
+  for (QString& p : paths) p = QStringLiteral("photos/%1/hcf_%2/").arg(jobId).arg(f.id) + p;
+  findings.insertPhotos(f.id, paths);
+  useRoutes(table());
+  auto* screen = ScreenFixture::open<HcFindingScreen>(routes::kHoldConditionFinding,
+                                                      QVariant::fromValue(HcFindingScreenArgs{jobId, area, f}));
+  ASSERT_TRUE(screen);
+  shoot(QStringLiteral("finding_form"));
+  runAndForget(screen->pickDamageType());
+  processEvents();
+  shoot(QStringLiteral("finding_damage_type_picker"));
+}
+
+TEST_F(HcScreenshots, AreaWithThreeFindings) {
+  HcArea area = addArea(jobId, HcAreaType::hold, 2);
+  areas.updateGradeAndNotes(area.id, HcOverallGrade::poor,
+                            QStringLiteral("Heavy scale on the tank top; ladders sound."));
+  finding(area, HcSeverity::minor, "corrosion_general", HcSubComponent::tankTop, std::nullopt, std::nullopt,
+          std::nullopt, HcActionRequired::monitor);
+  const HcFinding mid = finding(area, HcSeverity::moderate, "deform_denting", HcSubComponent::shellPlating,
+                                HcPosition::fwdPort, 40, 44, HcActionRequired::repairNextDryDock);
+  findings.insertPhotos(mid.id, {QStringLiteral("photos/x/a.jpg")});
+  finding(area, HcSeverity::critical, "fracture_bracket", HcSubComponent::hatchCoaming, HcPosition::aft, 7,
+          std::nullopt, HcActionRequired::immediate);
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcAreaScreen>(routes::kHoldConditionArea, QVariant::fromValue(area)));
+  shoot(QStringLiteral("area_three_findings"));
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -4,9 +4,13 @@
 // in the scratch folder, a sign-in switch and a shell to open the screens in.
 
 #include "core/auth/sign_in_gate.h"
+#include "core/jobs/job_identity.h"
+#include "core/jobs/uuid_generator.h"
 #include "core/logging/crash_logger.h"
 #include "core/storage/camera_screen_launcher.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
 #include "hc_test_support.h"
+#include "modules/hold_condition/repository/hc_job_repository.h"
 #include "screen_fixture.h"
 
 #include <QImage>
@@ -87,9 +91,26 @@ class HcScreenTest : public HoldConditionTest, protected ScreenFixture {
                                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END")
                      .arg(QLatin1String(table)));
   }
+  // A job written the way the create form writes it.
+  HcJob createJob(int holds, const QString& name = QStringLiteral("Survey"),
+                  HcSurveyPurpose purpose = HcSurveyPurpose::condition, const QString& vessel = QString(),
+                  std::optional<VesselDetails> particulars = std::nullopt) {
+    HcJobValues v;
+    v.name = name;
+    v.vessel = vessel;
+    v.port = QStringLiteral("Rotterdam");
+    v.date = QDate(2025, 3, 7);
+    v.holdCount = holds;
+    v.purpose = purpose;
+    return jobs().createJob(v, particulars.value_or(VesselDetails(0)));
+  }
+  HcJobRepository jobs() { return HcJobRepository(database, identity, vesselDetails); }
+  DbRow jobRow(long long id) { return *db().queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id}); }
   QString currentRouteName() const { return nav().currentRoute() ? nav().currentRoute()->name() : QString(); }
 
   bool signedIn = true;
+  JobIdentity identity{[] { return UuidGenerator::generate(); }, [] { return std::optional<long long>(7); }};
+  VesselDetailsRepository vesselDetails{database};
   std::shared_ptr<ScriptedCamera> camera = std::make_shared<ScriptedCamera>(env.scratchDir());
   PhotoStorageService cameraStorage{camera};
   std::unique_ptr<CrashLogger> crashLogger;

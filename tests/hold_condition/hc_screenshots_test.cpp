@@ -2,13 +2,19 @@
 // TW_SCREENSHOT_DIR set and each case saves the window at 1280 x 820 and at
 // 1000 x 700 as PNG files there. Skipped otherwise.
 
+#include <QLineEdit>
 #include "hc_screen_support.h"
 #include "modules/hold_condition/screens/hc_area_controller.h"
 #include "modules/hold_condition/screens/hc_area_screen.h"
+#include "modules/hold_condition/screens/hc_create_job_controller.h"
+#include "modules/hold_condition/screens/hc_create_job_screen.h"
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/hold_condition/screens/hc_finding_screen.h"
+#include "modules/hold_condition/screens/hc_job_card_controller.h"
+#include "modules/hold_condition/screens/hc_job_card_screen.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/widgets/particulars_form_section.h"
 
 #include "core/async/tasks.h"
 
@@ -36,6 +42,13 @@ class HcScreenshots : public HcScreenTest {
                                QStringLiteral("/particulars")});
     t.add(routes::kHoldConditionArea, [this](const RouteContext&) {
       return new HcAreaScreen(new HcAreaController(database, storage, *crashLogger, signedInCheck()));
+    });
+    t.add(routes::kHoldConditionNew, [this](const RouteContext&) {
+      return new HcCreateJobScreen(new HcCreateJobController(database, identity, clock, *crashLogger));
+    });
+    t.add(routes::kHoldConditionJob, [this](const RouteContext&) {
+      return new HcJobCardScreen(
+          new HcJobCardController(database, storage, identity, *crashLogger, signedInCheck(), clock));
     });
     t.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
       return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
@@ -112,6 +125,39 @@ TEST_F(HcScreenshots, AreaWithThreeFindings) {
   useRoutes(table());
   ASSERT_TRUE(ScreenFixture::open<HcAreaScreen>(routes::kHoldConditionArea, QVariant::fromValue(area)));
   shoot(QStringLiteral("area_three_findings"));
+}
+
+TEST_F(HcScreenshots, CreateFormWithParticularsOpen) {
+  useRoutes(table());
+  auto* screen = ScreenFixture::open<HcCreateJobScreen>(routes::kHoldConditionNew);
+  ASSERT_TRUE(screen);
+  screen->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QStringLiteral("On-hire Antwerp"));
+  screen->findChild<QLineEdit*>(QStringLiteral("vesselLineEdit"))->setText(QStringLiteral("MV Northern Star"));
+  screen->findChild<ParticularsFormSection*>()->setExpanded(true);
+  shoot(QStringLiteral("create_job_particulars_open"));
+}
+
+TEST_F(HcScreenshots, JobCardOfFiveHoldsAndTheHoldNumberDialog) {
+  VesselParticulars p;
+  p.imoNumber = QStringLiteral("9321483");
+  p.flag = QStringLiteral("Malta");
+  p.yearBuilt = 2011;
+  p.dwt = 56789.5;
+  const HcJob job = createJob(5, QStringLiteral("Off-hire Rotterdam"), HcSurveyPurpose::offHire,
+                              QStringLiteral("MV Northern Star"), VesselDetails(0, p));
+  const auto list = areas.listAreasForJob(job.id);
+  areas.updateGradeAndNotes(list[0].id, HcOverallGrade::good, QString());
+  areas.updateGradeAndNotes(list[1].id, HcOverallGrade::poor,
+                            QStringLiteral("Heavy scale on tank top, ladder rungs bent"));
+  areas.updateGradeAndNotes(list[2].id, std::nullopt, QStringLiteral("Not yet inspected"));
+  areas.updateGradeAndNotes(list[3].id, HcOverallGrade::fair, QString());
+  useRoutes(table());
+  auto* screen = ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job));
+  ASSERT_TRUE(screen);
+  shoot(QStringLiteral("job_card_five_holds"));
+  runAndForget([](HcJobCardScreen* s) -> QCoro::Task<> { co_await s->pickHoldNumber(); }(screen));
+  processEvents();
+  shoot(QStringLiteral("hold_number_dialog"));
 }
 
 }  // namespace

@@ -290,7 +290,9 @@ QCoro::Task<> HcAreaScreen::editGradeAndNotes() {
   if (!area) co_return;
   KitDialog* dialog = buildGradeNotesDialog(area->displayLabel(), area->overallGrade, area->notes.value_or(QString()));
   QPointer<HcAreaScreen> self(this);
-  const QVariant result = co_await showDialog(this, [dialog](const RouteContext&) { return dialog; });
+  DialogBuilder builder = [dialog](const RouteContext&) { return dialog; };
+  QCoro::Task<QVariant> shown = showDialog(this, std::move(builder));
+  const QVariant result = co_await std::move(shown);
   if (!self || !result.isValid()) co_return;
   const QVariantMap values = result.toMap();
   const int grade = values.value(QStringLiteral("grade")).toInt();

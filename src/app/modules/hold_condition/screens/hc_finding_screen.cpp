@@ -59,39 +59,6 @@ QComboBox* enumBox(const QString& objectName, QWidget* parent, bool withNotSet =
   return box;
 }
 
-// One entry of a picker sheet: its label and, for the current choice, a
-// check mark at its end. Click, Enter or Space picks it.
-class PickRow : public PressableRow {
- public:
-  PickRow(const QString& text, bool current, QWidget* parent) : PressableRow(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(44);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(24, 6, 20, 6);
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("rowLabel"));
-    label->setTextFormat(Qt::PlainText);
-    setTextStyle(label, TextStyle::Body);
-    row->addWidget(label, 1);
-    if (current) {
-      auto* check = new QLabel(this);
-      check->setObjectName(QStringLiteral("checkLabel"));
-      check->setPixmap(Icons::pixmap(QStringLiteral("check"), 22, colors().primary));
-      row->addWidget(check);
-    }
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!isHovered() && !hasFocus()) return;
-    QPainter painter(this);
-    QColor veil = colors().onSurface;
-    veil.setAlpha(hasFocus() ? 31 : 20);
-    painter.fillRect(rect(), veil);
-  }
-};
-
 QScrollArea* sheetScroll(QWidget* column, const QString& objectName) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(objectName);
@@ -383,7 +350,7 @@ QCoro::Task<> HcFindingScreen::pickDamageType() {
       heading->setContentsMargins(24, 12, 24, 4);
       list->layout()->addWidget(heading);
     }
-    auto* row = new PickRow(type.label, current && *current == type.id, list);
+    auto* row = new HcPickRow(type.label, current && *current == type.id, list);
     row->setObjectName(QStringLiteral("damageType_") + type.id + QStringLiteral("Row"));
     const QString id = type.id;
     connect(row, &PressableRow::clicked, sheet, [sheet, id]() { sheet->finishWith(id); });
@@ -393,7 +360,9 @@ QCoro::Task<> HcFindingScreen::pickDamageType() {
   sheet->body()->addWidget(sheetScroll(list, QStringLiteral("damageTypeScrollArea")), 1);
 
   QPointer<HcFindingScreen> self(this);
-  const QVariant picked = co_await showSheet(this, [sheet](const RouteContext&) { return sheet; });
+  DialogBuilder builder = [sheet](const RouteContext&) { return sheet; };
+  QCoro::Task<QVariant> shown = showSheet(this, std::move(builder));
+  const QVariant picked = co_await std::move(shown);
   if (!self || !picked.isValid()) co_return;
   if (const Route* route = Route::of(this); !route || !route->isActive()) co_return;
   controller_->chooseDamageType(picked.toString());
@@ -425,7 +394,7 @@ QCoro::Task<> HcFindingScreen::pickComponent() {
     if (!controller) return;
     auto* list = makeColumn(QStringLiteral("componentListWidget"), {0, 0, 0, 8}, 0);
     for (HcSubComponent component : controller->componentCandidates(text)) {
-      auto* row = new PickRow(component.labelText(), current && *current == component, list);
+      auto* row = new HcPickRow(component.labelText(), current && *current == component, list);
       row->setObjectName(QStringLiteral("component_") + component.codeText() + QStringLiteral("Row"));
       const int value = static_cast<HcSubComponent::Value>(component);
       connect(row, &PressableRow::clicked, sheet, [sheet, value]() { sheet->finishWith(value); });
@@ -439,7 +408,9 @@ QCoro::Task<> HcFindingScreen::pickComponent() {
   connect(search, &QLineEdit::textChanged, sheet, fill);
 
   QPointer<HcFindingScreen> self(this);
-  const QVariant picked = co_await showSheet(this, [sheet](const RouteContext&) { return sheet; });
+  DialogBuilder builder = [sheet](const RouteContext&) { return sheet; };
+  QCoro::Task<QVariant> shown = showSheet(this, std::move(builder));
+  const QVariant picked = co_await std::move(shown);
   if (!self || !picked.isValid()) co_return;
   if (const Route* route = Route::of(this); !route || !route->isActive()) co_return;
   controller_->chooseComponent(HcSubComponent::all()[static_cast<std::size_t>(picked.toInt())]);

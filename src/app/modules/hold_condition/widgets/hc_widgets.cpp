@@ -137,6 +137,33 @@ void HcListTile::paintEvent(QPaintEvent*) {
   }
 }
 
+HcPickRow::HcPickRow(const QString& text, bool current, QWidget* parent) : PressableRow(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumHeight(44);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(24, 6, 20, 6);
+  auto* label = new QLabel(text, this);
+  label->setObjectName(QStringLiteral("rowLabel"));
+  label->setTextFormat(Qt::PlainText);
+  setTextStyle(label, TextStyle::Body);
+  row->addWidget(label, 1);
+  if (current) {
+    auto* check = new QLabel(this);
+    check->setObjectName(QStringLiteral("checkLabel"));
+    check->setPixmap(Icons::pixmap(QStringLiteral("check"), 22, colors().primary));
+    row->addWidget(check);
+  }
+}
+
+void HcPickRow::paintEvent(QPaintEvent*) {
+  if (!isHovered() && !hasFocus()) return;
+  QPainter painter(this);
+  QColor veil = colors().onSurface;
+  veil.setAlpha(hasFocus() ? 31 : 20);
+  painter.fillRect(rect(), veil);
+}
+
 ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent), percent_(percent) {}
 
 void ShareOfHeightSheet::placeOnHost() {

@@ -63,6 +63,17 @@ class HcListTile : public PressableRow {
   QHBoxLayout* trailing_;
 };
 
+// One entry of a picker sheet: its label and, for the current choice, a
+// check mark at its end. Click, Enter or Space picks it.
+class HcPickRow : public PressableRow {
+  Q_OBJECT
+ public:
+  HcPickRow(const QString& text, bool current, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // A bottom sheet as tall as a share of the window's height.
 class ShareOfHeightSheet : public BottomSheet {
   Q_OBJECT

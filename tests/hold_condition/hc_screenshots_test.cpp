@@ -3,7 +3,10 @@
 // 1000 x 700 as PNG files there. Skipped otherwise.
 
 #include <QLineEdit>
+#include "core/export/repository/report_generations_repository.h"
+#include "core/jobs/uuid_generator.h"
 #include "hc_screen_support.h"
+#include "modules/hold_condition/repository/hc_recommendation_repository.h"
 #include "modules/hold_condition/screens/hc_area_controller.h"
 #include "modules/hold_condition/screens/hc_area_screen.h"
 #include "modules/hold_condition/screens/hc_create_job_controller.h"
@@ -12,6 +15,7 @@
 #include "modules/hold_condition/screens/hc_finding_screen.h"
 #include "modules/hold_condition/screens/hc_job_card_controller.h"
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
+#include "modules/hold_condition/screens/hc_recommendations_screen.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/particulars_form_section.h"
@@ -47,8 +51,14 @@ class HcScreenshots : public HcScreenTest {
       return new HcCreateJobScreen(new HcCreateJobController(database, identity, clock, *crashLogger));
     });
     t.add(routes::kHoldConditionJob, [this](const RouteContext&) {
-      return new HcJobCardScreen(
-          new HcJobCardController(database, storage, identity, *crashLogger, signedInCheck(), clock));
+      auto* c = new HcJobCardController(database, storage, identity, *crashLogger, signedInCheck(), clock);
+      HcReportTools tools;
+      tools.reports = &shotReports;
+      c->setReportTools(tools);
+      return new HcJobCardScreen(c);
+    });
+    t.add(routes::kHoldConditionRecommendations, [this](const RouteContext&) {
+      return new HcRecommendationsScreen(new HcRecommendationsController(database, *crashLogger, signedInCheck()));
     });
     t.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
       return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
@@ -90,6 +100,7 @@ class HcScreenshots : public HcScreenTest {
   }
   QString dir;
   long long jobId = 0;
+  ReportGenerationsRepository shotReports{database, storage};
 };
 
 TEST_F(HcScreenshots, FindingFormWithPhotosAndTheDamageTypePicker) {
@@ -158,6 +169,48 @@ TEST_F(HcScreenshots, JobCardOfFiveHoldsAndTheHoldNumberDialog) {
   runAndForget([](HcJobCardScreen* s) -> QCoro::Task<> { co_await s->pickHoldNumber(); }(screen));
   processEvents();
   shoot(QStringLiteral("hold_number_dialog"));
+}
+
+TEST_F(HcScreenshots, RecommendationsListSheetAndPastReports) {
+  const HcJob job = createJob(3, QStringLiteral("Recs"), HcSurveyPurpose::onHire, QStringLiteral("MV Lark"));
+  const auto list = areas.listAreasForJob(job.id);
+  finding(list[0], HcSeverity::critical, "fracture_plating_crack", HcSubComponent::shellPlating, HcPosition::port, 22,
+          24, HcActionRequired::repairBeforeSailing);
+  finding(list[1], HcSeverity::significant, "hatch_seal_deterioration", HcSubComponent::hatchSeal, std::nullopt,
+          std::nullopt, std::nullopt, HcActionRequired::repairNextPort);
+  HcRecommendationRepository recs(database);
+  recs.generateFromFindings(job.id);
+  recs.create(job.id, HcRecommendationPriority::low, QStringLiteral("Touch up paint on the hatch coaming stays."),
+              QDate(2026, 6, 30));
+  useRoutes(table());
+  auto* screen =
+      ScreenFixture::open<HcRecommendationsScreen>(routes::kHoldConditionRecommendations, QVariant::fromValue(job));
+  ASSERT_TRUE(screen);
+  shoot(QStringLiteral("recommendations_list"));
+  runAndForget(screen->add());
+  processEvents();
+  shoot(QStringLiteral("recommendation_sheet"));
+  topDialog(nav())->reject();
+  processEvents();
+
+  ReportGenerationsRepository& reports = shotReports;
+  for (int i = 0; i < 3; ++i) {
+    ReportGeneration g;
+    g.serverId = UuidGenerator::generate();
+    g.jobId = job.id;
+    g.moduleType = QStringLiteral("hold_condition");
+    g.generatedAt = clock->now();
+    g.filePath = QStringLiteral("reports/job_%1/MV_Lark_2025-03-07_Hold_Condition_Report_%2.docx").arg(job.id).arg(i);
+    g.fileBytesSize = 1500000 + i * 1000;
+    g.surveyType = QStringLiteral("on_hire");
+    reports.create(g);
+    clock->advance(std::chrono::minutes(7));
+  }
+  auto* card = ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job));
+  ASSERT_TRUE(card);
+  runAndForget(card->showPastReports());
+  processEvents(6);
+  shoot(QStringLiteral("past_reports_sheet"));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/export/engine/report_engine.h"
+#include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/job_photos_repository.h"
@@ -196,6 +198,27 @@ std::optional<QString> HcJobCardController::reactivate() {
   auto failure = setStatus(HcJobStatus::active, QStringLiteral("reactivate"));
   if (!failure) load();
   return failure;
+}
+
+std::optional<QString> HcJobCardController::exportRefusal() const {
+  if (job_ && !job_->vessel.value_or(QString()).trimmed().isEmpty()) return std::nullopt;
+  return QStringLiteral("Add a vessel name to the job before exporting.");
+}
+
+int HcJobCardController::savedReportCount() {
+  if (!job_) return 0;
+  ReportGenerationsRepository& reports =
+      reportTools_.reports ? *reportTools_.reports : ReportGenerationsRepository::instance();
+  return reports.countForJob(job_->id, QString::fromLatin1(hc::kReportModuleType));
+}
+
+QCoro::Task<QString> HcJobCardController::buildReport(std::function<void(const QString&)> onStatus) {
+  const HcJob job = *job_;
+  const HcReportTools tools = reportTools_;
+  ReportEngine& engine = tools.engine ? *tools.engine : ReportEngine::instance();
+  ReportRequest request = co_await buildHoldConditionReportRequest(job, onStatus, tools.assembly);
+  const ReportResult result = co_await engine.generate(std::move(request), onStatus);
+  co_return result.savedPath();
 }
 
 QString HcJobCardController::record(const QString& what, std::exception_ptr error) {

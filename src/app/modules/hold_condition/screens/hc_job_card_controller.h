@@ -9,6 +9,7 @@
 #include "core/vessel_particulars/vessel_details.h"
 #include "modules/hold_condition/models/hc_area.h"
 #include "modules/hold_condition/models/hc_job.h"
+#include "modules/hold_condition/report/hc_report_assembly.h"
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
 
 #include <qcoro/qcorotask.h>
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,14 +26,27 @@
 namespace tw {
 
 class AppDatabase;
+class CompanyConfigService;
 class CrashLogger;
+class ReportEngine;
+class ReportGenerationsRepository;
 class JobIdentity;
 class PhotoStorageService;
+
+// What the report export goes through; null members mean the program's own.
+struct HcReportTools {
+  ReportEngine* engine = nullptr;
+  ReportGenerationsRepository* reports = nullptr;
+  CompanyConfigService* company = nullptr;
+  HcReportServices assembly;
+};
 
 class HcJobCardController : public QObject {
   Q_OBJECT
  public:
   static constexpr int kHoldNumberCeiling = 20;
+  // Saved hold condition reports a job may keep.
+  static constexpr int kReportCap = 50;
 
   HcJobCardController(AppDatabase& database, PhotoStorageService& storage, JobIdentity& identity,
                       CrashLogger& crashLogger, SignedInCheck signedIn, std::shared_ptr<Clock> clock = nullptr,
@@ -95,6 +110,19 @@ class HcJobCardController : public QObject {
   std::optional<QString> complete();
   std::optional<QString> reactivate();
 
+  void setReportTools(HcReportTools tools) { reportTools_ = tools; }
+  const HcReportTools& reportTools() const { return reportTools_; }
+  // "Add a vessel name to the job before exporting." for a job without one.
+  std::optional<QString> exportRefusal() const;
+  // The job's saved hold condition reports.
+  int savedReportCount();
+  // Assembles and saves the report, reporting each step; the saved file's
+  // path. Failures reach the caller.
+  QCoro::Task<QString> buildReport(std::function<void(const QString&)> onStatus);
+  // Set from the first click on "Export Report" until that export ends.
+  bool isExporting() const { return exporting_; }
+  void setExporting(bool exporting) { exporting_ = exporting; }
+
  Q_SIGNALS:
   void changed();
 
@@ -115,6 +143,8 @@ class HcJobCardController : public QObject {
   int vesselPhotos_ = 0;
   bool loading_ = true;
   QString loadError_;
+  HcReportTools reportTools_;
+  bool exporting_ = false;
 };
 
 }  // namespace tw

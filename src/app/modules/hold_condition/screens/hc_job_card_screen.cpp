@@ -1,15 +1,21 @@
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
 
 #include "core/async/tasks.h"
+#include "core/company/widgets/company_profile_prompt.h"
+#include "core/export/repository/report_generations_repository.h"
+#include "core/export/widgets/past_exports_list.h"
+#include "core/export/widgets/share_or_save_report.h"
 #include "core/widgets/photo_routes.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "features/auth/auth_routes.h"
+#include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_job_card_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
+#include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -223,6 +229,12 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   setTextColor(recommendationCount_, colors().onSurfaceVariant);
   recommendations->addTrailing(recommendationCount_);
   column->addWidget(makeCardWith(recommendations, QStringLiteral("recommendationsCardFrame"), content));
+  auto* exportTile = new HcListTile(QStringLiteral("description"), QStringLiteral("Export Report"));
+  exportTile->setObjectName(QStringLiteral("exportReportTile"));
+  column->addWidget(makeCardWith(exportTile, QStringLiteral("exportReportCardFrame"), content));
+  auto* pastTile = new HcListTile(QStringLiteral("history"), QStringLiteral("Past Reports"));
+  pastTile->setObjectName(QStringLiteral("pastReportsTile"));
+  column->addWidget(makeCardWith(pastTile, QStringLiteral("pastReportsCardFrame"), content));
   column->addSpacing(12);
 
   toggle_ = new QPushButton(content);
@@ -237,6 +249,8 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   connect(vesselPhotos_, &PressableRow::clicked, this, &HcJobCardScreen::openVesselPhotos);
   connect(addArea_, &QPushButton::clicked, this, [this]() { runAndForget(addArea()); });
   connect(recommendations, &PressableRow::clicked, this, &HcJobCardScreen::openRecommendations);
+  connect(exportTile, &PressableRow::clicked, this, [this]() { runAndForget(exportReport()); });
+  connect(pastTile, &PressableRow::clicked, this, [this]() { runAndForget(showPastReports()); });
   connect(toggle_, &QPushButton::clicked, this, [this]() { runAndForget(toggleComplete()); });
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &HcJobCardScreen::takeArgument);
@@ -454,6 +468,105 @@ QCoro::Task<> HcJobCardScreen::toggleComplete() {
   }
   hideNotice(this);
   showNotice(this, QStringLiteral("Job reactivated"), std::nullopt, 2s);
+}
+
+QCoro::Task<> HcJobCardScreen::exportReport() {
+  HcJobCardController* c = controller_;
+  if (!c->job() || c->isExporting()) co_return;
+  if (const std::optional<QString> refusal = c->exportRefusal()) {
+    hideNotice(this);
+    showNotice(this, *refusal);
+    co_return;
+  }
+  // Busy from the first click until the export ends, so a second click while
+  // the reports are counted cannot pass the cap.
+  c->setExporting(true);
+  QPointer<HcJobCardScreen> self(this);
+  int saved = 0;
+  try {
+    saved = c->savedReportCount();
+  } catch (...) {
+    c->setExporting(false);
+    throw;
+  }
+  if (saved >= HcJobCardController::kReportCap) {
+    c->setExporting(false);
+    co_await showCapReached();
+    co_return;
+  }
+  co_await offerCompanyProfileSetup(this, c->reportTools().company);
+  if (!self) co_return;
+  std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing…"));
+  std::optional<QString> path;
+  QString failure;
+  try {
+    QCoro::Task<QString> building = c->buildReport(progress->statusCallback());
+    path = co_await std::move(building);
+  } catch (...) {
+    failure = describeException(std::current_exception());
+  }
+  progress->close();
+  if (!self) co_return;
+  if (!path) {
+    c->setExporting(false);
+    notify(QStringLiteral("Report generation failed: ") + failure);
+    co_return;
+  }
+  QCoro::Task<ShareOrSaveOutcome> sharing =
+      shareOrSaveReport(QPointer<QWidget>(this), *path, QStringLiteral("Hold Condition Report"));
+  const ShareOrSaveOutcome outcome = co_await std::move(sharing);
+  if (!self) co_return;
+  c->setExporting(false);
+  // A failed copy keeps its own notice; "Report exported" would hide it.
+  if (outcome != ShareOrSaveOutcome::Failed) {
+    hideNotice(this);
+    showNotice(this, QStringLiteral("Report exported"), std::nullopt, 4s);
+  }
+  c->load();
+}
+
+QCoro::Task<> HcJobCardScreen::showCapReached() {
+  QPointer<HcJobCardScreen> self(this);
+  ConfirmRequest request{QStringLiteral("Report limit reached"),
+                         QStringLiteral("You have 50 saved reports for this job. Delete one or more before exporting "
+                                        "again."),
+                         QStringLiteral("Manage Reports")};
+  request.style = ConfirmStyle::Filled;
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool manage = co_await std::move(asked);
+  if (manage && self) co_await showPastReports();
+}
+
+QCoro::Task<> HcJobCardScreen::showPastReports() {
+  const auto& job = controller_->job();
+  if (!job) co_return;
+  auto* sheet = new ShareOfHeightSheet(85);
+  sheet->setObjectName(QStringLiteral("pastReportsSheet"));
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(12, 0, 24, 4);
+  QToolButton* close =
+      makeIconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("closeToolButton"), sheet);
+  auto* title = new QLabel(QStringLiteral("Past Reports"), sheet);
+  title->setObjectName(QStringLiteral("sheetTitleLabel"));
+  setTextStyle(title, TextStyle::Title);
+  bar->addWidget(close);
+  bar->addWidget(title, 1);
+  sheet->body()->addLayout(bar);
+  PastExportsListConfig config;
+  config.jobId = job->id;
+  config.moduleType = QString::fromLatin1(hc::kReportModuleType);
+  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+  config.embedded = false;
+  ReportGenerationsRepository* reports = controller_->reportTools().reports;
+  auto* list = reports ? new PastExportsList(config, *reports, sheet) : new PastExportsList(config, sheet);
+  list->setObjectName(QStringLiteral("pastExportsList"));
+  sheet->body()->addWidget(list, 1);
+  connect(close, &QToolButton::clicked, sheet, &KitDialog::dismiss);
+  QPointer<HcJobCardScreen> self(this);
+  DialogBuilder builder = [sheet](const RouteContext&) { return sheet; };
+  QCoro::Task<QVariant> shown = showSheet(this, std::move(builder));
+  co_await std::move(shown);
+  // The card reloads as the sheet closes (the route above it closed).
 }
 
 void HcJobCardScreen::openArea(long long areaId) {

@@ -34,6 +34,9 @@ class HcJobCardScreen : public QWidget {
   QCoro::Task<> deleteArea(long long areaId);
   QCoro::Task<> editJob();
   QCoro::Task<> toggleComplete();
+  QCoro::Task<> exportReport();
+  QCoro::Task<> showCapReached();
+  QCoro::Task<> showPastReports();
   void openArea(long long areaId);
   void openVesselPhotos();
   void openParticulars();

@@ -5,6 +5,7 @@
 #include "modules/hold_condition/screens/hc_create_job_screen.h"
 #include "modules/hold_condition/screens/hc_finding_screen.h"
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
+#include "modules/hold_condition/screens/hc_recommendations_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -17,8 +18,7 @@ void addHoldConditionRoutes(RouteTable& table) {
   table.add(routes::kHoldConditionJob, [](const RouteContext&) { return new HcJobCardScreen; });
   table.add(routes::kHoldConditionArea, [](const RouteContext&) { return new HcAreaScreen; });
   table.add(routes::kHoldConditionFinding, [](const RouteContext&) { return new HcFindingScreen; });
-  table.add(routes::kHoldConditionRecommendations,
-            placeholderBuilder(QStringLiteral("Recommendations"), routes::kHoldConditionRecommendations));
+  table.add(routes::kHoldConditionRecommendations, [](const RouteContext&) { return new HcRecommendationsScreen; });
   table.add(routes::kHoldConditionPastJobs,
             placeholderBuilder(QStringLiteral("Past Jobs"), routes::kHoldConditionPastJobs));
   table.add(routes::kHoldConditionPastJob,

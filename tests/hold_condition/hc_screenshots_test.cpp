@@ -13,8 +13,12 @@
 #include "modules/hold_condition/screens/hc_create_job_screen.h"
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/hold_condition/screens/hc_finding_screen.h"
+#include "modules/hold_condition/screens/hc_home_controller.h"
+#include "modules/hold_condition/screens/hc_home_screen.h"
 #include "modules/hold_condition/screens/hc_job_card_controller.h"
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
+#include "modules/hold_condition/screens/hc_past_jobs_controller.h"
+#include "modules/hold_condition/screens/hc_past_jobs_screen.h"
 #include "modules/hold_condition/screens/hc_recommendations_screen.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
@@ -59,6 +63,15 @@ class HcScreenshots : public HcScreenTest {
     });
     t.add(routes::kHoldConditionRecommendations, [this](const RouteContext&) {
       return new HcRecommendationsScreen(new HcRecommendationsController(database, *crashLogger, signedInCheck()));
+    });
+    t.add(routes::kHoldCondition, [this](const RouteContext&) {
+      return new HcHomeScreen(new HcHomeController(database, identity, *crashLogger, signedInCheck()));
+    });
+    t.add(routes::kHoldConditionPastJobs, [this](const RouteContext&) {
+      return new HcPastJobsScreen(new HcPastJobsController(database, identity, *crashLogger));
+    });
+    t.add(routes::kHoldConditionPastJob, [this](const RouteContext&) {
+      return new HcPastJobDetailScreen(new HcPastJobDetailController(database, identity, *crashLogger), &shotReports);
     });
     t.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
       return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
@@ -211,6 +224,24 @@ TEST_F(HcScreenshots, RecommendationsListSheetAndPastReports) {
   runAndForget(card->showPastReports());
   processEvents(6);
   shoot(QStringLiteral("past_reports_sheet"));
+}
+
+TEST_F(HcScreenshots, HomePastJobsAndDetail) {
+  db().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {jobId});  // the fixture's bare row
+  createJob(5, QStringLiteral("Off-hire Santos"), HcSurveyPurpose::offHire, QStringLiteral("Ardent"));
+  createJob(3, QStringLiteral("Pre-loading check"), HcSurveyPurpose::preLoading, QStringLiteral("MV Northern Star"));
+  const HcJob done = createJob(4, QStringLiteral("On-hire Antwerp"), HcSurveyPurpose::onHire, QStringLiteral("Lark"));
+  db().execute(QStringLiteral("UPDATE jobs SET status = 'completed', completed_at = '2026-03-07T10:00:00.000Z' WHERE "
+                              "id = ?"),
+               {done.id});
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcHomeScreen>(routes::kHoldCondition));
+  shoot(QStringLiteral("home_with_jobs"));
+  ASSERT_TRUE(ScreenFixture::open<HcPastJobsScreen>(routes::kHoldConditionPastJobs));
+  shoot(QStringLiteral("past_jobs"));
+  ASSERT_TRUE(ScreenFixture::open<HcPastJobDetailScreen>(routes::kHoldConditionPastJob,
+                                                         QVariant::fromValue(*jobs().jobById(done.id))));
+  shoot(QStringLiteral("past_job_detail"));
 }
 
 }  // namespace

@@ -253,8 +253,10 @@ void HcAreaScreen::renderFindings() {
     card->setProperty("key", QStringLiteral("hc-finding-%1").arg(finding.id));
     const long long id = finding.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openFinding(id); });
-    SwipeToAct::attach(card, {QStringLiteral("Delete"), QStringLiteral("delete"), true,
-                              [this, id]() { runAndForget(deleteFinding(id)); }});
+    SwipeToAct::attach(
+        tile,
+        {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteFinding(id)); }},
+        std::nullopt);
     findingsLayout_->addWidget(card);
   }
 }

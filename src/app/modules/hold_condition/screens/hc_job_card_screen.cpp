@@ -352,8 +352,10 @@ void HcJobCardScreen::renderAreas() {
     card->setProperty("key", QStringLiteral("hc-area-%1").arg(area.id));
     const long long id = area.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openArea(id); });
-    SwipeToAct::attach(card, {QStringLiteral("Delete"), QStringLiteral("delete"), true,
-                              [this, id]() { runAndForget(deleteArea(id)); }});
+    SwipeToAct::attach(
+        tile,
+        {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteArea(id)); }},
+        std::nullopt);
     areasLayout_->addWidget(card);
   }
 }

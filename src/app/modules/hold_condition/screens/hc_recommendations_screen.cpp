@@ -303,7 +303,8 @@ void HcRecommendationsScreen::render() {
     const long long id = r.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { runAndForget(edit(id)); });
     SwipeToAct::attach(
-        card, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(remove(id)); }});
+        tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(remove(id)); }},
+        std::nullopt);
     listLayout_->addWidget(card);
   }
   pages_->setCurrentIndex(kContentPage);

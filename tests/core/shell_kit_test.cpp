@@ -270,6 +270,53 @@ TEST_F(KitTest, SwipeToActRunsOnALongDragOrTheContextEntryButNotOnAShortDrag) {
   swipe->menu()->close();
 }
 
+TEST_F(KitTest, ATwoWaySwipeActsByDirectionAndAOneWayRowMovesOnlyLeftward) {
+  auto* row = new QWidget(page());
+  row->setGeometry(0, 0, 400, 56);
+  row->show();
+  QStringList runs;
+  SwipeToAct* swipe = SwipeToAct::attach(
+      row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
+      SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                  [&] { runs << QStringLiteral("export"); }});
+  auto drag = [&](QWidget* target, int dx) {
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(200, 20));
+    for (int step = 1; step <= 4; ++step) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(200 + dx * step / 4, 20),
+                       target->mapToGlobal(QPointF(200 + dx * step / 4, 20)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(200 + dx, 20));
+  };
+  drag(row, 180);
+  drag(row, -180);
+  drag(row, 60);
+  EXPECT_EQ(runs, (QStringList{"export", "delete"}));
+
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(row, &right);
+  ASSERT_TRUE(swipe->menu());
+  ASSERT_EQ(swipe->menu()->actions().size(), 2);
+  EXPECT_EQ(swipe->menu()->actions()[0]->text(), QStringLiteral("Export job"));
+  EXPECT_EQ(swipe->menu()->actions()[1]->text(), QStringLiteral("Delete"));
+  swipe->menu()->actions()[0]->trigger();
+  EXPECT_EQ(runs.last(), QStringLiteral("export"));
+  swipe->menu()->close();
+
+  // Without a leading action a rightward drag does nothing.
+  auto* oneWay = new QWidget(page());
+  oneWay->setGeometry(0, 60, 400, 56);
+  oneWay->show();
+  int deletes = 0;
+  SwipeToAct::attach(oneWay, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { ++deletes; }},
+                     std::nullopt);
+  drag(oneWay, 180);
+  EXPECT_EQ(deletes, 0);
+  drag(oneWay, -180);
+  EXPECT_EQ(deletes, 1);
+}
+
 TEST_F(KitTest, PullToRefreshRunsOnADownwardDragAtTheTopAndOnF5OneAtATime) {
   auto* list = new QListWidget(page());
   list->setObjectName(QStringLiteral("itemsListWidget"));

@@ -36,34 +36,48 @@ bool LongPress::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action) : QObject(row), row_(row), action_(std::move(action)) {
+SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action, bool twoWay, std::optional<SwipeAction> leading)
+    : QObject(row), row_(row), action_(std::move(action)), twoWay_(twoWay), leading_(std::move(leading)) {
   row->installEventFilter(this);
 }
 
 SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction action) { return new SwipeToAct(row, std::move(action)); }
+
+SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading) {
+  return new SwipeToAct(row, std::move(trailing), true, std::move(leading));
+}
 
 void SwipeToAct::trigger() {
   updateBand(0);
   if (action_.run) action_.run();
 }
 
+void SwipeToAct::triggerLeading() {
+  updateBand(0);
+  if (leading_ && leading_->run) leading_->run();
+}
+
+const SwipeAction& SwipeToAct::actionFor(int dx) const { return dx > 0 && leading_ ? *leading_ : action_; }
+
 void SwipeToAct::updateBand(int dx) {
-  if (dx == 0) {
+  // A two-way row without a leading action does not move rightward.
+  if (dx == 0 || (twoWay_ && dx > 0 && !leading_)) {
     if (band_) band_->hide();
     return;
   }
+  const SwipeAction& action = actionFor(dx);
   if (!band_) {
     band_ = new QLabel(row_);
     band_->setObjectName(QStringLiteral("swipeBandLabel"));
     band_->setAlignment(Qt::AlignCenter);
     band_->setAutoFillBackground(true);
   }
-  const QColor background = action_.destructive ? colors().error : colors().primary;
-  const QColor foreground = action_.destructive ? colors().onError : colors().onPrimary;
+  const QColor background = action.destructive ? colors().error : colors().primary;
+  const QColor foreground = action.destructive ? colors().onError : colors().onPrimary;
   QPalette p = band_->palette();
   p.setColor(QPalette::Window, background);
   band_->setPalette(p);
-  band_->setPixmap(Icons::pixmap(action_.iconName, 24, foreground));
+  band_->setPixmap(Icons::pixmap(action.iconName, 24, foreground));
   const int width = std::min(std::abs(dx), row_->width());
   band_->setGeometry(dx > 0 ? 0 : row_->width() - width, 0, width, row_->height());
   band_->show();
@@ -75,6 +89,12 @@ void SwipeToAct::openMenu(QPoint globalPos) {
   menu_ = new QMenu(row_);
   menu_->setObjectName(QStringLiteral("swipeActionMenu"));
   menu_->setAttribute(Qt::WA_DeleteOnClose);
+  if (leading_) {
+    QAction* lead = menu_->addAction(Icons::icon(leading_->iconName, leading_->destructive ? colors().error : QColor()),
+                                     leading_->label);
+    lead->setObjectName(QStringLiteral("swipeLeadingAction"));
+    connect(lead, &QAction::triggered, this, &SwipeToAct::triggerLeading);
+  }
   QAction* act =
       menu_->addAction(Icons::icon(action_.iconName, action_.destructive ? colors().error : QColor()), action_.label);
   act->setObjectName(QStringLiteral("swipeAction"));
@@ -112,7 +132,12 @@ bool SwipeToAct::eventFilter(QObject* watched, QEvent* event) {
       dragging_ = false;
       const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - pressPos_.x();
       updateBand(0);
-      if (std::abs(dx) >= std::max(48, row_->width() * 2 / 5)) trigger();
+      if (std::abs(dx) < std::max(48, row_->width() * 2 / 5)) return true;
+      if (!twoWay_ || dx < 0) {
+        trigger();
+      } else {
+        triggerLeading();
+      }
       return true;  // a drag is not a click
     }
     default: break;

@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAbstractScrollArea;
 class QLabel;
@@ -53,9 +54,17 @@ struct SwipeAction {
 class SwipeToAct final : public QObject {
   Q_OBJECT
  public:
+  // A drag either way runs the action.
   static SwipeToAct* attach(QWidget* row, SwipeAction action);
+  // Two directions: a drag towards the leading edge (leftward) runs trailing,
+  // one towards the trailing edge (rightward) runs leading; without a leading
+  // action a rightward drag does nothing. The context menu offers the leading
+  // action first.
+  static SwipeToAct* attach(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading);
   // Runs the action, as a completed swipe or the context entry do.
   void trigger();
+  // Runs the leading action, if there is one.
+  void triggerLeading();
   // The context menu last opened on the row (tests choose from it).
   QMenu* menu() const { return menu_; }
 
@@ -63,12 +72,15 @@ class SwipeToAct final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  SwipeToAct(QWidget* row, SwipeAction action);
+  SwipeToAct(QWidget* row, SwipeAction action, bool twoWay = false, std::optional<SwipeAction> leading = {});
+  const SwipeAction& actionFor(int dx) const;
   void updateBand(int dx);
   void openMenu(QPoint globalPos);
 
   QWidget* row_;
   SwipeAction action_;
+  bool twoWay_ = false;
+  std::optional<SwipeAction> leading_;
   QLabel* band_ = nullptr;
   QPointer<QMenu> menu_;
   QPoint pressPos_;

@@ -8,10 +8,8 @@ const ModuleGuide& holdConditionGuide() {
       {
           GuideSection{
               QStringLiteral("Overview"),
-              QStringLiteral("The hold condition module records the state of a vessel's cargo spaces before "
-                             "loading: each area you inspect, what you found there with photographs, and the "
-                             "recommendations that follow. The result exports as a Word report on your company "
-                             "letterhead."),
+              QStringLiteral("The Hold Condition module records a hold-by-hold inspection: areas, findings with "
+                             "photographs, and recommendations, exported as a report on your company letterhead."),
               {},
               std::nullopt,
               {QStringLiteral("hold condition"), QStringLiteral("inspection"), QStringLiteral("survey"),
@@ -19,9 +17,9 @@ const ModuleGuide& holdConditionGuide() {
           },
           GuideSection{
               QStringLiteral("Create a job and vessel particulars"),
-              QStringLiteral("Tap Create New Job and enter the vessel, port and date of the inspection. On the job "
-                             "card, open Ship's Particulars to enter the vessel's details by hand or to read them "
-                             "from a photo of the particulars sheet."),
+              QStringLiteral(
+                  "A job holds the vessel, port and all inspected areas. Vessel particulars can be captured from a "
+                  "photo of the ship's particulars sheet or entered manually, and carry into the report."),
               {},
               std::nullopt,
               {QStringLiteral("new job"), QStringLiteral("particulars"), QStringLiteral("vessel details"),
@@ -29,32 +27,31 @@ const ModuleGuide& holdConditionGuide() {
           },
           GuideSection{
               QStringLiteral("Areas"),
-              QStringLiteral("An area is one part of the ship you inspect, such as a cargo hold, its tank top or its "
-                             "hatch covers. Findings and their photographs belong to an area."),
-              {QStringLiteral("On the job card, tap Add Area and choose or name the area."),
-               QStringLiteral("Open the area to record its findings.")},
+              QStringLiteral("Add an area for each hold inspected — the hold number identifies it. Each area collects "
+                             "its own findings and photographs, and the report presents the inspection hold by hold."),
+              {QStringLiteral("On the job page, tap Add Area and set the hold number."),
+               QStringLiteral("Open the area to record findings.")},
               std::nullopt,
               {QStringLiteral("hold"), QStringLiteral("area"), QStringLiteral("cargo hold"), QStringLiteral("tank top"),
                QStringLiteral("hatch"), QStringLiteral("add area")},
           },
           GuideSection{
               QStringLiteral("Findings and photographs"),
-              QStringLiteral("A finding describes one defect or observation in an area, for example loose scale, "
-                             "coating breakdown or damaged fittings, with photographs as evidence."),
-              {QStringLiteral("Open an area and tap Add Finding."),
-               QStringLiteral("Choose the kind of finding and its location, and add a short description."),
-               QStringLiteral("Take photographs or add them from the computer.")},
-              QStringLiteral("Photograph each finding from a distance and close up, so the report shows both where "
-                             "it is and what it looks like."),
+              QStringLiteral(
+                  "Inside an area, record findings issue-first: pick the issue, then attach the photographs that "
+                  "evidence it. Photographs are bucketed under their finding, so the report shows each issue with its "
+                  "own evidence. General photographs of the hold sit alongside the findings."),
+              {QStringLiteral("Open the area and add a finding."), QStringLiteral("Select the issue and describe it."),
+               QStringLiteral("Attach photographs to the finding.")},
+              QStringLiteral("Shoot wide first, then close — the report reads best with context before detail."),
               {QStringLiteral("finding"), QStringLiteral("defect"), QStringLiteral("damage"), QStringLiteral("rust"),
                QStringLiteral("scale"), QStringLiteral("photo"), QStringLiteral("evidence"), QStringLiteral("issue"),
                QStringLiteral("coating"), QStringLiteral("corrosion")},
           },
           GuideSection{
               QStringLiteral("Recommendations"),
-              QStringLiteral("The app proposes recommendations from the recorded findings, such as cleaning, repairs "
-                             "or a second inspection. Review them on the Recommendations screen, change the wording "
-                             "and add your own before export."),
+              QStringLiteral("Record recommendations for the job as a whole — cleaning, repairs, follow-up. Past jobs "
+                             "are available as reference while writing them."),
               {},
               std::nullopt,
               {QStringLiteral("recommendation"), QStringLiteral("action"), QStringLiteral("repair"),
@@ -62,9 +59,10 @@ const ModuleGuide& holdConditionGuide() {
           },
           GuideSection{
               QStringLiteral("Report export and completing"),
-              QStringLiteral("Export builds the hold condition report as a Word document on your letterhead, with "
-                             "every area, finding and photograph. Mark the job complete when the inspection is "
-                             "closed; it moves to Past Jobs, from where you can open it again."),
+              QStringLiteral(
+                  "Export the report as a Word document on your company letterhead — logo and details come from "
+                  "Settings, Company Details. Exports are kept under Past Reports. Mark the job complete when the file "
+                  "is closed; a completed job can be reactivated if the file reopens."),
               {},
               std::nullopt,
               {QStringLiteral("export"), QStringLiteral("report"), QStringLiteral("Word"), QStringLiteral("docx"),

@@ -14,6 +14,14 @@ namespace tw {
 // file: <error>" when the copy failed. A cancelled dialog shows nothing. The
 // report itself is never moved or changed, even when the chosen path is the
 // report's own. Never throws for a failed copy.
-QCoro::Task<> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title);
+enum class ShareOrSaveOutcome {
+  Saved,      // copied; "Saved to …" shown
+  Cancelled,  // the dialog was cancelled; nothing shown
+  Failed,     // the copy failed; "Could not save the file: …" shown
+};
+
+// The outcome lets a caller keep a failure's notice on screen instead of
+// covering it with its own success notice.
+QCoro::Task<ShareOrSaveOutcome> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title);
 
 }  // namespace tw

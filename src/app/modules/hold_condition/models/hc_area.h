@@ -6,6 +6,7 @@
 #include "core/database/db_value.h"
 #include "modules/hold_condition/models/hc_enums.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -32,3 +33,5 @@ struct HcArea {
 };
 
 }  // namespace tw
+
+Q_DECLARE_METATYPE(tw::HcArea)

@@ -8,6 +8,7 @@
 #include "core/utils/coded_enum.h"
 
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -84,3 +85,5 @@ struct HcJob {
 };
 
 }  // namespace tw
+
+Q_DECLARE_METATYPE(tw::HcJob)

@@ -1,6 +1,5 @@
 #pragma once
-// The hold condition module's named routes. Until its screens are part of
-// the program each route opens a placeholder.
+// The hold condition module's named routes and their screens.
 
 #include "shell/screen_builder.h"
 

@@ -1,0 +1,253 @@
+#include "modules/hold_condition/screens/hc_home_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/bundle_export_flow.h"
+#include "core/export/widgets/bundle_import_flow.h"
+#include "core/guide/module_guides.h"
+#include "features/auth/auth_routes.h"
+#include "features/guide/guide_routes.h"
+#include "modules/hold_condition/screens/hc_home_controller.h"
+#include "modules/hold_condition/screens/hold_condition_routes.h"
+#include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/widgets/job_actions_sheet.h"
+#include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tw {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum Page { kLoadingPage, kErrorPage, kContentPage };
+
+}  // namespace
+
+HcJobExporter programJobExporter() {
+  return [](QWidget* screen, long long jobId) { return exportJobFlow(screen, jobId); };
+}
+
+HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter, HcJobImporter importer,
+                           QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? controller : new HcHomeController),
+      exporter_(exporter ? std::move(exporter) : programJobExporter()),
+      importer_(importer ? std::move(importer) : HcJobImporter([](QPointer<QWidget> screen) {
+        return BundleImportFlow::shared().run(screen);
+      })) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("hcHomeScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Hold Condition"));
+
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("homePagesStackedWidget"));
+  auto* loadingPage = new QWidget;
+  auto* loadingLayout = new QVBoxLayout(loadingPage);
+  auto* loadingCircle = new ProgressCircle(36, loadingPage);
+  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
+  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
+  pages_->addWidget(loadingPage);
+  errorPage_ = new QWidget;
+  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(errorPage_);
+  pages_->addWidget(errorPage_);
+
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("hcHome"), {16, 12, 16, 24}, 10);
+  QWidget* content = body.column;
+  auto* create = new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary),
+                                 QStringLiteral("Create New Job"), content);
+  create->setObjectName(QStringLiteral("createJobButton"));
+  setButtonStyle(create, ButtonStyle::Filled);
+  create->setMinimumHeight(48);
+  auto* import =
+      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), content);
+  import->setObjectName(QStringLiteral("importJobButton"));
+  setButtonStyle(import, ButtonStyle::Outlined);
+  import->setMinimumHeight(48);
+  body.layout->addWidget(create);
+  body.layout->addWidget(import);
+  heading_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"), content);
+  body.layout->addWidget(heading_);
+  jobsHost_ = new QWidget(content);
+  jobsHost_->setObjectName(QStringLiteral("jobsWidget"));
+  jobsLayout_ = new QVBoxLayout(jobsHost_);
+  jobsLayout_->setContentsMargins(0, 0, 0, 0);
+  jobsLayout_->setSpacing(8);
+  body.layout->addWidget(jobsHost_);
+  body.layout->addSpacing(8);
+  auto* past = new HcListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
+  past->setObjectName(QStringLiteral("pastJobsTile"));
+  completedCount_ = new QLabel;
+  completedCount_->setObjectName(QStringLiteral("completedCountLabel"));
+  setTextColor(completedCount_, colors().onSurfaceVariant);
+  past->addTrailing(completedCount_);
+  body.layout->addWidget(makeCardWith(past, QStringLiteral("pastJobsCardFrame"), content));
+  auto* guide = new HcListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
+  guide->setObjectName(QStringLiteral("userGuideTile"));
+  body.layout->addWidget(makeCardWith(guide, QStringLiteral("userGuideCardFrame"), content));
+  body.layout->addStretch(1);
+  pages_->addWidget(body.scroll);
+  frame_->setBody(pages_);
+
+  connect(create, &QPushButton::clicked, this, &HcHomeScreen::createJob);
+  connect(import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
+  connect(past, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
+  connect(guide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, controller_, &HcHomeController::load);
+  connect(aware, &RouteAwareness::nextPopped, controller_, &HcHomeController::load);
+  connect(controller_, &HcHomeController::changed, this, &HcHomeScreen::render);
+  render();
+}
+
+void HcHomeScreen::render() {
+  const HcHomeController& c = *controller_;
+  if (c.isLoading()) {
+    pages_->setCurrentIndex(kLoadingPage);
+    return;
+  }
+  if (!c.error().isEmpty()) {
+    if (shownError_ != c.error() || errorPage_->findChildren<LoadErrorPanel*>().isEmpty()) {
+      for (QWidget* old : errorPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+      shownError_ = c.error();
+      errorPage_->layout()->addWidget(new LoadErrorPanel(
+          shownError_, [this]() { controller_->retry(); }, errorPage_));
+    }
+    pages_->setCurrentIndex(kErrorPage);
+    return;
+  }
+  shownError_.clear();
+  heading_->setText(c.activeHeading());
+  completedCount_->setText(QString::number(c.completedCount()));
+  renderJobs();
+  pages_->setCurrentIndex(kContentPage);
+}
+
+void HcHomeScreen::renderJobs() {
+  for (QWidget* old : jobsHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  const HcHomeController& c = *controller_;
+  if (c.jobs().empty()) {
+    QFrame* card = makeCard(QStringLiteral("noJobsCardFrame"), jobsHost_);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 20, 16, 20);
+    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), card);
+    text->setObjectName(QStringLiteral("noJobsLabel"));
+    text->setAlignment(Qt::AlignCenter);
+    setTextColor(text, colors().onSurfaceVariant);
+    layout->addWidget(text);
+    jobsLayout_->addWidget(card);
+    return;
+  }
+  for (const HcJob& job : c.jobs()) {
+    auto* tile = new HcListTile(QString(), job.name);
+    tile->setObjectName(QStringLiteral("jobTile"));
+    tile->setSubtitle(c.jobSubtitle(job));
+    QFrame* card = makeCardWith(tile, QStringLiteral("jobCardFrame"), jobsHost_);
+    card->setProperty("key", QStringLiteral("hc-job-%1").arg(job.id));
+    const long long id = job.id;
+    connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
+    SwipeToAct::attach(
+        tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
+        SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                    [this, id]() { runAndForget(exportJob(id)); }});
+    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+    jobsLayout_->addWidget(card);
+  }
+}
+
+void HcHomeScreen::createJob() {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  nav->pushNamed(controller_->isSignedIn() ? QString(routes::kHoldConditionNew) : QString(routes::kLogin));
+}
+
+QCoro::Task<> HcHomeScreen::importJob() {
+  QPointer<HcHomeScreen> self(this);
+  QCoro::Task<> importing = importer_(QPointer<QWidget>(this));
+  co_await std::move(importing);
+  if (self) controller_->load();
+}
+
+void HcHomeScreen::openJob(long long jobId) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  for (const HcJob& job : controller_->jobs())
+    if (job.id == jobId) nav->pushNamed(routes::kHoldConditionJob, QVariant::fromValue(job));
+}
+
+QCoro::Task<> HcHomeScreen::showJobActions(long long jobId) {
+  QString name;
+  for (const HcJob& job : controller_->jobs())
+    if (job.id == jobId) name = job.name;
+  if (name.isEmpty()) co_return;
+  QPointer<HcHomeScreen> self(this);
+  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(this, name, true);
+  const std::optional<JobSheetAction> action = co_await std::move(asking);
+  if (!self || !action) co_return;
+  if (*action == JobSheetAction::Delete) {
+    co_await deleteJob(jobId);
+  } else {
+    co_await exportJob(jobId);
+  }
+}
+
+QCoro::Task<> HcHomeScreen::exportJob(long long jobId) {
+  // The card stays where it is: the export never removes a job.
+  QCoro::Task<> exporting = exporter_(this, jobId);
+  co_await std::move(exporting);
+}
+
+QCoro::Task<> HcHomeScreen::deleteJob(long long jobId) {
+  std::optional<HcJob> job;
+  for (const HcJob& j : controller_->jobs())
+    if (j.id == jobId) job = j;
+  if (!job) co_return;
+  QPointer<HcHomeScreen> self(this);
+  ConfirmRequest request{HcHomeController::deleteQuestion(*job), hcDeleteJobMessage(controller_->areaCount(jobId)),
+                         QStringLiteral("Delete")};
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
+  if (!yes || !self) co_return;
+  HcHomeController* controller = controller_;
+  const HcHomeController::DeleteOutcome outcome = co_await controller->deleteJob(jobId);
+  if (!self || outcome.notice.isEmpty()) co_return;
+  hideNotice(this);
+  if (outcome.deleted) {
+    showNotice(this, outcome.notice, std::nullopt, 2s);
+  } else {
+    showNotice(this, outcome.notice);
+  }
+}
+
+void HcHomeScreen::openPastJobs() {
+  // The home reloads when the past jobs screen closes (the route above it).
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kHoldConditionPastJobs);
+}
+
+void HcHomeScreen::openGuide() {
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kGuide, QVariant::fromValue(holdConditionGuide()));
+}
+
+}  // namespace tw

@@ -1,0 +1,314 @@
+#include "modules/hold_condition/screens/hc_past_jobs_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/past_exports_list.h"
+#include "modules/hold_condition/constants/hc_constants.h"
+#include "modules/hold_condition/screens/hc_home_controller.h"
+#include "modules/hold_condition/screens/hc_past_jobs_controller.h"
+#include "modules/hold_condition/screens/hold_condition_routes.h"
+#include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/widgets/job_actions_sheet.h"
+#include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tw {
+namespace {
+
+enum Page { kLoadingPage, kErrorPage, kContentPage, kNotFoundPage };
+
+QWidget* loadingPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  auto* circle = new ProgressCircle(36, page);
+  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
+  layout->addWidget(circle, 0, Qt::AlignCenter);
+  return page;
+}
+
+QLabel* centredMuted(const QString& text, const QString& objectName) {
+  auto* label = new QLabel(text);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  setTextColor(label, colors().onSurfaceVariant);
+  return label;
+}
+
+void showError(QWidget* page, const QString& error, std::function<void()> retry) {
+  for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  page->layout()->addWidget(new LoadErrorPanel(error, std::move(retry), page));
+}
+
+}  // namespace
+
+HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExporter exporter, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? controller : new HcPastJobsController),
+      exporter_(exporter ? std::move(exporter) : programJobExporter()) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("hcPastJobsScreen"));
+  ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Past Jobs"));
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
+  pages_->addWidget(loadingPage());
+  errorPage_ = new QWidget;
+  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(errorPage_);
+  pages_->addWidget(errorPage_);
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJobs"), {16, 12, 16, 24}, 8);
+  listHost_ = body.column;
+  listLayout_ = body.layout;
+  pages_->addWidget(body.scroll);
+  frame->setBody(pages_);
+
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, controller_, &HcPastJobsController::load);
+  connect(aware, &RouteAwareness::nextPopped, controller_, &HcPastJobsController::load);
+  connect(controller_, &HcPastJobsController::changed, this, &HcPastJobsScreen::render);
+  render();
+}
+
+void HcPastJobsScreen::render() {
+  const HcPastJobsController& c = *controller_;
+  if (!c.loadError().isEmpty()) {
+    if (shownError_ != c.loadError()) {
+      shownError_ = c.loadError();
+      showError(errorPage_, shownError_, [this]() { controller_->load(); });
+    }
+    pages_->setCurrentIndex(kErrorPage);
+    return;
+  }
+  shownError_.clear();
+  if (c.isLoading()) {
+    pages_->setCurrentIndex(kLoadingPage);
+    return;
+  }
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
+    delete item;
+  }
+  if (c.jobs().empty()) {
+    listLayout_->addSpacing(48);
+    listLayout_->addWidget(centredMuted(QStringLiteral("No completed jobs yet."), QStringLiteral("noPastJobsLabel")));
+  }
+  for (const HcJob& job : c.jobs()) {
+    auto* tile = new HcListTile(QString(), job.name);
+    tile->setObjectName(QStringLiteral("pastJobTile"));
+    tile->setSubtitle(HcPastJobsController::jobSubtitle(job));
+    QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);
+    card->setProperty("key", QStringLiteral("hc-past-job-%1").arg(job.id));
+    const long long id = job.id;
+    connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
+    SwipeToAct::attach(
+        tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
+        SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                    [this, id]() { runAndForget(exportJob(id)); }});
+    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+    listLayout_->addWidget(card);
+  }
+  listLayout_->addStretch(1);
+  pages_->setCurrentIndex(kContentPage);
+}
+
+void HcPastJobsScreen::openJob(long long jobId) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  for (const HcJob& job : controller_->jobs())
+    if (job.id == jobId) nav->pushNamed(routes::kHoldConditionPastJob, QVariant::fromValue(job));
+}
+
+QCoro::Task<> HcPastJobsScreen::showJobActions(long long jobId) {
+  QString name;
+  for (const HcJob& job : controller_->jobs())
+    if (job.id == jobId) name = job.name;
+  if (name.isEmpty()) co_return;
+  QPointer<HcPastJobsScreen> self(this);
+  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(this, name, false);
+  const std::optional<JobSheetAction> action = co_await std::move(asking);
+  if (self && action == JobSheetAction::Export) co_await exportJob(jobId);
+}
+
+QCoro::Task<> HcPastJobsScreen::exportJob(long long jobId) {
+  QCoro::Task<> exporting = exporter_(this, jobId);
+  co_await std::move(exporting);
+}
+
+QCoro::Task<> HcPastJobsScreen::deleteJob(long long jobId) {
+  std::optional<HcJob> job;
+  for (const HcJob& j : controller_->jobs())
+    if (j.id == jobId) job = j;
+  if (!job) co_return;
+  QPointer<HcPastJobsScreen> self(this);
+  ConfirmRequest request{HcHomeController::deleteQuestion(*job), hcDeleteJobMessage(controller_->areaCount(jobId)),
+                         QStringLiteral("Delete")};
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
+  if (!yes || !self) co_return;
+  HcPastJobsController* controller = controller_;
+  const std::optional<QString> failure = co_await controller->deleteJob(jobId);
+  if (self && failure) {
+    hideNotice(this);
+    showNotice(this, *failure);
+  }
+}
+
+HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controller,
+                                             ReportGenerationsRepository* reports, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new HcPastJobDetailController), reports_(reports) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("hcPastJobDetailScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
+  frame_->titleLabel()->setTextFormat(Qt::PlainText);
+  auto* outer = new QWidget;
+  auto* outerLayout = new QVBoxLayout(outer);
+  outerLayout->setContentsMargins(0, 0, 0, 0);
+  outerLayout->setSpacing(0);
+  pages_ = new QStackedWidget(outer);
+  pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
+  pages_->addWidget(loadingPage());
+  errorPage_ = new QWidget;
+  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(errorPage_);
+  pages_->addWidget(errorPage_);
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 16}, 10);
+  content_ = body.column;
+  contentLayout_ = body.layout;
+  pages_->addWidget(body.scroll);
+  auto* notFound = new QWidget;
+  auto* notFoundLayout = new QVBoxLayout(notFound);
+  auto* notFoundLabel = new QLabel(QStringLiteral("Job not found"), notFound);
+  notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
+  notFoundLayout->addWidget(notFoundLabel, 0, Qt::AlignCenter);
+  pages_->addWidget(notFound);
+  outerLayout->addWidget(pages_, 1);
+  reactivate_ =
+      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), outer);
+  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
+  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  reactivate_->setMinimumHeight(52);
+  auto* buttonRow = new QVBoxLayout;
+  buttonRow->setContentsMargins(16, 8, 16, 16);
+  buttonRow->addWidget(reactivate_);
+  outerLayout->addLayout(buttonRow);
+  frame_->setBody(outer);
+
+  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, this, &HcPastJobDetailScreen::takeArgument);
+  connect(controller_, &HcPastJobDetailController::changed, this, &HcPastJobDetailScreen::render);
+  render();
+}
+
+void HcPastJobDetailScreen::takeArgument() {
+  const Route* route = Route::of(this);
+  if (route && controller_->takeArgument(route->arguments())) controller_->load();
+}
+
+void HcPastJobDetailScreen::build() {
+  const HcJob& job = *controller_->job();
+  QFrame* summary = makeCard(QStringLiteral("summaryCardFrame"), content_);
+  auto* layout = new QVBoxLayout(summary);
+  layout->setContentsMargins(16, 14, 16, 14);
+  layout->setSpacing(0);
+  auto* name = new QLabel(job.name, summary);
+  name->setObjectName(QStringLiteral("jobNameLabel"));
+  name->setTextFormat(Qt::PlainText);
+  name->setWordWrap(true);
+  setTextStyle(name, TextStyle::Title);
+  layout->addWidget(name);
+  layout->addSpacing(6);
+  for (const auto& [label, value] : controller_->summaryRows()) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 4, 0, 4);
+    auto* key = new QLabel(label, summary);
+    key->setFixedWidth(110);
+    setTextColor(key, colors().onSurfaceVariant);
+    auto* text = new QLabel(value, summary);
+    text->setObjectName(label.toLower() + QStringLiteral("ValueLabel"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    row->addWidget(key, 0, Qt::AlignTop);
+    row->addWidget(text, 1, Qt::AlignTop);
+    layout->addLayout(row);
+  }
+  contentLayout_->addWidget(summary);
+  contentLayout_->addWidget(
+      makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content_));
+  PastExportsListConfig config;
+  config.jobId = job.id;
+  config.moduleType = QString::fromLatin1(hc::kReportModuleType);
+  config.emptyText = QStringLiteral("No reports for this job.");
+  config.embedded = true;
+  auto* list = reports_ ? new PastExportsList(config, *reports_) : new PastExportsList(config);
+  list->setObjectName(QStringLiteral("pastExportsList"));
+  contentLayout_->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content_));
+  contentLayout_->addStretch(1);
+  built_ = true;
+}
+
+void HcPastJobDetailScreen::render() {
+  const HcPastJobDetailController& c = *controller_;
+  frame_->setTitle(c.title());
+  reactivate_->setVisible(c.job().has_value());
+  reactivate_->setEnabled(!c.isReactivating());
+  reactivate_->setText(c.isReactivating() ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  if (!c.loadError().isEmpty()) {
+    showError(errorPage_, c.loadError(), [this]() { controller_->load(); });
+    pages_->setCurrentIndex(kErrorPage);
+    return;
+  }
+  if (c.isLoading()) {
+    pages_->setCurrentIndex(kLoadingPage);
+    return;
+  }
+  if (!c.job()) {
+    pages_->setCurrentIndex(kNotFoundPage);
+    return;
+  }
+  // The detail shows the job as it was handed over; it is drawn once.
+  if (!built_) build();
+  pages_->setCurrentIndex(kContentPage);
+}
+
+QCoro::Task<> HcPastJobDetailScreen::reactivate() {
+  if (!controller_->job() || controller_->isReactivating()) co_return;
+  QPointer<HcPastJobDetailScreen> self(this);
+  ConfirmRequest request{QStringLiteral("Reactivate this job?"),
+                         QStringLiteral("It will appear in your Active Jobs list and you can edit it again. Areas, "
+                                        "findings, photos, and prior reports are kept."),
+                         QStringLiteral("Reactivate")};
+  request.style = ConfirmStyle::Filled;
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
+  if (!yes || !self) co_return;
+  if (const std::optional<QString> failure = controller_->reactivate()) {
+    hideNotice(this);
+    showNotice(this, *failure);
+    co_return;
+  }
+  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kHoldCondition));
+}
+
+}  // namespace tw

@@ -1,0 +1,182 @@
+#include "modules/hold_condition/widgets/hc_widgets.h"
+
+#include "shared/widgets/load_error_panel.h"
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace tw {
+
+QColor hcSeverityColor(HcSeverity severity) {
+  switch (severity) {
+    case HcSeverity::minor: return QColor::fromRgba(0xFF00897B);
+    case HcSeverity::moderate: return QColor::fromRgba(0xFFFF8F00);
+    case HcSeverity::significant: return QColor::fromRgba(0xFFE64A19);
+    case HcSeverity::critical: return QColor::fromRgba(0xFFD32F2F);
+  }
+  return QColor::fromRgba(0xFF00897B);
+}
+
+QLabel* makeTintedChip(const QString& text, const QColor& colour, const QString& objectName, QWidget* parent) {
+  auto* chip = new QLabel(text, parent);
+  chip->setObjectName(objectName);
+  chip->setTextFormat(Qt::PlainText);
+  setTextStyle(chip, TextStyle::Small);
+  QColor fill = colour;
+  fill.setAlphaF(0.15);
+  chip->setStyleSheet(QStringLiteral("QLabel#%1 { background: %2; color: %3; font-weight: 600; border-radius: 11px; "
+                                     "padding: 3px 10px; }")
+                          .arg(objectName, fill.name(QColor::HexArgb), colour.name()));
+  chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return chip;
+}
+
+PickerField::PickerField(const QString& objectName, QWidget* parent) : QPushButton(parent) {
+  setObjectName(objectName);
+  setMinimumHeight(44);
+  setCursor(Qt::PointingHandCursor);
+  setStyleSheet(
+      QStringLiteral("QPushButton#%1 { text-align: left; background: %2; border: 1px solid %3; "
+                     "border-radius: 8px; padding: 0 8px 0 12px; } "
+                     "QPushButton#%1:focus { border: 2px solid %4; }")
+          .arg(objectName, colors().surfaceContainerLowest.name(), colors().outline.name(), colors().primary.name()));
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 0, 8, 0);
+  row->setSpacing(8);
+  value_ = new QLabel(this);
+  value_->setObjectName(objectName + QStringLiteral("ValueLabel"));
+  value_->setTextFormat(Qt::PlainText);
+  value_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setTextStyle(value_, TextStyle::Body);
+  auto* arrow = new QLabel(this);
+  arrow->setPixmap(Icons::pixmap(QStringLiteral("expand_more"), 24, colors().onSurfaceVariant));
+  arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(value_, 1);
+  row->addWidget(arrow);
+}
+
+void PickerField::setValue(const QString& value, const QString& placeholder) {
+  value_->setText(value.isEmpty() ? placeholder : value);
+  setTextColor(value_, value.isEmpty() ? colors().outline : colors().onSurface);
+}
+
+HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent) : PressableRow(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumHeight(56);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 10, 12, 10);
+  row->setSpacing(14);
+  if (!iconName.isEmpty()) {
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("iconLabel"));
+    icon->setPixmap(Icons::pixmap(iconName, 24, colors().onSurfaceVariant));
+    icon->setFixedSize(24, 24);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(2);
+  title_ = new QLabel(title, this);
+  title_->setObjectName(QStringLiteral("titleLabel"));
+  title_->setTextFormat(Qt::PlainText);
+  title_->setWordWrap(true);
+  setTextStyle(title_, TextStyle::Body);
+  setTextColor(title_, colors().onSurface);
+  subtitle_ = new ElidedTextLabel(QString(), 2, this);
+  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
+  subtitle_->setTextFormat(Qt::PlainText);
+  setTextStyle(subtitle_, TextStyle::Small);
+  setTextColor(subtitle_, colors().onSurfaceVariant);
+  subtitle_->hide();
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row->addLayout(texts, 1);
+  trailing_ = new QHBoxLayout;
+  trailing_->setSpacing(8);
+  row->addLayout(trailing_);
+  auto* chevron = new QLabel(this);
+  chevron->setObjectName(QStringLiteral("chevronLabel"));
+  chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
+  chevron->setFixedSize(24, 24);
+  row->addWidget(chevron, 0, Qt::AlignVCenter);
+}
+
+void HcListTile::setTitle(const QString& title) { title_->setText(title); }
+
+void HcListTile::setSubtitle(const QString& subtitle) {
+  subtitle_->setFullText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+}
+
+void HcListTile::addTrailing(QWidget* widget) {
+  widget->setParent(this);
+  trailing_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+void HcListTile::paintEvent(QPaintEvent*) {
+  if (!isHovered() && !hasFocus()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor veil = colors().onSurface;
+  veil.setAlpha(hasFocus() ? 31 : 20);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(veil);
+  painter.drawRoundedRect(rect(), 12, 12);
+  if (hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors().primary, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+  }
+}
+
+HcPickRow::HcPickRow(const QString& text, bool current, QWidget* parent) : PressableRow(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumHeight(44);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(24, 6, 20, 6);
+  auto* label = new QLabel(text, this);
+  label->setObjectName(QStringLiteral("rowLabel"));
+  label->setTextFormat(Qt::PlainText);
+  setTextStyle(label, TextStyle::Body);
+  row->addWidget(label, 1);
+  if (current) {
+    auto* check = new QLabel(this);
+    check->setObjectName(QStringLiteral("checkLabel"));
+    check->setPixmap(Icons::pixmap(QStringLiteral("check"), 22, colors().primary));
+    row->addWidget(check);
+  }
+}
+
+void HcPickRow::paintEvent(QPaintEvent*) {
+  if (!isHovered() && !hasFocus()) return;
+  QPainter painter(this);
+  QColor veil = colors().onSurface;
+  veil.setAlpha(hasFocus() ? 31 : 20);
+  painter.fillRect(rect(), veil);
+}
+
+ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent), percent_(percent) {}
+
+void ShareOfHeightSheet::placeOnHost() {
+  BottomSheet::placeOnHost();
+  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+  QRect area = host && host->isVisible() ? host->geometry() : QRect();
+  if (area.isEmpty()) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
+  }
+  if (area.isEmpty()) return;
+  const int height = area.height() * percent_ / 100;
+  resize(width(), height);
+  move(x(), area.bottom() + 1 - height);
+}
+
+}  // namespace tw

@@ -1,0 +1,422 @@
+// The finding screen: the form's choices and refusals, the first save that
+// keeps the screen open as the edit form, the frame fields, an unknown damage
+// type, photos taken, abandoned and deleted, failures that keep the form, and
+// the screen's pickers, save button and photo buttons.
+
+#include "modules/hold_condition/screens/hc_finding_screen.h"
+#include "core/database/query_all.h"
+#include "hc_screen_support.h"
+#include "modules/hold_condition/constants/hc_damage_catalog.h"
+#include "modules/hold_condition/screens/hc_finding_controller.h"
+#include "modules/hold_condition/screens/hold_condition_routes.h"
+#include "modules/hold_condition/widgets/hc_widgets.h"
+#include "qt_printers.h"
+#include "shared/widgets/photos_grid.h"
+#include "shell/screen_frame.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tw::test {
+namespace {
+
+// The first damage type that allows the component, and one that does not.
+const HcDamageType& typeAllowing(HcSubComponent component, bool allows) {
+  for (const HcDamageType& type : hcDamageCatalog()) {
+    const auto& allowed = type.allowedComponents;
+    if ((std::find(allowed.begin(), allowed.end(), component) != allowed.end()) == allows) return type;
+  }
+  throw std::logic_error("no such damage type");
+}
+
+class HcFindingControllerTest : public HcScreenTest {
+ protected:
+  void SetUp() override {
+    HcScreenTest::SetUp();
+    jobId = addJob();
+    area = addArea(jobId, HcAreaType::hold, 3);
+  }
+  std::unique_ptr<HcFindingController> open(std::optional<HcFinding> finding = std::nullopt) {
+    auto c = std::make_unique<HcFindingController>(database, cameraStorage, *crashLogger);
+    EXPECT_TRUE(c->takeArgument(QVariant::fromValue(HcFindingScreenArgs{jobId, area, std::move(finding)})));
+    return c;
+  }
+  DbRow findingRow(long long id) {
+    return db().queryFirst(QStringLiteral("SELECT * FROM hc_findings WHERE id = ?"), {id}).value();
+  }
+  int findingCount() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM hc_findings")); }
+  int photoRows() { return count(QStringLiteral("SELECT COUNT(*) AS n FROM hc_finding_photos")); }
+
+  long long jobId = 0;
+  HcArea area;
+};
+
+TEST_F(HcFindingControllerTest, TheFirstSaveCreatesTheFindingAndKeepsTheScreenAsItsEditForm) {
+  auto c = open();
+  EXPECT_EQ(c->title(), QStringLiteral("New Issue"));
+  EXPECT_EQ(c->saveLabel(), QStringLiteral("Save Issue"));
+  EXPECT_EQ(c->areaLabel(), QStringLiteral("Hold 3"));
+
+  // The two refusals write nothing.
+  auto outcome = c->save();
+  EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Refused);
+  EXPECT_EQ(outcome.notice, QStringLiteral("Select a damage type first"));
+  const HcDamageType& type = typeAllowing(HcSubComponent::shellPlating, true);
+  c->chooseDamageType(type.id);
+  outcome = c->save();
+  EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Refused);
+  EXPECT_EQ(outcome.notice, QStringLiteral("Select a component first"));
+  EXPECT_EQ(findingCount(), 0);
+
+  c->chooseComponent(HcSubComponent::shellPlating);
+  c->setSeverity(HcSeverity::significant);
+  c->setExtent(HcExtent::general);
+  c->setActionRequired(HcActionRequired::repairNextPort);
+  c->setPosition(HcPosition::fwdPort);
+  c->setFrameFromText(QStringLiteral("12"));
+  c->setFrameToText(QStringLiteral("9"));  // from may exceed to
+  c->setNotes(QStringLiteral("  pitting near the bilge  "));
+  outcome = c->save();
+  EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Created);
+  EXPECT_EQ(outcome.notice, QStringLiteral("Issue saved - you can now add photos"));
+  ASSERT_TRUE(c->finding());
+  EXPECT_EQ(c->title(), QStringLiteral("Edit Issue"));
+  EXPECT_EQ(c->saveLabel(), QStringLiteral("Save Changes"));
+  EXPECT_FALSE(c->isSaving());
+  const DbRow row = findingRow(c->finding()->id);
+  EXPECT_EQ(row.asInt(QStringLiteral("area_id")), area.id);
+  EXPECT_EQ(row.asText(QStringLiteral("damage_type_id")), type.id);
+  EXPECT_EQ(row.asText(QStringLiteral("sub_component")), QStringLiteral("shell_plating"));
+  EXPECT_EQ(row.asText(QStringLiteral("position")), QStringLiteral("fwd_port"));
+  EXPECT_EQ(row.asInt(QStringLiteral("frame_from")), 12);
+  EXPECT_EQ(row.asInt(QStringLiteral("frame_to")), 9);
+  EXPECT_EQ(row.asText(QStringLiteral("severity")), QStringLiteral("significant"));
+  EXPECT_EQ(row.asText(QStringLiteral("extent")), QStringLiteral("general"));
+  EXPECT_EQ(row.asText(QStringLiteral("action_required")), QStringLiteral("repair_next_port"));
+  EXPECT_EQ(row.asText(QStringLiteral("notes")), QStringLiteral("pitting near the bilge"));
+
+  // From now on a save updates the same finding, and the screen closes.
+  c->setSeverity(HcSeverity::critical);
+  outcome = c->save();
+  EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Updated);
+  EXPECT_EQ(findingCount(), 1);
+  EXPECT_EQ(findingRow(c->finding()->id).asText(QStringLiteral("severity")), QStringLiteral("critical"));
+}
+
+TEST_F(HcFindingControllerTest, TheComponentFollowsTheDamageType) {
+  auto c = open();
+  EXPECT_EQ(c->componentPickerRefusal(), QStringLiteral("Select a damage type first"));
+  EXPECT_TRUE(c->componentCandidates(QString()).empty());
+  EXPECT_EQ(c->componentPlaceholder(), QStringLiteral("Select damage type first"));
+
+  const HcDamageType& first = typeAllowing(HcSubComponent::tankTop, true);
+  c->chooseDamageType(first.id);
+  EXPECT_EQ(c->componentPickerRefusal(), std::nullopt);
+  EXPECT_EQ(c->componentPlaceholder(), QStringLiteral("Select component"));
+  EXPECT_EQ(c->componentCandidates(QString()), first.allowedComponents);
+  c->chooseComponent(HcSubComponent::tankTop);
+
+  // Another type that allows it keeps it; one that does not clears it.
+  for (const HcDamageType& type : hcDamageCatalog()) {
+    if (type.id == first.id) continue;
+    const auto& allowed = type.allowedComponents;
+    if (std::find(allowed.begin(), allowed.end(), HcSubComponent::tankTop) == allowed.end()) continue;
+    c->chooseDamageType(type.id);
+    EXPECT_EQ(c->component(), HcSubComponent::tankTop) << type.id.toStdString();
+    break;
+  }
+  c->chooseDamageType(typeAllowing(HcSubComponent::tankTop, false).id);
+  EXPECT_EQ(c->component(), std::nullopt);
+  EXPECT_EQ(c->componentPlaceholder(), QStringLiteral("Select component"));
+}
+
+TEST_F(HcFindingControllerTest, TheComponentSearchIgnoresCase) {
+  // A type whose components include two with "plat" in their labels.
+  const HcDamageType* type = nullptr;
+  for (const HcDamageType& candidate : hcDamageCatalog()) {
+    int plating = 0;
+    for (HcSubComponent component : candidate.allowedComponents)
+      plating += component.labelText().contains(QStringLiteral("Plat")) ? 1 : 0;
+    if (plating >= 2 && candidate.allowedComponents.size() > 2) {
+      type = &candidate;
+      break;
+    }
+  }
+  ASSERT_TRUE(type);
+  auto c = open();
+  c->chooseDamageType(type->id);
+  const auto lower = c->componentCandidates(QStringLiteral("plat"));
+  EXPECT_EQ(c->componentCandidates(QStringLiteral("PLAT")), lower);
+  EXPECT_EQ(c->componentCandidates(QStringLiteral("pLaT")), lower);
+  ASSERT_GE(lower.size(), 2u);
+  EXPECT_LT(lower.size(), type->allowedComponents.size());
+  for (HcSubComponent component : lower) EXPECT_TRUE(component.labelText().contains(QStringLiteral("Plating")));
+  EXPECT_TRUE(c->componentCandidates(QStringLiteral("zzz")).empty());
+}
+
+TEST_F(HcFindingControllerTest, FrameTextsAreWholeNumbersOrNone) {
+  struct Case {
+    QString text;
+    std::optional<long long> number;
+  };
+  const Case cases[] = {{"007", 7}, {"", std::nullopt}, {"  12 ", 12}, {"   ", std::nullopt}, {"12a", std::nullopt},
+                        {"0", 0}};
+  for (const Case& k : cases) EXPECT_EQ(HcFindingController::frameNumber(k.text), k.number) << k.text.toStdString();
+
+  auto c = open();
+  c->chooseDamageType(typeAllowing(HcSubComponent::shellPlating, true).id);
+  c->chooseComponent(HcSubComponent::shellPlating);
+  c->setFrameFromText(QStringLiteral("007"));
+  c->setFrameToText(QString());
+  ASSERT_EQ(c->save().kind, HcFindingController::SaveOutcome::Created);
+  const DbRow row = findingRow(c->finding()->id);
+  EXPECT_EQ(row.asInt(QStringLiteral("frame_from")), 7);
+  EXPECT_TRUE(!row.asInt(QStringLiteral("frame_to")).has_value());
+}
+
+TEST_F(HcFindingControllerTest, AnExistingFindingFillsTheFormAndNotSetClearsItsPosition) {
+  HcFindingValues values;
+  values.damageTypeId = typeAllowing(HcSubComponent::deckPlating, true).id;
+  values.subComponent = HcSubComponent::deckPlating;
+  values.position = HcPosition::aft;
+  values.frameFrom = 40;
+  values.severity = HcSeverity::moderate;
+  values.notes = QStringLiteral("dent");
+  const HcFinding finding = findings.createFinding(area.id, values);
+  auto c = open(finding);
+  EXPECT_EQ(c->title(), QStringLiteral("Edit Issue"));
+  EXPECT_EQ(c->frameFromText(), QStringLiteral("40"));
+  EXPECT_EQ(c->frameToText(), QString());
+  EXPECT_EQ(c->notes(), QStringLiteral("dent"));
+  EXPECT_EQ(c->position(), HcPosition::aft);
+  EXPECT_EQ(c->severity(), HcSeverity::moderate);
+
+  c->setPosition(std::nullopt);
+  EXPECT_EQ(c->save().kind, HcFindingController::SaveOutcome::Updated);
+  EXPECT_TRUE(!findingRow(finding.id).asText(QStringLiteral("position")).has_value());
+}
+
+TEST_F(HcFindingControllerTest, AnUnknownDamageTypeIsShownAsSuchAndKeptOnSave) {
+  HcFindingValues values;
+  values.damageTypeId = QStringLiteral("retired_type");
+  values.subComponent = HcSubComponent::bollard;
+  const HcFinding finding = findings.createFinding(area.id, values);
+  auto c = open(finding);
+  EXPECT_EQ(c->damageTypeLabel(), QStringLiteral("Unknown damage type"));
+  EXPECT_TRUE(c->componentCandidates(QString()).empty());
+  EXPECT_EQ(c->save().kind, HcFindingController::SaveOutcome::Updated);
+  EXPECT_EQ(findingRow(finding.id).asText(QStringLiteral("damage_type_id")), QStringLiteral("retired_type"));
+  EXPECT_EQ(findingRow(finding.id).asText(QStringLiteral("sub_component")), QStringLiteral("bollard"));
+}
+
+TEST_F(HcFindingControllerTest, AFailedSaveKeepsTheFormAndSaysWhy) {
+  failInsertsInto("hc_findings");
+  auto c = open();
+  c->chooseDamageType(typeAllowing(HcSubComponent::shellPlating, true).id);
+  c->chooseComponent(HcSubComponent::shellPlating);
+  c->setNotes(QStringLiteral("kept"));
+  const auto outcome = c->save();
+  EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Failed);
+  EXPECT_TRUE(outcome.notice.startsWith(QStringLiteral("Could not save issue: "))) << outcome.notice.toStdString();
+  EXPECT_TRUE(outcome.notice.contains(QStringLiteral("disk full")));
+  EXPECT_FALSE(c->isSaving());
+  EXPECT_FALSE(c->finding());
+  EXPECT_EQ(c->notes(), QStringLiteral("kept"));
+  EXPECT_EQ(c->component(), HcSubComponent::shellPlating);
+  EXPECT_TRUE(crashLogText().contains(QStringLiteral("Hold condition finding: save failed")));
+}
+
+TEST_F(HcFindingControllerTest, PhotosAreTakenAbandonedAndDeleted) {
+  const HcFinding finding = addFinding(area.id);
+  auto c = open(finding);
+  EXPECT_TRUE(c->photos().empty());
+  const QString folder = QStringLiteral("photos/%1/hcf_%2/").arg(jobId).arg(finding.id);
+
+  // Leaving the camera without a shot adds nothing.
+  EXPECT_EQ(awaitTask(c->addPhoto(nullptr)), std::nullopt);
+  EXPECT_EQ(camera->captures, 1);
+  EXPECT_EQ(photoRows(), 0);
+
+  camera->shots = 1;
+  EXPECT_EQ(awaitTask(c->addPhoto(nullptr)), std::nullopt);
+  ASSERT_EQ(c->photos().size(), 1u);
+  EXPECT_TRUE(c->photos()[0].filepath.startsWith(folder)) << c->photos()[0].filepath.toStdString();
+  EXPECT_TRUE(exists(c->photos()[0].filepath));
+
+  clock->advance(std::chrono::seconds(1));
+  camera->shots = 2;
+  EXPECT_EQ(awaitTask(c->addPhotosMultiShot(nullptr)), std::nullopt);
+  ASSERT_EQ(c->photos().size(), 3u);
+  EXPECT_EQ(c->photoPaths()[0], c->photos()[0].filepath);
+
+  const QString gone = c->photos()[1].filepath;
+  EXPECT_EQ(awaitTask(c->deletePhoto(1)), std::nullopt);
+  EXPECT_EQ(c->photos().size(), 2u);
+  EXPECT_FALSE(exists(gone));
+  EXPECT_EQ(photoRows(), 2);
+}
+
+TEST_F(HcFindingControllerTest, FailedPhotoChangesSayWhyAndLeaveNoStrayFile) {
+  const HcFinding finding = addFinding(area.id);
+  auto c = open(finding);
+  failInsertsInto("hc_finding_photos");
+  camera->shots = 2;
+  const auto failure = awaitTask(c->addPhotosMultiShot(nullptr));
+  ASSERT_TRUE(failure);
+  EXPECT_TRUE(failure->startsWith(QStringLiteral("Could not add photos: "))) << failure->toStdString();
+  EXPECT_EQ(photoRows(), 0);
+  EXPECT_TRUE(
+      QDir(env.path(QStringLiteral("photos/%1/hcf_%2").arg(jobId).arg(finding.id))).entryList(QDir::Files).isEmpty());
+  EXPECT_FALSE(c->isPhotoBusy());
+
+  db().execute(QStringLiteral("DROP TRIGGER fail_insert_hc_finding_photos"));
+  camera->shots = 1;
+  EXPECT_EQ(awaitTask(c->addPhoto(nullptr)), std::nullopt);
+  ASSERT_EQ(c->photos().size(), 1u);
+  failDeletesFrom("hc_finding_photos");
+  const auto deleteFailure = awaitTask(c->deletePhoto(0));
+  ASSERT_TRUE(deleteFailure);
+  EXPECT_TRUE(deleteFailure->startsWith(QStringLiteral("Could not delete photo: ")));
+  EXPECT_EQ(c->photos().size(), 1u);
+  EXPECT_TRUE(exists(c->photos()[0].filepath));
+  EXPECT_TRUE(crashLogText().contains(QStringLiteral("photo delete failed")));
+}
+
+TEST_F(HcFindingControllerTest, OnlyFindingArgumentsAreTakenAndOnlyOnce) {
+  HcFindingController c(database, cameraStorage, *crashLogger);
+  EXPECT_FALSE(c.takeArgument(QVariant::fromValue(area)));
+  EXPECT_FALSE(c.hasArguments());
+  EXPECT_EQ(c.save().kind, HcFindingController::SaveOutcome::Ignored);
+  EXPECT_TRUE(c.takeArgument(QVariant::fromValue(HcFindingScreenArgs{jobId, area, std::nullopt})));
+  EXPECT_FALSE(c.takeArgument(QVariant::fromValue(HcFindingScreenArgs{jobId, area, std::nullopt})));
+}
+
+class HcFindingScreenTest : public HcFindingControllerTest {
+ protected:
+  HcFindingScreen* openScreen(std::optional<HcFinding> finding = std::nullopt) {
+    RouteTable table = pagesTable({QStringLiteral("/")});
+    table.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
+      return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
+    });
+    useRoutes(std::move(table));
+    return ScreenFixture::open<HcFindingScreen>(routes::kHoldConditionFinding,
+                                                QVariant::fromValue(HcFindingScreenArgs{jobId, area, finding}));
+  }
+  void longPress(QWidget* tile) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), tile->mapToGlobal(QPoint(4, 4)));
+    QApplication::sendEvent(tile, &event);
+    processEvents();
+  }
+  QString fieldText(const char* name) { return find<QLabel>(name)->text(); }
+  template <typename W>
+  W* inSheet(const QString& name) {
+    QDialog* sheet = topDialog(nav());
+    return sheet ? sheet->findChild<W*>(name) : nullptr;
+  }
+};
+
+TEST_F(HcFindingScreenTest, PickingTypeAndComponentThenSavingTurnsTheFormIntoTheEditForm) {
+  auto* screen = openScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->findChild<ScreenFrame*>()->title(), QStringLiteral("New Issue"));
+  EXPECT_EQ(fieldText("damageTypePickerFieldValueLabel"), QStringLiteral("Select damage type"));
+  EXPECT_EQ(fieldText("componentPickerFieldValueLabel"), QStringLiteral("Select damage type first"));
+  EXPECT_TRUE(find<QLabel>("saveFirstLabel")->isVisible());
+
+  // The component before any type: a notice and no sheet.
+  QTest::mouseClick(find<PickerField>("componentPickerField"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(topDialog(nav()), nullptr);
+  EXPECT_EQ(noticeText(), QStringLiteral("Select a damage type first"));
+
+  const HcDamageType& type = typeAllowing(HcSubComponent::shellPlating, true);
+  QTest::mouseClick(find<PickerField>("damageTypePickerField"), Qt::LeftButton);
+  processEvents();
+  auto* row = inSheet<QWidget>(QStringLiteral("damageType_") + type.id + QStringLiteral("Row"));
+  ASSERT_TRUE(row);
+  QDialog* sheet = topDialog(nav());
+  EXPECT_NEAR(sheet->height(), shell->height() * 0.8, 2);
+  QStringList headings;
+  for (QLabel* label : sheet->findChildren<QLabel*>(QStringLiteral("categoryLabel"))) headings << label->text();
+  EXPECT_EQ(headings.size(), 9);
+  EXPECT_EQ(headings.first(), QStringLiteral("Corrosion"));
+  QTest::mouseClick(row, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
+  processEvents();
+  EXPECT_EQ(fieldText("damageTypePickerFieldValueLabel"), type.label);
+  EXPECT_EQ(fieldText("componentPickerFieldValueLabel"), QStringLiteral("Select component"));
+
+  // The component sheet filters as the surveyor types.
+  QTest::mouseClick(find<PickerField>("componentPickerField"), Qt::LeftButton);
+  processEvents();
+  auto* search = inSheet<QLineEdit>(QStringLiteral("componentSearchLineEdit"));
+  ASSERT_TRUE(search);
+  EXPECT_EQ(search->placeholderText(), QStringLiteral("Search components"));
+  QTest::keyClicks(search, QStringLiteral("SHELL"));
+  processEvents();
+  auto* componentRow = inSheet<QWidget>(QStringLiteral("component_shell_platingRow"));
+  ASSERT_TRUE(componentRow);
+  EXPECT_EQ(topDialog(nav())->findChildren<PressableRow*>().size(), 1);
+  QTest::mouseClick(componentRow, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
+  processEvents();
+  EXPECT_EQ(fieldText("componentPickerFieldValueLabel"), QStringLiteral("Shell Plating"));
+
+  QTest::keyClicks(find<QLineEdit>("frameFromLineEdit"), QStringLiteral("1x2"));
+  EXPECT_EQ(find<QLineEdit>("frameFromLineEdit")->text(), QStringLiteral("12"));
+  find<QComboBox>("severityComboBox")->setCurrentIndex(3);
+  QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Issue saved - you can now add photos"));
+  EXPECT_EQ(screen->findChild<ScreenFrame*>()->title(), QStringLiteral("Edit Issue"));
+  EXPECT_EQ(find<QPushButton>("saveButton")->text(), QStringLiteral("Save Changes"));
+  EXPECT_TRUE(find<QPushButton>("addPhotoButton")->isVisible());
+  EXPECT_TRUE(find<QLabel>("noPhotosLabel")->isVisible());
+  EXPECT_EQ(findingRow(screen->controller()->finding()->id).asText(QStringLiteral("severity")),
+            QStringLiteral("critical"));
+  EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
+
+  // A photo, then Save Changes closes the screen.
+  camera->shots = 1;
+  QTest::mouseClick(find<QPushButton>("addPhotoButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return find<PhotosGrid>("findingPhotosGrid")->photos().size() == 1; }));
+  QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+}
+
+TEST_F(HcFindingScreenTest, ARightClickOnAPhotoAsksBeforeDeletingIt) {
+  const HcFinding finding = addFinding(area.id);
+  findings.insertPhotos(finding.id, {writePhoto(QStringLiteral("photos/%1/hcf_%2/a.jpg").arg(jobId).arg(finding.id))});
+  openScreen(finding);
+  auto* grid = find<PhotosGrid>("findingPhotosGrid");
+  ASSERT_EQ(grid->tiles().size(), 1);
+  longPress(grid->tiles()[0]);
+  ASSERT_TRUE(expectConfirm({"Delete photo?", "This cannot be undone.", "Delete"}, ConfirmAnswer::Cancel));
+  EXPECT_EQ(photoRows(), 1);
+  longPress(grid->tiles()[0]);
+  ASSERT_TRUE(expectConfirm({"Delete photo?", "This cannot be undone.", "Delete"}, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return grid->photos().isEmpty(); }));
+  EXPECT_EQ(photoRows(), 0);
+}
+
+TEST_F(HcFindingScreenTest, WithoutArgumentsOnlyTheProgressShows) {
+  RouteTable table = pagesTable({QStringLiteral("/")});
+  table.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
+    return new HcFindingScreen(new HcFindingController(database, cameraStorage, *crashLogger));
+  });
+  useRoutes(std::move(table));
+  auto* screen = ScreenFixture::open<HcFindingScreen>(routes::kHoldConditionFinding, QVariant::fromValue(area));
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->controller()->hasArguments());
+  EXPECT_FALSE(find<QPushButton>("saveButton")->isVisible());
+}
+
+}  // namespace
+}  // namespace tw::test

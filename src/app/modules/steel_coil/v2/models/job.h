@@ -8,6 +8,7 @@
 #include "shared/models/survey_type.h"
 
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -46,3 +47,6 @@ struct Job {
 QString storedDate(const QDate& date);
 
 }  // namespace tw::coil
+
+// Travels as the argument of the job routes.
+Q_DECLARE_METATYPE(tw::coil::Job)

@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/steel_coil/v2/screens/coil_list_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -8,7 +9,7 @@ namespace tw {
 void addSteelCoilRoutes(RouteTable& table) {
   table.add(routes::kCoil, placeholderBuilder(QStringLiteral("Coil Inspection"), routes::kCoil));
   table.add(routes::kCoilNew, placeholderBuilder(QStringLiteral("New Job"), routes::kCoilNew));
-  table.add(routes::kCoilList, placeholderBuilder(QStringLiteral("Coils"), routes::kCoilList));
+  table.add(routes::kCoilList, [](const RouteContext&) { return new coil::CoilListScreen; });
   table.add(routes::kCoilEntryBarcode, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryBarcode));
   table.add(routes::kCoilEntryData, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryData));
   table.add(routes::kCoilPastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kCoilPastJobs));

@@ -1,8 +1,12 @@
 #include "screen_fixture.h"
 
+#include "shared/widgets/date_time_pickers.h"
+
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimeEdit>
 
 namespace tw::test {
 
@@ -42,6 +46,67 @@ bool ScreenFixture::expectConfirm(const ExpectedConfirm& expected, ConfirmAnswer
   EXPECT_TRUE(closed) << "the dialog stays open";
   processEvents();
   return closed;
+}
+
+namespace {
+
+// Waits until the dialog is gone from the top of the navigator.
+bool waitClosed(Navigator& nav, QPointer<KitDialog> dialog) {
+  const bool closed = waitUntil([&] { return !dialog || topDialog<KitDialog>(nav) != dialog; });
+  EXPECT_TRUE(closed) << "the picker stays open";
+  processEvents();
+  return closed;
+}
+
+}  // namespace
+
+bool ScreenFixture::answerDatePicker(QDate day) {
+  auto* picker = topDialog<DatePickerDialog>(nav());
+  if (!picker) {
+    ADD_FAILURE() << "no date picker is open";
+    return false;
+  }
+  QCalendarWidget* calendar = picker->calendar();
+  if (day < calendar->minimumDate() || day > calendar->maximumDate()) {
+    ADD_FAILURE() << day.toString(Qt::ISODate).toStdString() << " is outside the picker's range";
+    return false;
+  }
+  calendar->setSelectedDate(day);
+  QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+  return waitClosed(nav(), picker);
+}
+
+bool ScreenFixture::answerTimePicker(QTime time) {
+  auto* picker = topDialog<TimePickerDialog>(nav());
+  if (!picker) {
+    ADD_FAILURE() << "no time picker is open";
+    return false;
+  }
+  picker->timeEdit()->setTime(time);
+  QTest::mouseClick(picker->okButton(), Qt::LeftButton);
+  return waitClosed(nav(), picker);
+}
+
+bool ScreenFixture::dismissPicker() {
+  KitDialog* picker = topDialog<DatePickerDialog>(nav());
+  if (!picker) picker = topDialog<TimePickerDialog>(nav());
+  if (!picker) {
+    ADD_FAILURE() << "no picker is open";
+    return false;
+  }
+  QTest::keyClick(picker, Qt::Key_Escape);
+  return waitClosed(nav(), picker);
+}
+
+std::pair<QDate, QDate> ScreenFixture::datePickerRange() const {
+  auto* picker = topDialog<DatePickerDialog>(nav());
+  if (!picker) return {};
+  return {picker->calendar()->minimumDate(), picker->calendar()->maximumDate()};
+}
+
+QDate ScreenFixture::datePickerDay() const {
+  auto* picker = topDialog<DatePickerDialog>(nav());
+  return picker ? picker->calendar()->selectedDate() : QDate();
 }
 
 }  // namespace tw::test

@@ -14,10 +14,13 @@
 #include "shell/confirm_dialog.h"
 #include "shell_test_support.h"
 
+#include <QDate>
 #include <QPointer>
+#include <QTime>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace tw::test {
 
@@ -79,6 +82,18 @@ class ScreenFixture {
   // and waits until it has closed. False, with the failures recorded, when
   // no confirmation dialog is open.
   bool expectConfirm(const ExpectedConfirm& expected, ConfirmAnswer answer);
+
+  // Answer the date or time picker on top (pickDate / pickTime) as the
+  // surveyor would: choose the value and press "OK", or press Esc. False,
+  // with the failures recorded, when no picker is open or the date cannot be
+  // chosen (outside the picker's range).
+  bool answerDatePicker(QDate day);
+  bool answerTimePicker(QTime time);
+  bool dismissPicker();
+  // The range the open date picker offers; invalid dates when none is open.
+  std::pair<QDate, QDate> datePickerRange() const;
+  // The day the open date picker shows as chosen; invalid when none is open.
+  QDate datePickerDay() const;
 
   std::unique_ptr<TidewickApp> shell;
 

@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "modules/stowage/screens/stow_create_job_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
+#include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/navigator.h"
@@ -21,33 +22,6 @@
 #include <QVBoxLayout>
 
 namespace tw {
-namespace {
-
-QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  setTextStyle(label, TextStyle::Label);
-  setTextColor(label, colors().onSurfaceVariant);
-  label->setBuddy(buddy);
-  return label;
-}
-
-QLineEdit* lineField(const QString& objectName, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(objectName);
-  edit->setMinimumHeight(40);
-  return edit;
-}
-
-QComboBox* choiceField(const QString& objectName, const QStringList& items, int current, QWidget* parent) {
-  auto* box = new QComboBox(parent);
-  box->setObjectName(objectName);
-  box->addItems(items);
-  box->setCurrentIndex(current);
-  box->setMinimumHeight(40);
-  return box;
-}
-
-}  // namespace
 
 StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller ? controller : new StowCreateJobController) {
@@ -57,42 +31,42 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   QVBoxLayout* column = frame_->setScrollingBody(QStringLiteral("stowCreateJob"), {16, 16, 16, 24}, 6);
   QWidget* form = column->parentWidget();
 
-  name_ = lineField(QStringLiteral("nameLineEdit"), form);
+  name_ = makeLineField(QStringLiteral("nameLineEdit"), form);
   nameError_ = new QLabel(form);
   nameError_->setObjectName(QStringLiteral("nameErrorLabel"));
   nameError_->setTextFormat(Qt::PlainText);
   setTextStyle(nameError_, TextStyle::Small);
   setTextColor(nameError_, colors().error);
-  vessel_ = lineField(QStringLiteral("vesselLineEdit"), form);
+  vessel_ = makeLineField(QStringLiteral("vesselLineEdit"), form);
   // The field's own label stays empty so "Port" is drawn like the other labels.
   port_ = new PortField(QString(), form);
   port_->lineEdit()->setMinimumHeight(40);
   QStringList holdNumbers;
   for (int n = StowCreateJobController::kMinHolds; n <= StowCreateJobController::kMaxHolds; ++n)
     holdNumbers << QString::number(n);
-  holds_ = choiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
-                       controller_->holdCount() - StowCreateJobController::kMinHolds, form);
-  units_ = choiceField(QStringLiteral("unitSystemComboBox"), {QStringLiteral("cuft"), QStringLiteral("m3")},
-                       controller_->unitSystem() == StowUnitSystem::m3 ? 1 : 0, form);
-  refNo_ = lineField(QStringLiteral("refNoLineEdit"), form);
+  holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
+                           controller_->holdCount() - StowCreateJobController::kMinHolds, form);
+  units_ = makeChoiceField(QStringLiteral("unitSystemComboBox"), {QStringLiteral("cuft"), QStringLiteral("m3")},
+                           controller_->unitSystem() == StowUnitSystem::m3 ? 1 : 0, form);
+  refNo_ = makeLineField(QStringLiteral("refNoLineEdit"), form);
 
-  column->addWidget(fieldLabel(QStringLiteral("Job Name / Reference *"), name_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Job Name / Reference *"), name_, form));
   column->addWidget(name_);
   column->addWidget(nameError_);
   column->addSpacing(6);
-  column->addWidget(fieldLabel(QStringLiteral("Vessel"), vessel_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Vessel"), vessel_, form));
   column->addWidget(vessel_);
   column->addSpacing(10);
-  column->addWidget(fieldLabel(QStringLiteral("Port"), port_->lineEdit(), form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Port"), port_->lineEdit(), form));
   column->addWidget(port_);
   column->addSpacing(10);
-  column->addWidget(fieldLabel(QStringLiteral("Number of Holds"), holds_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Number of Holds"), holds_, form));
   column->addWidget(holds_);
   column->addSpacing(10);
-  column->addWidget(fieldLabel(QStringLiteral("Capacity Units"), units_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Capacity Units"), units_, form));
   column->addWidget(units_);
   column->addSpacing(10);
-  column->addWidget(fieldLabel(QStringLiteral("Ref No"), refNo_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Ref No"), refNo_, form));
   column->addWidget(refNo_);
   column->addSpacing(24);
 

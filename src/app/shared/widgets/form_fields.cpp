@@ -1,0 +1,35 @@
+#include "shared/widgets/form_fields.h"
+
+#include "shell/theme.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace tw {
+
+QLabel* makeFieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  setTextStyle(label, TextStyle::Label);
+  setTextColor(label, colors().onSurfaceVariant);
+  label->setBuddy(buddy);
+  return label;
+}
+
+QLineEdit* makeLineField(const QString& objectName, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(objectName);
+  edit->setMinimumHeight(40);
+  return edit;
+}
+
+QComboBox* makeChoiceField(const QString& objectName, const QStringList& items, int current, QWidget* parent) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(objectName);
+  box->addItems(items);
+  box->setCurrentIndex(current);
+  box->setMinimumHeight(40);
+  return box;
+}
+
+}  // namespace tw

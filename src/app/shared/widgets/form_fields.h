@@ -1,0 +1,25 @@
+#pragma once
+// The parts every form is made of: a small label over its field, a line edit
+// and a drop-down of the kit's height.
+//
+//   QLineEdit* vessel = makeLineField("vesselLineEdit", form);
+//   column->addWidget(makeFieldLabel("Vessel", vessel, form));
+//   column->addWidget(vessel);
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace tw {
+
+// A label in the kit's label style, its buddy the field it names (Alt+letter
+// focuses the field).
+QLabel* makeFieldLabel(const QString& text, QWidget* buddy, QWidget* parent);
+QLineEdit* makeLineField(const QString& objectName, QWidget* parent);
+QComboBox* makeChoiceField(const QString& objectName, const QStringList& items, int current, QWidget* parent);
+
+}  // namespace tw

@@ -2,13 +2,14 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
+#include "modules/steel_coil/v2/screens/create_job_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
 
 void addSteelCoilRoutes(RouteTable& table) {
   table.add(routes::kCoil, placeholderBuilder(QStringLiteral("Coil Inspection"), routes::kCoil));
-  table.add(routes::kCoilNew, placeholderBuilder(QStringLiteral("New Job"), routes::kCoilNew));
+  table.add(routes::kCoilNew, [](const RouteContext&) { return new coil::CreateJobScreen; });
   table.add(routes::kCoilList, [](const RouteContext&) { return new coil::CoilListScreen; });
   table.add(routes::kCoilEntryBarcode, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryBarcode));
   table.add(routes::kCoilEntryData, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryData));

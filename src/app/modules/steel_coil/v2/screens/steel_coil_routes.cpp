@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
 #include "modules/steel_coil/v2/screens/create_job_screen.h"
 #include "shell/navigator.h"
@@ -15,7 +16,7 @@ void addSteelCoilRoutes(RouteTable& table) {
   table.add(routes::kCoilEntryData, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryData));
   table.add(routes::kCoilPastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kCoilPastJobs));
   table.add(routes::kCoilPastJobDetail, placeholderBuilder(QStringLiteral("Past Job"), routes::kCoilPastJobDetail));
-  table.add(routes::kCoilJob, placeholderBuilder(QStringLiteral("Job"), routes::kCoilJob));
+  table.add(routes::kCoilJob, [](const RouteContext&) { return new coil::JobCardScreen; });
 }
 
 }  // namespace tw

@@ -268,6 +268,52 @@ TEST_F(KitTest, SwipeToActRunsOnALongDragOrTheContextEntryButNotOnAShortDrag) {
   swipe->menu()->close();
 }
 
+TEST_F(KitTest, ADirectionalSwipeRunsTheActionOfItsDirectionOnly) {
+  auto* row = new QWidget(page());
+  row->setGeometry(0, 0, 400, 56);
+  row->show();
+  QStringList runs;
+  auto drag = [&](QWidget* target, int dx) {
+    QTest::mousePress(target, Qt::LeftButton, {}, QPoint(200, 20));
+    for (int step = 1; step <= 4; ++step) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(200 + dx * step / 4, 20),
+                       target->mapToGlobal(QPointF(200 + dx * step / 4, 20)), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(target, &move);
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(200 + dx, 20));
+  };
+  SwipeToAct* both = SwipeToAct::attachDirectional(
+      row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
+      SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                  [&] { runs << QStringLiteral("export"); }});
+  drag(row, 190);
+  drag(row, -190);
+  EXPECT_EQ(runs, (QStringList{QStringLiteral("export"), QStringLiteral("delete")}));
+  QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
+  QApplication::sendEvent(row, &right);
+  ASSERT_TRUE(both->menu());
+  ASSERT_EQ(both->menu()->actions().size(), 2);
+  EXPECT_EQ(both->menu()->actions()[0]->text(), QStringLiteral("Export job"));
+  EXPECT_EQ(both->menu()->actions()[1]->text(), QStringLiteral("Delete"));
+  both->menu()->actions()[0]->trigger();
+  EXPECT_EQ(runs.last(), QStringLiteral("export"));
+  both->menu()->close();
+
+  auto* trailingOnly = new QWidget(page());
+  trailingOnly->setGeometry(0, 60, 400, 56);
+  trailingOnly->show();
+  runs.clear();
+  SwipeToAct::attachDirectional(
+      trailingOnly,
+      {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
+      std::nullopt);
+  drag(trailingOnly, 190);
+  EXPECT_TRUE(runs.isEmpty()) << "no action from the leading edge";
+  drag(trailingOnly, -190);
+  EXPECT_EQ(runs, QStringList{QStringLiteral("delete")});
+}
+
 TEST_F(KitTest, PullToRefreshRunsOnADownwardDragAtTheTopAndOnF5OneAtATime) {
   auto* list = new QListWidget(page());
   list->setObjectName(QStringLiteral("itemsListWidget"));

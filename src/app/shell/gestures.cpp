@@ -36,15 +36,32 @@ bool LongPress::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action) : QObject(row), row_(row), action_(std::move(action)) {
+SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action, bool directional, std::optional<SwipeAction> leading)
+    : QObject(row), row_(row), action_(std::move(action)), directional_(directional), leading_(std::move(leading)) {
   row->installEventFilter(this);
 }
 
-SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction action) { return new SwipeToAct(row, std::move(action)); }
+SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction action) {
+  return new SwipeToAct(row, std::move(action), false, std::nullopt);
+}
+
+SwipeToAct* SwipeToAct::attachDirectional(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading) {
+  return new SwipeToAct(row, std::move(trailing), true, std::move(leading));
+}
 
 void SwipeToAct::trigger() {
   updateBand(0);
   if (action_.run) action_.run();
+}
+
+void SwipeToAct::triggerLeading() {
+  updateBand(0);
+  if (leading_ && leading_->run) leading_->run();
+}
+
+const SwipeAction* SwipeToAct::actionFor(int dx) const {
+  if (!directional_ || dx < 0) return &action_;
+  return leading_ ? &*leading_ : nullptr;
 }
 
 void SwipeToAct::updateBand(int dx) {
@@ -58,12 +75,19 @@ void SwipeToAct::updateBand(int dx) {
     band_->setAlignment(Qt::AlignCenter);
     band_->setAutoFillBackground(true);
   }
-  const QColor background = action_.destructive ? colors().error : colors().primary;
-  const QColor foreground = action_.destructive ? colors().onError : colors().onPrimary;
+  const SwipeAction* action = actionFor(dx);
+  if (!action) {
+    band_->hide();
+    return;
+  }
+  QColor background = action->destructive ? colors().error : colors().primary;
+  QColor foreground = action->destructive ? colors().onError : colors().onPrimary;
+  if (action->background.isValid()) background = action->background;
+  if (action->foreground.isValid()) foreground = action->foreground;
   QPalette p = band_->palette();
   p.setColor(QPalette::Window, background);
   band_->setPalette(p);
-  band_->setPixmap(Icons::pixmap(action_.iconName, 24, foreground));
+  band_->setPixmap(Icons::pixmap(action->iconName, 24, foreground));
   const int width = std::min(std::abs(dx), row_->width());
   band_->setGeometry(dx > 0 ? 0 : row_->width() - width, 0, width, row_->height());
   band_->show();
@@ -75,6 +99,12 @@ void SwipeToAct::openMenu(QPoint globalPos) {
   menu_ = new QMenu(row_);
   menu_->setObjectName(QStringLiteral("swipeActionMenu"));
   menu_->setAttribute(Qt::WA_DeleteOnClose);
+  if (leading_) {
+    QAction* lead = menu_->addAction(Icons::icon(leading_->iconName, leading_->destructive ? colors().error : QColor()),
+                                     leading_->label);
+    lead->setObjectName(QStringLiteral("swipeLeadingAction"));
+    connect(lead, &QAction::triggered, this, &SwipeToAct::triggerLeading);
+  }
   QAction* act =
       menu_->addAction(Icons::icon(action_.iconName, action_.destructive ? colors().error : QColor()), action_.label);
   act->setObjectName(QStringLiteral("swipeAction"));
@@ -112,7 +142,12 @@ bool SwipeToAct::eventFilter(QObject* watched, QEvent* event) {
       dragging_ = false;
       const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - pressPos_.x();
       updateBand(0);
-      if (std::abs(dx) >= std::max(48, row_->width() * 2 / 5)) trigger();
+      if (std::abs(dx) >= std::max(48, row_->width() * 2 / 5)) {
+        if (!directional_ || dx < 0)
+          trigger();
+        else
+          triggerLeading();
+      }
       return true;  // a drag is not a click
     }
     default: break;

@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/widgets/vessel_particulars_card.h"
+#include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_dialogs.h"
 #include "modules/steel_coil/v2/screens/coil_job_card_controller.h"
 #include "modules/steel_coil/v2/screens/edit_job_dialog.h"
@@ -50,70 +51,6 @@ const QList<FileFilter> kImageFilters{{QStringLiteral("Images"),
 
 }  // namespace
 
-// A card-like row of the workspace: icon, title, an optional count, chevron.
-class WorkspaceRow final : public PressableRow {
- public:
-  WorkspaceRow(const QString& iconName, const QString& title, const QString& objectName, QWidget* parent,
-               const QString& subtitle = {})
-      : PressableRow(parent) {
-    setObjectName(objectName);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(title);
-    setMinimumHeight(60);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(16, 10, 12, 10);
-    line->setSpacing(16);
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Icons::pixmap(iconName, 24, colors().primary));
-    auto* name = new QLabel(title, this);
-    name->setObjectName(QStringLiteral("titleLabel"));
-    setTextStyle(name, TextStyle::Body);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(name);
-    if (!subtitle.isEmpty()) {
-      auto* under = new QLabel(subtitle, this);
-      under->setObjectName(QStringLiteral("subtitleLabel"));
-      setTextStyle(under, TextStyle::Small);
-      setTextColor(under, colors().onSurfaceVariant);
-      texts->addWidget(under);
-    }
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("countLabel"));
-    setTextStyle(count_, TextStyle::Title);
-    setTextColor(count_, colors().primary);
-    count_->hide();
-    auto* chevron = new QLabel(this);
-    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 20, colors().onSurfaceVariant));
-    line->addWidget(icon);
-    line->addLayout(texts, 1);
-    line->addWidget(count_);
-    line->addWidget(chevron);
-  }
-  void setCount(int count) {
-    count_->setText(QString::number(count));
-    count_->show();
-  }
-  QLabel* countLabel() const { return count_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colors().surfaceContainerLow);
-    painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    if (isHovered() || hasFocus()) {
-      painter.setBrush(QColor(0, 0, 0, hasFocus() ? 20 : 10));
-      painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-  }
-
- private:
-  QLabel* count_;
-};
-
 JobCardScreen::JobCardScreen(CoilJobCardController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller ? controller : new CoilJobCardController) {
   controller_->setParent(this);
@@ -152,17 +89,17 @@ JobCardScreen::JobCardScreen(CoilJobCardController* controller, QWidget* parent)
   completedBadge_->setFixedHeight(26);
   completedBadge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   body.layout->addWidget(completedBadge_, 0, Qt::AlignLeft);
-  coilsRow_ = new WorkspaceRow(QStringLiteral("inventory_2_outlined"), QStringLiteral("Coils"),
-                               QStringLiteral("coilsRow"), column);
-  auto* importRow = new WorkspaceRow(QStringLiteral("document_scanner"), QStringLiteral("Import Labels"),
-                                     QStringLiteral("importLabelsRow"), column);
-  photosRow_ = new WorkspaceRow(QStringLiteral("photo_library"), QStringLiteral("General Photos"),
-                                QStringLiteral("generalPhotosRow"), column);
-  auto* exportRow = new WorkspaceRow(QStringLiteral("description"), QStringLiteral("Export Report"),
-                                     QStringLiteral("exportReportRow"), column);
-  auto* pastRow = new WorkspaceRow(QStringLiteral("history"), QStringLiteral("Past Reports"),
-                                   QStringLiteral("pastReportsRow"), column);
-  for (WorkspaceRow* row : {coilsRow_, importRow, photosRow_, exportRow, pastRow}) body.layout->addWidget(row);
+  coilsRow_ =
+      new CardRow(QStringLiteral("inventory_2_outlined"), QStringLiteral("Coils"), QStringLiteral("coilsRow"), column);
+  auto* importRow = new CardRow(QStringLiteral("document_scanner"), QStringLiteral("Import Labels"),
+                                QStringLiteral("importLabelsRow"), column);
+  photosRow_ = new CardRow(QStringLiteral("photo_library"), QStringLiteral("General Photos"),
+                           QStringLiteral("generalPhotosRow"), column);
+  auto* exportRow = new CardRow(QStringLiteral("description"), QStringLiteral("Export Report"),
+                                QStringLiteral("exportReportRow"), column);
+  auto* pastRow =
+      new CardRow(QStringLiteral("history"), QStringLiteral("Past Reports"), QStringLiteral("pastReportsRow"), column);
+  for (CardRow* row : {coilsRow_, importRow, photosRow_, exportRow, pastRow}) body.layout->addWidget(row);
   particularsHost_ = new QWidget(column);
   particularsHost_->setObjectName(QStringLiteral("particularsSectionWidget"));
   particularsLayout_ = new QVBoxLayout(particularsHost_);
@@ -272,9 +209,9 @@ void JobCardScreen::renderParticulars() {
     connect(open, &PressableRow::clicked, this, [this]() { runAndForget(openParticulars()); });
     return;
   }
-  auto* prompt = new WorkspaceRow(QStringLiteral("directions_boat"), QStringLiteral("Ship's Particulars"),
-                                  QStringLiteral("particularsPromptRow"), particularsHost_,
-                                  QStringLiteral("Add photo and extract or enter manually"));
+  auto* prompt = new CardRow(QStringLiteral("directions_boat"), QStringLiteral("Ship's Particulars"),
+                             QStringLiteral("particularsPromptRow"), particularsHost_,
+                             QStringLiteral("Add photo and extract or enter manually"));
   particularsLayout_->addWidget(prompt);
   connect(prompt, &PressableRow::clicked, this, [this]() { runAndForget(openParticulars()); });
 }

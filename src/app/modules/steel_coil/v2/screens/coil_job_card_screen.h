@@ -20,7 +20,7 @@ class ScreenFrame;
 namespace tw::coil {
 
 class CoilJobCardController;
-class WorkspaceRow;
+class CardRow;
 
 class JobCardScreen : public QWidget {
   Q_OBJECT
@@ -56,8 +56,8 @@ class JobCardScreen : public QWidget {
   QToolButton* edit_;
   QStackedWidget* pages_;
   QLabel* completedBadge_;
-  WorkspaceRow* coilsRow_;
-  WorkspaceRow* photosRow_;
+  CardRow* coilsRow_;
+  CardRow* photosRow_;
   QWidget* particularsHost_;
   QVBoxLayout* particularsLayout_;
   QPushButton* toggle_;

@@ -1,21 +1,23 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "modules/steel_coil/v2/screens/coil_home_screen.h"
 #include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
+#include "modules/steel_coil/v2/screens/coil_past_jobs_screen.h"
 #include "modules/steel_coil/v2/screens/create_job_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
 
 void addSteelCoilRoutes(RouteTable& table) {
-  table.add(routes::kCoil, placeholderBuilder(QStringLiteral("Coil Inspection"), routes::kCoil));
+  table.add(routes::kCoil, [](const RouteContext&) { return new coil::CoilInspectionHomeScreen; });
   table.add(routes::kCoilNew, [](const RouteContext&) { return new coil::CreateJobScreen; });
   table.add(routes::kCoilList, [](const RouteContext&) { return new coil::CoilListScreen; });
   table.add(routes::kCoilEntryBarcode, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryBarcode));
   table.add(routes::kCoilEntryData, placeholderBuilder(QStringLiteral("Coil Entry"), routes::kCoilEntryData));
-  table.add(routes::kCoilPastJobs, placeholderBuilder(QStringLiteral("Past Jobs"), routes::kCoilPastJobs));
-  table.add(routes::kCoilPastJobDetail, placeholderBuilder(QStringLiteral("Past Job"), routes::kCoilPastJobDetail));
+  table.add(routes::kCoilPastJobs, [](const RouteContext&) { return new coil::PastJobsScreen; });
+  table.add(routes::kCoilPastJobDetail, [](const RouteContext&) { return new coil::PastJobDetailScreen; });
   table.add(routes::kCoilJob, [](const RouteContext&) { return new coil::JobCardScreen; });
 }
 

@@ -237,7 +237,8 @@ void PastExportsList::render() {
 QCoro::Task<> PastExportsList::_onShare(ReportGeneration generation) {
   const QString path = controller_->pathFor(generation);
   if (QFileInfo(path).isFile()) {
-    QCoro::Task<> sharing = shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
+    QCoro::Task<ShareOutcome> sharing =
+        shareOrSaveReport(QPointer<QWidget>(this), path, QStringLiteral("Inspection Report"));
     co_await std::move(sharing);
     co_return;
   }

@@ -11,22 +11,25 @@
 
 namespace tw {
 
-QCoro::Task<> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title) {
+QCoro::Task<ShareOutcome> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title) {
   // The notice area of the calling screen, taken before the dialog opens.
   QPointer<NoticeArea> notices = context ? NoticeArea::of(context) : nullptr;
   const QString suggestedName = QFileInfo(path).fileName();
   const QList<FileFilter> noFilter;
   const std::optional<QString> chosen = co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter);
-  if (!chosen) co_return;
+  if (!chosen) co_return ShareOutcome::cancelled;
 
   QString message;
+  ShareOutcome outcome = ShareOutcome::saved;
   try {
     copyFileReplacing(path, *chosen);
     message = QStringLiteral("Saved to ") + QFileInfo(*chosen).fileName();
   } catch (const std::exception& e) {
     message = QStringLiteral("Could not save the file: ") + QString::fromUtf8(e.what());
+    outcome = ShareOutcome::failed;
   }
   if (notices) notices->showNotice(Notice{message, std::nullopt, kNoticeDuration});
+  co_return outcome;
 }
 
 }  // namespace tw

@@ -1,11 +1,16 @@
 #include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
 
+#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
+#include "core/company/widgets/company_profile_prompt.h"
+#include "core/export/widgets/share_or_save_report.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_dialogs.h"
 #include "modules/steel_coil/v2/screens/coil_job_card_controller.h"
+#include "modules/steel_coil/v2/screens/coil_report_dialogs.h"
+#include "modules/steel_coil/v2/screens/coil_report_export_controller.h"
 #include "modules/steel_coil/v2/screens/edit_job_dialog.h"
 #include "modules/steel_coil/v2/screens/import_source_sheet.h"
 #include "platform/file_dialogs.h"
@@ -13,6 +18,7 @@
 #include "shared/models/batch_progress.h"
 #include "shared/widgets/batch_progress_dialog.h"
 #include "shared/widgets/progress_circle.h"
+#include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -51,9 +57,12 @@ const QList<FileFilter> kImageFilters{{QStringLiteral("Images"),
 
 }  // namespace
 
-JobCardScreen::JobCardScreen(CoilJobCardController* controller, QWidget* parent)
-    : QWidget(parent), controller_(controller ? controller : new CoilJobCardController) {
+JobCardScreen::JobCardScreen(CoilJobCardController* controller, CoilReportExportController* exporter, QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? controller : new CoilJobCardController),
+      exporter_(exporter ? exporter : new CoilReportExportController) {
   controller_->setParent(this);
+  exporter_->setParent(this);
   setObjectName(QStringLiteral("coilJobCardScreen"));
   frame_ = ScreenFrame::fill(this, QString());
   frame_->titleLabel()->setTextFormat(Qt::RichText);
@@ -341,8 +350,72 @@ QCoro::Task<> JobCardScreen::runBulkImport(QStringList paths) {
   co_await showOkDialog(this, CoilJobCardController::importSummary(result));
 }
 
-QCoro::Task<> JobCardScreen::handleExportReport() { co_return; }
+QCoro::Task<> JobCardScreen::handleExportReport() {
+  const auto& job = controller_->job();
+  // From the first click to the end: a second click cannot start another export and pass the cap.
+  if (!job || !exporter_->begin()) co_return;
+  QPointer<CoilReportExportController> exporter(exporter_);
+  co_await runExport(*job);
+  if (exporter) exporter->end();
+}
 
-QCoro::Task<> JobCardScreen::showManageExportsSheet() { co_return; }
+QCoro::Task<> JobCardScreen::runExport(Job job) {
+  QPointer<JobCardScreen> self(this);
+  if (const auto refusal = CoilReportExportController::vesselRefusal(job)) {
+    showNotice(this, *refusal, std::nullopt, 4s);
+    co_return;
+  }
+  if (exporter_->capReached(job.id)) {
+    co_await showCapReachedDialog();
+    co_return;
+  }
+  const std::optional<CoilReportScope> scope = co_await chooseReportScope(this);
+  if (!self || !scope) co_return;
+  co_await offerCompanyProfileSetup(this, exporter_->company());
+  if (!self) co_return;
+
+  // The progress dialog this export opened; closed as that object on every path.
+  const std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing…"));
+  QString savedPath;
+  QString failure;
+  try {
+    savedPath = co_await exporter_->generate(job, *scope, progress->statusCallback());
+  } catch (...) {
+    failure = describeException(std::current_exception());
+  }
+  progress->close();
+  if (!self) co_return;
+  if (!failure.isEmpty()) {
+    hideNotice(this);
+    showNotice(this, QStringLiteral("Report generation failed: ") + failure);
+    co_return;
+  }
+  const ShareOutcome outcome =
+      co_await shareOrSaveReport(QPointer<QWidget>(this), savedPath, QStringLiteral("Inspection Report"));
+  if (!self) co_return;
+  // A failed copy keeps its own notice; a saved or cancelled one ends as exported.
+  if (outcome != ShareOutcome::failed) {
+    hideNotice(this);
+    showNotice(this, QStringLiteral("Report exported"), std::nullopt, 4s);
+  }
+  co_await reload();
+}
+
+QCoro::Task<> JobCardScreen::showCapReachedDialog() {
+  QPointer<JobCardScreen> self(this);
+  ConfirmRequest request{QStringLiteral("Export limit reached"),
+                         QStringLiteral("You have 50 saved reports for this job. Delete one or more to make room "
+                                        "for a new export."),
+                         QStringLiteral("Manage Reports")};
+  request.style = ConfirmStyle::Filled;
+  const bool manage = co_await confirm(this, request);
+  if (self && manage) co_await showManageExportsSheet();
+}
+
+QCoro::Task<> JobCardScreen::showManageExportsSheet() {
+  const auto& job = controller_->job();
+  if (!job) co_return;
+  co_await showPastReportsSheet(this, job->id, exporter_->reports());
+}
 
 }  // namespace tw::coil

@@ -4,6 +4,8 @@
 // particulars, completing or reactivating, and the "Coil" and "General Photo"
 // buttons. It reloads whenever a page, dialog or sheet above it closes.
 
+#include "modules/steel_coil/v2/models/job.h"
+
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
@@ -19,16 +21,20 @@ class ScreenFrame;
 
 namespace tw::coil {
 
-class CoilJobCardController;
 class CardRow;
+class CoilJobCardController;
+class CoilReportExportController;
 
 class JobCardScreen : public QWidget {
   Q_OBJECT
  public:
-  // controller null: one over the program's database; the screen owns it.
-  explicit JobCardScreen(CoilJobCardController* controller = nullptr, QWidget* parent = nullptr);
+  // controller, exporter null: ones over the program's services; the screen
+  // owns them.
+  explicit JobCardScreen(CoilJobCardController* controller = nullptr, CoilReportExportController* exporter = nullptr,
+                         QWidget* parent = nullptr);
 
   CoilJobCardController* controller() const { return controller_; }
+  CoilReportExportController* exporter() const { return exporter_; }
 
   QCoro::Task<> reload();
   void openCoils();
@@ -40,7 +46,10 @@ class JobCardScreen : public QWidget {
   QCoro::Task<> openParticulars();
   QCoro::Task<> editJob();
   QCoro::Task<> toggleComplete();
+  // Vessel guard, cap, scope, company profile offer, generation under the
+  // progress dialog, save dialog, "Report exported".
   QCoro::Task<> handleExportReport();
+  QCoro::Task<> showCapReachedDialog();
   QCoro::Task<> showManageExportsSheet();
 
  private:
@@ -51,7 +60,10 @@ class JobCardScreen : public QWidget {
   // The paths picked for an import from the chosen source.
   QCoro::Task<QStringList> pickImages(bool gallery);
 
+  QCoro::Task<> runExport(Job job);
+
   CoilJobCardController* controller_;
+  CoilReportExportController* exporter_;
   ScreenFrame* frame_;
   QToolButton* edit_;
   QStackedWidget* pages_;

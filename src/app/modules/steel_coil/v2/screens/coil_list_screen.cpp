@@ -1,12 +1,17 @@
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
 
 #include "core/async/tasks.h"
+#include "modules/steel_coil/v2/screens/coil_dialogs.h"
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
+#include "modules/steel_coil/v2/services/coil_batch_runner.h"
+#include "shared/models/batch_progress.h"
+#include "shared/widgets/batch_progress_dialog.h"
 #include "shared/widgets/drag_reorder.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/kit_dialog.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/pressable_row.h"
@@ -116,9 +121,10 @@ QPushButton* makeBarButton(const QString& objectName, QWidget* parent) {
 
 }  // namespace
 
-CoilListScreen::CoilListScreen(CoilListController* controller, QWidget* parent)
-    : QWidget(parent), controller_(controller ? controller : new CoilListController) {
+CoilListScreen::CoilListScreen(CoilListController* controller, std::shared_ptr<CoilBatchRunner> runner, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new CoilListController), runner_(std::move(runner)) {
   controller_->setParent(this);
+  if (!runner_) runner_ = std::make_shared<CoilBatchRunner>(controller_->database(), controller_->storage());
   setObjectName(QStringLiteral("coilListScreen"));
   frame_ = ScreenFrame::fill(this, QString());
   frame_->titleLabel()->setTextFormat(Qt::PlainText);
@@ -411,8 +417,45 @@ void CoilListScreen::processBarcodes() {
   runAndForget(runBarcodeBatch(controller_->coilsNeedingBarcode()));
 }
 
-QCoro::Task<> CoilListScreen::runLabelBatch(QList<long long>) { co_return; }
+QCoro::Task<> CoilListScreen::runLabelBatch(QList<long long> coilIds) { co_await runBatch(true, std::move(coilIds)); }
 
-QCoro::Task<> CoilListScreen::runBarcodeBatch(QList<long long>) { co_return; }
+QCoro::Task<> CoilListScreen::runBarcodeBatch(QList<long long> coilIds) {
+  co_await runBatch(false, std::move(coilIds));
+}
+
+QCoro::Task<> CoilListScreen::runBatch(bool labels, QList<long long> coilIds) {
+  if (!controller_->job()) co_return;
+  const Job job = *controller_->job();
+  QPointer<CoilListScreen> self(this);
+  const std::shared_ptr<CoilBatchRunner> runner = runner_;
+  auto progress = std::make_shared<BatchProgressNotifier>(BatchProgress::start(static_cast<int>(coilIds.size())));
+  BatchProgressNotifier* notifier = progress.get();
+  QPointer<BatchProgressDialog> dialog;
+  const QString title = labels ? QStringLiteral("Scanning data") : QStringLiteral("Detecting barcodes");
+  DialogBuilder builder = [&dialog, notifier, title](const RouteContext&) {
+    auto* shown = new BatchProgressDialog(title, QStringLiteral("Coil"), notifier, [notifier]() {
+      notifier->setValue(notifier->value().copyWith({.cancelRequested = true}));
+    });
+    shown->setDismissible(false);
+    dialog = shown;
+    return shown;
+  };
+  runAndForget(showDialog(this, std::move(builder)));
+  BatchSummary summary;
+  if (labels) {
+    const BatchProgress last = co_await runner->runLabels(job, std::move(coilIds), *progress);
+    summary = CoilBatchRunner::labelSummary(last);
+  } else {
+    const BatchProgress last = co_await runner->runBarcodes(job, std::move(coilIds), *progress);
+    summary = CoilBatchRunner::barcodeSummary(last);
+  }
+  if (!self) co_return;
+  // The dialog this run opened, whatever is on top now.
+  if (dialog) dialog->dismiss();
+  co_await reload();
+  if (!self) co_return;
+  const DialogText text{summary.title, summary.text};
+  co_await showOkDialog(this, text);
+}
 
 }  // namespace tw::coil

@@ -11,6 +11,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -26,13 +28,17 @@ class ScreenFrame;
 
 namespace tw::coil {
 
+class CoilBatchRunner;
 class CoilListController;
 
 class CoilListScreen : public QWidget {
   Q_OBJECT
  public:
   // controller null: one over the program's database; the screen owns it.
-  explicit CoilListScreen(CoilListController* controller = nullptr, QWidget* parent = nullptr);
+  // runner null: the batch runs over the controller's database and photos,
+  // reading labels with the program's label reader.
+  explicit CoilListScreen(CoilListController* controller = nullptr, std::shared_ptr<CoilBatchRunner> runner = nullptr,
+                          QWidget* parent = nullptr);
 
   CoilListController* controller() const { return controller_; }
 
@@ -47,9 +53,10 @@ class CoilListScreen : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
-  // The batch runs over the coils the buttons chose.
-  virtual QCoro::Task<> runLabelBatch(QList<long long> coilIds);
-  virtual QCoro::Task<> runBarcodeBatch(QList<long long> coilIds);
+  // The batch runs over the coils the buttons chose: the progress dialog,
+  // the run, the list loaded again, then the summary.
+  QCoro::Task<> runLabelBatch(QList<long long> coilIds);
+  QCoro::Task<> runBarcodeBatch(QList<long long> coilIds);
 
  private:
   void takeJob();
@@ -58,7 +65,11 @@ class CoilListScreen : public QWidget {
   void placeAddButton();
   void showShortNotice(const QString& text);
 
+  QCoro::Task<> runBatch(bool labels, QList<long long> coilIds);
+
   CoilListController* controller_;
+  // Shared with a run under way, which finishes its coils even when the list has closed.
+  std::shared_ptr<CoilBatchRunner> runner_;
   ScreenFrame* frame_;
   QStackedWidget* pages_;
   QLabel* notFound_;

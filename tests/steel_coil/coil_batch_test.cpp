@@ -5,11 +5,15 @@
 // "Process Labels" from the list offscreen.
 
 #include "coil_test_support.h"
+#include "extraction/extraction_test_support.h"
+#include "modules/steel_coil/v2/ocr/cloud_ocr_client.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "modules/steel_coil/v2/services/coil_batch_runner.h"
+#include "platform/platform_registry.h"
+#include "platform/preferences_store.h"
 #include "screen_fixture.h"
 #include "shared/widgets/batch_progress_dialog.h"
 #include "shell/kit_dialog.h"
@@ -25,6 +29,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using coil::CaptureStatus;
+using coil::CloudOcrClient;
 using coil::CoilBatchRunner;
 using coil::OcrResult;
 
@@ -316,6 +321,64 @@ TEST_F(CoilBatchTest, ProcessLabelsFromTheListEndsInTheSummaryAndFreshChips) {
   QTest::mouseClick(summary->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
   processEvents();
   EXPECT_FALSE(find<QPushButton>("processLabelsButton")->isEnabled());
+}
+
+// The label run against the extraction server double over real HTTP, each
+// reading held back a while: never more than three requests outstanding.
+class CoilBatchOverHttpTest : public ExtractionTest {
+ protected:
+  CoilBatchOverHttpTest() {
+    platform<PreferencesStore>().setString(QStringLiteral("extraction_base_url"), extraction.baseUrl());
+  }
+  std::unique_ptr<AppDatabase> database = openCoilDatabase(env.scratchDir() + QStringLiteral("/coil.db"));
+  JobIdentity identity{[] { return QUuid::createUuid().toString(QUuid::WithoutBraces); },
+                       [] { return std::optional<long long>(7); }};
+  VesselDetailsRepository particulars{*database};
+  PhotoStorageService storage;
+  coil::JobRepository jobs{*database, identity, particulars};
+  coil::CoilRepository coils{*database, storage};
+};
+
+TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
+  coil::JobFields fields;
+  fields.name = QStringLiteral("Berth 7");
+  fields.date = QDate(2024, 5, 1);
+  const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
+  QList<long long> ids;
+  for (int i = 0; i < 7; ++i) {
+    const coil::Coil made = coils.createCoil(job.id);
+    coils.updateCaptureStatus(made.id, CaptureStatus::pending);
+    const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(made.id);
+    QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
+    QFile::copy(writePhoto(QStringLiteral("label%1.jpg").arg(i), QSize(400, 300)), env.path(relative));
+    coils.addPhoto(made.id, relative, coil::CoilPhotoType::label);
+    ids << made.id;
+  }
+  HttpResponseScript reply = HttpResponseScript::json(
+      200, R"({"success":true,"extracted":{"coil_id":"CL-9","net_mass_kg":950,"product_type":"CR"}})");
+  reply.delayBeforeHeadersMs = 120;
+  extraction.script(ExtractionServerDouble::kLabelPath, reply, 7);
+
+  CloudOcrClient::Options options;
+  options.tokenProvider = [this]() { return auth->token(); };
+  options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
+  const CloudOcrClient client(options);
+  CoilBatchRunner::Options runnerOptions;
+  runnerOptions.extract = [&client](QString path) { return client.extract(std::move(path)); };
+  CoilBatchRunner runner(*database, storage, runnerOptions);
+  BatchProgressNotifier progress(BatchProgress::start(7));
+  size_t mostOutstanding = 0;
+  QObject::connect(&progress, &BatchProgressNotifier::changed, [&](const BatchProgress& p) {
+    mostOutstanding = std::max(
+        mostOutstanding, extraction.count(ExtractionServerDouble::kLabelPath) + 1 - static_cast<size_t>(p.completed()));
+  });
+  const BatchProgress last = awaitTask(runner.runLabels(job, ids, progress));
+  EXPECT_EQ(last.completed(), 7);
+  EXPECT_EQ(last.succeeded(), 7);
+  EXPECT_EQ(extraction.count(ExtractionServerDouble::kLabelPath), 7u);
+  EXPECT_LE(mostOutstanding, 3u);
+  EXPECT_EQ(coils.getCoilById(ids.first())->barcode, QStringLiteral("CL-9"));
+  EXPECT_EQ(coils.getCoilById(ids.last())->captureStatus, CaptureStatus::duplicate);
 }
 
 }  // namespace

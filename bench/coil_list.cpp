@@ -1,10 +1,12 @@
 // The coil list's reload: listCoilsForJob on a job of 1,000 coils with three
-// photos each (every coil with its fields, an issue list and a photo count).
+// photos each (every coil with its fields, an issue list and a photo count);
+// and the list's search filter over 1,000 entries, as run on every keystroke.
 
 #include "core/database/app_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
+#include "modules/steel_coil/v2/screens/coil_list_controller.h"
 
 #include <benchmark/benchmark.h>
 #include <QTemporaryDir>
@@ -61,6 +63,25 @@ void BM_ListCoilsForJob(benchmark::State& state) {
   state.counters["coils"] = coilCount;
 }
 BENCHMARK(BM_ListCoilsForJob)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SearchFilter(benchmark::State& state) {
+  QList<tw::coil::CoilListEntry> entries;
+  for (int i = 1; i <= 1000; ++i) {
+    tw::coil::CoilListEntry entry;
+    entry.coil.id = i;
+    entry.coil.sequenceNum = i;
+    entry.coil.barcode = QStringLiteral("AB%1CD").arg(i * 7919 % 1000000, 6, 10, QLatin1Char('0'));
+    entry.photoCount = 2;
+    entries.append(entry);
+  }
+  // Two tokens, the second one narrowing the first's matches.
+  const QString search = QStringLiteral(" ab  12 ");
+  for (auto _ : state) {
+    auto shown = tw::coil::CoilListController::filter(entries, search);
+    benchmark::DoNotOptimize(shown);
+  }
+}
+BENCHMARK(BM_SearchFilter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

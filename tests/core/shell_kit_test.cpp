@@ -270,15 +270,11 @@ TEST_F(KitTest, SwipeToActRunsOnALongDragOrTheContextEntryButNotOnAShortDrag) {
   swipe->menu()->close();
 }
 
-TEST_F(KitTest, ATwoWaySwipeActsByDirectionAndAOneWayRowMovesOnlyLeftward) {
+TEST_F(KitTest, ADirectionalSwipeRunsTheActionOfItsDirectionOnly) {
   auto* row = new QWidget(page());
   row->setGeometry(0, 0, 400, 56);
   row->show();
   QStringList runs;
-  SwipeToAct* swipe = SwipeToAct::attach(
-      row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
-      SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
-                  [&] { runs << QStringLiteral("export"); }});
   auto drag = [&](QWidget* target, int dx) {
     QTest::mousePress(target, Qt::LeftButton, {}, QPoint(200, 20));
     for (int step = 1; step <= 4; ++step) {
@@ -289,32 +285,35 @@ TEST_F(KitTest, ATwoWaySwipeActsByDirectionAndAOneWayRowMovesOnlyLeftward) {
     }
     QTest::mouseRelease(target, Qt::LeftButton, {}, QPoint(200 + dx, 20));
   };
-  drag(row, 180);
-  drag(row, -180);
-  drag(row, 60);
-  EXPECT_EQ(runs, (QStringList{"export", "delete"}));
-
+  SwipeToAct* both = SwipeToAct::attachDirectional(
+      row, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
+      SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                  [&] { runs << QStringLiteral("export"); }});
+  drag(row, 190);
+  drag(row, -190);
+  EXPECT_EQ(runs, (QStringList{QStringLiteral("export"), QStringLiteral("delete")}));
   QContextMenuEvent right(QContextMenuEvent::Mouse, QPoint(10, 10), row->mapToGlobal(QPoint(10, 10)));
   QApplication::sendEvent(row, &right);
-  ASSERT_TRUE(swipe->menu());
-  ASSERT_EQ(swipe->menu()->actions().size(), 2);
-  EXPECT_EQ(swipe->menu()->actions()[0]->text(), QStringLiteral("Export job"));
-  EXPECT_EQ(swipe->menu()->actions()[1]->text(), QStringLiteral("Delete"));
-  swipe->menu()->actions()[0]->trigger();
+  ASSERT_TRUE(both->menu());
+  ASSERT_EQ(both->menu()->actions().size(), 2);
+  EXPECT_EQ(both->menu()->actions()[0]->text(), QStringLiteral("Export job"));
+  EXPECT_EQ(both->menu()->actions()[1]->text(), QStringLiteral("Delete"));
+  both->menu()->actions()[0]->trigger();
   EXPECT_EQ(runs.last(), QStringLiteral("export"));
-  swipe->menu()->close();
+  both->menu()->close();
 
-  // Without a leading action a rightward drag does nothing.
-  auto* oneWay = new QWidget(page());
-  oneWay->setGeometry(0, 60, 400, 56);
-  oneWay->show();
-  int deletes = 0;
-  SwipeToAct::attach(oneWay, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { ++deletes; }},
-                     std::nullopt);
-  drag(oneWay, 180);
-  EXPECT_EQ(deletes, 0);
-  drag(oneWay, -180);
-  EXPECT_EQ(deletes, 1);
+  auto* trailingOnly = new QWidget(page());
+  trailingOnly->setGeometry(0, 60, 400, 56);
+  trailingOnly->show();
+  runs.clear();
+  SwipeToAct::attachDirectional(
+      trailingOnly,
+      {QStringLiteral("Delete"), QStringLiteral("delete"), true, [&] { runs << QStringLiteral("delete"); }},
+      std::nullopt);
+  drag(trailingOnly, 190);
+  EXPECT_TRUE(runs.isEmpty()) << "no action from the leading edge";
+  drag(trailingOnly, -190);
+  EXPECT_EQ(runs, QStringList{QStringLiteral("delete")});
 }
 
 TEST_F(KitTest, PullToRefreshRunsOnADownwardDragAtTheTopAndOnF5OneAtATime) {

@@ -36,14 +36,16 @@ bool LongPress::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action, bool twoWay, std::optional<SwipeAction> leading)
-    : QObject(row), row_(row), action_(std::move(action)), twoWay_(twoWay), leading_(std::move(leading)) {
+SwipeToAct::SwipeToAct(QWidget* row, SwipeAction action, bool directional, std::optional<SwipeAction> leading)
+    : QObject(row), row_(row), action_(std::move(action)), directional_(directional), leading_(std::move(leading)) {
   row->installEventFilter(this);
 }
 
-SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction action) { return new SwipeToAct(row, std::move(action)); }
+SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction action) {
+  return new SwipeToAct(row, std::move(action), false, std::nullopt);
+}
 
-SwipeToAct* SwipeToAct::attach(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading) {
+SwipeToAct* SwipeToAct::attachDirectional(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading) {
   return new SwipeToAct(row, std::move(trailing), true, std::move(leading));
 }
 
@@ -57,27 +59,35 @@ void SwipeToAct::triggerLeading() {
   if (leading_ && leading_->run) leading_->run();
 }
 
-const SwipeAction& SwipeToAct::actionFor(int dx) const { return dx > 0 && leading_ ? *leading_ : action_; }
+const SwipeAction* SwipeToAct::actionFor(int dx) const {
+  if (!directional_ || dx < 0) return &action_;
+  return leading_ ? &*leading_ : nullptr;
+}
 
 void SwipeToAct::updateBand(int dx) {
-  // A two-way row without a leading action does not move rightward.
-  if (dx == 0 || (twoWay_ && dx > 0 && !leading_)) {
+  if (dx == 0) {
     if (band_) band_->hide();
     return;
   }
-  const SwipeAction& action = actionFor(dx);
   if (!band_) {
     band_ = new QLabel(row_);
     band_->setObjectName(QStringLiteral("swipeBandLabel"));
     band_->setAlignment(Qt::AlignCenter);
     band_->setAutoFillBackground(true);
   }
-  const QColor background = action.destructive ? colors().error : colors().primary;
-  const QColor foreground = action.destructive ? colors().onError : colors().onPrimary;
+  const SwipeAction* action = actionFor(dx);
+  if (!action) {
+    band_->hide();
+    return;
+  }
+  QColor background = action->destructive ? colors().error : colors().primary;
+  QColor foreground = action->destructive ? colors().onError : colors().onPrimary;
+  if (action->background.isValid()) background = action->background;
+  if (action->foreground.isValid()) foreground = action->foreground;
   QPalette p = band_->palette();
   p.setColor(QPalette::Window, background);
   band_->setPalette(p);
-  band_->setPixmap(Icons::pixmap(action.iconName, 24, foreground));
+  band_->setPixmap(Icons::pixmap(action->iconName, 24, foreground));
   const int width = std::min(std::abs(dx), row_->width());
   band_->setGeometry(dx > 0 ? 0 : row_->width() - width, 0, width, row_->height());
   band_->show();
@@ -132,11 +142,11 @@ bool SwipeToAct::eventFilter(QObject* watched, QEvent* event) {
       dragging_ = false;
       const int dx = static_cast<QMouseEvent*>(event)->position().toPoint().x() - pressPos_.x();
       updateBand(0);
-      if (std::abs(dx) < std::max(48, row_->width() * 2 / 5)) return true;
-      if (!twoWay_ || dx < 0) {
-        trigger();
-      } else {
-        triggerLeading();
+      if (std::abs(dx) >= std::max(48, row_->width() * 2 / 5)) {
+        if (!directional_ || dx < 0)
+          trigger();
+        else
+          triggerLeading();
       }
       return true;  // a drag is not a click
     }

@@ -2,7 +2,8 @@
 // Desktop forms of the touch gestures the screens use. Each gesture and its
 // desktop stand-in reach the same code (trigger / refresh):
 //  - swipe a row to act on it: drag the row sideways past 40 % of its width,
-//    or right-click it and choose the action;
+//    or right-click it and choose the action; a row may carry a second
+//    action for a drag from its leading edge (towards the right);
 //  - pull a list down to refresh: drag the list down at its top, or press F5
 //    while the screen shows;
 //  - long press: right-click (or the Menu key).
@@ -12,6 +13,7 @@
 // whose captures would die with the gesture object.
 
 #include <qcoro/qcorotask.h>
+#include <QColor>
 #include <QMenu>
 #include <QObject>
 #include <QPoint>
@@ -49,21 +51,24 @@ struct SwipeAction {
   QString iconName;  // drawn on the band revealed while dragging
   bool destructive = true;
   std::function<void()> run;
+  // The band's colours; invalid: error (destructive) or primary, with their
+  // foreground.
+  QColor background{};
+  QColor foreground{};
 };
 
 class SwipeToAct final : public QObject {
   Q_OBJECT
  public:
-  // A drag either way runs the action.
+  // One action, run by a drag either way.
   static SwipeToAct* attach(QWidget* row, SwipeAction action);
-  // Two directions: a drag towards the leading edge (leftward) runs trailing,
-  // one towards the trailing edge (rightward) runs leading; without a leading
-  // action a rightward drag does nothing. The context menu offers the leading
-  // action first.
-  static SwipeToAct* attach(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading);
-  // Runs the action, as a completed swipe or the context entry do.
+  // A drag towards the left (from the trailing edge) runs trailing; one
+  // towards the right runs leading, or nothing when there is none. The
+  // context menu lists leading first, then trailing.
+  static SwipeToAct* attachDirectional(QWidget* row, SwipeAction trailing, std::optional<SwipeAction> leading);
+  // Runs the (trailing) action, as a completed swipe or the context entry do.
   void trigger();
-  // Runs the leading action, if there is one.
+  // Runs the leading action, if any.
   void triggerLeading();
   // The context menu last opened on the row (tests choose from it).
   QMenu* menu() const { return menu_; }
@@ -72,14 +77,15 @@ class SwipeToAct final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  SwipeToAct(QWidget* row, SwipeAction action, bool twoWay = false, std::optional<SwipeAction> leading = {});
-  const SwipeAction& actionFor(int dx) const;
+  SwipeToAct(QWidget* row, SwipeAction action, bool directional, std::optional<SwipeAction> leading);
+  // The action a drag of dx runs (none for a leading drag without one).
+  const SwipeAction* actionFor(int dx) const;
   void updateBand(int dx);
   void openMenu(QPoint globalPos);
 
   QWidget* row_;
   SwipeAction action_;
-  bool twoWay_ = false;
+  bool directional_ = false;
   std::optional<SwipeAction> leading_;
   QLabel* band_ = nullptr;
   QPointer<QMenu> menu_;

@@ -8,9 +8,10 @@ const ModuleGuide& coilInspectionGuide() {
       {
           GuideSection{
               QStringLiteral("Overview"),
-              QStringLiteral("The coil inspection module records steel coils as they are loaded or discharged: each "
-                             "coil's number, its condition and any damage, with photographs of the coil and its "
-                             "label. The report lists every coil or only the damaged ones."),
+              QStringLiteral(
+                  "The Coil Inspection module records steel coil condition against the tally: capture each coil, "
+                  "flag damage with photographs, and export a report covering all coils or damaged coils "
+                  "only."),
               {},
               std::nullopt,
               {QStringLiteral("steel coil"), QStringLiteral("coils"), QStringLiteral("cargo damage"),
@@ -18,9 +19,9 @@ const ModuleGuide& coilInspectionGuide() {
           },
           GuideSection{
               QStringLiteral("Create a job and vessel particulars"),
-              QStringLiteral("Tap Create New Job and enter the vessel, port and date. On the job card, open Ship's "
-                             "Particulars to enter the vessel's details by hand or to read them from a photo of the "
-                             "particulars sheet."),
+              QStringLiteral(
+                  "A job holds the vessel, port and the coil tally. Vessel particulars can be captured from a "
+                  "photo of the ship's particulars sheet or entered manually."),
               {},
               std::nullopt,
               {QStringLiteral("new job"), QStringLiteral("particulars"), QStringLiteral("vessel details"),
@@ -28,11 +29,12 @@ const ModuleGuide& coilInspectionGuide() {
           },
           GuideSection{
               QStringLiteral("Adding coils"),
-              QStringLiteral("Add the coils one at a time, either by reading the barcode on the coil's tag with the "
-                             "camera or by typing its details."),
-              {QStringLiteral("Open the job and tap Add Coil."),
-               QStringLiteral("Scan the tag's barcode, or type the coil number and details."),
-               QStringLiteral("Save the coil and go on to the next one.")},
+              QStringLiteral("Coils enter by barcode or by data entry. Barcode mode uses the camera — scan the coil "
+                             "label and the number is captured; data mode takes typed entry for labels the camera "
+                             "cannot read. Both routes land the coil in the same list."),
+              {QStringLiteral("From the job, choose barcode entry or data entry."),
+               QStringLiteral("Scan or type the coil number."),
+               QStringLiteral("Continue coil by coil — the list keeps the running count.")},
               std::nullopt,
               {QStringLiteral("barcode"), QStringLiteral("scan"), QStringLiteral("camera"),
                QStringLiteral("coil number"), QStringLiteral("entry"), QStringLiteral("add coil"),
@@ -40,21 +42,22 @@ const ModuleGuide& coilInspectionGuide() {
           },
           GuideSection{
               QStringLiteral("Recording damage"),
-              QStringLiteral("For each coil, record the damage you find (dents, edge damage, rust, wetness and "
-                             "others) and photograph it."),
-              {QStringLiteral("Open the coil and mark each kind of damage you see."),
-               QStringLiteral("Add photographs of the damage and of the coil's tag.")},
-              QStringLiteral("Photograph the tag together with the damage so that every photo can be traced to its "
-                             "coil."),
+              QStringLiteral("For a damaged coil, select the issues from the damage selector and photograph the coil — "
+                             "including the label, so the report ties the damage to the coil number beyond doubt. A "
+                             "coil with recorded issues is a reportable coil."),
+              {QStringLiteral("Open the coil and select the damage found."),
+               QStringLiteral("Photograph the damage and the coil label.")},
+              QStringLiteral("The label photograph is the anchor — take it even when the damage shot shows the "
+                             "number."),
               {QStringLiteral("damage"), QStringLiteral("dent"), QStringLiteral("rust"), QStringLiteral("telescoping"),
                QStringLiteral("edge damage"), QStringLiteral("wet"), QStringLiteral("stain"),
                QStringLiteral("reportable"), QStringLiteral("label photo"), QStringLiteral("issue")},
           },
           GuideSection{
               QStringLiteral("General photographs"),
-              QStringLiteral("Photographs that belong to no single coil, such as the holds, the stowage or the "
-                             "weather, go under General Photos on the job card. Take them with the camera or add "
-                             "them from the computer."),
+              QStringLiteral("General photographs — holds, stowage, discharge operations — attach to the job outside "
+                             "any single coil, bucketed by hold. Photos can be imported in bulk from the device "
+                             "gallery."),
               {},
               std::nullopt,
               {QStringLiteral("general photos"), QStringLiteral("hold photos"), QStringLiteral("import"),
@@ -62,8 +65,9 @@ const ModuleGuide& coilInspectionGuide() {
           },
           GuideSection{
               QStringLiteral("Report export"),
-              QStringLiteral("Export builds the coil inspection report as a Word document on your letterhead. "
-                             "Choose whether it lists every coil or only the damaged ones."),
+              QStringLiteral(
+                  "Export the report covering all coils or damaged coils only. The report goes out as a Word "
+                  "document on your company letterhead; exports are kept under Past Reports."),
               {},
               std::nullopt,
               {QStringLiteral("export"), QStringLiteral("report"), QStringLiteral("all coils"),
@@ -72,8 +76,8 @@ const ModuleGuide& coilInspectionGuide() {
           },
           GuideSection{
               QStringLiteral("Completing a job"),
-              QStringLiteral("When every coil is recorded and the report exported, mark the job complete. It moves "
-                             "to Past Jobs, from where you can open it again."),
+              QStringLiteral("Mark the job complete when the file is closed — it moves to Past Jobs and can be "
+                             "reactivated if the file reopens."),
               {},
               std::nullopt,
               {QStringLiteral("complete"), QStringLiteral("reactivate"), QStringLiteral("past jobs"),

@@ -253,7 +253,7 @@ void HcAreaScreen::renderFindings() {
     card->setProperty("key", QStringLiteral("hc-finding-%1").arg(finding.id));
     const long long id = finding.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openFinding(id); });
-    SwipeToAct::attach(
+    SwipeToAct::attachDirectional(
         tile,
         {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteFinding(id)); }},
         std::nullopt);

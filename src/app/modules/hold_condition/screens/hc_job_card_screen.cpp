@@ -352,7 +352,7 @@ void HcJobCardScreen::renderAreas() {
     card->setProperty("key", QStringLiteral("hc-area-%1").arg(area.id));
     const long long id = area.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openArea(id); });
-    SwipeToAct::attach(
+    SwipeToAct::attachDirectional(
         tile,
         {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteArea(id)); }},
         std::nullopt);

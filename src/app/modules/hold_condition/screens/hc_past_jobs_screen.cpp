@@ -121,7 +121,7 @@ void HcPastJobsScreen::render() {
     card->setProperty("key", QStringLiteral("hc-past-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
-    SwipeToAct::attach(
+    SwipeToAct::attachDirectional(
         tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
         SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
                     [this, id]() { runAndForget(exportJob(id)); }});

@@ -302,7 +302,7 @@ void HcRecommendationsScreen::render() {
     card->setProperty("key", QStringLiteral("hc-rec-%1").arg(r.id));
     const long long id = r.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { runAndForget(edit(id)); });
-    SwipeToAct::attach(
+    SwipeToAct::attachDirectional(
         tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(remove(id)); }},
         std::nullopt);
     listLayout_->addWidget(card);

@@ -1,0 +1,250 @@
+#include "modules/steel_coil/v2/screens/coil_home_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/bundle_export_flow.h"
+#include "core/export/widgets/bundle_import_flow.h"
+#include "core/guide/module_guide.h"
+#include "core/guide/module_guides.h"
+#include "features/debug/debug_routes.h"
+#include "features/guide/guide_routes.h"
+#include "modules/steel_coil/v2/screens/coil_card_row.h"
+#include "modules/steel_coil/v2/screens/coil_home_controller.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/widgets/job_actions_sheet.h"
+#include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tw::coil {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+enum Page { LoadingPage, ErrorPage, ContentPage };
+
+const QColor kDeleteRed(0xD3, 0x2F, 0x2F);
+
+}  // namespace
+
+CoilInspectionHomeScreen::CoilInspectionHomeScreen(CoilHomeController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new CoilHomeController), exportJob_(exportJobFlow) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("coilHomeScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Coil Inspection"));
+
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("coilHomePagesStackedWidget"));
+  auto* loadingPage = new QWidget;
+  auto* loadingLayout = new QVBoxLayout(loadingPage);
+  auto* spinner = new ProgressCircle(36, loadingPage);
+  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
+  loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+  pages_->addWidget(loadingPage);
+  errorPage_ = new QWidget;
+  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(errorPage_);
+  pages_->addWidget(errorPage_);
+
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("coilHome"), {16, 12, 16, 24}, 10);
+  QWidget* column = body.column;
+  auto* create =
+      new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary), QStringLiteral("Create New Job"), column);
+  create->setObjectName(QStringLiteral("createJobButton"));
+  setButtonStyle(create, ButtonStyle::Filled);
+  auto* import =
+      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), column);
+  import->setObjectName(QStringLiteral("importJobButton"));
+  setButtonStyle(import, ButtonStyle::Outlined);
+  for (QPushButton* button : {create, import}) {
+    button->setMinimumHeight(48);
+    body.layout->addWidget(button);
+  }
+  body.layout->addSpacing(8);
+  header_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"));
+  body.layout->addWidget(header_);
+  jobsHost_ = new QWidget(column);
+  jobsHost_->setObjectName(QStringLiteral("activeJobsWidget"));
+  jobsLayout_ = new QVBoxLayout(jobsHost_);
+  jobsLayout_->setContentsMargins(0, 0, 0, 0);
+  jobsLayout_->setSpacing(8);
+  body.layout->addWidget(jobsHost_);
+  body.layout->addSpacing(8);
+  pastJobs_ = new CardRow(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"),
+                          QStringLiteral("pastJobsTile"), column);
+  auto* guide =
+      new CardRow(QStringLiteral("menu_book"), QStringLiteral("User Guide"), QStringLiteral("userGuideTile"), column);
+  body.layout->addWidget(pastJobs_);
+  body.layout->addWidget(guide);
+  version_ = new QLabel(controller_->versionText(), column);
+  version_->setObjectName(QStringLiteral("versionLabel"));
+  version_->setAlignment(Qt::AlignCenter);
+  version_->setContentsMargins(16, 12, 16, 12);
+  setTextStyle(version_, TextStyle::Small);
+  setTextColor(version_, colors().onSurfaceVariant);
+  version_->installEventFilter(this);
+  body.layout->addWidget(version_, 0, Qt::AlignHCenter);
+  body.layout->addStretch(1);
+  pages_->addWidget(body.scroll);
+  frame_->setBody(pages_);
+
+  connect(create, &QPushButton::clicked, this, &CoilInspectionHomeScreen::createJob);
+  connect(import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
+  connect(pastJobs_, &PressableRow::clicked, this, [this]() {
+    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kCoilPastJobs);
+  });
+  connect(guide, &PressableRow::clicked, this, [this]() {
+    if (Navigator* nav = Navigator::of(this))
+      nav->pushNamed(routes::kGuide, QVariant::fromValue(coilInspectionGuide()));
+  });
+
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  connect(controller_, &CoilHomeController::changed, this, &CoilInspectionHomeScreen::render);
+  render();
+  runAndForget(reload());
+  controller_->loadVersion();
+}
+
+QCoro::Task<> CoilInspectionHomeScreen::reload() { co_await controller_->load(); }
+
+bool CoilInspectionHomeScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == version_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    tapVersion();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CoilInspectionHomeScreen::render() {
+  version_->setText(controller_->versionText());
+  if (controller_->isLoading()) {
+    pages_->setCurrentIndex(LoadingPage);
+    return;
+  }
+  if (!controller_->error().isEmpty()) {
+    if (!errorPanel_ || shownError_ != controller_->error()) {
+      // Later: the Retry button that asked for this render may still be running.
+      if (errorPanel_) errorPanel_->deleteLater();
+      shownError_ = controller_->error();
+      errorPanel_ = new LoadErrorPanel(
+          shownError_, [this]() { runAndForget(controller_->retryLoad()); }, errorPage_);
+      errorPage_->layout()->addWidget(errorPanel_);
+    }
+    pages_->setCurrentIndex(ErrorPage);
+    return;
+  }
+  header_->setText(controller_->activeHeader());
+  pastJobs_->setCount(controller_->completedCount());
+  renderJobs();
+  pages_->setCurrentIndex(ContentPage);
+}
+
+void CoilInspectionHomeScreen::renderJobs() {
+  while (QLayoutItem* item = jobsLayout_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  if (controller_->jobs().isEmpty()) {
+    QFrame* empty = makeCard(QStringLiteral("noActiveJobsCardFrame"), jobsHost_);
+    auto* layout = new QVBoxLayout(empty);
+    layout->setContentsMargins(16, 20, 16, 20);
+    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap “Create New Job” to start one."), empty);
+    text->setObjectName(QStringLiteral("noActiveJobsLabel"));
+    text->setAlignment(Qt::AlignCenter);
+    setTextColor(text, colors().onSurfaceVariant);
+    layout->addWidget(text);
+    jobsLayout_->addWidget(empty);
+    return;
+  }
+  for (const Job& job : controller_->jobs()) {
+    auto* card = new CardRow(QString(), job.name, QStringLiteral("job-") + QString::number(job.id), jobsHost_,
+                             controller_->subtitle(job));
+    jobsLayout_->addWidget(card);
+    connect(card, &PressableRow::clicked, this, [this, job]() { openJob(job); });
+    SwipeAction remove{QStringLiteral("Delete job"),
+                       QStringLiteral("delete"),
+                       true,
+                       [this, job]() { runAndForget(deleteJob(job)); },
+                       kDeleteRed,
+                       QColor(Qt::white)};
+    SwipeAction share{QStringLiteral("Export job"), QStringLiteral("share"), false,
+                      [this, job]() { runAndForget(exportJob(job)); }};
+    SwipeToAct::attachDirectional(card, remove, share);
+    // Installed last, so a right click (the long press) opens the job's actions.
+    LongPress::attach(card, [this, job](QPoint) { runAndForget(showJobActions(job)); });
+  }
+}
+
+void CoilInspectionHomeScreen::createJob() {
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(controller_->createJobRoute());
+}
+
+QCoro::Task<> CoilInspectionHomeScreen::importJob() {
+  QPointer<CoilInspectionHomeScreen> self(this);
+  co_await BundleImportFlow::shared().run(QPointer<QWidget>(this));
+  if (self) co_await self->reload();
+}
+
+void CoilInspectionHomeScreen::openJob(const Job& job) {
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kCoilJob, QVariant::fromValue(job));
+}
+
+QCoro::Task<> CoilInspectionHomeScreen::exportJob(Job job) {
+  // The card stays where it is: nothing is reloaded after an export.
+  if (exportJob_) co_await exportJob_(this, job.id);
+}
+
+QCoro::Task<> CoilInspectionHomeScreen::deleteJob(Job job) {
+  QPointer<CoilInspectionHomeScreen> self(this);
+  const DialogText question = controller_->deleteQuestion(job);
+  ConfirmRequest request{question.title, question.text, QStringLiteral("Delete")};
+  const bool yes = co_await confirm(this, request);
+  if (!self || !yes) co_return;
+  // The card leaves the list at once; the reload after the delete settles it.
+  if (QWidget* card = jobsHost_->findChild<QWidget*>(QStringLiteral("job-") + QString::number(job.id))) card->hide();
+  const QString notice = co_await controller_->deleteJob(job);
+  if (!self) co_return;
+  hideNotice(this);
+  showNotice(this, notice, std::nullopt, 2s);
+}
+
+QCoro::Task<> CoilInspectionHomeScreen::showJobActions(Job job) {
+  QPointer<CoilInspectionHomeScreen> self(this);
+  const std::optional<JobSheetAction> action = co_await showJobActionsSheet(this, job.name, true);
+  if (!self || !action) co_return;
+  if (*action == JobSheetAction::Export)
+    co_await exportJob(job);
+  else
+    co_await deleteJob(job);
+}
+
+void CoilInspectionHomeScreen::tapVersion() {
+  if (!controller_->tapVersion()) return;
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kDebugLogs);
+}
+
+}  // namespace tw::coil

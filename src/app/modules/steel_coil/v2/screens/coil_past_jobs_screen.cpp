@@ -1,0 +1,290 @@
+#include "modules/steel_coil/v2/screens/coil_past_jobs_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/past_exports_list.h"
+#include "modules/steel_coil/v2/screens/coil_card_row.h"
+#include "modules/steel_coil/v2/screens/coil_past_jobs_controller.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace tw::coil {
+namespace {
+
+enum ListPage { LoadingPage, ErrorPage, EmptyPage, ListPageIndex };
+enum DetailPage { DetailLoadingPage, DetailNotFoundPage, DetailContentPage };
+
+QWidget* makeLoadingPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  auto* spinner = new ProgressCircle(36, page);
+  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
+  layout->addWidget(spinner, 0, Qt::AlignCenter);
+  return page;
+}
+
+void clearLayout(QVBoxLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+}
+
+}  // namespace
+
+PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new PastJobsController) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("coilPastJobsScreen"));
+  ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Past Jobs & Reports"));
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
+  pages_->addWidget(makeLoadingPage());
+  errorPage_ = new QWidget;
+  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(errorPage_);
+  pages_->addWidget(errorPage_);
+
+  auto* empty = new QWidget;
+  empty->setObjectName(QStringLiteral("emptyStateWidget"));
+  auto* emptyLayout = new QVBoxLayout(empty);
+  emptyLayout->setContentsMargins(32, 32, 32, 32);
+  emptyLayout->setSpacing(8);
+  emptyLayout->addStretch(1);
+  auto* icon = new QLabel(empty);
+  icon->setPixmap(Icons::pixmap(QStringLiteral("folder_open"), 56, colors().onSurfaceVariant));
+  auto* title = new QLabel(QStringLiteral("No completed jobs yet"), empty);
+  title->setObjectName(QStringLiteral("emptyTitleLabel"));
+  setTextStyle(title, TextStyle::Title);
+  auto* text =
+      new QLabel(QStringLiteral("Jobs appear here when you tap 'Complete Job' on an active inspection."), empty);
+  text->setObjectName(QStringLiteral("emptyTextLabel"));
+  text->setWordWrap(true);
+  setTextColor(text, colors().onSurfaceVariant);
+  for (QLabel* label : {icon, title, text}) {
+    label->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(label);
+  }
+  emptyLayout->addStretch(2);
+  pages_->addWidget(empty);
+
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJobs"), {16, 12, 16, 24}, 8);
+  listHost_ = body.column;
+  listLayout_ = new QVBoxLayout;
+  listLayout_->setSpacing(8);
+  body.layout->addLayout(listLayout_);
+  body.layout->addStretch(1);
+  pages_->addWidget(body.scroll);
+  frame->setBody(pages_);
+
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(reload()); });
+  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  connect(controller_, &PastJobsController::changed, this, &PastJobsScreen::render);
+  render();
+}
+
+QCoro::Task<> PastJobsScreen::reload() { co_await controller_->load(); }
+
+void PastJobsScreen::render() {
+  if (controller_->isLoading()) {
+    pages_->setCurrentIndex(LoadingPage);
+    return;
+  }
+  if (!controller_->error().isEmpty()) {
+    if (!errorPanel_ || shownError_ != controller_->error()) {
+      // Later: the Retry button that asked for this render may still be running.
+      if (errorPanel_) errorPanel_->deleteLater();
+      shownError_ = controller_->error();
+      errorPanel_ = new LoadErrorPanel(
+          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
+      errorPage_->layout()->addWidget(errorPanel_);
+    }
+    pages_->setCurrentIndex(ErrorPage);
+    return;
+  }
+  clearLayout(listLayout_);
+  if (controller_->jobs().isEmpty()) {
+    pages_->setCurrentIndex(EmptyPage);
+    return;
+  }
+  const ColorScheme& c = colors();
+  for (const Job& job : controller_->jobs()) {
+    auto* card = new CardRow(QString(), pastJobDisplayName(job), QStringLiteral("past-job-") + QString::number(job.id),
+                             listHost_, controller_->subtitle(job));
+    listLayout_->addWidget(card);
+    connect(card, &PressableRow::clicked, this, [this, job]() {
+      if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kCoilPastJobDetail, QVariant::fromValue(job));
+    });
+    SwipeAction remove{
+        QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, job]() { runAndForget(deleteJob(job)); },
+        c.errorContainer,         c.onErrorContainer};
+    SwipeToAct::attachDirectional(card, remove, std::nullopt);
+  }
+  pages_->setCurrentIndex(ListPageIndex);
+}
+
+QCoro::Task<> PastJobsScreen::deleteJob(Job job) {
+  QPointer<PastJobsScreen> self(this);
+  const DialogText question = controller_->deleteQuestion(job);
+  ConfirmRequest request{question.title, question.text, QStringLiteral("Delete")};
+  request.style = ConfirmStyle::DestructiveTonal;
+  const bool yes = co_await confirm(this, request);
+  if (!self || !yes) co_return;
+  const std::optional<QString> failure = co_await controller_->deleteJob(job);
+  if (!self || !failure) co_return;
+  hideNotice(this);
+  showNotice(this, *failure);
+}
+
+PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new PastJobDetailController) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("coilPastJobDetailScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
+  frame_->titleLabel()->setTextFormat(Qt::PlainText);
+  pages_ = new QStackedWidget;
+  pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
+  pages_->addWidget(makeLoadingPage());
+  auto* notFound = new QLabel(QStringLiteral("Job not found"));
+  notFound->setObjectName(QStringLiteral("jobNotFoundLabel"));
+  notFound->setAlignment(Qt::AlignCenter);
+  pages_->addWidget(notFound);
+
+  auto* page = new QWidget;
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->setContentsMargins(0, 0, 0, 0);
+  pageLayout->setSpacing(0);
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 24}, 10);
+  content_ = body.column;
+  contentLayout_ = body.layout;
+  pageLayout->addWidget(body.scroll, 1);
+  reactivate_ =
+      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), page);
+  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
+  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  reactivate_->setFixedHeight(52);
+  reactivate_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
+  auto* bar = new QVBoxLayout;
+  bar->setContentsMargins(16, 8, 16, 12);
+  bar->addWidget(reactivate_);
+  pageLayout->addLayout(bar);
+  pages_->addWidget(page);
+  frame_->setBody(pages_);
+
+  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, this, &PastJobDetailScreen::takeJob);
+  connect(controller_, &PastJobDetailController::changed, this, &PastJobDetailScreen::render);
+  render();
+}
+
+void PastJobDetailScreen::takeJob() {
+  const Route* route = Route::of(this);
+  if (controller_->takeArgument(route ? route->arguments() : QVariant())) runAndForget(controller_->load());
+}
+
+void PastJobDetailScreen::render() {
+  frame_->setTitle(controller_->title());
+  if (controller_->isLoading()) {
+    pages_->setCurrentIndex(DetailLoadingPage);
+    return;
+  }
+  if (!controller_->job()) {
+    pages_->setCurrentIndex(DetailNotFoundPage);
+    return;
+  }
+  const bool reactivating = controller_->isReactivating();
+  reactivate_->setText(reactivating ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  reactivate_->setEnabled(!reactivating);
+  if (contentLayout_->count() == 0) build();
+  pages_->setCurrentIndex(DetailContentPage);
+}
+
+void PastJobDetailScreen::build() {
+  const Job& job = *controller_->job();
+  QFrame* summary = makeCard(QStringLiteral("jobSummaryCardFrame"), content_);
+  auto* summaryLayout = new QVBoxLayout(summary);
+  summaryLayout->setContentsMargins(16, 16, 16, 12);
+  summaryLayout->setSpacing(4);
+  auto* heading = new QLabel(job.name, summary);
+  heading->setObjectName(QStringLiteral("jobNameLabel"));
+  heading->setTextFormat(Qt::PlainText);
+  heading->setWordWrap(true);
+  setTextStyle(heading, TextStyle::Title);
+  summaryLayout->addWidget(heading);
+  auto* grid = new QGridLayout;
+  grid->setContentsMargins(0, 4, 0, 0);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(8);
+  grid->setColumnMinimumWidth(0, 110);
+  grid->setColumnStretch(1, 1);
+  int row = 0;
+  for (const SummaryRow& line : controller_->summaryRows()) {
+    auto* label = new QLabel(line.label, summary);
+    label->setFixedWidth(110);
+    setTextColor(label, colors().onSurfaceVariant);
+    auto* value = new QLabel(line.value, summary);
+    value->setObjectName(line.label.toLower().remove(QLatin1Char(' ')) + QStringLiteral("ValueLabel"));
+    value->setTextFormat(Qt::PlainText);
+    value->setWordWrap(true);
+    grid->addWidget(label, row, 0, Qt::AlignTop);
+    grid->addWidget(value, row, 1, Qt::AlignTop);
+    ++row;
+  }
+  summaryLayout->addLayout(grid);
+  contentLayout_->addWidget(summary);
+  contentLayout_->addWidget(makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel")));
+  PastExportsListConfig config;
+  config.jobId = job.id;
+  config.moduleType = QStringLiteral("steel_coil");
+  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+  config.embedded = true;
+  auto* reports = controller_->reports() ? new PastExportsList(config, *controller_->reports(), content_)
+                                         : new PastExportsList(config, content_);
+  reports->setObjectName(QStringLiteral("pastExportsList"));
+  contentLayout_->addWidget(makeCardWith(reports, QStringLiteral("reportsCardFrame"), content_));
+  contentLayout_->addStretch(1);
+}
+
+QCoro::Task<> PastJobDetailScreen::reactivate() {
+  if (!controller_->job() || controller_->isReactivating()) co_return;
+  QPointer<PastJobDetailScreen> self(this);
+  const DialogText question = PastJobDetailController::reactivateQuestion();
+  ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
+  request.style = ConfirmStyle::Filled;
+  const bool yes = co_await confirm(this, request);
+  if (!self || !yes) co_return;
+  const std::optional<QString> failure = co_await controller_->reactivate();
+  if (!self) co_return;
+  if (failure) {
+    hideNotice(this);
+    showNotice(this, *failure);
+    co_return;
+  }
+  // Back to the coil home, or to the first route when it is not below.
+  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kCoil));
+}
+
+}  // namespace tw::coil

@@ -1,0 +1,103 @@
+#include "modules/steel_coil/v2/screens/coil_report_dialogs.h"
+
+#include "core/export/widgets/past_exports_list.h"
+#include "shell/kit_dialog.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tw::coil {
+
+QCoro::Task<std::optional<CoilReportScope>> chooseReportScope(const QWidget* context) {
+  DialogBuilder builder = [](const RouteContext&) {
+    auto* dialog = new KitDialog;
+    dialog->setObjectName(QStringLiteral("reportScopeDialog"));
+    dialog->setMinimumWidth(380);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+    auto* title = new QLabel(QStringLiteral("Export Report"), dialog);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    setTextStyle(title, TextStyle::Headline);
+    auto* damaged = new QRadioButton(QStringLiteral("Damaged coils only"), dialog);
+    damaged->setObjectName(QStringLiteral("damagedOnlyRadioButton"));
+    damaged->setChecked(true);
+    auto* all = new QRadioButton(QStringLiteral("All coils"), dialog);
+    all->setObjectName(QStringLiteral("allCoilsRadioButton"));
+    auto* group = new QButtonGroup(dialog);
+    group->addButton(damaged);
+    group->addButton(all);
+    auto* note = new QLabel(
+        QStringLiteral("All coils lists every coil on the job. On large jobs this makes a bigger file and a slower "
+                       "export."),
+        dialog);
+    note->setObjectName(QStringLiteral("noteLabel"));
+    note->setWordWrap(true);
+    setTextStyle(note, TextStyle::Small);
+    setTextColor(note, colors().onSurfaceVariant);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    setButtonStyle(cancel, ButtonStyle::Text);
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), dialog);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    setButtonStyle(exportButton, ButtonStyle::Filled);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(exportButton);
+    layout->addWidget(title);
+    layout->addWidget(damaged);
+    layout->addWidget(all);
+    layout->addWidget(note);
+    layout->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->dismiss(); });
+    QObject::connect(exportButton, &QPushButton::clicked, dialog, [dialog, all]() {
+      dialog->finishWith(static_cast<int>(all->isChecked() ? CoilReportScope::allCoils : CoilReportScope::damagedOnly));
+    });
+    return dialog;
+  };
+  const QVariant answer = co_await showDialog(context, std::move(builder));
+  if (answer.typeId() != QMetaType::Int) co_return std::nullopt;
+  co_return answer.toInt() == static_cast<int>(CoilReportScope::allCoils) ? CoilReportScope::allCoils
+                                                                          : CoilReportScope::damagedOnly;
+}
+
+QCoro::Task<> showPastReportsSheet(const QWidget* context, long long jobId, ReportGenerationsRepository& reports) {
+  const int height = context && context->window() ? context->window()->height() * 85 / 100 : 600;
+  DialogBuilder builder = [jobId, &reports, height](const RouteContext&) {
+    auto* sheet = new BottomSheet;
+    sheet->setObjectName(QStringLiteral("pastReportsSheet"));
+    sheet->setFixedHeight(height);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 0, 16, 4);
+    bar->setSpacing(8);
+    QToolButton* close =
+        makeIconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("closeSheetButton"), sheet);
+    auto* title = new QLabel(QStringLiteral("Past Reports"), sheet);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    setTextStyle(title, TextStyle::Title);
+    bar->addWidget(close);
+    bar->addWidget(title, 1);
+    sheet->body()->addLayout(bar);
+    PastExportsListConfig config;
+    config.jobId = jobId;
+    config.moduleType = QStringLiteral("steel_coil");
+    config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+    config.embedded = false;
+    auto* list = new PastExportsList(config, reports, sheet);
+    list->setObjectName(QStringLiteral("pastExportsList"));
+    sheet->body()->addWidget(list, 1);
+    QObject::connect(close, &QToolButton::clicked, sheet, [sheet]() { sheet->dismiss(); });
+    return sheet;
+  };
+  co_await showSheet(context, std::move(builder));
+}
+
+}  // namespace tw::coil

@@ -1,0 +1,77 @@
+#pragma once
+// The steel coil report export of a job card without its widgets: the vessel
+// guard, the cap of saved reports, the two job figures over every coil, and
+// the generation (assembly, then the report engine). A busy flag held from
+// the first click to the end keeps a second export from starting meanwhile.
+
+#include "core/export/engine/report_engine.h"
+#include "modules/steel_coil/v2/models/job.h"
+#include "modules/steel_coil/v2/report/steel_coil_report_types.h"
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace tw {
+class AppDatabase;
+class CompanyConfigService;
+class ReportGenerationsRepository;
+struct ReportRequest;
+}  // namespace tw
+
+namespace tw::coil {
+
+class CoilReportExportController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kReportCap = 50;
+  static constexpr const char* kModuleType = "steel_coil";
+
+  // Builds the report request of a job (by default the program's assembler).
+  using Assemble = std::function<QCoro::Task<ReportRequest>(Job job, int pieces, std::function<void(QString)> progress,
+                                                            CoilReportScope scope, std::optional<double> weightKg)>;
+
+  struct Services {
+    AppDatabase* database = nullptr;                 // default: the program's
+    ReportGenerationsRepository* reports = nullptr;  // default: the program's
+    ReportEngine* engine = nullptr;                  // default: the program's
+    CompanyConfigService* company = nullptr;         // default: the program's
+    Assemble assemble;                               // default: buildSteelCoilReportRequest
+  };
+
+  CoilReportExportController(Services services, QObject* parent = nullptr);
+  // The program's services.
+  explicit CoilReportExportController(QObject* parent = nullptr);
+
+  // The figures the report prints, over every coil of the job.
+  struct JobFigures {
+    int coilCount = 0;
+    std::optional<double> totalNetMassKg;  // none when no coil has one
+  };
+
+  // Starts an export; false while one is running.
+  bool begin();
+  void end() { busy_ = false; }
+  bool isBusy() const { return busy_; }
+
+  // "Add a vessel name to the job before exporting." for a blank vessel.
+  static std::optional<QString> vesselRefusal(const Job& job);
+  // True when the job already has 50 or more saved steel coil reports.
+  bool capReached(long long jobId) const;
+  JobFigures figures(long long jobId) const;
+  // Assembles and saves the report; the saved file's absolute path. Failures
+  // reach the caller.
+  QCoro::Task<QString> generate(Job job, CoilReportScope scope, ReportEngine::StatusCallback onStatus);
+
+  CompanyConfigService* company() const { return services_.company; }
+  ReportGenerationsRepository& reports() const;
+
+ private:
+  Services services_;
+  bool busy_ = false;
+};
+
+}  // namespace tw::coil

@@ -1,0 +1,50 @@
+#include "modules/steel_coil/v2/screens/create_job_controller.h"
+
+#include "core/async/error_hooks.h"
+#include "core/database/app_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
+
+namespace tw::coil {
+
+CreateJobController::CreateJobController(AppDatabase& database, JobIdentity& identity, QObject* parent)
+    : JobFormController(parent), database_(database), identity_(identity) {
+  fields_.date = today();
+  fields_.holdCount = kDefaultHolds;
+  fields_.surveyType = SurveyType::discharging;
+}
+
+CreateJobController::CreateJobController(QObject* parent)
+    : CreateJobController(AppDatabase::instance(), JobIdentity::shared(), parent) {}
+
+void CreateJobController::setMode(JobMode mode) {
+  mode_ = mode;
+  modeError_ = false;
+  Q_EMIT changed();
+}
+
+QCoro::Task<CreateJobController::Outcome> CreateJobController::submit() {
+  if (submitting_) co_return Outcome{};
+  const bool fieldsPass = validateFields();
+  modeError_ = !mode_.has_value();
+  if (!fieldsPass || modeError_) {
+    Q_EMIT changed();
+    co_return Outcome{};
+  }
+  submitting_ = true;
+  Q_EMIT changed();
+  Outcome outcome;
+  try {
+    // An untouched section gives no record, and an empty record writes no row.
+    const VesselDetails particulars = vesselDetailsFromForm(particulars_).value_or(VesselDetails(0));
+    VesselDetailsRepository details(database_);
+    outcome.job = JobRepository(database_, identity_, details).createJob(fields_, *mode_, particulars);
+  } catch (...) {
+    submitting_ = false;
+    outcome.error = QStringLiteral("Could not create job: ") + describeException(std::current_exception());
+    Q_EMIT changed();
+  }
+  co_return outcome;
+}
+
+}  // namespace tw::coil

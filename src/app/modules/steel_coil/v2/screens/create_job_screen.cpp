@@ -1,0 +1,168 @@
+#include "modules/steel_coil/v2/screens/create_job_screen.h"
+
+#include "core/async/tasks.h"
+#include "modules/steel_coil/v2/screens/create_job_controller.h"
+#include "modules/steel_coil/v2/screens/job_form_fields.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/widgets/particulars_form_section.h"
+#include "shared/widgets/progress_circle.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/pressable_row.h"
+#include "shell/route.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw::coil {
+
+// One capture mode to choose: a radio mark, the mode's name and what it does.
+class ModeCard final : public PressableRow {
+ public:
+  ModeCard(const QString& title, const QString& description, const QString& objectName, QWidget* parent)
+      : PressableRow(parent) {
+    setObjectName(objectName);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(44, 12, 12, 12);
+    column->setSpacing(2);
+    auto* name = new QLabel(title, this);
+    setTextStyle(name, TextStyle::Title);
+    auto* text = new QLabel(description, this);
+    text->setWordWrap(true);
+    setTextStyle(text, TextStyle::Small);
+    setTextColor(text, colors().onSurfaceVariant);
+    column->addWidget(name);
+    column->addWidget(text);
+  }
+  void setChosen(bool chosen) {
+    chosen_ = chosen;
+    update();
+  }
+  bool isChosen() const { return chosen_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int border = chosen_ ? 2 : 1;
+    const QRectF box = QRectF(rect()).adjusted(border / 2.0, border / 2.0, -border / 2.0, -border / 2.0);
+    QColor fill = chosen_ ? colors().primary : colors().surface;
+    if (chosen_) fill.setAlpha(20);
+    painter.setBrush(fill);
+    painter.setPen(QPen(chosen_ ? colors().primary : colors().outlineVariant, border));
+    painter.drawRoundedRect(box, 12, 12);
+    if (isHovered() || hasFocus()) painter.fillRect(box.adjusted(2, 2, -2, -2), QColor(0, 0, 0, 10));
+    // The radio mark.
+    const QPointF centre(22, height() / 2.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(chosen_ ? colors().primary : colors().onSurfaceVariant, 2));
+    painter.drawEllipse(centre, 9, 9);
+    if (chosen_) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colors().primary);
+      painter.drawEllipse(centre, 5, 5);
+    }
+  }
+
+ private:
+  bool chosen_ = false;
+};
+
+CreateJobScreen::CreateJobScreen(CreateJobController* controller, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new CreateJobController) {
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("coilCreateJobScreen"));
+  ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("New Coil Inspection"));
+  QVBoxLayout* column = frame->setScrollingBody(QStringLiteral("coilCreateJob"), {16, 16, 16, 24}, 6);
+  QWidget* form = column->parentWidget();
+
+  auto* modes = new QWidget(form);
+  modes->setObjectName(QStringLiteral("modeCardsWidget"));
+  auto* modeColumn = new QVBoxLayout(modes);
+  modeColumn->setContentsMargins(0, 0, 0, 0);
+  modeColumn->setSpacing(8);
+  auto* modeHeading = new QLabel(QStringLiteral("Inspection Mode *"), modes);
+  setTextStyle(modeHeading, TextStyle::Label);
+  setTextColor(modeHeading, colors().onSurfaceVariant);
+  barcodeCard_ = new ModeCard(QStringLiteral("Barcode Only"),
+                              QStringLiteral("Scan barcode + select product type. Fast for large surveys."),
+                              QStringLiteral("barcodeModeCard"), modes);
+  dataCard_ = new ModeCard(QStringLiteral("Data Extraction"),
+                           QStringLiteral("Full OCR from label photos. Captures weight, spec, size etc."),
+                           QStringLiteral("dataModeCard"), modes);
+  modeError_ = new QLabel(QStringLiteral("Select an inspection mode"), modes);
+  modeError_->setObjectName(QStringLiteral("modeErrorLabel"));
+  setTextStyle(modeError_, TextStyle::Small);
+  setTextColor(modeError_, colors().error);
+  modeColumn->addWidget(modeHeading);
+  modeColumn->addWidget(barcodeCard_);
+  modeColumn->addWidget(dataCard_);
+  modeColumn->addWidget(modeError_);
+
+  fields_ = new JobFormFields(controller_, modes, form);
+  column->addWidget(fields_);
+  column->addSpacing(8);
+  particulars_ = new ParticularsFormSection(form);
+  column->addWidget(particulars_);
+  column->addSpacing(16);
+
+  create_ = new QPushButton(QStringLiteral("Create Job"), form);
+  create_->setObjectName(QStringLiteral("createJobButton"));
+  setButtonStyle(create_, ButtonStyle::Filled);
+  create_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
+  create_->setFixedHeight(52);
+  auto* createLayout = new QHBoxLayout(create_);
+  createLayout->setContentsMargins(0, 0, 0, 0);
+  createCircle_ = new ProgressCircle(20, create_);
+  createCircle_->setObjectName(QStringLiteral("createJobProgressCircle"));
+  createCircle_->hide();
+  createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
+  column->addWidget(create_);
+  column->addStretch(1);
+
+  connect(barcodeCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::barcode); });
+  connect(dataCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::data); });
+  connect(create_, &QPushButton::clicked, this, [this]() { runAndForget(submit()); });
+  connect(controller_, &CreateJobController::changed, this, &CreateJobScreen::render);
+  render();
+}
+
+void CreateJobScreen::render() {
+  fields_->render();
+  const auto& mode = controller_->mode();
+  barcodeCard_->setChosen(mode == JobMode::barcode);
+  dataCard_->setChosen(mode == JobMode::data);
+  modeError_->setVisible(controller_->modeError());
+  const bool submitting = controller_->isSubmitting();
+  fields_->setEnabled(!submitting);
+  particulars_->setEnabled(!submitting);
+  create_->setText(submitting ? QString() : QStringLiteral("Create Job"));
+  create_->setEnabled(!submitting);
+  createCircle_->setVisible(submitting);
+}
+
+QCoro::Task<> CreateJobScreen::submit() {
+  QPointer<CreateJobScreen> self(this);
+  controller_->setParticulars(particulars_->texts());
+  const CreateJobController::Outcome outcome = co_await controller_->submit();
+  if (!self) co_return;
+  if (outcome.job) {
+    if (Navigator* nav = Navigator::of(this))
+      nav->pushReplacementNamed(routes::kCoilJob, QVariant::fromValue(*outcome.job));
+  } else if (!outcome.error.isEmpty()) {
+    hideNotice(this);
+    showNotice(this, outcome.error);
+  }
+}
+
+}  // namespace tw::coil

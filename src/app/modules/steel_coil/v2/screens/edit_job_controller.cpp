@@ -1,0 +1,57 @@
+#include "modules/steel_coil/v2/screens/edit_job_controller.h"
+
+#include "core/async/error_hooks.h"
+#include "core/database/app_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/photos/job_photos_repository.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
+
+#include <algorithm>
+
+namespace tw::coil {
+
+EditJobController::EditJobController(Job job, AppDatabase& database, QObject* parent)
+    : JobFormController(parent), job_(std::move(job)), database_(database) {
+  fields_.name = job_.name;
+  fields_.vessel = job_.vessel.value_or(QString());
+  fields_.port = job_.port.value_or(QString());
+  fields_.date = job_.date;
+  fields_.holdCount = std::clamp(job_.holdCount, kMinHolds, kMaxHolds);
+  fields_.surveyType = job_.surveyType;
+  fields_.defaultProductType = job_.defaultProductType;
+  fields_.defaultProductTypeOther = job_.defaultProductTypeOther.value_or(QString());
+}
+
+EditJobController::EditJobController(Job job, QObject* parent)
+    : EditJobController(std::move(job), AppDatabase::instance(), parent) {}
+
+QCoro::Task<EditJobController::Outcome> EditJobController::save() {
+  if (saving_) co_return Outcome{};
+  if (!validateFields()) {
+    Q_EMIT changed();
+    co_return Outcome{};
+  }
+  saving_ = true;
+  Q_EMIT changed();
+  Outcome outcome;
+  try {
+    JobFields fields = fields_;
+    fields.name = fields.name.trimmed();
+    const int storedHolds = job_.holdCount;
+    database_.database().transaction([&](SqliteDatabase&) {
+      VesselDetailsRepository details(database_);
+      JobRepository(database_, JobIdentity::shared(), details).updateJob(job_.id, fields);
+      JobPhotosRepository photos(database_);
+      for (int hold = fields.holdCount + 1; hold <= storedHolds; ++hold)
+        photos.reassignBucketToGeneral(job_.id, QStringLiteral("hold_") + QString::number(hold));
+    });
+    outcome.saved = true;
+  } catch (...) {
+    outcome.error = QStringLiteral("Could not save job: ") + describeException(std::current_exception());
+  }
+  saving_ = false;
+  Q_EMIT changed();
+  co_return outcome;
+}
+
+}  // namespace tw::coil

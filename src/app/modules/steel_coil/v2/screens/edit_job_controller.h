@@ -1,0 +1,44 @@
+#pragma once
+// The edit job dialog without its widgets: the job's fields as the dialog
+// opened them (the hold count brought into 1..20), the validators, the saving
+// flag and the save itself.
+
+#include "modules/steel_coil/v2/screens/job_form_controller.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace tw {
+class AppDatabase;
+}  // namespace tw
+
+namespace tw::coil {
+
+class EditJobController : public JobFormController {
+  Q_OBJECT
+ public:
+  // What a press of "Save" came to: saved, or an error to show (both empty
+  // when the form did not pass or a save was under way).
+  struct Outcome {
+    bool saved = false;
+    QString error;
+  };
+
+  EditJobController(Job job, AppDatabase& database, QObject* parent = nullptr);
+  // Over the program's database.
+  explicit EditJobController(Job job, QObject* parent = nullptr);
+
+  const Job& job() const { return job_; }
+  bool isSaving() const { return saving_; }
+
+  // Validates, then writes the job and, when the number of holds went down,
+  // moves the photos of every hold that no longer exists to "general", all in
+  // one transaction: a failure leaves the job and its photos as they were.
+  QCoro::Task<Outcome> save();
+
+ private:
+  Job job_;
+  AppDatabase& database_;
+  bool saving_ = false;
+};
+
+}  // namespace tw::coil

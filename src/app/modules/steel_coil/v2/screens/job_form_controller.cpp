@@ -1,0 +1,48 @@
+#include "modules/steel_coil/v2/screens/job_form_controller.h"
+
+#include "core/utils/clock.h"
+
+#include <QDateTime>
+
+namespace tw::coil {
+
+JobFormController::JobFormController(QObject* parent) : QObject(parent) {}
+
+void JobFormController::setDate(QDate date) {
+  if (!date.isValid() || date == fields_.date) return;
+  fields_.date = date;
+  Q_EMIT changed();
+}
+
+void JobFormController::setHoldCount(int count) {
+  if (count < kMinHolds || count > kMaxHolds) return;
+  fields_.holdCount = count;
+}
+
+void JobFormController::setDefaultProductType(std::optional<ProductType> type) {
+  fields_.defaultProductType = type;
+  if (type != ProductType::other) fields_.defaultProductTypeOther.clear();
+  Q_EMIT changed();
+}
+
+void JobFormController::setDefaultProductTypeOther(const QString& text) {
+  fields_.defaultProductTypeOther = text.left(kOtherTextLimit);
+}
+
+bool JobFormController::validateFields() {
+  nameError_ = fields_.name.trimmed().isEmpty() ? QStringLiteral("Enter a job name") : QString();
+  otherError_ = needsOtherText() && fields_.defaultProductTypeOther.trimmed().isEmpty()
+                    ? QStringLiteral("Enter the product type")
+                    : QString();
+  return nameError_.isEmpty() && otherError_.isEmpty();
+}
+
+QDate JobFormController::today() {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::current()->now().time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).date();
+}
+
+QString JobFormController::dateText(QDate date) { return date.toString(QStringLiteral("dd/MM/yyyy")); }
+
+}  // namespace tw::coil

@@ -1,0 +1,67 @@
+#pragma once
+// The fields a steel coil job form shares between the create screen and the
+// edit dialog, without widgets: their values, the validators that run when
+// the form is sent, the date picker's range and the date's display text.
+
+#include "modules/steel_coil/v2/repository/job_repository.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace tw::coil {
+
+class JobFormController : public QObject {
+  Q_OBJECT
+ public:
+  static constexpr int kMinHolds = 1;
+  static constexpr int kMaxHolds = 20;
+  static constexpr int kOtherTextLimit = 40;
+
+  explicit JobFormController(QObject* parent = nullptr);
+
+  void setName(const QString& text) { fields_.name = text; }
+  void setVessel(const QString& text) { fields_.vessel = text; }
+  void setPort(const QString& text) { fields_.port = text; }
+  void setDate(QDate date);
+  // Counts outside 1..20 change nothing.
+  void setHoldCount(int count);
+  void setSurveyType(SurveyType type) { fields_.surveyType = type; }
+  // Any type but Other also empties the other-text.
+  void setDefaultProductType(std::optional<ProductType> type);
+  // Cut to 40 characters.
+  void setDefaultProductTypeOther(const QString& text);
+
+  const JobFields& fields() const { return fields_; }
+  bool needsOtherText() const { return fields_.defaultProductType == ProductType::other; }
+
+  // The validators' texts after the form was last sent; empty when the field passed.
+  const QString& nameError() const { return nameError_; }
+  const QString& otherTextError() const { return otherError_; }
+
+  // The local calendar date of the clock's present.
+  static QDate today();
+  // The picker's range: today five years back to today one year ahead
+  // (29 February falls back to the 28th in a common year).
+  static QDate firstPickableDate() { return today().addYears(-5); }
+  static QDate lastPickableDate() { return today().addYears(1); }
+  // "05/03/2026".
+  static QString dateText(QDate date);
+
+ Q_SIGNALS:
+  void changed();
+
+ protected:
+  // Runs the name and other-text validators; true when both pass.
+  bool validateFields();
+
+  JobFields fields_;
+
+ private:
+  QString nameError_;
+  QString otherError_;
+};
+
+}  // namespace tw::coil

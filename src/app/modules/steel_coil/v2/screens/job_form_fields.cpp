@@ -1,0 +1,184 @@
+#include "modules/steel_coil/v2/screens/job_form_fields.h"
+
+#include "core/async/tasks.h"
+#include "modules/steel_coil/v2/screens/job_form_controller.h"
+#include "shared/widgets/date_time_pickers.h"
+#include "shared/widgets/form_fields.h"
+#include "shared/widgets/port_field.h"
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw::coil {
+namespace {
+
+const std::optional<ProductType> kProductChoices[] = {std::nullopt, ProductType::cr, ProductType::hr,
+                                                      ProductType::other};
+const SurveyType kSurveyChoices[] = {SurveyType::loading, SurveyType::discharging, SurveyType::preShipment,
+                                     SurveyType::transit};
+
+QLabel* makeErrorLabel(const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  setTextStyle(label, TextStyle::Small);
+  setTextColor(label, colors().error);
+  label->hide();
+  return label;
+}
+
+int productIndex(const std::optional<ProductType>& type) {
+  for (int i = 0; i < 4; ++i)
+    if (kProductChoices[i] == type) return i;
+  return 0;
+}
+
+int surveyIndex(SurveyType type) {
+  for (int i = 0; i < 4; ++i)
+    if (kSurveyChoices[i] == type) return i;
+  return 1;
+}
+
+}  // namespace
+
+JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+  setObjectName(QStringLiteral("jobFormFieldsWidget"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  const JobFields& fields = controller_->fields();
+
+  name_ = makeLineField(QStringLiteral("nameLineEdit"), this);
+  name_->setText(fields.name);
+  nameError_ = makeErrorLabel(QStringLiteral("nameErrorLabel"), this);
+  vessel_ = makeLineField(QStringLiteral("vesselLineEdit"), this);
+  vessel_->setText(fields.vessel);
+  // The field's own label stays empty so "Port" is drawn like the other labels.
+  port_ = new PortField(QString(), this);
+  port_->lineEdit()->setMinimumHeight(40);
+  port_->lineEdit()->setText(fields.port);
+  date_ = new QPushButton(this);
+  date_->setObjectName(QStringLiteral("dateButton"));
+  date_->setIcon(Icons::icon(QStringLiteral("calendar_today"), colors().onSurfaceVariant));
+  date_->setLayoutDirection(Qt::RightToLeft);
+  date_->setMinimumHeight(40);
+  date_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid %1; "
+                                      "border-radius: 8px; background: transparent; color: %2; }")
+                           .arg(colors().outline.name(), colors().onSurface.name()));
+  QStringList holdNumbers;
+  for (int n = JobFormController::kMinHolds; n <= JobFormController::kMaxHolds; ++n) holdNumbers << QString::number(n);
+  holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
+                           fields.holdCount - JobFormController::kMinHolds, this);
+  QStringList surveyLabels;
+  for (SurveyType type : kSurveyChoices) surveyLabels << type.labelText();
+  surveyType_ =
+      makeChoiceField(QStringLiteral("surveyTypeComboBox"), surveyLabels, surveyIndex(fields.surveyType), this);
+  productType_ = makeChoiceField(QStringLiteral("productTypeComboBox"),
+                                 {QStringLiteral("None"), QStringLiteral("CR (Cold Rolled)"),
+                                  QStringLiteral("HR (Hot Rolled)"), QStringLiteral("Other")},
+                                 productIndex(fields.defaultProductType), this);
+  auto* productHelp = new QLabel(
+      QStringLiteral("Used as the starting type for new coils, and the fallback when a label can't be read."), this);
+  productHelp->setObjectName(QStringLiteral("productTypeHelpLabel"));
+  productHelp->setWordWrap(true);
+  setTextStyle(productHelp, TextStyle::Small);
+  setTextColor(productHelp, colors().onSurfaceVariant);
+
+  otherBox_ = new QWidget(this);
+  otherBox_->setObjectName(QStringLiteral("otherTypeWidget"));
+  auto* otherColumn = new QVBoxLayout(otherBox_);
+  otherColumn->setContentsMargins(0, 4, 0, 0);
+  otherColumn->setSpacing(4);
+  other_ = makeLineField(QStringLiteral("otherTypeLineEdit"), otherBox_);
+  other_->setPlaceholderText(QStringLiteral("e.g. HDG-CGI"));
+  other_->setMaxLength(JobFormController::kOtherTextLimit);
+  other_->setText(fields.defaultProductTypeOther);
+  otherCounter_ = new QLabel(otherBox_);
+  otherCounter_->setObjectName(QStringLiteral("otherTypeCounterLabel"));
+  setTextStyle(otherCounter_, TextStyle::Small);
+  setTextColor(otherCounter_, colors().onSurfaceVariant);
+  otherError_ = makeErrorLabel(QStringLiteral("otherTypeErrorLabel"), otherBox_);
+  auto* otherFoot = new QHBoxLayout;
+  otherFoot->addWidget(otherError_, 1);
+  otherFoot->addWidget(otherCounter_, 0, Qt::AlignRight | Qt::AlignTop);
+  otherColumn->addWidget(makeFieldLabel(QStringLiteral("Type *"), other_, otherBox_));
+  otherColumn->addWidget(other_);
+  otherColumn->addLayout(otherFoot);
+
+  const auto labelled = [&](const QString& label, QWidget* field, QWidget* buddy) {
+    column->addWidget(makeFieldLabel(label, buddy ? buddy : field, this));
+    column->addWidget(field);
+  };
+  labelled(QStringLiteral("Job Name / Reference *"), name_, nullptr);
+  column->addWidget(nameError_);
+  column->addSpacing(6);
+  labelled(QStringLiteral("Vessel"), vessel_, nullptr);
+  column->addSpacing(6);
+  labelled(QStringLiteral("Port"), port_, port_->lineEdit());
+  column->addSpacing(6);
+  labelled(QStringLiteral("Date"), date_, nullptr);
+  column->addSpacing(6);
+  labelled(QStringLiteral("Number of holds *"), holds_, nullptr);
+  column->addSpacing(6);
+  labelled(QStringLiteral("Survey type *"), surveyType_, nullptr);
+  column->addSpacing(6);
+  if (middle) {
+    column->addWidget(middle);
+    column->addSpacing(6);
+  }
+  labelled(QStringLiteral("Default product type"), productType_, nullptr);
+  column->addWidget(productHelp);
+  column->addWidget(otherBox_);
+
+  connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setName(text); });
+  connect(vessel_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setVessel(text); });
+  connect(port_->lineEdit(), &QLineEdit::textChanged, this,
+          [this](const QString& text) { controller_->setPort(text); });
+  connect(other_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    controller_->setDefaultProductTypeOther(text);
+    otherCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(JobFormController::kOtherTextLimit));
+  });
+  connect(holds_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0) controller_->setHoldCount(index + JobFormController::kMinHolds);
+  });
+  connect(surveyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index < 4) controller_->setSurveyType(kSurveyChoices[index]);
+  });
+  connect(productType_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0 && index < 4) controller_->setDefaultProductType(kProductChoices[index]);
+  });
+  connect(date_, &QPushButton::clicked, this, [this]() { runAndForget(pickDate()); });
+  otherCounter_->setText(QStringLiteral("%1/%2").arg(other_->text().size()).arg(JobFormController::kOtherTextLimit));
+  render();
+}
+
+QLineEdit* JobFormFields::portEdit() const { return port_->lineEdit(); }
+
+void JobFormFields::render() {
+  const JobFields& fields = controller_->fields();
+  date_->setText(JobFormController::dateText(fields.date));
+  nameError_->setText(controller_->nameError());
+  nameError_->setVisible(!controller_->nameError().isEmpty());
+  otherBox_->setVisible(controller_->needsOtherText());
+  if (other_->text() != fields.defaultProductTypeOther) other_->setText(fields.defaultProductTypeOther);
+  otherError_->setText(controller_->otherTextError());
+  otherError_->setVisible(!controller_->otherTextError().isEmpty());
+}
+
+QCoro::Task<> JobFormFields::pickDate() {
+  QPointer<JobFormFields> self(this);
+  const std::optional<QDate> day = co_await tw::pickDate(
+      this, controller_->fields().date, JobFormController::firstPickableDate(), JobFormController::lastPickableDate());
+  if (!self || !day) co_return;
+  controller_->setDate(*day);
+}
+
+}  // namespace tw::coil

@@ -4,6 +4,7 @@
 // the server hold the same jobs and no edit is lost.
 
 #include "core/sync/sync_errors.h"
+#include "qt_printers.h"
 #include "sync_devices.h"
 
 using namespace tw;
@@ -56,6 +57,123 @@ TEST_F(SyncTwoDevicesTest, AJobCreatedOnOneAppearsOnTheOther) {
   EXPECT_EQ(b->logRows(*onB), a->logRows(job));
   (void)survey;
   expectConsistent();
+}
+
+TEST_F(SyncTwoDevicesTest, EditsOnBothAreMergedWithANoticeAndJoinedLogs) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  const long long surveyA = a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const long long onB = *b->idOf(a->uuidOf(job));
+  const long long surveyB = *b->db()
+                                 .queryFirst(QStringLiteral("SELECT id FROM ds_surveys WHERE job_id = ?"), {onB})
+                                 ->asInt(QStringLiteral("id"));
+
+  // Both edit offline; the office edits last, so its copy wins.
+  a->setDraft(surveyA, 8.5);
+  b->setDraft(surveyB, 9.75);
+  a->sync();
+  b->sync();
+
+  EXPECT_EQ(b->state.statusOf(onB), JobSyncStatus::conflictResolved);
+  const std::vector<ConflictNotice> notices = b->state.conflictNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].device, QStringLiteral("Deck laptop"));
+  EXPECT_EQ(notices[0].jobId, onB);
+  EXPECT_EQ(notices[0].vessel, QStringLiteral("MV Star"));
+  EXPECT_EQ(b->db()
+                .queryFirst(QStringLiteral("SELECT draft_fwd_p FROM ds_surveys WHERE id = ?"), {surveyB})
+                ->asDouble(QStringLiteral("draft_fwd_p")),
+            9.75);
+  // Both edits stay in the log, once each, labelled by the device that made them.
+  const QStringList logB = b->logRows(onB);
+  EXPECT_EQ(logB.count(QStringLiteral("Fwd P|8.25|8.5|2025-03-05T08:04:00.000Z|Deck laptop")), 1)
+      << logB.join(QStringLiteral("\n")).toStdString();
+  EXPECT_EQ(logB.count(QStringLiteral("Fwd P|8.25|9.75|2025-03-05T08:05:00.000Z|Office PC")), 1)
+      << logB.join(QStringLiteral("\n")).toStdString();
+
+  a->sync();
+  EXPECT_EQ(a->logRows(job), logB);
+  // The office's copy replaced the laptop's (its surveys renumbered).
+  EXPECT_EQ(a->db()
+                .queryFirst(QStringLiteral("SELECT draft_fwd_p FROM ds_surveys WHERE job_id = ?"), {job})
+                .value_or(DbRow())
+                .asDouble(QStringLiteral("draft_fwd_p")),
+            9.75);
+  expectConsistent();
+
+  b->engine.acknowledgeConflicts();
+  EXPECT_TRUE(b->state.conflictNotices().empty());
+  EXPECT_EQ(b->state.statusOf(onB), JobSyncStatus::synced);
+}
+
+TEST_F(SyncTwoDevicesTest, ADeleteOnOneRemovesTheJobWithItsFilesOnTheOther) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"));
+  a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  const long long onB = *b->idOf(uuid);
+  b->addPhoto(onB, QByteArray("office photo"));
+  QDir().mkpath(b->docs + QStringLiteral("/reports/job_%1").arg(onB));
+  b->sync();
+  a->sync();
+
+  a->deleteJob(job);
+  EXPECT_EQ(a->count(QStringLiteral("SELECT COUNT(*) AS c FROM sync_pending_deletes")), 1);
+  a->sync();
+  EXPECT_EQ(a->count(QStringLiteral("SELECT COUNT(*) AS c FROM sync_pending_deletes")), 0);
+  ASSERT_TRUE(record(uuid));
+  EXPECT_TRUE(record(uuid)->deletedAt);
+
+  b->sync();
+  EXPECT_FALSE(b->idOf(uuid));
+  EXPECT_FALSE(QDir(b->docs + QStringLiteral("/photos/%1").arg(onB)).exists());
+  EXPECT_FALSE(QDir(b->docs + QStringLiteral("/reports/job_%1").arg(onB)).exists());
+  EXPECT_EQ(b->count(QStringLiteral("SELECT COUNT(*) AS c FROM sync_pending_deletes")), 0);
+  EXPECT_FALSE(b->state.statusOf(onB));
+  expectConsistent();
+
+  // Restored from the recently deleted list, the job comes back to both.
+  const std::vector<RemoteJob> deleted = awaitTask(b->engine.recentlyDeleted());
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].job_uuid, uuid);
+  awaitTask(b->engine.restore(uuid));
+  b->sync();
+  // The laptop's own delete left the listing as it was before; the restore
+  // returns it to that state, and the laptop still notices.
+  a->sync();
+  ASSERT_TRUE(a->idOf(uuid));
+  ASSERT_TRUE(b->idOf(uuid));
+  EXPECT_TRUE(QFile::exists(a->docs + QStringLiteral("/photos/%1/job/general/p1.jpg").arg(*a->idOf(uuid))));
+  EXPECT_TRUE(awaitTask(b->engine.recentlyDeleted()).empty());
+  expectConsistent();
+}
+
+TEST_F(SyncTwoDevicesTest, CloudDataDeletedOnOneIsRecreatedByTheOther) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"));
+  a->addSurvey(job, 8.25);
+  a->addPhoto(job, QByteArray("photo"));
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+
+  awaitTask(a->engine.deleteAllCloudData());
+  EXPECT_TRUE(server.records(kSyncUser).empty());
+  EXPECT_EQ(a->jobRow(job).asInt(QStringLiteral("cloud_version")), 0);
+  EXPECT_FALSE(a->jobRow(job).asText(QStringLiteral("cloud_hash")));
+  EXPECT_TRUE(QFile::exists(a->docs + QStringLiteral("/photos/%1/job/general/p1.jpg").arg(job)));
+  EXPECT_EQ(a->state.phase(), SyncPhase::disabled);
+  EXPECT_FALSE(a->engine.isActive());
+  EXPECT_FALSE(awaitTask(a->state.isEnabled(kSyncUser)));
+
+  // The office still syncs: its copy is missing from the listing and goes up again.
+  b->sync();
+  ASSERT_TRUE(record(uuid));
+  EXPECT_FALSE(record(uuid)->deletedAt);
+  EXPECT_EQ(record(uuid)->version, 1);
+  EXPECT_EQ(b->state.statusOf(*b->idOf(uuid)), JobSyncStatus::synced);
+  EXPECT_EQ(serverFingerprints().at(uuid), a->fingerprint(job));
 }
 
 }  // namespace

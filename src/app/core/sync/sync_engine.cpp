@@ -490,6 +490,7 @@ QCoro::Task<> SyncEngine::cycle(Scope scope) {
       co_await std::move(marking);
       state().setPhase(SyncPhase::idle);
     } else {
+      const long long writesBefore = serverWrites_;
       std::map<QString, long long> lostHeads;
       QCoro::Task<> pulling = pull(db, *user, remote, lostHeads, filter);
       co_await std::move(pulling);
@@ -497,7 +498,10 @@ QCoro::Task<> SyncEngine::cycle(Scope scope) {
       co_await std::move(pushing);
       settlePending(db, settleable);
       if (!scope.jobId) {
-        lastFingerprint_ = print;
+        // A listing taken before this cycle's own uploads and deletes no
+        // longer describes the server: a restore could bring it back to
+        // exactly that state unnoticed.
+        lastFingerprint_ = serverWrites_ == writesBefore ? std::optional<QString>(print) : std::nullopt;
         QCoro::Task<> marking = state().markCycleComplete(*user, now());
         co_await std::move(marking);
       }
@@ -754,6 +758,7 @@ QCoro::Task<> SyncEngine::push(SqliteDatabase& db, long long user, const std::ma
       try {
         QCoro::Task<> deleting = api().deleteJob(uuid);
         co_await std::move(deleting);
+        ++serverWrites_;
         done = true;
       } catch (const SyncNotFound&) {
         done = true;
@@ -896,6 +901,7 @@ QCoro::Task<PushResult> SyncEngine::exportAndPut(const LocalJob& job, QString ha
     const QString label = co_await std::move(labelling);
     QCoro::Task<PushResult> putting = api().putJob(job.jobUuid, path, hash, label, expected);
     result = co_await std::move(putting);
+    ++serverWrites_;
   } catch (...) {
     deleteQuietly(path);
     throw;
@@ -977,6 +983,7 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     try {
       QCoro::Task<PushResult> putting = api().putJob(job.jobUuid, mergedPath, merged, myLabel, bundle.version);
       result = co_await std::move(putting);
+      ++serverWrites_;
     } catch (const SyncConflict&) {
       movedOn = true;
     }

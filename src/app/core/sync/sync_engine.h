@@ -221,6 +221,8 @@ class SyncEngine : public QObject {
   std::optional<Scope> followUp_;
   QHash<long long, std::shared_ptr<SingleFlight<void>>> applying_;
   std::optional<QString> lastFingerprint_;
+  // Uploads and deletes this engine made; a cycle that made any keeps no fingerprint.
+  long long serverWrites_ = 0;
 };
 
 }  // namespace tw

@@ -80,6 +80,13 @@ class SyncDevice {
     app.initialize();
   }
 
+  // Lets every cycle and status refresh of the engine end before it goes.
+  ~SyncDevice() {
+    if (engine.isActive()) awaitTask(engine.setEnabled(false));
+    EXPECT_TRUE(waitUntil([this] { return engine.isIdle(); }));
+    processEvents();
+  }
+
   SqliteDatabase& db() { return app.database(); }
 
   void signIn() {

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -1204,6 +1205,8 @@ QCoro::Task<> SyncEngine::deleteAllCloudData() {
 QCoro::Task<> SyncEngine::refreshLocalStatuses() {
   const std::optional<long long> user = userId();
   if (!user) co_return;
+  ++refreshing_;
+  const auto done = qScopeGuard([this] { --refreshing_; });
   SqliteDatabase& db = database();
   const std::vector<DbRow> rows =
       db.query(QStringLiteral("SELECT id, job_uuid, cargo_type, owner_user_id, cloud_version, cloud_hash, "
@@ -1232,6 +1235,8 @@ QCoro::Task<> SyncEngine::refreshLocalStatuses() {
     co_await std::move(yielding);
   }
 }
+
+bool SyncEngine::isIdle() const { return !running_->running() && refreshing_ == 0 && applying_.isEmpty(); }
 
 void SyncEngine::acknowledgeConflicts() { state().acknowledgeConflicts(); }
 

@@ -137,6 +137,8 @@ class SyncEngine : public QObject {
   static Json moduleTables(const Json& document);
 
   bool isActive() const { return active_; }
+  // No cycle loop, status refresh or pending apply is running.
+  bool isIdle() const;
 
  private:
   struct Scope {
@@ -223,6 +225,7 @@ class SyncEngine : public QObject {
   std::optional<QString> lastFingerprint_;
   // Uploads and deletes this engine made; a cycle that made any keeps no fingerprint.
   long long serverWrites_ = 0;
+  int refreshing_ = 0;
 };
 
 }  // namespace tw

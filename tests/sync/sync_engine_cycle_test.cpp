@@ -31,6 +31,8 @@ struct MergeCase {
   std::vector<bool> uploaded;
 };
 
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
 class SyncMergeTest : public SyncCycleTest, public ::testing::WithParamInterface<MergeCase> {};
 
 TEST_P(SyncMergeTest, RequestsDuringACycleAreMerged) {

@@ -177,3 +177,152 @@ TEST_F(SyncTwoDevicesTest, CloudDataDeletedOnOneIsRecreatedByTheOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a fault strikes in the scenario below.
+enum class Step { listing, upload, download, cloudDelete };
+
+struct FaultCase {
+  const char* name;
+  Step step;
+  SyncServerDouble::Fault fault;
+  int times;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+// The laptop edits a shared job, the office creates a job and deletes
+// another; one request of the exchange goes wrong (and, for some faults, its
+// repeats), then good cycles follow.
+class SyncFaultTest : public TwoDevicesTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  static SyncDeviceSettings quickTimeouts() {
+    SyncDeviceSettings s;
+    s.timeout = std::chrono::milliseconds(2000);
+    return s;
+  }
+  std::unique_ptr<SyncDevice> a = device(QStringLiteral("Deck laptop"), quickTimeouts());
+  std::unique_ptr<SyncDevice> b = device(QStringLiteral("Office PC"), quickTimeouts());
+};
+
+TEST_P(SyncFaultTest, BothDevicesAgreeAfterTheNextGoodCyclesAndNoEditIsLost) {
+  const FaultCase& c = GetParam();
+  a->join();
+  b->join();
+  const long long edited = a->createJob(QStringLiteral("Edited"));
+  const long long survey = a->addSurvey(edited, 8.25);
+  const long long doomed = a->createJob(QStringLiteral("Doomed"));
+  a->sync();
+  b->sync();
+  const QString editedUuid = a->uuidOf(edited);
+  const QString doomedUuid = a->uuidOf(doomed);
+
+  a->setDraft(survey, 8.5);
+  const long long created = b->createJob(QStringLiteral("Office job"));
+  b->addSurvey(created, 3.5);
+  const QString createdUuid = b->uuidOf(created);
+  b->deleteJob(*b->idOf(doomedUuid));
+
+  std::string path;
+  std::string method = "GET";
+  switch (c.step) {
+    case Step::listing: path = SyncServerDouble::kJobsPath; break;
+    case Step::upload:
+      method = "PUT";
+      path = SyncServerDouble::jobPath(editedUuid.toStdString());
+      break;
+    case Step::download: path = SyncServerDouble::jobPath(createdUuid.toStdString()); break;
+    case Step::cloudDelete:
+      method = "DELETE";
+      path = SyncServerDouble::jobPath(doomedUuid.toStdString());
+      break;
+  }
+  server.injectFault(method, path, c.fault, c.times);
+  b->sync();
+  a->sync();
+  b->sync();
+  server.clearFaults();
+  for (int i = 0; i < 2; ++i) {
+    a->sync();
+    b->sync();
+  }
+
+  EXPECT_EQ(a->state.phase(), SyncPhase::idle);
+  EXPECT_EQ(b->state.phase(), SyncPhase::idle);
+  const auto printsA = a->fingerprints();
+  EXPECT_EQ(printsA, b->fingerprints());
+  EXPECT_EQ(printsA, serverFingerprints());
+  EXPECT_EQ(printsA.size(), 2u);
+  EXPECT_FALSE(a->idOf(doomedUuid));
+  ASSERT_TRUE(a->idOf(createdUuid));
+  ASSERT_TRUE(b->idOf(editedUuid));
+  const long long onB = *b->idOf(editedUuid);
+  EXPECT_EQ(b->db()
+                .queryFirst(QStringLiteral("SELECT draft_fwd_p FROM ds_surveys WHERE job_id = ?"), {onB})
+                .value_or(DbRow())
+                .asDouble(QStringLiteral("draft_fwd_p")),
+            8.5);
+  EXPECT_EQ(b->logRows(onB).count(QStringLiteral("Fwd P|8.25|8.5|2025-03-05T08:05:00.000Z|Deck laptop")), 1)
+      << b->logRows(onB).join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(record(doomedUuid)->deletedAt);
+  for (SyncDevice* d : {a.get(), b.get()}) {
+    EXPECT_EQ(d->count(QStringLiteral("SELECT COUNT(*) AS c FROM sync_pending_deletes")), 0) << d->name.toStdString();
+    EXPECT_EQ(d->count(QStringLiteral("SELECT COUNT(*) AS c FROM jobs WHERE cloud_error IS NOT NULL")), 0);
+    EXPECT_TRUE(QDir(d->docs + QStringLiteral("/../tmp/cloud_sync")).isEmpty());
+  }
+}
+
+using Fault = SyncServerDouble::Fault;
+
+INSTANTIATE_TEST_SUITE_P(Faults, SyncFaultTest,
+                         ::testing::Values(FaultCase{"ListingDropped", Step::listing, Fault::refuse(), 4},
+                                           FaultCase{"ListingServerError", Step::listing, Fault::status(503), 2},
+                                           FaultCase{"ListingTimeOut", Step::listing, Fault::delay(2600), 1},
+                                           FaultCase{"ListingSignedOut", Step::listing, Fault::unauthorized(), 4},
+                                           FaultCase{"ListingForbidden", Step::listing, Fault::status(403), 2},
+                                           FaultCase{"UploadDropped", Step::upload, Fault::refuse(), 2},
+                                           FaultCase{"UploadReplyLost", Step::upload, Fault::lostReply(), 1},
+                                           FaultCase{"UploadServerError", Step::upload, Fault::status(500), 1},
+                                           FaultCase{"UploadTimeOut", Step::upload, Fault::delay(2600), 1},
+                                           FaultCase{"UploadSignedOut", Step::upload, Fault::unauthorized(), 2},
+                                           FaultCase{"DownloadCutOff", Step::download, Fault::dropMidBody(), 1},
+                                           FaultCase{"DownloadStalled", Step::download, Fault::stallMidBody(2600), 1},
+                                           FaultCase{"DownloadServerError", Step::download, Fault::status(500), 1},
+                                           FaultCase{"DownloadWithoutVersion", Step::download, Fault::missingVersion(),
+                                                     1},
+                                           FaultCase{"DeleteServerError", Step::cloudDelete, Fault::status(500), 1},
+                                           FaultCase{"DeleteReplyLost", Step::cloudDelete, Fault::lostReply(), 1},
+                                           FaultCase{"DeleteSignedOut", Step::cloudDelete, Fault::unauthorized(), 2}),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST_F(SyncTwoDevicesTest, AVersionBumpedBetweenTheListingAndTheUploadIsMerged) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"));
+  const long long survey = a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  a->setDraft(survey, 8.75);
+  const std::shared_ptr<SyncServerDouble::Gate> gate =
+      server.holdNext("PUT", SyncServerDouble::jobPath(uuid.toStdString()));
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  const long long bumped = server.bumpVersion(kSyncUser, uuid.toStdString());
+  gate->release();
+  awaitTask(std::move(cycle));
+  EXPECT_EQ(a->state.statusOf(job), JobSyncStatus::conflictResolved);
+  EXPECT_EQ(record(uuid)->version, bumped + 1);
+  b->sync();
+  EXPECT_EQ(b->db()
+                .queryFirst(QStringLiteral("SELECT draft_fwd_p FROM ds_surveys WHERE job_id = ?"), {*b->idOf(uuid)})
+                .value_or(DbRow())
+                .asDouble(QStringLiteral("draft_fwd_p")),
+            8.75);
+  expectConsistent();
+}
+
+}  // namespace

@@ -80,17 +80,20 @@ CloudSyncIntroScreen::CloudSyncIntroScreen(QWidget* parent) : QWidget(parent) {
       new QPushButton(Icons::icon(QStringLiteral("open_in_new"), colors().primary), QStringLiteral("Privacy policy"));
   privacy->setObjectName(QStringLiteral("privacyPolicyButton"));
   setButtonStyle(privacy, ButtonStyle::Text);
-  privacy->setLayoutDirection(Qt::RightToLeft);
   connect(privacy, &QPushButton::clicked, this, &CloudSyncIntroScreen::openPrivacyPolicy);
   column->addSpacing(8);
   column->addWidget(privacy, 0, Qt::AlignLeft);
   column->addStretch();
   pageLayout->addWidget(scroll, 1);
 
-  // Always in reach below the scrolling part.
-  auto* buttons = new QWidget(page);
-  buttons->setObjectName(QStringLiteral("introButtonsWidget"));
+  // Always in reach below the scrolling part, as wide as the text column.
+  auto* buttonRow = new QWidget(page);
+  buttonRow->setObjectName(QStringLiteral("introButtonsWidget"));
+  auto* centring2 = new QHBoxLayout(buttonRow);
+  centring2->setContentsMargins(0, 0, 0, 0);
+  auto* buttons = new QWidget(buttonRow);
   buttons->setMaximumWidth(640);
+  centring2->addWidget(buttons);
   auto* buttonColumn = new QVBoxLayout(buttons);
   buttonColumn->setContentsMargins(16, 8, 16, 16);
   buttonColumn->setSpacing(4);
@@ -102,9 +105,7 @@ CloudSyncIntroScreen::CloudSyncIntroScreen(QWidget* parent) : QWidget(parent) {
   setButtonStyle(notNow, ButtonStyle::Text);
   buttonColumn->addWidget(turnOn);
   buttonColumn->addWidget(notNow);
-  pageLayout->addWidget(buttons, 0, Qt::AlignHCenter);
-  buttons->setMinimumWidth(0);
-  buttons->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  pageLayout->addWidget(buttonRow);
   connect(turnOn, &QPushButton::clicked, this, [this] { close(true); });
   connect(notNow, &QPushButton::clicked, this, [this] { close(false); });
   frame->setBody(page, BodyWidth::Full);

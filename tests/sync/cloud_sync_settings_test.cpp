@@ -185,6 +185,7 @@ TEST_F(CloudSyncSettingsTest, DeletingAllCloudDataWithEachOutcome) {
   } outcomes[] = {
       {SyncServerDouble::Fault::refuse(), 4, "You're offline — try again when connected"},
       {SyncServerDouble::Fault::status(500), 1, "Couldn't reach the cloud — try again later"},
+      {SyncServerDouble::Fault::unauthorized(), 2, "Sign in again, then try once more"},
       {std::nullopt, 0, "Your cloud data has been deleted"},
   };
   const ExpectedConfirm question{

@@ -130,9 +130,15 @@ TEST_F(RecentlyDeletedTest, TheScreenShowsCardsAndRestores) {
       server.holdNext("POST", SyncServerDouble::jobPath("u-1") + "/restore");
   button->click();
   ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
-  button = screen.findChild<QPushButton*>(QStringLiteral("restoreButton"));
-  EXPECT_EQ(button->text(), QStringLiteral("Restoring…"));
-  EXPECT_FALSE(button->isEnabled());
+  // The list is drawn again; the old button goes with the old list.
+  const auto restoringButton = [&]() -> QPushButton* {
+    for (QPushButton* b : screen.findChildren<QPushButton*>(QStringLiteral("restoreButton"))) {
+      if (b->text() == QStringLiteral("Restoring…")) return b;
+    }
+    return nullptr;
+  };
+  ASSERT_TRUE(waitUntil([&] { return restoringButton() != nullptr; }));
+  EXPECT_FALSE(restoringButton()->isEnabled());
   gate->release();
   ASSERT_TRUE(waitUntil([&] { return screen.controller()->jobs().empty(); }));
   ASSERT_TRUE(waitUntil([&] { return screen.findChild<QLabel*>(QStringLiteral("emptyLabel")) != nullptr; }));

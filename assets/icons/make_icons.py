@@ -18,6 +18,9 @@ from fontTools.pens.transformPen import TransformPen
 from fontTools.ttLib import TTFont
 
 ICONS = {
+    "arrow_upward": "arrow_upward",
+    "delete_forever": "delete_forever",
+    "restore_from_trash": "restore_from_trash",
     # hub and modules
     "straighten": "straighten",
     "view_quilt": "view_quilt",
@@ -83,6 +86,7 @@ ICONS = {
     "cloud": "cloud",
     "cloud_done": "cloud_done",
     "cloud_off": "cloud_off",
+    "cloud_queue": "cloud_queue",
     "cloud_upload": "cloud_upload",
     "sync": "sync",
     "sync_problem": "sync_problem",

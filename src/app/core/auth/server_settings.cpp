@@ -15,6 +15,7 @@ const ServerSetting ServerSettings::kExtractionServer{"extraction_base_url", "TI
                                                       "https://extract.tidewick.app"};
 const ServerSetting ServerSettings::kSyncServer{"sync_base_url", "TIDEWICK_SYNC_BASE_URL", "https://sync.tidewick.app"};
 const ServerSetting ServerSettings::kRegistrationSite{"registration_site", "TIDEWICK_REGISTRATION_SITE", ""};
+const ServerSetting ServerSettings::kPrivacyPage{"privacy_page_url", "TIDEWICK_PRIVACY_PAGE_URL", ""};
 
 namespace {
 
@@ -47,6 +48,11 @@ QString ServerSettings::configured(const ServerSetting& setting) {
 QString ServerSettings::registrationSite() {
   if (auto value = explicitValue(kRegistrationSite)) return *value;
   return QUrl(accountBaseUrl()).host();
+}
+
+QString ServerSettings::privacyPageUrl() {
+  if (auto value = explicitValue(kPrivacyPage)) return *value;
+  return accountBaseUrl() + QStringLiteral("/tidewick-privacy/");
 }
 
 bool ServerSettings::isLoopbackHost(const QString& host) {

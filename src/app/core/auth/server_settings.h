@@ -33,6 +33,9 @@ class ServerSettings {
   // "registration_site" / TIDEWICK_REGISTRATION_SITE; by default the account
   // server's host name.
   static const ServerSetting kRegistrationSite;
+  // "privacy_page_url" / TIDEWICK_PRIVACY_PAGE_URL; by default the account
+  // server's address followed by "/tidewick-privacy/".
+  static const ServerSetting kPrivacyPage;
 
   // The configured text: the environment variable when set and not blank,
   // else the preference when set and not blank, else the default. Trimmed,
@@ -46,6 +49,8 @@ class ServerSettings {
   // The registration site as shown to the user: the setting, or the account
   // server's host name when neither the variable nor the preference is set.
   static QString registrationSite();
+  // The privacy policy page's address.
+  static QString privacyPageUrl();
 
   // A base address requests may be sent to: scheme and host (an optional port
   // and path), https, or http on a loopback host; no user info, query or

@@ -13,10 +13,11 @@ QString SyncStore::now(SqliteDatabase& db) {
   return RowReader(row ? *row : empty, "SyncStore.now").requiredText("t");
 }
 
-void SyncStore::stamp(SqliteDatabase& db, long long jobId, const QString& contentHash, long long version) {
-  db.execute(QStringLiteral("UPDATE jobs SET cloud_version = ?, cloud_hash = ?, "
+bool SyncStore::stamp(SqliteDatabase& db, long long jobId, const QString& contentHash, long long version) {
+  return db.execute(
+             QStringLiteral("UPDATE jobs SET cloud_version = ?, cloud_hash = ?, "
                             "cloud_synced_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), cloud_error = NULL WHERE id = ?"),
-             {version, contentHash, jobId});
+             {version, contentHash, jobId}) > 0;
 }
 
 void SyncStore::setError(SqliteDatabase& db, long long jobId, const QString& error) {
@@ -54,6 +55,12 @@ QStringList SyncStore::pendingDeletes(SqliteDatabase& db) {
     uuids << RowReader(row, "SyncStore.pendingDeletes").requiredText("job_uuid");
   }
   return uuids;
+}
+
+void SyncStore::enqueueDelete(SqliteDatabase& db, const QString& jobUuid) {
+  db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_pending_deletes (job_uuid, requested_at) "
+                            "VALUES (?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"),
+             {jobUuid});
 }
 
 void SyncStore::enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId) {

@@ -25,8 +25,9 @@ class SyncStore {
   // SQLite's current UTC time; a null answer is a broken database (RowTypeError).
   static QString now(SqliteDatabase& db);
 
-  // Records an upload or download of the job: version, hash, the time, and no error.
-  static void stamp(SqliteDatabase& db, long long jobId, const QString& contentHash, long long version);
+  // Records an upload or download of the job: version, hash, the time, and no
+  // error. False when no such job exists (any more).
+  static bool stamp(SqliteDatabase& db, long long jobId, const QString& contentHash, long long version);
   static void setError(SqliteDatabase& db, long long jobId, const QString& error);
 
   static void clearDirty(SqliteDatabase& db, long long jobId);
@@ -39,6 +40,9 @@ class SyncStore {
 
   // Job UUIDs of the pending cloud deletes, oldest request first.
   static QStringList pendingDeletes(SqliteDatabase& db);
+
+  // Queues a cloud delete of the job UUID (a newer request replaces an older one).
+  static void enqueueDelete(SqliteDatabase& db, const QString& jobUuid);
 
   // Queues a cloud delete for the job when it has a cloud copy (a job_uuid
   // and cloud_version above 0); a job that never reached the cloud leaves

@@ -6,8 +6,7 @@
 #include "modules/hold_condition/screens/hc_area_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -27,14 +26,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tw {
 namespace {
-
-enum Page { kLoadingPage, kErrorPage, kContentPage };
 
 QLabel* mutedLabel(const QString& text, const QString& objectName, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -115,18 +111,7 @@ HcAreaScreen::HcAreaScreen(HcAreaController* controller, QWidget* parent)
   gradeAction_ = frame_->addAction(QStringLiteral("edit"), QStringLiteral("Grade & notes"),
                                    QStringLiteral("gradeNotesToolButton"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("areaPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("areaPagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("area"), {16, 12, 16, 24}, 10);
   QWidget* content = body.column;
@@ -177,7 +162,7 @@ HcAreaScreen::HcAreaScreen(HcAreaController* controller, QWidget* parent)
   findingsLayout_->setSpacing(8);
   column->addWidget(findingsHost_);
   column->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   connect(gradeAction_, &QToolButton::clicked, this, [this]() { runAndForget(editGradeAndNotes()); });
@@ -199,17 +184,11 @@ void HcAreaScreen::render() {
   const HcAreaController& c = *controller_;
   frame_->setTitle(c.title());
   if (!c.loadError().isEmpty()) {
-    if (shownError_ != c.loadError()) {
-      qDeleteAll(errorPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-      shownError_ = c.loadError();
-      errorPage_->layout()->addWidget(new LoadErrorPanel(
-          shownError_, [this]() { controller_->load(); }, errorPage_));
-    }
-    pages_->setCurrentIndex(kErrorPage);
+    pages_->showError(c.loadError(), [this]() { controller_->load(); });
     return;
   }
   if (!c.area() || c.isLoading()) {
-    pages_->setCurrentIndex(kLoadingPage);
+    pages_->showLoading();
     return;
   }
   summary_->setVisible(c.hasSummary());
@@ -220,7 +199,7 @@ void HcAreaScreen::render() {
   photoCount_->setText(QString::number(c.areaPhotoCount()));
   issuesHeading_->setText(c.issuesHeading());
   renderFindings();
-  pages_->setCurrentIndex(kContentPage);
+  pages_->showContent();
 }
 
 void HcAreaScreen::renderFindings() {

@@ -9,11 +9,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tw {
+
+class LoadStatePages;
 
 class HcAreaController;
 class HcListTile;
@@ -41,9 +42,7 @@ class HcAreaScreen : public QWidget {
   HcAreaController* controller_;
   ScreenFrame* frame_;
   QToolButton* gradeAction_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  QString shownError_;
+  LoadStatePages* pages_;
   QWidget* summary_;
   QLabel* gradeLine_;
   QLabel* notes_;

@@ -10,8 +10,7 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/job_actions_sheet.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -36,8 +34,6 @@ namespace tw {
 namespace {
 
 using namespace std::chrono_literals;
-
-enum Page { kLoadingPage, kErrorPage, kContentPage };
 
 }  // namespace
 
@@ -57,18 +53,7 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
   setObjectName(QStringLiteral("hcHomeScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Hold Condition"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("homePagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("homePagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("hcHome"), {16, 12, 16, 24}, 10);
   QWidget* content = body.column;
@@ -104,7 +89,7 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
   guide->setObjectName(QStringLiteral("userGuideTile"));
   body.layout->addWidget(makeCardWith(guide, QStringLiteral("userGuideCardFrame"), content));
   body.layout->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   connect(create, &QPushButton::clicked, this, &HcHomeScreen::createJob);
@@ -121,24 +106,17 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
 void HcHomeScreen::render() {
   const HcHomeController& c = *controller_;
   if (c.isLoading()) {
-    pages_->setCurrentIndex(kLoadingPage);
+    pages_->showLoading();
     return;
   }
   if (!c.error().isEmpty()) {
-    if (shownError_ != c.error() || errorPage_->findChildren<LoadErrorPanel*>().isEmpty()) {
-      for (QWidget* old : errorPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-      shownError_ = c.error();
-      errorPage_->layout()->addWidget(new LoadErrorPanel(
-          shownError_, [this]() { controller_->retry(); }, errorPage_));
-    }
-    pages_->setCurrentIndex(kErrorPage);
+    pages_->showError(c.error(), [this]() { controller_->retry(); });
     return;
   }
-  shownError_.clear();
   heading_->setText(c.activeHeading());
   completedCount_->setText(QString::number(c.completedCount()));
   renderJobs();
-  pages_->setCurrentIndex(kContentPage);
+  pages_->showContent();
 }
 
 void HcHomeScreen::renderJobs() {

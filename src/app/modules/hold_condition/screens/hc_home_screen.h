@@ -10,10 +10,11 @@
 #include <functional>
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tw {
+
+class LoadStatePages;
 
 class HcHomeController;
 class ScreenFrame;
@@ -51,9 +52,7 @@ class HcHomeScreen : public QWidget {
   HcJobExporter exporter_;
   HcJobImporter importer_;
   ScreenFrame* frame_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  QString shownError_;
+  LoadStatePages* pages_;
   QLabel* heading_;
   QWidget* jobsHost_;
   QVBoxLayout* jobsLayout_;

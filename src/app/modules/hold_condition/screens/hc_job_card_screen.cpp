@@ -13,8 +13,7 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
@@ -33,7 +32,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,8 +41,6 @@ namespace tw {
 namespace {
 
 using namespace std::chrono_literals;
-
-enum Page { kLoadingPage, kErrorPage, kContentPage };
 
 // A summary row: an icon and a text.
 QWidget* iconRow(const QString& iconName, QLabel* text, QWidget* parent) {
@@ -146,18 +142,7 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   editAction_ =
       frame_->addAction(QStringLiteral("edit"), QStringLiteral("Edit Job"), QStringLiteral("editJobToolButton"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("jobCardPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("jobCardPagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("hcJobCard"), {16, 8, 16, 24}, 10);
   QWidget* content = body.column;
@@ -242,7 +227,7 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   toggle_->setFixedHeight(52);
   column->addWidget(toggle_);
   column->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   connect(editAction_, &QToolButton::clicked, this, [this]() { runAndForget(editJob()); });
@@ -269,17 +254,11 @@ void HcJobCardScreen::render() {
   frame_->setTitle(c.title());
   editAction_->setVisible(c.canEdit());
   if (!c.loadError().isEmpty()) {
-    if (shownError_ != c.loadError()) {
-      qDeleteAll(errorPage_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-      shownError_ = c.loadError();
-      errorPage_->layout()->addWidget(new LoadErrorPanel(
-          shownError_, [this]() { controller_->load(); }, errorPage_));
-    }
-    pages_->setCurrentIndex(kErrorPage);
+    pages_->showError(c.loadError(), [this]() { controller_->load(); });
     return;
   }
   if (!c.job() || c.isLoading()) {
-    pages_->setCurrentIndex(kLoadingPage);
+    pages_->showLoading();
     return;
   }
   vesselLine_->setText(c.vesselLine());
@@ -299,7 +278,7 @@ void HcJobCardScreen::render() {
   const bool completed = c.isCompleted();
   toggle_->setText(completed ? QStringLiteral("Reactivate Job") : QStringLiteral("Complete Job"));
   setButtonStyle(toggle_, completed ? ButtonStyle::Outlined : ButtonStyle::Filled);
-  pages_->setCurrentIndex(kContentPage);
+  pages_->showContent();
 }
 
 void HcJobCardScreen::renderParticulars() {

@@ -11,11 +11,12 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 namespace tw {
+
+class LoadStatePages;
 
 class HcJobCardController;
 class HcListTile;
@@ -52,9 +53,7 @@ class HcJobCardScreen : public QWidget {
   HcJobCardController* controller_;
   ScreenFrame* frame_;
   QToolButton* editAction_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  QString shownError_;
+  LoadStatePages* pages_;
   QLabel* vesselLine_;
   QLabel* completedBadge_;
   QLabel* vessel_;

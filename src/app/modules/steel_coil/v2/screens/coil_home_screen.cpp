@@ -11,8 +11,7 @@
 #include "modules/steel_coil/v2/screens/coil_home_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/widgets/job_actions_sheet.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -29,7 +28,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -39,8 +37,6 @@ namespace tw::coil {
 using namespace std::chrono_literals;
 
 namespace {
-
-enum Page { LoadingPage, ErrorPage, ContentPage };
 
 const QColor kDeleteRed(0xD3, 0x2F, 0x2F);
 
@@ -52,18 +48,7 @@ CoilInspectionHomeScreen::CoilInspectionHomeScreen(CoilHomeController* controlle
   setObjectName(QStringLiteral("coilHomeScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Coil Inspection"));
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("coilHomePagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* spinner = new ProgressCircle(36, loadingPage);
-  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
-  pages_->addWidget(errorPage_);
+  pages_ = new LoadStatePages(QStringLiteral("coilHomePagesStackedWidget"));
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("coilHome"), {16, 12, 16, 24}, 10);
   QWidget* column = body.column;
@@ -104,7 +89,7 @@ CoilInspectionHomeScreen::CoilInspectionHomeScreen(CoilHomeController* controlle
   version_->installEventFilter(this);
   body.layout->addWidget(version_, 0, Qt::AlignHCenter);
   body.layout->addStretch(1);
-  pages_->addWidget(body.scroll);
+  pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
   connect(create, &QPushButton::clicked, this, &CoilInspectionHomeScreen::createJob);
@@ -139,25 +124,17 @@ bool CoilInspectionHomeScreen::eventFilter(QObject* watched, QEvent* event) {
 void CoilInspectionHomeScreen::render() {
   version_->setText(controller_->versionText());
   if (controller_->isLoading()) {
-    pages_->setCurrentIndex(LoadingPage);
+    pages_->showLoading();
     return;
   }
   if (!controller_->error().isEmpty()) {
-    if (!errorPanel_ || shownError_ != controller_->error()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
-      shownError_ = controller_->error();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(controller_->retryLoad()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
-    }
-    pages_->setCurrentIndex(ErrorPage);
+    pages_->showError(controller_->error(), [this]() { runAndForget(controller_->retryLoad()); });
     return;
   }
   header_->setText(controller_->activeHeader());
   pastJobs_->setCount(controller_->completedCount());
   renderJobs();
-  pages_->setCurrentIndex(ContentPage);
+  pages_->showContent();
 }
 
 void CoilInspectionHomeScreen::renderJobs() {

@@ -14,11 +14,10 @@
 #include <functional>
 
 class QLabel;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace tw {
-class LoadErrorPanel;
+class LoadStatePages;
 class ScreenFrame;
 }  // namespace tw
 
@@ -59,10 +58,7 @@ class CoilInspectionHomeScreen : public QWidget {
   CoilHomeController* controller_;
   ExportJob exportJob_;
   ScreenFrame* frame_;
-  QStackedWidget* pages_;
-  QWidget* errorPage_;
-  LoadErrorPanel* errorPanel_ = nullptr;
-  QString shownError_;
+  LoadStatePages* pages_;
   QLabel* header_;
   QWidget* jobsHost_;
   QVBoxLayout* jobsLayout_;

@@ -6,6 +6,7 @@
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/input/input_filters.h"
+#include "shared/widgets/form_fields.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -40,14 +41,6 @@ using namespace std::chrono_literals;
 
 enum Page { kLoadingPage, kFormPage };
 enum PhotoPage { kSaveFirstPage, kPhotosPage };
-
-QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  setTextStyle(label, TextStyle::Label);
-  setTextColor(label, colors().onSurfaceVariant);
-  label->setBuddy(buddy);
-  return label;
-}
 
 template <typename E>
 QComboBox* enumBox(const QString& objectName, QWidget* parent, bool withNotSet = false) {
@@ -126,13 +119,13 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   notes_->setTabChangesFocus(true);
   notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 3 + 24);
 
-  column->addWidget(fieldLabel(QStringLiteral("Damage Type *"), damageType_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Damage Type *"), damageType_, form));
   column->addWidget(damageType_);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Component *"), component_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Component *"), component_, form));
   column->addWidget(component_);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Position"), position_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Position"), position_, form));
   column->addWidget(position_);
   column->addSpacing(8);
   auto* frames = new QHBoxLayout;
@@ -141,22 +134,22 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
        {std::pair{QStringLiteral("Frame from"), frameFrom_}, {QStringLiteral("Frame to"), frameTo_}}) {
     auto* half = new QVBoxLayout;
     half->setSpacing(6);
-    half->addWidget(fieldLabel(text, edit, form));
+    half->addWidget(makeFieldLabel(text, edit, form));
     half->addWidget(edit);
     frames->addLayout(half, 1);
   }
   column->addLayout(frames);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Severity"), severity_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Severity"), severity_, form));
   column->addWidget(severity_);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Extent"), extent_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Extent"), extent_, form));
   column->addWidget(extent_);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Action Required"), action_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Action Required"), action_, form));
   column->addWidget(action_);
   column->addSpacing(8);
-  column->addWidget(fieldLabel(QStringLiteral("Notes"), notes_, form));
+  column->addWidget(makeFieldLabel(QStringLiteral("Notes"), notes_, form));
   column->addWidget(notes_);
 
   column->addWidget(makeSectionLabel(QStringLiteral("Photos"), QStringLiteral("photosHeadingLabel"), form));

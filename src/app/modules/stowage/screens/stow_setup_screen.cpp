@@ -6,6 +6,7 @@
 #include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
 #include "shared/input/input_filters.h"
+#include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
@@ -38,23 +39,8 @@
 namespace tw {
 namespace {
 
-QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  setTextStyle(label, TextStyle::Label);
-  setTextColor(label, colors().onSurfaceVariant);
-  label->setBuddy(buddy);
-  return label;
-}
-
-QLineEdit* lineField(const QString& objectName, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(objectName);
-  edit->setMinimumHeight(40);
-  return edit;
-}
-
 QLineEdit* decimalField(const QString& objectName, QWidget* parent) {
-  QLineEdit* edit = lineField(objectName, parent);
+  QLineEdit* edit = makeLineField(objectName, parent);
   edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
   edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   return edit;
@@ -129,15 +115,15 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
   units_->setObjectName(QStringLiteral("unitsComboBox"));
   units_->addItems({QStringLiteral("cuft"), QStringLiteral("m3")});
   units_->setMinimumHeight(40);
-  vessel_ = lineField(QStringLiteral("vesselLineEdit"), form);
-  refNo_ = lineField(QStringLiteral("refNoLineEdit"), form);
+  vessel_ = makeLineField(QStringLiteral("vesselLineEdit"), form);
+  refNo_ = makeLineField(QStringLiteral("refNoLineEdit"), form);
   loadport_ = new PortField(QString(), form);
   loadport_->setObjectName(QStringLiteral("loadportPortField"));
   loadport_->lineEdit()->setMinimumHeight(40);
   dischargePort_ = new PortField(QString(), form);
   dischargePort_->setObjectName(QStringLiteral("dischargePortPortField"));
   dischargePort_->lineEdit()->setMinimumHeight(40);
-  cargo_ = lineField(QStringLiteral("cargoDescriptionLineEdit"), form);
+  cargo_ = makeLineField(QStringLiteral("cargoDescriptionLineEdit"), form);
   cargo_->setPlaceholderText(QStringLiteral("e.g. Mixed Steel Scrap"));
   contractQty_ = decimalField(QStringLiteral("contractQtyLineEdit"), form);
   tolerance_ = decimalField(QStringLiteral("toleranceLineEdit"), form);
@@ -153,7 +139,7 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
       {"Tolerance (%)", tolerance_},
   };
   for (const auto& [label, field] : fields) {
-    column->addWidget(fieldLabel(QString::fromUtf8(label), field, form));
+    column->addWidget(makeFieldLabel(QString::fromUtf8(label), field, form));
     QWidget* placed = field == loadport_->lineEdit()        ? loadport_
                       : field == dischargePort_->lineEdit() ? static_cast<QWidget*>(dischargePort_)
                                                             : field;

@@ -3,6 +3,7 @@
 #include "modules/stowage/models/stow_grade_palette.h"
 #include "modules/stowage/screens/stow_setup_controller.h"
 #include "shared/input/input_filters.h"
+#include "shared/widgets/form_fields.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -42,14 +43,6 @@ QVBoxLayout* dialogLayout(KitDialog* dialog, const QString& titleText) {
   layout->addWidget(title);
   layout->addSpacing(6);
   return layout;
-}
-
-QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  setTextStyle(label, TextStyle::Label);
-  setTextColor(label, colors().onSurfaceVariant);
-  label->setBuddy(buddy);
-  return label;
 }
 
 QLineEdit* decimalField(const QString& objectName, const QString& text, QWidget* parent) {
@@ -96,7 +89,7 @@ StowCapacityDialog::StowCapacityDialog(long long holdNo, const QString& unitLabe
   setObjectName(QStringLiteral("capacityDialog"));
   QVBoxLayout* layout = dialogLayout(this, StowSetupController::holdTitle(holdNo) + QStringLiteral(" capacity"));
   field_ = decimalField(QStringLiteral("capacityLineEdit"), capacityText, this);
-  layout->addWidget(fieldLabel(QStringLiteral("Capacity (") + unitLabel + QStringLiteral(")"), field_, this));
+  layout->addWidget(makeFieldLabel(QStringLiteral("Capacity (") + unitLabel + QStringLiteral(")"), field_, this));
   layout->addWidget(field_);
   QPushButton* save = addButtons(this, layout);
   connect(save, &QPushButton::clicked, this, [this]() { finishWith(field_->text()); });
@@ -118,11 +111,11 @@ StowGradeDialog::StowGradeDialog(const QString& sfUnitLabel, std::uint32_t colou
   name_->setObjectName(QStringLiteral("nameLineEdit"));
   name_->setMinimumHeight(40);
   name_->setValidator(new CapitalsValidator(name_));
-  layout->addWidget(fieldLabel(QStringLiteral("Grade / Cargo Name"), name_, this));
+  layout->addWidget(makeFieldLabel(QStringLiteral("Grade / Cargo Name"), name_, this));
   layout->addWidget(name_);
 
   sf_ = decimalField(QStringLiteral("sfLineEdit"), sfText, this);
-  layout->addWidget(fieldLabel(QStringLiteral("Assumed SF (") + sfUnitLabel + QStringLiteral(")"), sf_, this));
+  layout->addWidget(makeFieldLabel(QStringLiteral("Assumed SF (") + sfUnitLabel + QStringLiteral(")"), sf_, this));
   layout->addWidget(sf_);
   auto* help = new QLabel(QStringLiteral("Optional - used by the planner"), this);
   help->setObjectName(QStringLiteral("sfHelpLabel"));
@@ -131,7 +124,7 @@ StowGradeDialog::StowGradeDialog(const QString& sfUnitLabel, std::uint32_t colou
   layout->addWidget(help);
 
   layout->addSpacing(6);
-  layout->addWidget(fieldLabel(QStringLiteral("Colour"), nullptr, this));
+  layout->addWidget(makeFieldLabel(QStringLiteral("Colour"), nullptr, this));
   auto* grid = new QGridLayout;
   grid->setSpacing(10);
   for (size_t i = 0; i < kStowGradePalette.size(); ++i) {

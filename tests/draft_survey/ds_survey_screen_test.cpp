@@ -23,6 +23,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tw;
 using namespace std::chrono_literals;
@@ -337,6 +338,35 @@ TEST_F(DsSurveyScreenTest, DeductionsCardNeedsAnAccountAndBackWritesFirst) {
   test::awaitTask(screen->backGuard()->requestBack());
   test::processEvents();
   EXPECT_EQ(row(initial).asDouble(QStringLiteral("draft_fwd_p")), 9.15);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DsSurveyScreenTest, PickingADateWithoutATimeAndDeletingTheSurvey) {
+  DsSurveyScreen* screen = openScreen(initial);
+  ASSERT_TRUE(screen);
+  QTest::mouseClick(find<QToolButton>("surveyedAtPickToolButton"), Qt::LeftButton);
+  test::processEvents();
+  ASSERT_TRUE(answerDatePicker(QDate(2025, 3, 5)));
+  test::processEvents();
+  ASSERT_TRUE(dismissPicker());
+  test::processEvents();
+  EXPECT_EQ(find<QLabel>("surveyedAtValueLabel")->text(), QStringLiteral("2025-03-05 00:00"));
+  EXPECT_FALSE(find<QToolButton>("surveyedAtClearToolButton")->isHidden());
+  EXPECT_EQ(screen->controller()->writer()->pending().asText(QStringLiteral("surveyed_at")),
+            QStringLiteral("2025-03-05T00:00:00.000"));
+
+  find<QAction>("deleteSurveyAction")->trigger();
+  test::processEvents();
+  ASSERT_TRUE(expectConfirm({QStringLiteral("Delete the Initial Survey survey?"),
+                             QStringLiteral("Its readings, deductions and tanks are removed. This cannot be undone."),
+                             QStringLiteral("Delete")},
+                            test::ConfirmAnswer::Confirm));
+  test::processEvents();
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM ds_surveys WHERE id = ?"), {initial}), 0);
+  EXPECT_NE(nav().currentRoute()->name(), QStringLiteral("/test/survey"));
 }
 
 }  // namespace

@@ -82,8 +82,11 @@ TEST_F(CoilEntryScreenTest, ScannerShowsUntilABarcodeIsCommittedThenTheFieldLock
   EXPECT_FALSE(barcode->isReadOnly());
 
   // A detection passes its first value trimmed; a burst makes one coil.
-  Q_EMIT scanner->scanner()->detected({QStringLiteral("  SC-100 "), QStringLiteral("OTHER")});
-  Q_EMIT scanner->scanner()->detected({QStringLiteral("SC-100")});
+  // The scanner may already be gone when the burst's second detection would
+  // come (the committed barcode closes it).
+  QPointer<LiveBarcodeScanner> live(scanner->scanner());
+  Q_EMIT live->detected({QStringLiteral("  SC-100 "), QStringLiteral("OTHER")});
+  if (live) Q_EMIT live->detected({QStringLiteral("SC-100")});
   processEvents();
   EXPECT_EQ(coils.listCoilsForJob(job.id).size(), 1);
   EXPECT_EQ(title(), QStringLiteral("MV Nordic Star · Coil 1"));

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -354,6 +355,9 @@ TEST_F(DsSurveyScreenTest, PickingADateWithoutATimeAndDeletingTheSurvey) {
   ASSERT_TRUE(dismissPicker());
   test::processEvents();
   EXPECT_EQ(find<QLabel>("surveyedAtValueLabel")->text(), QStringLiteral("2025-03-05 00:00"));
+  EXPECT_FALSE(screen->controller()->writer()->pending().has(QStringLiteral("notes"))) << "the load stages nothing";
+  QTest::keyClicks(find<QPlainTextEdit>("notesPlainTextEdit"), QStringLiteral("Calm"));
+  EXPECT_EQ(screen->controller()->writer()->pending().asText(QStringLiteral("notes")), QStringLiteral("Calm"));
   EXPECT_FALSE(find<QToolButton>("surveyedAtClearToolButton")->isHidden());
   EXPECT_EQ(screen->controller()->writer()->pending().asText(QStringLiteral("surveyed_at")),
             QStringLiteral("2025-03-05T00:00:00.000"));

@@ -383,7 +383,16 @@ void DsSurveyScreen::build() {
   f->addWidget(deductions);
 
   f->addWidget(makeSectionLabel(QStringLiteral("Notes"), QStringLiteral("notesSectionLabel"), form_));
-  addText(f, QStringLiteral("notes"), QStringLiteral("Notes"));
+  // Four lines of free text.
+  notes_ = new QPlainTextEdit(form_);
+  notes_->setObjectName(QStringLiteral("notesPlainTextEdit"));
+  notes_->setTabChangesFocus(true);
+  notes_->setFixedHeight(notes_->fontMetrics().lineSpacing() * 4 + 24);
+  f->addWidget(makeFieldLabel(QStringLiteral("Notes"), notes_, form_));
+  f->addWidget(notes_);
+  connect(notes_, &QPlainTextEdit::textChanged, this, [this]() {
+    if (!fillingNotes_) controller_->editText(QStringLiteral("notes"), notes_->toPlainText());
+  });
   f->addStretch(1);
   arrange(false);
 }
@@ -420,6 +429,13 @@ void DsSurveyScreen::fillFields() {
   for (const auto& [column, edit] : edits_) {
     const QString text = controller_->text(column);
     if (edit->text() != text) edit->setText(text);
+  }
+  // Loaded text is not an edit: nothing is staged for it.
+  const QString notes = controller_->text(QStringLiteral("notes"));
+  if (notes_->toPlainText() != notes) {
+    fillingNotes_ = true;
+    notes_->setPlainText(notes);
+    fillingNotes_ = false;
   }
 }
 

@@ -25,6 +25,7 @@ class QComboBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
@@ -114,6 +115,8 @@ class DsSurveyScreen : public QWidget {
   QLabel* mtcMinusLabel_ = nullptr;
   QWidget* mtcWarning_ = nullptr;
   QLabel* deductionsValue_ = nullptr;
+  QPlainTextEdit* notes_ = nullptr;
+  bool fillingNotes_ = false;
   bool wide_ = false;
 };
 

@@ -47,6 +47,11 @@ void StagedWriter::stage(const QString& column, DbValue value) {
 
 void StagedWriter::cancel() { timer_->stop(); }
 
+void StagedWriter::discard() {
+  timer_->stop();
+  pending_.clear();
+}
+
 DbRow StagedWriter::pending() const { return toRow(pending_); }
 
 bool StagedWriter::isScheduled() const { return timer_->isActive(); }

@@ -56,6 +56,9 @@ class StagedWriter : public QObject {
   void stage(const QString& column, DbValue value);
   // Stops the timer; the pending values stay.
   void cancel();
+  // Stops the timer and drops the pending values unwritten (the row they
+  // were for is being deleted).
+  void discard();
 
   bool hasPending() const { return !pending_.empty(); }
   // The pending values in first-staged order.

@@ -440,10 +440,11 @@ void DsDeductionsScreen::rebuildCards() {
       connect(remove, &QToolButton::clicked, this,
               [this, category, tank]() { runAndForget(deleteTankFromIcon(category, tank)); });
       // Only a swipe towards the start deletes; it asks the icon's question.
-      SwipeToAct::attach(card,
-                         SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true,
-                                     [this, category, tank]() { runAndForget(deleteTankFromIcon(category, tank)); }},
-                         std::nullopt);
+      SwipeToAct::attachDirectional(
+          card,
+          SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true,
+                      [this, category, tank]() { runAndForget(deleteTankFromIcon(category, tank)); }},
+          std::nullopt);
       s.cardsLayout->addWidget(card);
     }
   }

@@ -119,13 +119,13 @@ TEST_F(DsPastJobsTest, SummaryLinesAndSubtitles) {
   for (const auto& [surveys, text] : std::vector<std::pair<int, QString>>{
            {1, QStringLiteral("1 survey")}, {0, QStringLiteral("0 surveys")}, {2, QStringLiteral("2 surveys")}}) {
     SCOPED_TRACE(text.toStdString());
-    const std::vector<DsSummaryLine> lines = dsJobSummaryLines(job, surveys);
+    const std::vector<DsJobSummaryRow> lines = dsJobSummaryLines(job, surveys);
     ASSERT_EQ(lines.size(), 5u) << "no completion time, no Completed line";
-    EXPECT_EQ(lines[0], (DsSummaryLine{QStringLiteral("Vessel"), QStringLiteral("\u2014")}));
-    EXPECT_EQ(lines[1], (DsSummaryLine{QStringLiteral("Port"), QStringLiteral("\u2014")}));
-    EXPECT_EQ(lines[2], (DsSummaryLine{QStringLiteral("Date"), QStringLiteral("2026-03-05")}));
-    EXPECT_EQ(lines[3], (DsSummaryLine{QStringLiteral("Operation"), QStringLiteral("Loading")}));
-    EXPECT_EQ(lines[4], (DsSummaryLine{QStringLiteral("Surveys"), text}));
+    EXPECT_EQ(lines[0], (DsJobSummaryRow{QStringLiteral("Vessel"), QStringLiteral("\u2014")}));
+    EXPECT_EQ(lines[1], (DsJobSummaryRow{QStringLiteral("Port"), QStringLiteral("\u2014")}));
+    EXPECT_EQ(lines[2], (DsJobSummaryRow{QStringLiteral("Date"), QStringLiteral("2026-03-05")}));
+    EXPECT_EQ(lines[3], (DsJobSummaryRow{QStringLiteral("Operation"), QStringLiteral("Loading")}));
+    EXPECT_EQ(lines[4], (DsJobSummaryRow{QStringLiteral("Surveys"), text}));
   }
   EXPECT_EQ(dsPastJobSubtitle(job), QStringLiteral("Loading"));
   job.vessel = QString();
@@ -137,7 +137,7 @@ TEST_F(DsPastJobsTest, SummaryLinesAndSubtitles) {
   EXPECT_EQ(dsDateText(QDateTime(QDate(987, 1, 2), QTime(0, 0), Qt::UTC)), QStringLiteral("0987-01-02"));
 
   DsJobSummaryCard card(job, 3);
-  const QList<SummaryRow*> rows = card.findChildren<SummaryRow*>();
+  const QList<DsSummaryRow*> rows = card.findChildren<DsSummaryRow*>();
   ASSERT_EQ(rows.size(), 6);
   EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("valueLabel"))->text(), QStringLiteral("MV Star"));
   EXPECT_EQ(rows[4]->findChild<QLabel*>(QStringLiteral("valueLabel"))->text(), QStringLiteral("3 surveys"));
@@ -304,7 +304,7 @@ TEST_F(DsPastJobsTest, DetailShowsTheJobAndReactivationReturnsHome) {
   EXPECT_EQ(detail->findChild<ScreenFrame*>()->title(), QStringLiteral("Done"));
   auto* card = detail->findChild<DsJobSummaryCard*>();
   ASSERT_TRUE(card);
-  EXPECT_EQ(card->findChild<SummaryRow*>(QStringLiteral("surveysSummaryRow"))
+  EXPECT_EQ(card->findChild<DsSummaryRow*>(QStringLiteral("surveysDsSummaryRow"))
                 ->findChild<QLabel*>(QStringLiteral("valueLabel"))
                 ->text(),
             QStringLiteral("2 surveys"));
@@ -369,7 +369,7 @@ TEST_F(DsPastJobsTest, CompletedLateUtcShowsTheNextLocalDayOnTheCardOnly) {
   ASSERT_EQ(job.completedAt, stamp);
   EXPECT_EQ(dsPastJobSubtitle(job), QStringLiteral("MV Late - Loading - Completed 2026-03-06"));
   EXPECT_EQ(dsJobSummaryLines(job, 0).back(),
-            (DsSummaryLine{QStringLiteral("Completed"), QStringLiteral("2026-03-07")}));
+            (DsJobSummaryRow{QStringLiteral("Completed"), QStringLiteral("2026-03-07")}));
   EXPECT_EQ(dsJobSummaryLines(job, 0)[2].value, QStringLiteral("2026-03-05")) << "the job date stays its calendar day";
 }
 

@@ -9,8 +9,8 @@
 
 namespace tw {
 
-SummaryRow::SummaryRow(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
-  setObjectName(label.toLower() + QStringLiteral("SummaryRow"));
+DsSummaryRow::DsSummaryRow(const QString& label, const QString& value, QWidget* parent) : QWidget(parent) {
+  setObjectName(label.toLower() + QStringLiteral("DsSummaryRow"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(0);
@@ -40,8 +40,8 @@ DsJobSummaryCard::DsJobSummaryCard(const DsJob& job, int surveyCount, QWidget* p
   setTextStyle(name, TextStyle::Title);
   layout->addWidget(name);
   layout->addSpacing(12);
-  for (const DsSummaryLine& line : dsJobSummaryLines(job, surveyCount)) {
-    layout->addWidget(new SummaryRow(line.label, line.value, this));
+  for (const DsJobSummaryRow& line : dsJobSummaryLines(job, surveyCount)) {
+    layout->addWidget(new DsSummaryRow(line.label, line.value, this));
   }
 }
 

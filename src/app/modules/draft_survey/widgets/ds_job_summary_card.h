@@ -10,10 +10,10 @@
 namespace tw {
 
 // A label in a 110 px muted column beside its value, both at the top.
-class SummaryRow : public QWidget {
+class DsSummaryRow : public QWidget {
   Q_OBJECT
  public:
-  SummaryRow(const QString& label, const QString& value, QWidget* parent = nullptr);
+  DsSummaryRow(const QString& label, const QString& value, QWidget* parent = nullptr);
 };
 
 class DsJobSummaryCard : public QFrame {

@@ -91,6 +91,7 @@ class WorkspaceTile : public PressableRow {
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(8);
     auto* chevron = new QLabel(this);
+    chevron->setObjectName(QStringLiteral("chevronLabel"));
     chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 20, colors().onSurfaceVariant));
     row->addWidget(leading, 0, Qt::AlignVCenter);
     row->addLayout(texts, 1);
@@ -768,8 +769,11 @@ QCoro::Task<> DsJobCardScreen::openScopeChooser() {
     auto* tile = new WorkspaceTile(blocked ? QStringLiteral("block") : QStringLiteral("description"), option.title,
                                    blocked ? DsJobCardController::reasonFrom(option.gaps) : option.subtitle);
     tile->setObjectName(QStringLiteral("scopeOption%1Tile").arg(index));
+    tile->findChild<QLabel*>(QStringLiteral("chevronLabel"))->hide();
     if (blocked) {
-      setTextColor(tile->subtitle(), colors().error);
+      // The reason keeps the error colour on the disabled entry.
+      tile->subtitle()->setStyleSheet(
+          QStringLiteral("QLabel, QLabel:disabled { color: %1; }").arg(colors().error.name()));
       tile->setEnabled(false);
     }
     connect(tile, &PressableRow::clicked, sheet, [sheet, index]() { sheet->finishWith(index); });
@@ -783,11 +787,11 @@ QCoro::Task<> DsJobCardScreen::openScopeChooser() {
   if (!self || !picked.isValid()) co_return;
   const int index = picked.toInt();
   if (index < 0 || index >= static_cast<int>(options.size())) co_return;
-  QCoro::Task<> exporting = exportScope(job, options[static_cast<std::size_t>(index)].scope);
+  QCoro::Task<> exporting = exportCertificate(job, options[static_cast<std::size_t>(index)].scope);
   co_await std::move(exporting);
 }
 
-QCoro::Task<> DsJobCardScreen::exportScope(DsJob job, DsReportScope scope) {
+QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope) {
   DsJobCardController* c = controller_;
   if (exporting_) co_return;
   QPointer<DsJobCardScreen> self(this);

@@ -53,6 +53,10 @@ class DsJobCardScreen : public QWidget {
   void openPhotoBucket();
   QCoro::Task<> openScopeChooser();
   QCoro::Task<> showPastReportsSheet();
+  // Saves the certificate of the scope for the job, with its checks,
+  // progress dialog, save step and notices.
+  QCoro::Task<> exportCertificate(DsJob job, DsReportScope scope);
+  bool isExporting() const { return exporting_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,7 +72,6 @@ class DsJobCardScreen : public QWidget {
   QCoro::Task<> copyAsInterim(DsSurveyRow row);
   QCoro::Task<> deleteSurvey(DsSurveyRow row);
   QCoro::Task<> pushSurvey(long long surveyId, QString title);
-  QCoro::Task<> exportScope(DsJob job, DsReportScope scope);
   QCoro::Task<> showCapReached();
 
   DsJobCardController* controller_;

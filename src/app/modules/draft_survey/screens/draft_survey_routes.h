@@ -21,6 +21,11 @@ inline constexpr QLatin1StringView kDraftSurveyPastJob{"/draft-survey/past-job"}
 // The home screen: built by the route "/draft-survey" and by the hub card.
 QWidget* buildDraftSurveyHome(const RouteContext& context);
 
+// The survey entry screen of one survey, titled title.
+QWidget* buildDsSurveyScreen(long long surveyId, long long jobId, const QString& title);
+// The deductions screen of one survey, under its caption.
+QWidget* buildDsDeductionsScreen(long long jobId, long long surveyId, const QString& caption);
+
 // Adds the module's routes to the table, in this order.
 void addDraftSurveyRoutes(RouteTable& table);
 

@@ -2,13 +2,12 @@
 
 #include "app/placeholder_screen.h"
 #include "modules/draft_survey/screens/ds_create_job_screen.h"
+#include "modules/draft_survey/screens/ds_home_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
 
-QWidget* buildDraftSurveyHome(const RouteContext&) {
-  return new PlaceholderScreen(QStringLiteral("Draft Survey"), routes::kDraftSurvey);
-}
+QWidget* buildDraftSurveyHome(const RouteContext&) { return new DsHomeScreen; }
 
 void addDraftSurveyRoutes(RouteTable& table) {
   table.add(routes::kDraftSurvey, buildDraftSurveyHome);

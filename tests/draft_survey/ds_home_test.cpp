@@ -420,9 +420,11 @@ TEST_F(DsHomeTest, Screenshots) {
   const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
   if (dir.isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
   QDir().mkpath(dir);
+  laptop->join();
   addJob(QStringLiteral("Bulk Star 12"), QStringLiteral("MV Alpha"), QStringLiteral("Santos"));
   addJob(QStringLiteral("Grain discharge"), QStringLiteral("MV Beta"), QString(), DsOperation::discharge);
   addJob(QStringLiteral("Quick check"), QString(), QString());
+  laptop->sync();
   laptop->state.addConflictNotice({QStringLiteral("Desk"), 1, QStringLiteral("MV Alpha")});
   laptop->state.addConflictNotice({std::nullopt, 2, QStringLiteral("MV Beta")});
   openHome();

@@ -21,7 +21,7 @@ DsMergedChangesBanner::DsMergedChangesBanner(SyncState& state, std::function<voi
   auto* icon = new QLabel(this);
   icon->setObjectName(QStringLiteral("mergeIconLabel"));
   icon->setPixmap(Icons::pixmap(QStringLiteral("merge_type"), 24, colors().primary));
-  row->addWidget(icon, 0, Qt::AlignTop);
+  row->addWidget(icon, 0, Qt::AlignVCenter);
   text_ = new QLabel(this);
   text_->setObjectName(QStringLiteral("mergedChangesLabel"));
   text_->setTextFormat(Qt::PlainText);

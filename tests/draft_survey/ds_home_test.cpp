@@ -76,7 +76,9 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
         exported.push_back(jobId);
         co_return;
       };
-      flows.jobActions = [this](QWidget*, DsJob) -> QCoro::Task<std::optional<DsHomeJobChoice>> { co_return choice; };
+      if (!programSheets) {
+        flows.jobActions = [this](QWidget*, DsJob) -> QCoro::Task<std::optional<DsHomeJobChoice>> { co_return choice; };
+      }
       flows.syncSheet = [this](QWidget*, DsJob job) { syncSheets.push_back(job.id); };
       return new DsHomeScreen(new DsHomeController(services(*laptop)), flows);
     });
@@ -117,6 +119,7 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
   std::unique_ptr<CrashLogger> crashLogger;
   DsHomeController::Reader reader;
   std::optional<DsHomeJobChoice> choice;
+  bool programSheets = false;  // the job actions sheet itself instead of `choice`
   std::vector<DsJob> opened;
   std::vector<long long> exported;
   std::vector<long long> syncSheets;
@@ -412,6 +415,29 @@ TEST_F(DsHomeTest, ReturningFromAScreenAboveReloadsAndGuideOpens) {
   EXPECT_EQ(route(), QStringLiteral("/guide"));
   const ModuleGuide guide = nav().currentRoute()->arguments().value<ModuleGuide>();
   EXPECT_EQ(guide.title, QStringLiteral("Draft Survey Guide"));
+}
+
+TEST_F(DsHomeTest, ActionsSheetOffersExportCopyAndDeleteAndDeleteAsksFirst) {
+  addJob(QStringLiteral("Sheet"));
+  programSheets = true;
+  openHome();
+  card(QStringLiteral("Sheet"))->findChild<LongPress*>()->trigger();
+  processEvents();
+  QWidget* sheet = topDialog<QWidget>(nav());
+  ASSERT_TRUE(sheet);
+  EXPECT_TRUE(findIn<QPushButton>(sheet, "exportJobButton"));
+  EXPECT_TRUE(findIn<QPushButton>(sheet, "copyJobButton"));
+  auto* remove = findIn<QPushButton>(sheet, "deleteJobButton");
+  ASSERT_TRUE(remove);
+  QTest::mouseClick(remove, Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(expectConfirm({QStringLiteral("Delete job Sheet?"),
+                             QStringLiteral("This deletes the job with all its surveys, deductions, and photos. This "
+                                            "cannot be undone."),
+                             QStringLiteral("Delete")},
+                            ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return cardTitles().isEmpty(); }));
+  EXPECT_EQ(noticeText(), QStringLiteral("Job \"Sheet\" deleted"));
 }
 
 // Pictures for a person to look at: with TW_SCREENSHOT_DIR set, the home with

@@ -4,6 +4,7 @@
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,11 +25,48 @@ QPushButton* sheetEntry(const QString& iconName, const QString& text, const QStr
   return button;
 }
 
+// An entry with a muted second line under its text.
+QPushButton* sheetEntryWithSubtitle(const QString& iconName, const QString& text, const QString& subtitle,
+                                    const QString& objectName, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(objectName);
+  button->setCursor(Qt::PointingHandCursor);
+  button->setAccessibleName(text);
+  button->setStyleSheet(
+      QStringLiteral("QPushButton { border: none; background: transparent; }"
+                     "QPushButton:hover { background: rgba(0, 0, 0, 18); }"));
+  auto* row = new QHBoxLayout(button);
+  row->setContentsMargins(24, 10, 24, 10);
+  row->setSpacing(12);
+  auto* icon = new QLabel(button);
+  icon->setPixmap(Icons::icon(iconName, colors().onSurface).pixmap(24, 24));
+  icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(icon, 0, Qt::AlignVCenter);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* title = new QLabel(text, button);
+  title->setObjectName(QStringLiteral("entryTitleLabel"));
+  title->setAttribute(Qt::WA_TransparentForMouseEvents);
+  title->setStyleSheet(QStringLiteral("font-size: 11pt;"));
+  setTextColor(title, colors().onSurface);
+  auto* sub = new QLabel(subtitle, button);
+  sub->setObjectName(QStringLiteral("entrySubtitleLabel"));
+  sub->setAttribute(Qt::WA_TransparentForMouseEvents);
+  sub->setWordWrap(true);
+  setTextColor(sub, colors().onSurfaceVariant);
+  texts->addWidget(title);
+  texts->addWidget(sub);
+  row->addLayout(texts, 1);
+  button->setMinimumHeight(row->sizeHint().height());
+  return button;
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* context, QString jobName,
-                                                               bool includeDelete) {
-  DialogBuilder builder = [jobName, includeDelete](const RouteContext&) {
+                                                               bool includeDelete, bool includeExport,
+                                                               bool includeCopy) {
+  DialogBuilder builder = [jobName, includeDelete, includeExport, includeCopy](const RouteContext&) {
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("jobActionsSheet"));
     auto* heading = new QLabel(jobName, sheet);
@@ -38,11 +76,22 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
     setTextStyle(heading, TextStyle::Title);
     setTextColor(heading, colors().onSurface);
     sheet->body()->addWidget(heading);
-    QPushButton* exportButton = sheetEntry(QStringLiteral("share"), QStringLiteral("Export job"),
-                                           QStringLiteral("exportJobButton"), colors().onSurface, sheet);
-    sheet->body()->addWidget(exportButton);
-    QObject::connect(exportButton, &QPushButton::clicked, sheet,
-                     [sheet]() { sheet->finishWith(static_cast<int>(JobSheetAction::Export)); });
+    if (includeExport) {
+      QPushButton* exportButton = sheetEntry(QStringLiteral("share"), QStringLiteral("Export job"),
+                                             QStringLiteral("exportJobButton"), colors().onSurface, sheet);
+      sheet->body()->addWidget(exportButton);
+      QObject::connect(exportButton, &QPushButton::clicked, sheet,
+                       [sheet]() { sheet->finishWith(static_cast<int>(JobSheetAction::Export)); });
+    }
+    if (includeCopy) {
+      QPushButton* copyButton =
+          sheetEntryWithSubtitle(QStringLiteral("content_copy"), QStringLiteral("Copy job"),
+                                 QStringLiteral("Everything comes across - surveys, tanks, figures, photos"),
+                                 QStringLiteral("copyJobButton"), sheet);
+      sheet->body()->addWidget(copyButton);
+      QObject::connect(copyButton, &QPushButton::clicked, sheet,
+                       [sheet]() { sheet->finishWith(static_cast<int>(JobSheetAction::Copy)); });
+    }
     if (includeDelete) {
       QPushButton* deleteButton = sheetEntry(QStringLiteral("delete"), QStringLiteral("Delete job"),
                                              QStringLiteral("deleteJobButton"), colors().error, sheet);
@@ -50,12 +99,14 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
       QObject::connect(deleteButton, &QPushButton::clicked, sheet,
                        [sheet]() { sheet->finishWith(static_cast<int>(JobSheetAction::Delete)); });
     }
+    sheet->body()->addSpacing(8);
     return sheet;
   };
   const QVariant answer = co_await showSheet(context, std::move(builder));
   if (answer.typeId() != QMetaType::Int) co_return std::nullopt;
   switch (answer.toInt()) {
     case static_cast<int>(JobSheetAction::Export): co_return JobSheetAction::Export;
+    case static_cast<int>(JobSheetAction::Copy): co_return JobSheetAction::Copy;
     case static_cast<int>(JobSheetAction::Delete): co_return JobSheetAction::Delete;
     default: co_return std::nullopt;
   }

@@ -1,7 +1,8 @@
 #pragma once
-// The bottom sheet of actions on one job: the job's name as heading, "Export
-// job" and (unless left out) "Delete job" in the error colour. It only
-// answers; the caller exports, or confirms and deletes.
+// The bottom sheet of actions on one job: the job's name as heading, then
+// (each unless left out) "Export job", "Copy job" with its subtitle and
+// "Delete job" in the error colour. It only answers; the caller exports,
+// copies, or confirms and deletes.
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -12,11 +13,12 @@ class QWidget;
 
 namespace tw {
 
-enum class JobSheetAction { Export, Delete };
+enum class JobSheetAction { Export, Copy, Delete };
 
 // Opens the sheet over context's window; none when it was closed without
 // choosing.
 QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* context, QString jobName,
-                                                               bool includeDelete = true);
+                                                               bool includeDelete = true, bool includeExport = true,
+                                                               bool includeCopy = false);
 
 }  // namespace tw

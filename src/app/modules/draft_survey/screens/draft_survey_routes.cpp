@@ -3,6 +3,7 @@
 #include "app/placeholder_screen.h"
 #include "modules/draft_survey/screens/ds_create_job_screen.h"
 #include "modules/draft_survey/screens/ds_home_screen.h"
+#include "modules/draft_survey/screens/ds_past_jobs_screen.h"
 #include "shell/navigator.h"
 
 namespace tw {
@@ -13,9 +14,8 @@ void addDraftSurveyRoutes(RouteTable& table) {
   table.add(routes::kDraftSurvey, buildDraftSurveyHome);
   table.add(routes::kDraftSurveyNew, [](const RouteContext&) { return new DsCreateJobScreen; });
   table.add(routes::kDraftSurveyJob, placeholderBuilder(QStringLiteral("Job"), routes::kDraftSurveyJob));
-  table.add(routes::kDraftSurveyPastJobs,
-            placeholderBuilder(QStringLiteral("Past Jobs"), routes::kDraftSurveyPastJobs));
-  table.add(routes::kDraftSurveyPastJob, placeholderBuilder(QStringLiteral("Past Job"), routes::kDraftSurveyPastJob));
+  table.add(routes::kDraftSurveyPastJobs, [](const RouteContext&) { return new DsPastJobsScreen; });
+  table.add(routes::kDraftSurveyPastJob, [](const RouteContext&) { return new DsPastJobDetailScreen; });
 }
 
 }  // namespace tw

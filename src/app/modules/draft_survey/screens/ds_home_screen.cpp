@@ -9,9 +9,9 @@
 #include "features/guide/guide_routes.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_home_controller.h"
+#include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
-#include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
@@ -38,16 +38,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The job's actions sheet offered on the home.
+// The job's actions sheet with its export and delete entries.
 QCoro::Task<std::optional<DsHomeJobChoice>> chooseJobAction(QWidget* screen, DsJob job) {
-  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(screen, job.name, true);
-  const std::optional<JobSheetAction> action = co_await std::move(asking);
+  QCoro::Task<std::optional<DsJobAction>> asking = showDsJobActionsSheet(screen, job, true, true);
+  const std::optional<DsJobAction> action = co_await std::move(asking);
   if (!action) co_return std::nullopt;
-  co_return *action == JobSheetAction::Delete ? DsHomeJobChoice::deleteJob : DsHomeJobChoice::exportJob;
+  switch (*action) {
+    case DsJobAction::copy: co_return DsHomeJobChoice::copy;
+    case DsJobAction::delete_: co_return DsHomeJobChoice::deleteJob;
+    case DsJobAction::export_: break;
+  }
+  co_return DsHomeJobChoice::exportJob;
 }
 
-// The job's sync sheet.
-void openSyncSheet(QWidget*, DsJob) {}
+// The job's sync sheet; nothing waits for it.
+void openSyncSheet(QWidget* screen, DsJob job) { runAndForget(showDsSyncSheet(screen, job)); }
 
 }  // namespace
 

@@ -1,0 +1,323 @@
+#include "modules/draft_survey/screens/ds_past_jobs_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/past_exports_list.h"
+#include "core/jobs/job_identity.h"
+#include "features/auth/auth_routes.h"
+#include "modules/draft_survey/presentation/ds_job_summary.h"
+#include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/widgets/ds_job_sheets.h"
+#include "modules/draft_survey/widgets/ds_job_summary_card.h"
+#include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/sync_indicators.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/pressable_row.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <utility>
+
+namespace tw {
+namespace {
+
+constexpr std::chrono::milliseconds kCopiedNoticeDuration{3000};
+
+// One past job: name, subtitle, the sync glyph and a chevron.
+class DsPastJobTile : public PressableRow {
+ public:
+  DsPastJobTile(const DsJob& job, std::function<void()> onSyncTap, SyncState& state, QWidget* parent = nullptr)
+      : PressableRow(parent) {
+    setObjectName(QStringLiteral("pastJobDsPastJobTile"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setMinimumHeight(64);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 12, 10);
+    row->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(job.name, this);
+    title->setObjectName(QStringLiteral("titleLabel"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    setTextStyle(title, TextStyle::Body);
+    auto* subtitle = new QLabel(dsPastJobSubtitle(job), this);
+    subtitle->setObjectName(QStringLiteral("subtitleLabel"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setWordWrap(true);
+    setTextColor(subtitle, colors().onSurfaceVariant);
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    auto* glyph = new SyncGlyph(
+        job.id, job.ownerUserId, std::move(onSyncTap), 18, state, [] { return signedInUserId(); }, this);
+    glyph->setObjectName(QStringLiteral("jobSyncGlyph"));
+    glyph->installEventFilter(this);
+    glyph_ = glyph;
+    row->addWidget(glyph, 0, Qt::AlignVCenter);
+    auto* chevron = new QLabel(this);
+    chevron->setObjectName(QStringLiteral("chevronLabel"));
+    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
+    row->addWidget(chevron, 0, Qt::AlignVCenter);
+  }
+
+ protected:
+  // A click on the shown glyph opens the sync sheet only: its press stays
+  // with the glyph and its release does not reach the card.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == glyph_ && glyph_->isShown()) {
+      if (event->type() == QEvent::MouseButtonPress) {
+        event->accept();
+        return true;
+      }
+      if (event->type() == QEvent::MouseButtonRelease) glyphRelease_ = true;
+    }
+    return PressableRow::eventFilter(watched, event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    glyphRelease_ = false;
+    PressableRow::mousePressEvent(event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (std::exchange(glyphRelease_, false)) {
+      event->accept();
+      return;
+    }
+    PressableRow::mouseReleaseEvent(event);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (!isHovered() && !hasFocus()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor veil = colors().onSurface;
+    veil.setAlpha(hasFocus() ? 31 : 20);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(veil);
+    painter.drawRoundedRect(rect(), 12, 12);
+  }
+
+ private:
+  SyncGlyph* glyph_ = nullptr;
+  bool glyphRelease_ = false;
+};
+
+}  // namespace
+
+DsPastJobsScreen::DsPastJobsScreen(DsPastJobsServices services, QWidget* parent)
+    : QWidget(parent), services_(services), controller_(new DsPastJobsController(std::move(services), this)) {
+  setObjectName(QStringLiteral("dsPastJobsScreen"));
+  ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Past Jobs & Reports"));
+  pages_ = new LoadStatePages(QStringLiteral("pastJobsLoadStatePages"));
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJobs"), {16, 12, 16, 24}, 8);
+  listHost_ = body.column;
+  listLayout_ = body.layout;
+  pages_->setContent(body.scroll);
+  frame->setBody(pages_);
+  pull_ = new PullToRefresh(body.scroll, [this] { return controller_->pullToRefresh(); });
+
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, controller_, &DsPastJobsController::load);
+  connect(aware, &RouteAwareness::nextPopped, controller_, &DsPastJobsController::load);
+  connect(controller_, &DsPastJobsController::changed, this, &DsPastJobsScreen::render);
+  render();
+}
+
+void DsPastJobsScreen::render() {
+  const DsPastJobsController& c = *controller_;
+  if (!c.loadError().isEmpty()) return pages_->showError(c.loadError(), [this] { controller_->load(); });
+  if (c.isLoading()) return pages_->showLoading();
+  while (QLayoutItem* item = listLayout_->takeAt(0)) {
+    if (QWidget* old = item->widget()) {
+      old->hide();
+      old->setParent(nullptr);
+      old->deleteLater();
+    }
+    delete item;
+  }
+  if (c.jobs().empty()) {
+    listLayout_->addSpacing(48);
+    auto* empty = new QLabel(QStringLiteral("No completed jobs yet."), listHost_);
+    empty->setObjectName(QStringLiteral("noPastJobsLabel"));
+    empty->setAlignment(Qt::AlignCenter);
+    setTextColor(empty, colors().onSurfaceVariant);
+    listLayout_->addWidget(empty);
+  }
+  SyncState& state = services_.syncState ? *services_.syncState : SyncState::instance();
+  for (const DsJob& job : c.jobs()) {
+    const long long id = job.id;
+    auto* tile = new DsPastJobTile(
+        job, [this, id] { runAndForget(showSyncSheet(id)); }, state);
+    QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);
+    card->setProperty("jobId", id);
+    connect(tile, &PressableRow::clicked, this, [this, id] { openJob(id); });
+    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+    listLayout_->addWidget(card);
+  }
+  listLayout_->addStretch(1);
+  pages_->showContent();
+}
+
+void DsPastJobsScreen::openJob(long long jobId) {
+  Navigator* nav = Navigator::of(this);
+  const std::optional<DsJob> job = controller_->jobWithId(jobId);
+  if (nav && job) nav->pushNamed(routes::kDraftSurveyPastJob, QVariant::fromValue(*job));
+}
+
+QCoro::Task<> DsPastJobsScreen::showSyncSheet(long long jobId) {
+  const std::optional<DsJob> job = controller_->jobWithId(jobId);
+  if (!job) co_return;
+  if (services_.syncState && services_.syncNow) {
+    QCoro::Task<> showing = showDsSyncSheet(this, *job, *services_.syncState, services_.syncNow);
+    co_await std::move(showing);
+  } else {
+    QCoro::Task<> showing = showDsSyncSheet(this, *job);
+    co_await std::move(showing);
+  }
+}
+
+QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
+  const std::optional<DsJob> job = controller_->jobWithId(jobId);
+  if (!job) co_return;
+  QPointer<DsPastJobsScreen> self(this);
+  QCoro::Task<std::optional<DsJobAction>> asking = showDsJobActionsSheet(this, *job, false, false);
+  const std::optional<DsJobAction> action = co_await std::move(asking);
+  if (!self || action != DsJobAction::copy) co_return;
+  Navigator* nav = Navigator::of(this);
+  const DsCopyOutcome outcome = controller_->copyJob(jobId);
+  if (outcome.signInRequired) {
+    if (nav) nav->pushNamed(routes::kLogin);
+    co_return;
+  }
+  if (outcome.notice) {
+    hideNotice(this);
+    showNotice(this, *outcome.notice);
+    co_return;
+  }
+  if (!outcome.copied) co_return;
+  hideNotice(this);
+  showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, kCopiedNoticeDuration);
+  // The list reloads when the card closes (RouteAwareness::nextPopped).
+  if (nav) nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(*outcome.copied));
+}
+
+DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, ReportGenerationsRepository* reports,
+                                             QWidget* parent)
+    : QWidget(parent), controller_(new DsPastJobDetailController(std::move(services), this)), reports_(reports) {
+  setObjectName(QStringLiteral("dsPastJobDetailScreen"));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
+  frame_->titleLabel()->setTextFormat(Qt::PlainText);
+  auto* outer = new QWidget;
+  auto* outerLayout = new QVBoxLayout(outer);
+  outerLayout->setContentsMargins(0, 0, 0, 0);
+  outerLayout->setSpacing(0);
+  auto* stack = new QWidget(outer);
+  auto* stackLayout = new QVBoxLayout(stack);
+  stackLayout->setContentsMargins(0, 0, 0, 0);
+  pages_ = new LoadStatePages(QStringLiteral("pastJobLoadStatePages"), stack);
+  const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 16}, 10);
+  content_ = body.column;
+  contentLayout_ = body.layout;
+  pages_->setContent(body.scroll);
+  stackLayout->addWidget(pages_);
+  notFound_ = new QLabel(QStringLiteral("Job not found"), stack);
+  notFound_->setObjectName(QStringLiteral("notFoundLabel"));
+  static_cast<QLabel*>(notFound_)->setAlignment(Qt::AlignCenter);
+  stackLayout->addWidget(notFound_, 1);
+  outerLayout->addWidget(stack, 1);
+  reactivate_ =
+      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), outer);
+  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
+  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  reactivate_->setMinimumHeight(52);
+  auto* foot = new QVBoxLayout;
+  foot->setContentsMargins(16, 8, 16, 16);
+  foot->addWidget(reactivate_);
+  outerLayout->addLayout(foot);
+  frame_->setBody(outer);
+
+  connect(reactivate_, &QPushButton::clicked, this, [this] { runAndForget(reactivate()); });
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, this, &DsPastJobDetailScreen::takeArgument);
+  connect(controller_, &DsPastJobDetailController::changed, this, &DsPastJobDetailScreen::render);
+  render();
+}
+
+void DsPastJobDetailScreen::takeArgument() {
+  const Route* route = Route::of(this);
+  if (route && controller_->takeArgument(route->arguments())) controller_->load();
+}
+
+void DsPastJobDetailScreen::build() {
+  const DsJob& job = *controller_->job();
+  contentLayout_->addWidget(new DsJobSummaryCard(job, controller_->surveyCount(), content_));
+  contentLayout_->addSpacing(8);
+  contentLayout_->addWidget(
+      makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content_));
+  PastExportsListConfig config;
+  config.jobId = job.id;
+  config.moduleType = QStringLiteral("draft_survey");
+  config.emptyText = QStringLiteral("No reports for this job.");
+  config.embedded = true;
+  auto* list = reports_ ? new PastExportsList(config, *reports_) : new PastExportsList(config);
+  list->setObjectName(QStringLiteral("pastExportsList"));
+  contentLayout_->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content_));
+  contentLayout_->addStretch(1);
+  built_ = true;
+}
+
+void DsPastJobDetailScreen::render() {
+  const DsPastJobDetailController& c = *controller_;
+  frame_->setTitle(c.title());
+  const bool found = c.job().has_value() || c.isLoading();
+  pages_->setVisible(found);
+  notFound_->setVisible(!found);
+  reactivate_->setVisible(c.job().has_value());
+  reactivate_->setEnabled(!c.isReactivating());
+  reactivate_->setText(c.isReactivating() ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  if (!c.loadError().isEmpty()) return pages_->showError(c.loadError(), [this] { controller_->load(); });
+  if (c.isLoading() || !c.job()) return pages_->showLoading();
+  // The detail shows the job as it was handed over; it is drawn once.
+  if (!built_) build();
+  pages_->showContent();
+}
+
+QCoro::Task<> DsPastJobDetailScreen::reactivate() {
+  if (!controller_->job() || controller_->isReactivating()) co_return;
+  QPointer<DsPastJobDetailScreen> self(this);
+  ConfirmRequest request{QStringLiteral("Reactivate this job?"),
+                         QStringLiteral("It will appear in your Active Jobs list and you can edit it again. Surveys, "
+                                        "tank figures, particulars, and prior certificates are kept."),
+                         QStringLiteral("Reactivate")};
+  request.style = ConfirmStyle::Filled;
+  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  const bool yes = co_await std::move(asked);
+  if (!yes || !self) co_return;
+  if (const std::optional<QString> failure = controller_->reactivate()) {
+    hideNotice(this);
+    showNotice(this, *failure);
+    co_return;
+  }
+  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kDraftSurvey));
+}
+
+}  // namespace tw

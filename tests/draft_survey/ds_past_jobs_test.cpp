@@ -119,13 +119,13 @@ TEST_F(DsPastJobsTest, SummaryLinesAndSubtitles) {
   for (const auto& [surveys, text] : std::vector<std::pair<int, QString>>{
            {1, QStringLiteral("1 survey")}, {0, QStringLiteral("0 surveys")}, {2, QStringLiteral("2 surveys")}}) {
     SCOPED_TRACE(text.toStdString());
-    const std::vector<DsSummaryLine> lines = dsJobSummaryLines(job, surveys);
+    const std::vector<DsJobSummaryLine> lines = dsJobSummaryLines(job, surveys);
     ASSERT_EQ(lines.size(), 5u) << "no completion time, no Completed line";
-    EXPECT_EQ(lines[0], (DsSummaryLine{QStringLiteral("Vessel"), QStringLiteral("\u2014")}));
-    EXPECT_EQ(lines[1], (DsSummaryLine{QStringLiteral("Port"), QStringLiteral("\u2014")}));
-    EXPECT_EQ(lines[2], (DsSummaryLine{QStringLiteral("Date"), QStringLiteral("2026-03-05")}));
-    EXPECT_EQ(lines[3], (DsSummaryLine{QStringLiteral("Operation"), QStringLiteral("Loading")}));
-    EXPECT_EQ(lines[4], (DsSummaryLine{QStringLiteral("Surveys"), text}));
+    EXPECT_EQ(lines[0], (DsJobSummaryLine{QStringLiteral("Vessel"), QStringLiteral("\u2014")}));
+    EXPECT_EQ(lines[1], (DsJobSummaryLine{QStringLiteral("Port"), QStringLiteral("\u2014")}));
+    EXPECT_EQ(lines[2], (DsJobSummaryLine{QStringLiteral("Date"), QStringLiteral("2026-03-05")}));
+    EXPECT_EQ(lines[3], (DsJobSummaryLine{QStringLiteral("Operation"), QStringLiteral("Loading")}));
+    EXPECT_EQ(lines[4], (DsJobSummaryLine{QStringLiteral("Surveys"), text}));
   }
   EXPECT_EQ(dsPastJobSubtitle(job), QStringLiteral("Loading"));
   job.vessel = QString();
@@ -369,7 +369,7 @@ TEST_F(DsPastJobsTest, CompletedLateUtcShowsTheNextLocalDayOnTheCardOnly) {
   ASSERT_EQ(job.completedAt, stamp);
   EXPECT_EQ(dsPastJobSubtitle(job), QStringLiteral("MV Late - Loading - Completed 2026-03-06"));
   EXPECT_EQ(dsJobSummaryLines(job, 0).back(),
-            (DsSummaryLine{QStringLiteral("Completed"), QStringLiteral("2026-03-07")}));
+            (DsJobSummaryLine{QStringLiteral("Completed"), QStringLiteral("2026-03-07")}));
   EXPECT_EQ(dsJobSummaryLines(job, 0)[2].value, QStringLiteral("2026-03-05")) << "the job date stays its calendar day";
 }
 

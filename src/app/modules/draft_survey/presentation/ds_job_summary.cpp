@@ -27,9 +27,9 @@ QString dsDateText(const QDateTime& time) {
       .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-std::vector<DsSummaryLine> dsJobSummaryLines(const DsJob& job, int surveyCount) {
+std::vector<DsJobSummaryLine> dsJobSummaryLines(const DsJob& job, int surveyCount) {
   const QString dash = QStringLiteral("\u2014");
-  std::vector<DsSummaryLine> lines{
+  std::vector<DsJobSummaryLine> lines{
       {QStringLiteral("Vessel"), job.vessel.value_or(dash)},
       {QStringLiteral("Port"), job.port.value_or(dash)},
       {QStringLiteral("Date"), dsDateText(localDateTime(job.date))},

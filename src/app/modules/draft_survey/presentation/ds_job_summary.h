@@ -12,11 +12,11 @@ class QDateTime;
 
 namespace tw {
 
-struct DsSummaryLine {
+struct DsJobSummaryLine {
   QString label;
   QString value;
 
-  friend bool operator==(const DsSummaryLine&, const DsSummaryLine&) = default;
+  friend bool operator==(const DsJobSummaryLine&, const DsJobSummaryLine&) = default;
 };
 
 // "yyyy-MM-dd" of the date-time as given: the caller picks the time zone.
@@ -24,7 +24,7 @@ QString dsDateText(const QDateTime& time);
 
 // Vessel, Port, Date, Operation, Surveys and (when completed) Completed; the
 // completion time is shown on its local calendar day.
-std::vector<DsSummaryLine> dsJobSummaryLines(const DsJob& job, int surveyCount);
+std::vector<DsJobSummaryLine> dsJobSummaryLines(const DsJob& job, int surveyCount);
 
 // The vessel when not empty, "Discharge" or "Loading", and "Completed " with
 // the stored UTC completion day, joined by " - ".

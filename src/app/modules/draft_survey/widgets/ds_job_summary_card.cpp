@@ -40,7 +40,7 @@ DsJobSummaryCard::DsJobSummaryCard(const DsJob& job, int surveyCount, QWidget* p
   setTextStyle(name, TextStyle::Title);
   layout->addWidget(name);
   layout->addSpacing(12);
-  for (const DsSummaryLine& line : dsJobSummaryLines(job, surveyCount)) {
+  for (const DsJobSummaryLine& line : dsJobSummaryLines(job, surveyCount)) {
     layout->addWidget(new SummaryRow(line.label, line.value, this));
   }
 }

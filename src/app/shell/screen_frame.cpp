@@ -125,6 +125,12 @@ QToolButton* ScreenFrame::addAction(const QString& iconName, const QString& tool
   return button;
 }
 
+void ScreenFrame::addActionWidget(QWidget* widget) {
+  widget->setParent(this);
+  actions_->addWidget(widget);
+  updateBackButton();
+}
+
 void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
   if (bodyWrapper_) {
     bodyHost_->removeWidget(bodyWrapper_);

@@ -60,6 +60,8 @@ class ScreenFrame : public QWidget {
 
   // An icon button at the right end of the title bar.
   QToolButton* addAction(const QString& iconName, const QString& toolTip, const QString& objectName);
+  // Any other control at the right end of the title bar (the frame takes it).
+  void addActionWidget(QWidget* widget);
 
   // Replaces the body (the frame takes ownership).
   void setBody(QWidget* body, BodyWidth width = BodyWidth::Content);

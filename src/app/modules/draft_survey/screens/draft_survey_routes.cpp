@@ -1,8 +1,8 @@
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 
-#include "app/placeholder_screen.h"
 #include "modules/draft_survey/screens/ds_create_job_screen.h"
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
+#include "modules/draft_survey/screens/ds_home_screen.h"
 #include "modules/draft_survey/screens/ds_job_card_screen.h"
 #include "modules/draft_survey/screens/ds_past_jobs_screen.h"
 #include "modules/draft_survey/screens/ds_survey_screen.h"
@@ -10,9 +10,7 @@
 
 namespace tw {
 
-QWidget* buildDraftSurveyHome(const RouteContext&) {
-  return new PlaceholderScreen(QStringLiteral("Draft Survey"), routes::kDraftSurvey);
-}
+QWidget* buildDraftSurveyHome(const RouteContext&) { return new DsHomeScreen; }
 
 QWidget* buildDsSurveyScreen(long long surveyId, long long jobId, const QString& title) {
   return new DsSurveyScreen(surveyId, jobId, title);

@@ -1,0 +1,343 @@
+#include "modules/draft_survey/screens/ds_home_screen.h"
+
+#include "core/async/tasks.h"
+#include "core/export/widgets/bundle_export_flow.h"
+#include "core/export/widgets/bundle_import_flow.h"
+#include "core/guide/module_guides.h"
+#include "core/layout/content_width.h"
+#include "features/auth/auth_routes.h"
+#include "features/guide/guide_routes.h"
+#include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/screens/ds_home_controller.h"
+#include "modules/draft_survey/widgets/ds_job_sheets.h"
+#include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
+#include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/sync_indicators.h"
+#include "shell/cards.h"
+#include "shell/confirm_dialog.h"
+#include "shell/gestures.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
+#include "shell/theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace tw {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The job's actions sheet with its export and delete entries.
+QCoro::Task<std::optional<DsHomeJobChoice>> chooseJobAction(QWidget* screen, DsJob job) {
+  QCoro::Task<std::optional<DsJobAction>> asking = showDsJobActionsSheet(screen, job, true, true);
+  const std::optional<DsJobAction> action = co_await std::move(asking);
+  if (!action) co_return std::nullopt;
+  switch (*action) {
+    case DsJobAction::copy: co_return DsHomeJobChoice::copy;
+    case DsJobAction::delete_: co_return DsHomeJobChoice::deleteJob;
+    case DsJobAction::export_: break;
+  }
+  co_return DsHomeJobChoice::exportJob;
+}
+
+// The job's sync sheet; nothing waits for it.
+void openSyncSheet(QWidget* screen, DsJob job) { runAndForget(showDsSyncSheet(screen, job)); }
+
+}  // namespace
+
+DsHomeFlows programDsHomeFlows() {
+  DsHomeFlows flows;
+  flows.importJob = [](QPointer<QWidget> screen) { return BundleImportFlow::shared().run(screen); };
+  flows.exportJob = [](QWidget* screen, long long jobId) { return exportJobFlow(screen, jobId); };
+  flows.jobActions = chooseJobAction;
+  flows.syncSheet = openSyncSheet;
+  return flows;
+}
+
+DsHomeScreen::DsHomeScreen(DsHomeController* controller, DsHomeFlows flows, QWidget* parent)
+    : QWidget(parent), controller_(controller ? controller : new DsHomeController), flows_(std::move(flows)) {
+  const DsHomeFlows program = programDsHomeFlows();
+  if (!flows_.importJob) flows_.importJob = program.importJob;
+  if (!flows_.exportJob) flows_.exportJob = program.exportJob;
+  if (!flows_.jobActions) flows_.jobActions = program.jobActions;
+  if (!flows_.syncSheet) flows_.syncSheet = program.syncSheet;
+  controller_->setParent(this);
+  setObjectName(QStringLiteral("dsHomeScreen"));
+  // The same screen whether the hub card or the named route built it.
+  setProperty("routeName", QString(routes::kDraftSurvey));
+  frame_ = ScreenFrame::fill(this, QStringLiteral("Draft Survey"));
+  auto* syncNow = new SyncNowButton([this]() { controller_->syncNow(); }, controller_->syncState());
+  syncNow->setObjectName(QStringLiteral("syncNowButton"));
+  frame_->addActionWidget(syncNow);
+
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("dsHomeBodyWidget"));
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(0, 0, 0, 0);
+  bodyLayout->setSpacing(0);
+  banner_ = new DsMergedChangesBanner(controller_->syncState(), [this]() { controller_->acknowledgeConflicts(); });
+  bodyLayout->addWidget(banner_);
+  pages_ = new LoadStatePages(QStringLiteral("homePagesStackedWidget"));
+  bodyLayout->addWidget(pages_, 1);
+
+  const ScrollColumn list = makeScrollColumn(QStringLiteral("dsHome"), {16, 8, 16, 24}, 10);
+  // The list's column stays within the content width, centred in the window.
+  list.column->setMaximumWidth(ContentWidth::kMaxWidth);
+  list.scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  QWidget* content = list.column;
+  auto* statusLine = new SyncStatusLine(
+      controller_->syncState(), [this]() { controller_->syncNow(); }, content);
+  statusLine->setObjectName(QStringLiteral("syncStatusLine"));
+  list.layout->addWidget(statusLine);
+  auto* create = new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary),
+                                 QStringLiteral("Create New Job"), content);
+  create->setObjectName(QStringLiteral("createJobButton"));
+  setButtonStyle(create, ButtonStyle::Filled);
+  create->setMinimumHeight(48);
+  auto* import =
+      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), content);
+  import->setObjectName(QStringLiteral("importJobButton"));
+  setButtonStyle(import, ButtonStyle::Outlined);
+  import->setMinimumHeight(48);
+  list.layout->addWidget(create);
+  list.layout->addWidget(import);
+  heading_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"), content);
+  list.layout->addWidget(heading_);
+  jobsHost_ = new QWidget(content);
+  jobsHost_->setObjectName(QStringLiteral("jobsWidget"));
+  jobsLayout_ = new QVBoxLayout(jobsHost_);
+  jobsLayout_->setContentsMargins(0, 0, 0, 0);
+  jobsLayout_->setSpacing(8);
+  list.layout->addWidget(jobsHost_);
+  list.layout->addSpacing(8);
+  auto* past = new HcListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
+  past->setObjectName(QStringLiteral("pastJobsTile"));
+  completedCount_ = new QLabel;
+  completedCount_->setObjectName(QStringLiteral("completedCountLabel"));
+  setTextColor(completedCount_, colors().onSurfaceVariant);
+  past->addTrailing(completedCount_);
+  list.layout->addWidget(makeCardWith(past, QStringLiteral("pastJobsCardFrame"), content));
+  auto* guide = new HcListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
+  guide->setObjectName(QStringLiteral("userGuideTile"));
+  list.layout->addWidget(makeCardWith(guide, QStringLiteral("userGuideCardFrame"), content));
+  list.layout->addStretch(1);
+  pages_->setContent(list.scroll);
+  frame_->setBody(body, BodyWidth::Full);
+  pull_ = new PullToRefresh(list.scroll, [this]() { return pullToRefresh(); });
+
+  connect(create, &QPushButton::clicked, this, &DsHomeScreen::createJob);
+  connect(import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
+  connect(past, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
+  connect(guide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
+  auto* aware = new RouteAwareness(this);
+  connect(aware, &RouteAwareness::pushed, controller_, [this]() { runAndForget(controller_->load()); });
+  connect(aware, &RouteAwareness::nextPopped, controller_, [this]() { runAndForget(controller_->load()); });
+  connect(controller_, &DsHomeController::changed, this, &DsHomeScreen::render);
+  render();
+}
+
+void DsHomeScreen::render() {
+  const DsHomeController& c = *controller_;
+  if (c.isLoading()) {
+    pages_->showLoading();
+    return;
+  }
+  if (c.error()) {
+    pages_->showError(*c.error(), [this]() { controller_->retryLoad(); });
+    return;
+  }
+  heading_->setText(c.activeHeading());
+  completedCount_->setText(QString::number(c.completedCount()));
+  renderJobs();
+  pages_->showContent();
+}
+
+void DsHomeScreen::renderJobs() {
+  for (QWidget* old : jobsHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
+  }
+  const DsHomeController& c = *controller_;
+  if (c.jobs().empty()) {
+    QFrame* card = makeCard(QStringLiteral("noJobsCardFrame"), jobsHost_);
+    card->setStyleSheet(
+        QStringLiteral("#noJobsCardFrame { background: %1; }").arg(colors().surfaceContainerLow.name()));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 20, 16, 20);
+    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), card);
+    text->setObjectName(QStringLiteral("noJobsLabel"));
+    text->setAlignment(Qt::AlignCenter);
+    setTextColor(text, colors().onSurfaceVariant);
+    layout->addWidget(text);
+    jobsLayout_->addWidget(card);
+    return;
+  }
+  for (const DsJob& job : c.jobs()) {
+    auto* tile = new HcListTile(QString(), job.name);
+    tile->setObjectName(QStringLiteral("jobTile"));
+    tile->setSubtitle(DsHomeController::jobSubtitle(job));
+    const long long id = job.id;
+    auto* glyph = new SyncGlyph(
+        id, job.ownerUserId, [this, id]() { showSyncSheet(id); }, 18, c.syncState(), c.userIdReader());
+    glyph->setObjectName(QStringLiteral("jobSyncGlyph"));
+    tile->addTrailing(glyph);
+    QFrame* card = makeCardWith(tile, QStringLiteral("jobCardFrame"), jobsHost_);
+    // The frame is keyed by the job, so the swiped card is the one removed.
+    card->setProperty("key", QStringLiteral("ds-job-%1").arg(id));
+    tile->setProperty("jobId", id);
+    connect(tile, &PressableRow::clicked, this, [this, id]() {
+      if (const std::optional<DsJob> j = controller_->job(id)) runAndForget(openJob(*j));
+    });
+    // Only a swipe from the end towards the start deletes.
+    SwipeToAct::attachDirectional(
+        tile,
+        {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(swipeDelete(id)); }},
+        std::nullopt);
+    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+    jobsLayout_->addWidget(card);
+  }
+}
+
+void DsHomeScreen::createJob() {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) return;
+  nav->pushNamed(controller_->isSignedIn() ? QString(routes::kDraftSurveyNew) : QString(routes::kLogin));
+}
+
+QCoro::Task<> DsHomeScreen::importJob() {
+  QPointer<DsHomeScreen> self(this);
+  QCoro::Task<> importing = flows_.importJob(QPointer<QWidget>(this));
+  co_await std::move(importing);
+  if (self) co_await controller_->load();
+}
+
+QCoro::Task<> DsHomeScreen::openJob(DsJob job) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  QPointer<DsHomeScreen> self(this);
+  QCoro::Task<QVariant> pushing = nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(job));
+  const QVariant result = co_await std::move(pushing);
+  if (!self) co_return;
+  if (result.typeId() == QMetaType::QString && result.toString() == QLatin1String(kDsJobCardReload)) {
+    co_await reopenAfterUpdate(job.id);
+  }
+}
+
+QCoro::Task<> DsHomeScreen::reopenAfterUpdate(long long jobId) {
+  QPointer<DsHomeScreen> self(this);
+  DsHomeController* controller = controller_;
+  const DsHomeController::ReopenOutcome outcome = co_await controller->reopenAfterUpdate(jobId);
+  if (!self) co_return;
+  if (outcome.outcome == DsHomeController::Reopen::stillPending) {
+    hideNotice(this);
+    showNotice(this, QStringLiteral("Couldn't reload — will try again shortly"), std::nullopt, 4s);
+  } else if (outcome.outcome == DsHomeController::Reopen::reopen && outcome.job) {
+    QCoro::Task<> opening = openJob(*outcome.job);
+    co_await std::move(opening);
+  }
+}
+
+QCoro::Task<> DsHomeScreen::showJobActions(long long jobId) {
+  const std::optional<DsJob> job = controller_->job(jobId);
+  if (!job) co_return;
+  QPointer<DsHomeScreen> self(this);
+  QCoro::Task<std::optional<DsHomeJobChoice>> choosing = flows_.jobActions(this, *job);
+  const std::optional<DsHomeJobChoice> choice = co_await std::move(choosing);
+  if (!self || !choice) co_return;
+  switch (*choice) {
+    case DsHomeJobChoice::deleteJob: {
+      QCoro::Task<bool> asking = confirmDeleteJob(*job);
+      const bool yes = co_await std::move(asking);
+      if (!yes || !self) break;
+      QCoro::Task<> deleting = performDeleteJob(*job);
+      co_await std::move(deleting);
+      break;
+    }
+    case DsHomeJobChoice::copy: co_await copyJob(jobId); break;
+    case DsHomeJobChoice::exportJob: {
+      QCoro::Task<> exporting = flows_.exportJob(this, jobId);
+      co_await std::move(exporting);
+      break;
+    }
+  }
+}
+
+QCoro::Task<> DsHomeScreen::copyJob(long long jobId) {
+  Navigator* nav = Navigator::of(this);
+  if (!nav) co_return;
+  if (!controller_->isSignedIn()) {
+    nav->pushNamed(routes::kLogin);
+    co_return;
+  }
+  QPointer<DsHomeScreen> self(this);
+  DsHomeController* controller = controller_;
+  const DsHomeController::CopyOutcome outcome = co_await controller->copyJob(jobId);
+  if (!self) co_return;
+  if (outcome.failure) {
+    hideNotice(this);
+    showNotice(this, *outcome.failure);
+    co_return;
+  }
+  if (!outcome.job) co_return;
+  hideNotice(this);
+  showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, 3s);
+  QCoro::Task<QVariant> pushing = nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(*outcome.job));
+  co_await std::move(pushing);
+  if (self) co_await controller_->load();
+}
+
+QCoro::Task<bool> DsHomeScreen::confirmDeleteJob(DsJob job) {
+  ConfirmRequest request{DsHomeController::deleteQuestion(job), DsHomeController::deleteMessage(),
+                         QStringLiteral("Delete")};
+  QCoro::Task<bool> asking = confirm(this, std::move(request));
+  co_return co_await std::move(asking);
+}
+
+QCoro::Task<> DsHomeScreen::swipeDelete(long long jobId) {
+  const std::optional<DsJob> job = controller_->job(jobId);
+  if (!job) co_return;
+  QPointer<DsHomeScreen> self(this);
+  QCoro::Task<bool> asking = confirmDeleteJob(*job);
+  const bool yes = co_await std::move(asking);
+  if (!yes || !self) co_return;
+  QCoro::Task<> deleting = performDeleteJob(*job);
+  co_await std::move(deleting);
+}
+
+QCoro::Task<> DsHomeScreen::performDeleteJob(DsJob job) {
+  QPointer<DsHomeScreen> self(this);
+  DsHomeController* controller = controller_;
+  const bool deleted = co_await controller->deleteJob(job.id);
+  if (!self || !deleted) co_return;
+  hideNotice(this);
+  showNotice(this, DsHomeController::deletedNotice(job.name), std::nullopt, 2s);
+  co_await controller_->load();
+}
+
+void DsHomeScreen::showSyncSheet(long long jobId) {
+  if (const std::optional<DsJob> job = controller_->job(jobId)) flows_.syncSheet(this, *job);
+}
+
+void DsHomeScreen::openPastJobs() {
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kDraftSurveyPastJobs);
+}
+
+void DsHomeScreen::openGuide() {
+  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kGuide, QVariant::fromValue(draftSurveyGuide()));
+}
+
+QCoro::Task<> DsHomeScreen::pullToRefresh() { return controller_->pullToRefresh(); }
+
+}  // namespace tw

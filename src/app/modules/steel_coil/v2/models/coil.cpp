@@ -88,4 +88,13 @@ CoilPhoto CoilPhoto::fromRow(const DbRow& row) {
   return photo;
 }
 
+CoilPhotoPages photoPagesOf(const QList<CoilPhoto>& photos) {
+  CoilPhotoPages pages;
+  for (const CoilPhoto& photo : photos) {
+    pages.paths << photo.filepath;
+    pages.captions << photo.caption;
+  }
+  return pages;
+}
+
 }  // namespace tw::coil

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
@@ -128,6 +129,14 @@ struct CoilPhoto {
 
   friend bool operator==(const CoilPhoto&, const CoilPhoto&) = default;
 };
+
+// The photo viewer's pages for a list of coil photos: their paths and
+// captions, in the list's order.
+struct CoilPhotoPages {
+  QStringList paths;
+  QList<std::optional<QString>> captions;
+};
+CoilPhotoPages photoPagesOf(const QList<CoilPhoto>& photos);
 
 }  // namespace tw::coil
 

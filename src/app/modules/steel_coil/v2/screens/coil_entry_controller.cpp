@@ -382,13 +382,8 @@ QCoro::Task<> CoilEntryController::deletePhoto(int index) {
 
 void CoilEntryController::viewPhoto(int index) {
   if (index < 0 || index >= photos_.size()) return;
-  QStringList paths;
-  QList<std::optional<QString>> captions;
-  for (const CoilPhoto& photo : photos_) {
-    paths << photo.filepath;
-    captions << photo.caption;
-  }
-  Q_EMIT viewPhotosRequested(paths, captions, index);
+  const CoilPhotoPages pages = photoPagesOf(photos_);
+  Q_EMIT viewPhotosRequested(pages.paths, pages.captions, index);
 }
 
 QCoro::Task<> CoilEntryController::discard() {

@@ -522,13 +522,8 @@ QCoro::Task<> DataModeEntryController::deleteAdditionalPhoto(int index) {
 
 void DataModeEntryController::viewAdditionalPhoto(int index) {
   if (index < 0 || index >= additionalPhotos_.size()) return;
-  QStringList paths;
-  QList<std::optional<QString>> captions;
-  for (const CoilPhoto& photo : additionalPhotos_) {
-    paths << photo.filepath;
-    captions << photo.caption;
-  }
-  Q_EMIT viewPhotosRequested(paths, captions, index);
+  const CoilPhotoPages pages = photoPagesOf(additionalPhotos_);
+  Q_EMIT viewPhotosRequested(pages.paths, pages.captions, index);
 }
 
 QCoro::Task<> DataModeEntryController::discard() {

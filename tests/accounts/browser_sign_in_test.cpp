@@ -11,6 +11,7 @@
 #include "features/auth/social_login_controller.h"
 #include "log_capture.h"
 #include "qt_printers.h"
+#include "scripted_web_auth.h"
 #include "test_env.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -70,8 +71,6 @@ QCoro::Task<QString> followSignInPage(QUrl page) {
   co_await reply.get();
   co_return QString::fromUtf8(reply->rawHeader("Location"));
 }
-
-QCoro::Task<QUrl> browserCallback(QUrl page) { co_return QUrl(co_await followSignInPage(page)); }
 
 }  // namespace
 
@@ -178,20 +177,6 @@ TEST_F(ForwarderTest, OnlyOneProgramListensAndAStaleSocketIsReplaced) {
 }
 
 namespace {
-
-// A web authentication session whose answer the test scripts.
-class ScriptedWebAuthSession final : public WebAuthSession {
- public:
-  std::function<QCoro::Task<QUrl>(QUrl)> answer;
-  QList<QUrl> opened;
-  QStringList schemes;
-
-  QCoro::Task<QUrl> authenticate(QUrl url, QString callbackScheme) override {
-    opened << url;
-    schemes << callbackScheme;
-    co_return co_await answer(url);
-  }
-};
 
 QCoro::Task<QUrl> answerWith(QString callback) { co_return QUrl(callback); }
 

@@ -15,6 +15,7 @@
 #include "platform/web_auth_session.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "scripted_web_auth.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
@@ -36,19 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The browser: loads the sign-in page and answers the address of its final
-// redirect, optionally after a pause.
-QCoro::Task<QUrl> browserCallback(QUrl page, std::chrono::milliseconds pause = 0ms) {
-  QNetworkAccessManager network;
-  QNetworkRequest request(page);
-  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-  std::unique_ptr<QNetworkReply> reply(network.get(request));
-  co_await reply.get();
-  const QUrl callback(QString::fromUtf8(reply->rawHeader("Location")));
-  if (pause.count() > 0) co_await QCoro::sleepFor(pause);
-  co_return callback;
-}
-
 QCoro::Task<QUrl> fixedCallback(QString callback) { co_return QUrl(callback); }
 
 // The callback arrives only once *release is set, as when the user is still
@@ -57,16 +45,6 @@ QCoro::Task<QUrl> heldCallback(std::shared_ptr<bool> release, QString callback) 
   while (!*release) co_await yieldToEventLoop();
   co_return QUrl(callback);
 }
-
-class ScriptedWebAuthSession final : public WebAuthSession {
- public:
-  std::function<QCoro::Task<QUrl>(QUrl)> answer;
-  QList<QUrl> opened;
-  QCoro::Task<QUrl> authenticate(QUrl url, QString) override {
-    opened << url;
-    co_return co_await answer(url);
-  }
-};
 
 class SignInScreensTest : public TidewickTest {
  protected:

@@ -7,6 +7,7 @@
 #include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/stowage/data/stowage_database_module.h"
 #include "test_env.h"
+#include "uuid_pattern.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
@@ -64,9 +65,6 @@ QStringList split(const char* commaList) {
   for (const QString& s : QString::fromLatin1(commaList).split(QLatin1Char(','))) out << s.trimmed();
   return out;
 }
-
-const QRegularExpression kUuidV4(
-    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 class SchemaTest : public tw::test::TidewickTest {
  protected:
@@ -174,7 +172,7 @@ TEST_P(UpgradeTest, OlderFileEndsInTheNewShapeKeepingUuids) {
     if (const auto kept = seeded(i)) {
       EXPECT_EQ(*uuid, *kept);
     } else {
-      EXPECT_TRUE(kUuidV4.match(*uuid).hasMatch()) << uuid->toStdString();
+      EXPECT_TRUE(tw::test::isLowercaseUuidV4(*uuid)) << uuid->toStdString();
     }
     seen.insert(*uuid);
     EXPECT_TRUE(isNull(row.value(QStringLiteral("owner_user_id"))));

@@ -5,7 +5,9 @@
 #include "core/database/app_database.h"
 #include "core/jobs/job_vessel_repository.h"
 #include "core/jobs/uuid_generator.h"
+#include "log_capture.h"
 #include "test_env.h"
+#include "uuid_pattern.h"
 
 #include <gtest/gtest.h>
 #include <QRegularExpression>
@@ -15,32 +17,12 @@ using namespace tw;
 
 namespace {
 
-const QRegularExpression kUuidV4(
-    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-
 // Collects the console lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    lines().clear();
-    previous_ =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
-  }
-  ~LogCapture() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
-
 TEST(UuidGenerator, GivesDistinctVersion4Texts) {
   QSet<QString> seen;
   for (int i = 0; i < 2000; ++i) {
     const QString uuid = UuidGenerator::generate();
-    ASSERT_TRUE(kUuidV4.match(uuid).hasMatch()) << uuid.toStdString();
+    ASSERT_TRUE(tw::test::isLowercaseUuidV4(uuid)) << uuid.toStdString();
     seen.insert(uuid);
   }
   EXPECT_EQ(seen.size(), 2000);
@@ -70,7 +52,7 @@ TEST(JobIdentity, NewJobColumnsInOrder) {
 TEST(JobIdentity, SharedReadsTheInstalledSignedInUser) {
   const DbRow nobody = JobIdentity::shared().newJobColumns();
   EXPECT_TRUE(isNull(nobody.value(QStringLiteral("owner_user_id"))));
-  EXPECT_TRUE(kUuidV4.match(*nobody.asText(QStringLiteral("job_uuid"))).hasMatch());
+  EXPECT_TRUE(tw::test::isLowercaseUuidV4(*nobody.asText(QStringLiteral("job_uuid"))));
   setSignedInUserIdReader([] { return std::optional<long long>(7); });
   EXPECT_EQ(JobIdentity::shared().newJobColumns().asInt(QStringLiteral("owner_user_id")), 7);
   setSignedInUserIdReader(nullptr);
@@ -121,11 +103,11 @@ TEST_F(JobVesselRepositoryTest, VesselNameIsTrimmedAndBlankIsNone) {
 TEST_F(JobVesselRepositoryTest, FillsOnlyAMissingName) {
   const long long blank = addJob(QStringLiteral("   "));
   const long long named = addJob(QStringLiteral("MV Aurora"));
-  LogCapture capture;
+  tw::test::LogCapture capture;
 
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(blank, QStringLiteral("  \t ")));
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(named, QStringLiteral("MV Other")));
-  EXPECT_TRUE(LogCapture::lines().isEmpty());
+  EXPECT_TRUE(capture.lines.isEmpty());
   EXPECT_EQ(job(named).asText(QStringLiteral("vessel")), QStringLiteral("MV Aurora"));
   EXPECT_EQ(job(named).asText(QStringLiteral("updated_at")), QStringLiteral("created"));
 
@@ -134,8 +116,8 @@ TEST_F(JobVesselRepositoryTest, FillsOnlyAMissingName) {
   EXPECT_EQ(job(blank).asText(QStringLiteral("updated_at")), QStringLiteral("2024-05-01T16:05:00.000Z"));
 
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(999, QStringLiteral("MV Ghost")));
-  EXPECT_EQ(LogCapture::lines(), QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
-                                              QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
+  EXPECT_EQ(capture.lines, QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
+                                        QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
 }
 
 TEST_F(JobVesselRepositoryTest, ClosedDatabaseIsAStateError) {

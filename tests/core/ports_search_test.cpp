@@ -42,7 +42,7 @@ const QList<Port>& fixture() {
   return list;
 }
 
-std::vector<std::string> codesOf(const QList<Port>& ports) {
+std::vector<std::string> portCodes(const QList<Port>& ports) {
   std::vector<std::string> codes;
   for (const Port& p : ports) codes.push_back(p.code.toStdString());
   return codes;
@@ -60,7 +60,7 @@ class SearchPortsCases : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SearchPortsCases, ReturnsPortsInPassOrder) {
   const SearchCase& c = GetParam();
-  EXPECT_EQ(codesOf(searchPorts(QString::fromUtf8(c.query), fixture(), c.limit)), c.codes) << "query " << c.query;
+  EXPECT_EQ(portCodes(searchPorts(QString::fromUtf8(c.query), fixture(), c.limit)), c.codes) << "query " << c.query;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SearchPorts, SameCodeIsReturnedOnceAsTheFirstEntryThatMatches) {
   // "Dublin" does not contain "port", so the second IEDUB entry is the one taken.
   const QList<Port> found = searchPorts(QStringLiteral("port"), fixture());
-  ASSERT_EQ(codesOf(found), (std::vector<std::string>{"GGSPT", "IEDUB"}));
+  ASSERT_EQ(portCodes(found), (std::vector<std::string>{"GGSPT", "IEDUB"}));
   EXPECT_EQ(found[1].name, QStringLiteral("Dublin Port"));
 
   const QList<Port> dublin = searchPorts(QStringLiteral("dublin"), fixture());
@@ -104,7 +104,7 @@ TEST(SearchPorts, FullFirstPassStopsTheSearch) {
     const QByteArray n = QByteArray::number(i).rightJustified(2, '0');
     list.append(port(("XX" + n).constData(), ("Port " + n).constData()));
   }
-  EXPECT_EQ(codesOf(searchPorts(QStringLiteral("port"), list)),
+  EXPECT_EQ(portCodes(searchPorts(QStringLiteral("port"), list)),
             (std::vector<std::string>{"XX01", "XX02", "XX03", "XX04", "XX05", "XX06", "XX07", "XX08"}));
 
   const QList<Port> all = searchPorts(QStringLiteral("port"), list, 60);

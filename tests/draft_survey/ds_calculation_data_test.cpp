@@ -27,7 +27,7 @@ using Field = DsCalculationDataController::Field;
 
 namespace {
 
-const QString kRoute = QStringLiteral("/test/calculation-data");
+const QString kCalculationDataRoute = QStringLiteral("/test/calculation-data");
 
 class DsCalculationDataTest : public test::DsSurveyDataTest, protected test::ScreenFixture {
  protected:
@@ -79,10 +79,10 @@ class DsCalculationDataTest : public test::DsSurveyDataTest, protected test::Scr
   // the test flushes them (unless realTiming).
   DsCalculationDataScreen* openScreen(long long jobId, bool realTiming = false) {
     RouteTable table = test::pagesTable({QStringLiteral("/")});
-    table.add(kRoute,
+    table.add(kCalculationDataRoute,
               [this, jobId](const RouteContext&) { return new DsCalculationDataScreen(jobId, makeController(jobId)); });
     useRoutes(std::move(table));
-    auto* screen = open<DsCalculationDataScreen>(kRoute);
+    auto* screen = open<DsCalculationDataScreen>(kCalculationDataRoute);
     if (screen && !realTiming) screen->controller()->writer()->setInterval(1h);
     test::processEvents();
     return screen;
@@ -352,7 +352,7 @@ TEST_F(DsCalculationDataTest, ScreenBackAfterAFailedWriteStaysAndShowsTheNotice)
   QTest::keyClicks(find<QLineEdit>("blQuantityLineEdit"), QStringLiteral("1"));
   QTest::mouseClick(test::findIn<QToolButton>(screen, "backButton"), Qt::LeftButton);
   test::processEvents();
-  EXPECT_EQ(nav().currentRoute()->name(), kRoute);
+  EXPECT_EQ(nav().currentRoute()->name(), kCalculationDataRoute);
   ASSERT_TRUE(noticeText());
   EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Changes not saved: ")));
   letWritesThrough();

@@ -27,7 +27,7 @@ using Controller = DsCertificateDataController;
 
 namespace {
 
-const QString kRoute = QStringLiteral("/test/certificate-data");
+const QString kCertificateDataRoute = QStringLiteral("/test/certificate-data");
 
 class DsCertificateDataTest : public test::DsSurveyDataTest, protected test::ScreenFixture {
  protected:
@@ -64,10 +64,10 @@ class DsCertificateDataTest : public test::DsSurveyDataTest, protected test::Scr
   }
   DsCertificateDataScreen* openScreen(long long jobId, bool realTiming = false) {
     RouteTable table = test::pagesTable({QStringLiteral("/")});
-    table.add(kRoute,
+    table.add(kCertificateDataRoute,
               [this, jobId](const RouteContext&) { return new DsCertificateDataScreen(jobId, makeController(jobId)); });
     useRoutes(std::move(table));
-    auto* screen = open<DsCertificateDataScreen>(kRoute);
+    auto* screen = open<DsCertificateDataScreen>(kCertificateDataRoute);
     if (screen && !realTiming) screen->controller()->writer()->setInterval(1h);
     test::processEvents();
     return screen;

@@ -9,8 +9,6 @@ using namespace tw;
 
 namespace {
 
-constexpr auto none = std::nullopt;
-
 void expectNear(const std::optional<double>& value, double expected, const char* what) {
   ASSERT_TRUE(value.has_value()) << what << " is none";
   EXPECT_NEAR(*value, expected, 1e-9) << what;
@@ -49,7 +47,7 @@ TEST(JobCalculation, DischargeWithComparisons) {
   expectNear(firstLeg, 8283.434, "leg to Interim 1");
   expectNear(firstToDate, 8283.434, "discharged to Interim 1");
   EXPECT_EQ(r.previousLabelFor("Final"), "Interim 1");
-  EXPECT_EQ(r.previousLabelFor("Initial"), none);
+  EXPECT_EQ(r.previousLabelFor("Initial"), std::nullopt);
   EXPECT_EQ(r.progressTo("Initial"), std::make_pair(std::optional<double>(), std::optional<double>()));
   EXPECT_EQ(r.progressTo("Interim 7"), std::make_pair(std::optional<double>(), std::optional<double>()));
 }
@@ -74,8 +72,8 @@ TEST(JobCalculation, LoadingHasNoDischargeComparisons) {
 }
 
 TEST(JobCalculation, SameNetsDischargedGiveNegativeCargo) {
-  const DsCargoResult r =
-      DsCalculationEngine::computeJob(none, none, false, 7800.0, {{"Initial", 10000.0}, {"Final", 25000.0}});
+  const DsCargoResult r = DsCalculationEngine::computeJob(std::nullopt, std::nullopt, false, 7800.0,
+                                                          {{"Initial", 10000.0}, {"Final", 25000.0}});
   expectNear(r.cargo, -15000.0, "cargo");
   expectNear(r.legs.at(0).figure, -15000.0, "leg");
   expectNear(r.constant, 17200.0, "constant (final net less lightship)");
@@ -111,16 +109,18 @@ TEST(JobCalculation, EmptyAndSingleEntries) {
 }
 
 TEST(JobCalculation, SurveyWithoutNetBreaksItsLegsOnly) {
-  const DsCargoResult r = DsCalculationEngine::computeJob(
-      none, none, true, 7800.0, {{"Initial", 10000.0}, {"Interim 1", none}, {"Final", 25000.0}});
+  const DsCargoResult r =
+      DsCalculationEngine::computeJob(std::nullopt, std::nullopt, true, 7800.0,
+                                      {{"Initial", 10000.0}, {"Interim 1", std::nullopt}, {"Final", 25000.0}});
   ASSERT_EQ(r.legs.size(), 2u);
   EXPECT_FALSE(r.legs[0].figure);
   EXPECT_FALSE(r.legs[1].figure);
   expectNear(r.cargo, 15000.0, "cargo between first and last");
 
   // The running figure needs every leg before it.
-  const DsCargoResult partial = DsCalculationEngine::computeJob(
-      none, none, true, 7800.0, {{"Initial", none}, {"Interim 1", 12000.0}, {"Final", 25000.0}});
+  const DsCargoResult partial =
+      DsCalculationEngine::computeJob(std::nullopt, std::nullopt, true, 7800.0,
+                                      {{"Initial", std::nullopt}, {"Interim 1", 12000.0}, {"Final", 25000.0}});
   const auto [leg, toDate] = partial.progressTo("Final");
   expectNear(leg, 13000.0, "second leg");
   EXPECT_FALSE(toDate);
@@ -142,12 +142,12 @@ TEST(JobCalculation, ZeroReferencesGiveNoPercentages) {
 
 TEST(JobCalculation, NoLightshipGivesCargoWithoutConstant) {
   const DsCargoResult r =
-      DsCalculationEngine::computeJob(30300.0, 210.0, true, none, {{"Initial", 10000.0}, {"Final", 25000.0}});
+      DsCalculationEngine::computeJob(30300.0, 210.0, true, std::nullopt, {{"Initial", 10000.0}, {"Final", 25000.0}});
   expectNear(r.cargo, 15000.0, "cargo");
   EXPECT_FALSE(r.constant);
 
   const DsCargoResult d =
-      DsCalculationEngine::computeJob(30300.0, 210.0, false, none, {{"Initial", 38000.0}, {"Final", 8000.0}});
+      DsCalculationEngine::computeJob(30300.0, 210.0, false, std::nullopt, {{"Initial", 38000.0}, {"Final", 8000.0}});
   expectNear(d.cargo, 30000.0, "cargo");
   EXPECT_FALSE(d.constant);
   EXPECT_FALSE(d.indicatedConstant);

@@ -12,6 +12,7 @@
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "test_env.h"
+#include "uuid_pattern.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,9 +32,6 @@ using namespace tw;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QRegularExpression kUuidV4(
-    QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
 
 // 2025-03-05T08:00:00.123456Z: stamps keep the milliseconds only.
 const TimePoint kStart = TimePoint(std::chrono::microseconds(1741161600123456));
@@ -116,7 +114,7 @@ TEST_F(DsJobRepositoryTest, CreateWritesTheJobAndItsDataInOneGo) {
   for (const auto& [column, value] : expected) EXPECT_EQ(j.value(QLatin1String(column)), value) << column;
 
   const DbRow d = row(QStringLiteral("SELECT * FROM ds_job_data WHERE job_id = ?"), {job.id});
-  EXPECT_TRUE(kUuidV4.match(*d.asText(QStringLiteral("server_id"))).hasMatch());
+  EXPECT_TRUE(tw::test::isLowercaseUuidV4(*d.asText(QStringLiteral("server_id"))));
   EXPECT_EQ(d.value(QStringLiteral("account")), DbValue(QStringLiteral("Grain Co")));
   EXPECT_EQ(d.value(QStringLiteral("our_ref")), DbValue(DbNull{}));
   EXPECT_EQ(d.value(QStringLiteral("cargo_description")), DbValue(QStringLiteral("Wheat")));

@@ -16,8 +16,6 @@ using namespace tw;
 
 namespace {
 
-constexpr auto none = std::nullopt;
-
 // The worked example of a loaded bulk carrier in dock water.
 DsJobCalcParams exampleJob() {
   DsJobCalcParams job;
@@ -94,7 +92,7 @@ int decimalsOf(const std::string& text) {
   return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
-// Every result of a survey against its expected text ("" for none). Unrounded
+// Every result of a survey against its expected text ("" for std::nullopt). Unrounded
 // sums are compared at the decimals of the expected text.
 void expectResults(const DsSurveyResult& r, const std::array<const char*, 27>& expected) {
   for (size_t i = 0; i < kFields.size(); ++i) {
@@ -164,7 +162,7 @@ const SurveyCase kSurveyCases[] = {
       "6.468",  "-68.463", "39997.537", "-390.22", "39607.317", "1200",   "38407.317", "0.0337", "-0.038197"}},
     {"JobMarksWhenSurveyHasNone",
      [](DsSurveyInputs& in, DsJobCalcParams& job) {
-       in.lf = in.la = in.lm = none;
+       in.lf = in.la = in.lm = std::nullopt;
        job.lf = -3.0;
        job.la = 5.0;
        job.lm = -0.5;
@@ -174,7 +172,7 @@ const SurveyCase kSurveyCases[] = {
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "1200",   "38383.434", "0.0496", "-0.038197"}},
     {"SurveyMarkOverridesJobMark",
      [](DsSurveyInputs& in, DsJobCalcParams& job) {
-       in.la = in.lm = none;
+       in.la = in.lm = std::nullopt;
        job.lf = -2.0;
        job.la = 5.0;
        job.lm = -0.5;
@@ -183,7 +181,7 @@ const SurveyCase kSurveyCases[] = {
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "1200",   "38383.434", "0.0496", "-0.038197"}},
     {"NoForwardMarkAnywhere",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.lf = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.lf = std::nullopt; },
      {"7.51", "8.02", "8.61",   "1.1", "", "", "", "", "", "",     "", "", "",         "",
       "",     "",     "-2.500", "",    "", "", "", "", "", "1200", "", "", "-0.038197"}},
     {"LcfFromAftPerpendicular",
@@ -218,7 +216,7 @@ const SurveyCase kSurveyCases[] = {
       "-0.0032", "8.0168", "8.0664", "8.0416", "8.0292",  "8.0092", "40046.000", "",       "",
       "7.363",   "",       "",       "",       "",        "1200",   "",          "0.0496", "-0.038197"}},
     {"NoKeelPlate",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.keelPlate = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.keelPlate = std::nullopt; },
      {"7.51",    "8.02",    "8.61",      "1.1",     "-0.0192",   "7.4908", "0.0320",    "8.642",  "1.1512",
       "-0.0032", "8.0168",  "8.0664",    "8.0416",  "8.0292",    "8.0292", "40146.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "40073.419", "-390.96", "39682.459", "1200",   "38482.459", "0.0496", "-0.038197"}},
@@ -233,7 +231,7 @@ const SurveyCase kSurveyCases[] = {
       "-0.0032", "8.0168",  "8.0664",    "8.0416",  "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-506.98", "39466.439", "1200",   "38266.439", "0.0496", "-0.038197"}},
     {"NoTableDensityReads1025",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.tableDensity = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.tableDensity = std::nullopt; },
      {"7.51",    "8.02",    "8.61",      "1.1",      "-0.0192",   "7.4908", "0.0320",    "8.642",  "1.1512",
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "1200",   "38383.434", "0.0496", "-0.038197"}},
@@ -258,7 +256,7 @@ const SurveyCase kSurveyCases[] = {
      {"7.51", "8.02",   "8.61", "1.1", "0.4125", "7.9225", "-0.6875", "7.9225", "0",    "", "", "7.9225",   "", "", "",
       "",     "-2.500", "",     "",    "",       "",       "",        "",       "1200", "", "", "-0.038197"}},
     {"NoDeductibleRows",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.totalDeductions = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.totalDeductions = std::nullopt; },
      {"7.51",    "8.02",    "8.61",      "1.1",      "-0.0192",   "7.4908", "0.0320",    "8.642",  "1.1512",
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "",       "",          "0.0496", "-0.038197"}},
@@ -268,17 +266,17 @@ const SurveyCase kSurveyCases[] = {
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "0",      "39583.434", "0.0496", "-0.038197"}},
     {"NoTpc",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.tpc = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.tpc = std::nullopt; },
      {"7.51",    "8.02",   "8.61",   "1.1",    "-0.0192", "7.4908", "0.0320", "8.642",  "1.1512",
       "-0.0032", "8.0168", "8.0664", "8.0416", "8.0292",  "8.0092", "",       "-2.500", "",
       "7.363",   "",       "",       "",       "",        "1200",   "",       "0.0496", "-0.038197"}},
     {"NoNearestTableDraught",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.nearDraft = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.nearDraft = std::nullopt; },
      {"7.51",    "8.02",    "8.61",   "1.1",    "-0.0192", "7.4908", "0.0320", "8.642",  "1.1512",
       "-0.0032", "8.0168",  "8.0664", "8.0416", "8.0292",  "8.0092", "",       "-2.500", "-79.944",
       "7.363",   "-72.581", "",       "",       "",        "1200",   "",       "0.0496", "-0.038197"}},
     {"MissingForwardStarboardDraught",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.draftFwdS = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { in.draftFwdS = std::nullopt; },
      {"", "8.02", "8.61",   "", "", "", "", "", "", "",     "", "", "",         "",
       "", "",     "-2.500", "", "", "", "", "", "", "1200", "", "", "-0.038197"}},
     {"ListToPort",
@@ -290,7 +288,7 @@ const SurveyCase kSurveyCases[] = {
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "1200",   "38383.434", "0.0496", "0.038197"}},
     {"NoBreadth",
-     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.breadth = none; },
+     [](DsSurveyInputs& in, DsJobCalcParams& job) { job.breadth = std::nullopt; },
      {"7.51",    "8.02",    "8.61",      "1.1",      "-0.0192",   "7.4908", "0.0320",    "8.642",  "1.1512",
       "-0.0032", "8.0168",  "8.0664",    "8.0416",   "8.0292",    "8.0092", "40046.000", "-2.500", "-79.944",
       "7.363",   "-72.581", "39973.419", "-389.985", "39583.434", "1200",   "38383.434", "0.0496", ""}},
@@ -322,7 +320,7 @@ const SurveyCase kSurveyCases[] = {
      [](DsSurveyInputs& in, DsJobCalcParams& job) {
        in.draftFwdP = in.draftFwdS = in.draftMidP = in.draftMidS = in.draftAftP = in.draftAftS = 8.0001;
        in.tpc = 40.15;
-       job.keelPlate = none;
+       job.keelPlate = std::nullopt;
      },
      {"8.0001", "8.0001", "8.0001",    "0",        "0.0000",    "8.0001", "0.0000",    "8.0001", "0",
       "0.0000", "8.0001", "8.0001",    "8.0001",   "8.0001",    "8.0001", "40000.402", "-2.500", "0.000",
@@ -348,7 +346,7 @@ TEST(SurveyCalculation, TrimFactorLcfRoundsTheForwardShareFirst) {
   in.trimFactorAft = 0.52;
   EXPECT_EQ(DsCalculationEngine::computeSurvey(in, job).lcf, 3.6);
 
-  in.trimFactorAft = none;
+  in.trimFactorAft = std::nullopt;
   EXPECT_FALSE(DsCalculationEngine::computeSurvey(in, job).lcf);
 }
 

@@ -21,7 +21,6 @@ using namespace tw::test;
 namespace {
 
 using Field = DsTankFormController::Field;
-constexpr auto none = std::nullopt;
 
 // The settings question, answered after a short wait with a scripted answer.
 struct ScriptedSettings {
@@ -64,7 +63,7 @@ TEST(DsTankFormTexts, TrimsAndRows) {
                                                   {-0.0, "0.0"}, {2.125, "2.125"}, {-0.5, "-0.5"},   {10.0, "10.0"}};
   for (const auto& [value, text] : trims) EXPECT_EQ(dsFormatTrim(value), QString::fromUtf8(text)) << value;
   EXPECT_EQ(dsFormatTableRow(1.2), QStringLiteral("1.20"));
-  EXPECT_EQ(dsFormatTableRow(none), QStringLiteral("—"));
+  EXPECT_EQ(dsFormatTableRow(std::nullopt), QStringLiteral("—"));
 }
 
 // Mode volume: no correction stage, so a stored correction is neither applied
@@ -79,13 +78,13 @@ TEST_F(DsTankFormControllerTest, VolumeModeIgnoresAStoredCorrection) {
   type(*f, {{Field::sounding, "1.234"}, {Field::soundingInterval, "0.1"}});
   EXPECT_FALSE(f->hasCorrectionStage());
   EXPECT_TRUE(f->quantityHasTrimColumns());
-  EXPECT_EQ(f->correctionMetres(), none);
+  EXPECT_EQ(f->correctionMetres(), std::nullopt);
   EXPECT_EQ(f->adjustedSounding(), f->observedSounding());
   EXPECT_EQ(f->quantityRows(), f->correctionRows());
   type(*f, {{Field::volume, "50"}, {Field::density, "1.025"}});
   const auto result = f->submit();
   ASSERT_TRUE(result);
-  EXPECT_EQ(result->reading.soundingCorrectionM, none);
+  EXPECT_EQ(result->reading.soundingCorrectionM, std::nullopt);
 }
 
 // Mode sounding with a trim bracket: the correction is read across trim, the
@@ -198,8 +197,8 @@ TEST_F(DsTankFormControllerTest, AnIntervalOfZeroOrBelowGivesNoRowsAndKeepsTheAu
     in.existingTank = tank;
     auto f = form(in);
     type(*f, {{Field::sounding, "1.25"}, {Field::soundingInterval, interval}});
-    EXPECT_EQ(f->quantityRows(), none) << interval;
-    EXPECT_EQ(f->interpolatedQuantity(), none) << interval;
+    EXPECT_EQ(f->quantityRows(), std::nullopt) << interval;
+    EXPECT_EQ(f->interpolatedQuantity(), std::nullopt) << interval;
     EXPECT_FALSE(f->quantityAuto()) << interval;
     EXPECT_EQ(f->cellLabel(Field::volFloorT1), QStringLiteral("Volume at — m")) << interval;
     EXPECT_EQ(f->text(Field::volume), QStringLiteral("42.5")) << interval;
@@ -283,7 +282,7 @@ TEST_F(DsTankFormControllerTest, AStoredTankOpensWithItsTablesWhenTheSettingsAre
 
 TEST_F(DsTankFormControllerTest, WithoutSettingsTheSectionOpensOnlyAfterTheQuestionIsAnswered) {
   auto settings = std::make_shared<ScriptedSettings>();
-  DsTankFormInputs in = ballast(none, none);
+  DsTankFormInputs in = ballast(std::nullopt, std::nullopt);
   in.existingTank = storedTankWithTables();
   in.ensureTableSettings = ScriptedSettings::callback(settings);
   auto f = form(in);
@@ -312,7 +311,7 @@ TEST_F(DsTankFormControllerTest, WithoutSettingsTheSectionOpensOnlyAfterTheQuest
 TEST_F(DsTankFormControllerTest, AnAnswerAfterTheFormClosedChangesNothing) {
   auto settings = std::make_shared<ScriptedSettings>();
   settings->answer = DsTankTableSettings{DsTankCorrectionMode::volume, DsTankCorrectionUnit::mm};
-  DsTankFormInputs in = ballast(none, none);
+  DsTankFormInputs in = ballast(std::nullopt, std::nullopt);
   in.ensureTableSettings = ScriptedSettings::callback(settings);
   auto f = form(in);
   QCoro::Task<> asking = f->toggleTables();
@@ -345,7 +344,7 @@ TEST_F(DsTankFormControllerTest, CommonDensityMode) {
   EXPECT_FALSE(f->awaitingCommonDensity());
   EXPECT_EQ(f->densityToStore(), 1.02);
 
-  in.commonDensity = none;
+  in.commonDensity = std::nullopt;
   f = form(in);
   type(*f, {{Field::name, "FPT"}, {Field::volume, "80"}});
   EXPECT_EQ(f->derivedWeight(), 0.0);
@@ -353,7 +352,7 @@ TEST_F(DsTankFormControllerTest, CommonDensityMode) {
   auto result = f->submit();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->reading.weightMt, 0.0);
-  EXPECT_EQ(result->reading.density, none);
+  EXPECT_EQ(result->reading.density, std::nullopt);
   EXPECT_EQ(result->reading.volumeM3, 80.0);
 
   // Without a volume the weight is typed and required.
@@ -367,8 +366,8 @@ TEST_F(DsTankFormControllerTest, CommonDensityMode) {
   ASSERT_TRUE(result);
   EXPECT_EQ(f->weightError(), QString());
   EXPECT_EQ(result->reading.weightMt, 12.5);
-  EXPECT_EQ(result->reading.volumeM3, none);
-  EXPECT_EQ(result->reading.density, none);
+  EXPECT_EQ(result->reading.volumeM3, std::nullopt);
+  EXPECT_EQ(result->reading.density, std::nullopt);
 }
 
 TEST_F(DsTankFormControllerTest, FreshWaterReturnsOnlyAWeightFilledFromItsTable) {
@@ -382,7 +381,7 @@ TEST_F(DsTankFormControllerTest, FreshWaterReturnsOnlyAWeightFilledFromItsTable)
   in.existingTank = tank;
   auto f = form(in);
   EXPECT_EQ(f->quantityField(), Field::weight);
-  EXPECT_EQ(f->derivedWeight(), none);
+  EXPECT_EQ(f->derivedWeight(), std::nullopt);
   EXPECT_EQ(f->cellLabel(Field::volFloorT1), QStringLiteral("Quantity at — m (mt)"));
   type(*f, {{Field::sounding, "0.5"},
             {Field::soundingInterval, "0.2"},
@@ -393,8 +392,8 @@ TEST_F(DsTankFormControllerTest, FreshWaterReturnsOnlyAWeightFilledFromItsTable)
   const auto result = f->submit();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->reading.weightMt, 25.0);
-  EXPECT_EQ(result->reading.volumeM3, none);
-  EXPECT_EQ(result->reading.density, none);
+  EXPECT_EQ(result->reading.volumeM3, std::nullopt);
+  EXPECT_EQ(result->reading.density, std::nullopt);
 }
 
 TEST_F(DsTankFormControllerTest, NameAndWeightAreRequired) {
@@ -467,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DsTankFormResultTest,
                          ::testing::Values(ResultCase{"no sounding: nothing read", DsTankCorrectionMode::both, "", 0.3,
                                                       false, false, false, false, false, false},
                                            ResultCase{"no trim bracket: T1 only", DsTankCorrectionMode::both, "1.25",
-                                                      none, true, false, true, false, true, false},
+                                                      std::nullopt, true, false, true, false, true, false},
                                            ResultCase{"both across trim", DsTankCorrectionMode::both, "1.25", 0.3, true,
                                                       true, true, true, true, true},
                                            ResultCase{"volume mode: no correction cells", DsTankCorrectionMode::volume,

@@ -13,8 +13,6 @@ using namespace tw;
 
 namespace {
 
-constexpr auto none = std::nullopt;
-
 // The double a surveyor's typed decimal reads as.
 double typed(double value, int decimals) { return std::stod(fixedText(value, decimals)); }
 
@@ -62,13 +60,14 @@ TEST(TableBracket, EveryTypedRowStartsItsOwnBracket) {
 TEST(TableBracket, NeedsValueAndPositiveStep) {
   EXPECT_FALSE(dsTableBracket(1.0, 0.0));
   EXPECT_FALSE(dsTableBracket(1.0, -0.1));
-  EXPECT_FALSE(dsTableBracket(1.0, none));
-  EXPECT_FALSE(dsTableBracket(none, 0.1));
+  EXPECT_FALSE(dsTableBracket(1.0, std::nullopt));
+  EXPECT_FALSE(dsTableBracket(std::nullopt, 0.1));
 }
 
 TEST(TankInterpolation, BetweenRowsOfOneTrimColumn) {
   // sounding, division, lower trim, upper trim, trim, upper row (t1, t2), lower row (t1, t2)
-  const auto v = DsCalculationEngine::interpolateTankVolume(1.23, 0.1, none, none, none, 12.0, none, 10.0, none);
+  const auto v = DsCalculationEngine::interpolateTankVolume(1.23, 0.1, std::nullopt, std::nullopt, std::nullopt, 12.0,
+                                                            std::nullopt, 10.0, std::nullopt);
   ASSERT_TRUE(v);
   EXPECT_NEAR(*v, 10.6, 1e-9);
 }
@@ -81,7 +80,8 @@ TEST(TankInterpolation, BetweenRowsAndTrimColumns) {
 
 TEST(TankInterpolation, FallsBackToTheLowerTrimColumn) {
   // A trim but no upper trim column values.
-  auto v = DsCalculationEngine::interpolateTankVolume(1.23, 0.1, 0.5, 1.0, 0.75, 12.0, none, 10.0, none);
+  auto v =
+      DsCalculationEngine::interpolateTankVolume(1.23, 0.1, 0.5, 1.0, 0.75, 12.0, std::nullopt, 10.0, std::nullopt);
   ASSERT_TRUE(v);
   EXPECT_NEAR(*v, 10.6, 1e-9);
   // Both bracket trims the same: no division by their difference.
@@ -89,14 +89,15 @@ TEST(TankInterpolation, FallsBackToTheLowerTrimColumn) {
   ASSERT_TRUE(v);
   EXPECT_NEAR(*v, 10.6, 1e-9);
   // No trim at all.
-  v = DsCalculationEngine::interpolateTankVolume(1.23, 0.1, 0.5, 1.0, none, 12.0, 13.0, 10.0, 11.0);
+  v = DsCalculationEngine::interpolateTankVolume(1.23, 0.1, 0.5, 1.0, std::nullopt, 12.0, 13.0, 10.0, 11.0);
   ASSERT_TRUE(v);
   EXPECT_NEAR(*v, 10.6, 1e-9);
 }
 
 TEST(TankInterpolation, SoundingOnARowReadsThatRow) {
   // 0.84 on a 0.02 table is the row 0.84 itself, not the top of 0.82-0.84.
-  auto v = DsCalculationEngine::interpolateTankVolume(0.84, 0.02, none, none, none, 55.0, none, 50.0, none);
+  auto v = DsCalculationEngine::interpolateTankVolume(0.84, 0.02, std::nullopt, std::nullopt, std::nullopt, 55.0,
+                                                      std::nullopt, 50.0, std::nullopt);
   ASSERT_TRUE(v);
   EXPECT_EQ(*v, 50.0);
   v = DsCalculationEngine::interpolateTankVolume(0.3, 0.1, 0.5, 1.0, 0.5, 8.0, 9.0, 6.0, 7.0);
@@ -108,10 +109,12 @@ TEST(TankInterpolation, NoValueWithoutSoundingDivisionOrLowerColumn) {
   for (double division : {0.0, -0.1}) {
     EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, division, 0.5, 1.0, 0.75, 12.0, 13.0, 10.0, 11.0));
   }
-  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(none, 0.1, 0.5, 1.0, 0.75, 12.0, 13.0, 10.0, 11.0));
-  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, none, 0.5, 1.0, 0.75, 12.0, 13.0, 10.0, 11.0));
-  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, 0.1, none, none, none, none, 13.0, 10.0, 11.0));
-  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, 0.1, none, none, none, 12.0, 13.0, none, 11.0));
+  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(std::nullopt, 0.1, 0.5, 1.0, 0.75, 12.0, 13.0, 10.0, 11.0));
+  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, std::nullopt, 0.5, 1.0, 0.75, 12.0, 13.0, 10.0, 11.0));
+  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, 0.1, std::nullopt, std::nullopt, std::nullopt,
+                                                          std::nullopt, 13.0, 10.0, 11.0));
+  EXPECT_FALSE(DsCalculationEngine::interpolateTankVolume(1.23, 0.1, std::nullopt, std::nullopt, std::nullopt, 12.0,
+                                                          13.0, std::nullopt, 11.0));
 }
 
 // A table whose values are linear in sounding and trim is read back exactly

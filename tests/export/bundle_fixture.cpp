@@ -203,41 +203,6 @@ Json zipJson(const QString& path, const QString& name) {
 
 QByteArray jsonBytes(const Json& json) { return QByteArray::fromStdString(dumpJsonPretty(json)); }
 
-// ------------------------------------------------------------------ logs
-
-namespace {
-QMutex g_logMutex;
-QStringList g_lines;
-QtMessageHandler g_previous = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  {
-    QMutexLocker lock(&g_logMutex);
-    g_lines << message;
-  }
-  if (g_previous) g_previous(type, context, message);
-}
-}  // namespace
-
-LogCapture::LogCapture() {
-  QMutexLocker lock(&g_logMutex);
-  g_lines.clear();
-  g_previous = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture() { qInstallMessageHandler(g_previous); }
-
-QStringList LogCapture::lines() const {
-  QMutexLocker lock(&g_logMutex);
-  return g_lines;
-}
-
-int LogCapture::count(const QString& fragment) const {
-  int n = 0;
-  for (const QString& line : lines()) n += line.contains(fragment) ? 1 : 0;
-  return n;
-}
-
 QStringList filesBelow(const QString& folder) {
   QStringList files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

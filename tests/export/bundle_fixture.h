@@ -11,6 +11,8 @@
 #include "core/export/bundle/job_bundle_codec.h"
 #include "core/modules/module_registry.h"
 #include "core/utils/json.h"
+#include "log_capture.h"
+#include "qt_printers.h"
 #include "test_env.h"
 
 #include <QByteArray>
@@ -21,9 +23,6 @@
 #include <optional>
 #include <ostream>
 #include <vector>
-
-// Readable failure output for texts.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace tw::test {
 
@@ -78,15 +77,6 @@ void putZipEntry(const QString& path, const QString& name, const QByteArray& dat
 // The JSON of an entry; a test that changes it writes it back with putZipEntry.
 Json zipJson(const QString& path, const QString& name);
 QByteArray jsonBytes(const Json& json);
-
-// Console lines written while it lives.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  QStringList lines() const;
-  int count(const QString& fragment) const;
-};
 
 // Files below a folder, relative to it, sorted.
 QStringList filesBelow(const QString& folder);

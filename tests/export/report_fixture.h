@@ -4,6 +4,7 @@
 
 #include "core/database/app_database.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "log_capture.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -53,27 +54,6 @@ class ReportDbTest : public TidewickTest {
 
   std::unique_ptr<AppDatabase> app;
   std::unique_ptr<ReportGenerationsRepository> repo;
-};
-
-// Collects the console lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    lines().clear();
-    previous_ =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
-  }
-  ~LogCapture() { qInstallMessageHandler(previous_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-  static QStringList withTag(const QString& tag) { return lines().filter(tag); }
-
- private:
-  QtMessageHandler previous_;
 };
 
 }  // namespace tw::test

@@ -3,6 +3,7 @@
 // and notices.
 
 #include "core/photos/photo_notices.h"
+#include "log_capture.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -17,24 +18,6 @@
 #include <optional>
 
 namespace tw::test {
-
-// Collects the console lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    lines().clear();
-    previous_ =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { lines() << msg; });
-  }
-  ~LogCapture() { qInstallMessageHandler(previous_); }
-  static QStringList& lines() {
-    static QStringList captured;
-    return captured;
-  }
-
- private:
-  QtMessageHandler previous_;
-};
 
 // Collects the notices shown while it lives.
 class NoticeCapture {

@@ -14,7 +14,7 @@
 namespace tw::coil {
 namespace {
 
-SelectedIssue issue(const char* id, std::optional<const char*> sub = std::nullopt) {
+SelectedIssue catalogIssue(const char* id, std::optional<const char*> sub = std::nullopt) {
   return SelectedIssue{QString::fromUtf8(id), sub ? std::optional<QString>(QString::fromUtf8(*sub)) : std::nullopt};
 }
 
@@ -107,28 +107,29 @@ TEST(SteelCoilIssueCatalog, GroupColoursAndTheGreyFallback) {
 TEST(IssueLabels, LabelsSubOptionsAndUnknownIds) {
   const QString dash = QStringLiteral(" \u2014 ");
   const std::pair<SelectedIssue, QString> cases[] = {
-      {issue("EDGE_BENT"), QStringLiteral("Bent edges")},
-      {issue("RUST_LIGHT", "CAUSE_SEAWATER"),
+      {catalogIssue("EDGE_BENT"), QStringLiteral("Bent edges")},
+      {catalogIssue("RUST_LIGHT", "CAUSE_SEAWATER"),
        QStringLiteral("Light surface rust") + dash + "Fresh from seawater ingress"},
       // A sub-option of the other kind is still found.
-      {issue("RUST_LIGHT", "EXTENT_FULL"), QStringLiteral("Light surface rust") + dash + "Full coil penetration"},
-      {issue("MOIST_DAMP_PKG", "NOPE"), QStringLiteral("Damp packaging") + dash + "?NOPE"},
-      {issue("ZZZ", "Q"), QStringLiteral("?ZZZ") + dash + "?Q"},
-      {issue("ZZZ"), QStringLiteral("?ZZZ")},
-      {issue("ZZZ", "CAUSE_SEAWATER"), QStringLiteral("?ZZZ") + dash + "?CAUSE_SEAWATER"},
-      {issue("edge_bent"), QStringLiteral("?edge_bent")},
+      {catalogIssue("RUST_LIGHT", "EXTENT_FULL"),
+       QStringLiteral("Light surface rust") + dash + "Full coil penetration"},
+      {catalogIssue("MOIST_DAMP_PKG", "NOPE"), QStringLiteral("Damp packaging") + dash + "?NOPE"},
+      {catalogIssue("ZZZ", "Q"), QStringLiteral("?ZZZ") + dash + "?Q"},
+      {catalogIssue("ZZZ"), QStringLiteral("?ZZZ")},
+      {catalogIssue("ZZZ", "CAUSE_SEAWATER"), QStringLiteral("?ZZZ") + dash + "?CAUSE_SEAWATER"},
+      {catalogIssue("edge_bent"), QStringLiteral("?edge_bent")},
   };
   for (const auto& [selected, label] : cases)
     EXPECT_EQ(displayLabelForIssue(selected), label) << selected.id.toStdString();
 
-  const QList<SelectedIssue> two{issue("RUST_LIGHT", "CAUSE_SEAWATER"), issue("EDGE_BENT")};
+  const QList<SelectedIssue> two{catalogIssue("RUST_LIGHT", "CAUSE_SEAWATER"), catalogIssue("EDGE_BENT")};
   EXPECT_EQ(displayLabelsForIssues(two),
             QStringLiteral("Light surface rust \u2014 Fresh from seawater ingress\nBent edges"));
   EXPECT_EQ(displayLabelsForIssues({}), QString());
 }
 
 TEST(IssueLabels, ReportTextAddsOnlyAPositiveSilverNitrateTest) {
-  const QList<SelectedIssue> two{issue("RUST_LIGHT"), issue("EDGE_BENT")};
+  const QList<SelectedIssue> two{catalogIssue("RUST_LIGHT"), catalogIssue("EDGE_BENT")};
   struct Case {
     QList<SelectedIssue> issues;
     SilverNitrateResult test;

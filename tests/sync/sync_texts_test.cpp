@@ -42,7 +42,7 @@ TimePoint local(int y, int m, int d, int h, int min) {
   return TimePoint(std::chrono::milliseconds(t.toMSecsSinceEpoch()));
 }
 
-struct LabelCase {
+struct LastSyncedCase {
   const char* name;
   TimePoint time;
   TimePoint now;
@@ -51,7 +51,7 @@ struct LabelCase {
 
 TEST(SyncTextsTest, LastSyncedLabel) {
   const Zone zone("Europe/Amsterdam");
-  const LabelCase cases[] = {
+  const LastSyncedCase cases[] = {
       {"today", local(2026, 3, 10, 9, 5), local(2026, 3, 10, 17, 0), "today 09:05"},
       {"yesterday late", local(2026, 3, 9, 23, 59), local(2026, 3, 10, 0, 1), "yesterday 23:59"},
       {"two days", local(2026, 3, 8, 18, 40), local(2026, 3, 10, 8, 0), "8 Mar 18:40"},
@@ -64,7 +64,8 @@ TEST(SyncTextsTest, LastSyncedLabel) {
       // And back on 25 October: 25 hours apart, still yesterday.
       {"across winter time", local(2026, 10, 24, 23, 30), local(2026, 10, 25, 23, 0), "yesterday 23:30"},
   };
-  for (const LabelCase& c : cases) EXPECT_EQ(lastSyncedLabel(c.time, c.now), QString::fromUtf8(c.expected)) << c.name;
+  for (const LastSyncedCase& c : cases)
+    EXPECT_EQ(lastSyncedLabel(c.time, c.now), QString::fromUtf8(c.expected)) << c.name;
 }
 
 TEST(SyncTextsTest, PhaseLine) {

@@ -16,7 +16,7 @@ using tw::Json;
 
 namespace {
 
-constexpr double kNmPerDegree = kNmPerRadian * std::numbers::pi / 180;
+constexpr double kNmPerDegreeOfArc = kNmPerRadian * std::numbers::pi / 180;
 
 Json parsed(const char* text) {
   auto json = tw::tryParseJson(text);
@@ -76,7 +76,7 @@ TEST(MapGeometry, DensifyAddsOnePointPer300NauticalMilesOfEachLeg) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legNm);
     const GeoPoint a{0, 10};
-    const GeoPoint b{0, 10 + c.legNm / kNmPerDegree};
+    const GeoPoint b{0, 10 + c.legNm / kNmPerDegreeOfArc};
     const std::vector<GeoPoint> out = densify({a, b});
     ASSERT_EQ(out.size(), size_t(c.steps + 1));
     EXPECT_EQ(out.front(), a);
@@ -86,8 +86,9 @@ TEST(MapGeometry, DensifyAddsOnePointPer300NauticalMilesOfEachLeg) {
     }
   }
   // Each leg counts on its own; a half step rounds up.
-  const double halfStep = 450 / kNmPerDegree;
-  const std::vector<GeoPoint> two = densify({{0, 0}, {0, halfStep + 1e-9}, {0, halfStep + 1e-9 + 100 / kNmPerDegree}});
+  const double halfStep = 450 / kNmPerDegreeOfArc;
+  const std::vector<GeoPoint> two =
+      densify({{0, 0}, {0, halfStep + 1e-9}, {0, halfStep + 1e-9 + 100 / kNmPerDegreeOfArc}});
   EXPECT_EQ(two.size(), 2u + 1u + 1u);
   EXPECT_TRUE(densify({}).empty());
   EXPECT_EQ(densify({{5, 6}}), (std::vector<GeoPoint>{{5, 6}}));

@@ -32,8 +32,8 @@ Json readResource(const char* name) {
   return *doc;
 }
 
-const SeaPort kRotterdam{"NLRTM", "Rotterdam", 51.95, 4.10};
-const SeaPort kSingapore{"SGSIN", "Singapore", 1.26, 103.83};
+const SeaPort kRotterdamPort{"NLRTM", "Rotterdam", 51.95, 4.10};
+const SeaPort kSingaporePort{"SGSIN", "Singapore", 1.26, 103.83};
 const SeaPort kYokohama{"JPYOK", "Yokohama", 35.44, 139.65};
 const SeaPort kSanFrancisco{"USSFO", "San Francisco", 37.80, -122.42};
 
@@ -74,7 +74,7 @@ SeaDistanceEngine* SeaDistanceMapTest::engine_ = nullptr;
 }  // namespace
 
 TEST_F(SeaDistanceMapTest, DrawsLandSeaRouteAndDotsInTheirColours) {
-  SeaDistanceMap map(*outline_, routeOf(kRotterdam, kSingapore), 480);
+  SeaDistanceMap map(*outline_, routeOf(kRotterdamPort, kSingaporePort), 480);
   map.resize(800, 480);
   const QImage image = render(map);
   ASSERT_TRUE(map.isReady());
@@ -160,7 +160,7 @@ TEST_F(SeaDistanceMapTest, APacificRouteCrossesTheAntimeridianTheShortWay) {
 }
 
 TEST_F(SeaDistanceMapTest, TheSameRouteKeepsThePannedViewAndAnotherReframes) {
-  const std::vector<RouteCoord> europeAsia = routeOf(kRotterdam, kSingapore);
+  const std::vector<RouteCoord> europeAsia = routeOf(kRotterdamPort, kSingaporePort);
   SeaDistanceMap map(*outline_, europeAsia, 480);
   EXPECT_EQ(map.namesZoom(), 1);  // no country names before the first camera change
   map.resize(800, 480);
@@ -209,7 +209,7 @@ TEST_F(SeaDistanceMapTest, TheSameRouteKeepsThePannedViewAndAnotherReframes) {
 
 TEST_F(SeaDistanceMapTest, DragPansDoubleClickZoomsAndTheWheelGoesToThePage) {
   QWidget page;
-  auto* map = new SeaDistanceMap(*outline_, routeOf(kRotterdam, kSingapore), 480, &page);
+  auto* map = new SeaDistanceMap(*outline_, routeOf(kRotterdamPort, kSingaporePort), 480, &page);
   map->resize(800, 480);
   render(*map);
 
@@ -269,7 +269,7 @@ TEST_F(SeaDistanceMapTest, AnUnreadableOutlineLeavesSeaAndRoute) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     test::LogCapture log;
-    SeaDistanceMap map(*tryParseJson(c.outline), routeOf(kRotterdam, kSingapore), 480);
+    SeaDistanceMap map(*tryParseJson(c.outline), routeOf(kRotterdamPort, kSingaporePort), 480);
     map.resize(800, 480);
     const QImage image = render(map);
     EXPECT_EQ(map.landShapeCount(), 0u);

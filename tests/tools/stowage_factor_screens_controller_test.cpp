@@ -5,6 +5,7 @@
 #include "modules/tools/stowage_factors/screens/stowage_converter_controller.h"
 #include "modules/tools/stowage_factors/screens/stowage_detail_controller.h"
 #include "modules/tools/stowage_factors/screens/stowage_list_controller.h"
+#include "stowage_cargo_slugs.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -44,12 +45,6 @@ StowageDataset dataset(const QList<CargoSpec>& specs) {
 
 StowageListController::Loader fixed(StowageDataset data) {
   return [data]() -> QCoro::Task<StowageDataset> { co_return data; };
-}
-
-QStringList slugs(const QList<StowageCargo>& cargoes) {
-  QStringList out;
-  for (const StowageCargo& c : cargoes) out.append(c.slug());
-  return out;
 }
 
 QStringList labels(const QList<StowageListController::Chip>& chips) {

@@ -110,8 +110,8 @@ namespace {
 // ---------------------------------------------------------------------------
 // Pages
 
-StowageCargo cargo(const char* slug, const char* name, double typical, const char* group, const char* form,
-                   QStringList related = {}) {
+StowageCargo listedCargo(const char* slug, const char* name, double typical, const char* group, const char* form,
+                         QStringList related = {}) {
   StowageCargo::Fields f;
   f.slug = QString::fromUtf8(slug);
   f.name = QString::fromUtf8(name);
@@ -127,10 +127,11 @@ StowageCargo cargo(const char* slug, const char* name, double typical, const cha
 }
 
 StowageDataset catalogue() {
-  return StowageDataset({cargo("wheat", "Wheat", 1.3, "n/a", "bulk", {QStringLiteral("barley"), QStringLiteral("x")}),
-                         cargo("barley", "Barley", 1.5, "A", "bulk", {QStringLiteral("barley")}),
-                         cargo("bauxite", "Bauxite", 0.6, "A and C", "bagged"),
-                         cargo("cotton", "Cotton", 2.4, "B", "baled")});
+  return StowageDataset(
+      {listedCargo("wheat", "Wheat", 1.3, "n/a", "bulk", {QStringLiteral("barley"), QStringLiteral("x")}),
+       listedCargo("barley", "Barley", 1.5, "A", "bulk", {QStringLiteral("barley")}),
+       listedCargo("bauxite", "Bauxite", 0.6, "A and C", "bagged"),
+       listedCargo("cotton", "Cotton", 2.4, "B", "baled")});
 }
 
 class StowageScreensTest : public TidewickTest, protected ScreenFixture {
@@ -238,7 +239,7 @@ TEST_F(StowageScreensTest, SearchClearButtonAndSliderFilterTheCards) {
 }
 
 TEST_F(StowageScreensTest, OneCargoLeavesTheRangeRowOut) {
-  openList(StowageDataset({cargo("wheat", "Wheat", 1.3, "n/a", "bulk")}));
+  openList(StowageDataset({listedCargo("wheat", "Wheat", 1.3, "n/a", "bulk")}));
   EXPECT_TRUE(find<QWidget>("rangeRowWidget")->isHidden());
   EXPECT_EQ(find<QLabel>("countLabel")->text(), "Showing 1 of 1 cargoes");
 }

@@ -4,6 +4,7 @@
 #include "core/utils/json.h"
 #include "modules/tools/stowage_factors/stowage_cargo.h"
 #include "modules/tools/stowage_factors/stowage_dataset.h"
+#include "stowage_cargo_slugs.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,6 @@ StowageCargo cargo(const char* slug, const char* name, double typical, const cha
   f.imsbcGroup = QString::fromUtf8(group);
   f.bcsn = std::move(bcsn);
   return StowageCargo(std::move(f));
-}
-
-QStringList slugs(const QList<StowageCargo>& cargoes) {
-  QStringList out;
-  for (const StowageCargo& c : cargoes) out.append(c.slug());
-  return out;
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,33 @@ inline DsSurveyInputs workedExampleSurvey() {
   return in;
 }
 
+// The worked example's readings as the surveyor types them into the survey
+// entry screen: the field's object name and the keys pressed (the dock water
+// density with a decimal comma). The LCF is typed once "From amidships" is
+// chosen; its minus sign puts it forward of midships.
+struct DsTypedEntry {
+  const char* field;
+  const char* text;
+};
+
+inline constexpr DsTypedEntry kWorkedExampleTyped[] = {{"draftFwdPLineEdit", "7.50"},
+                                                       {"draftFwdSLineEdit", "7.52"},
+                                                       {"draftMidPLineEdit", "8.01"},
+                                                       {"draftMidSLineEdit", "8.03"},
+                                                       {"draftAftPLineEdit", "8.60"},
+                                                       {"draftAftSLineEdit", "8.62"},
+                                                       {"lfLineEdit", "-3"},
+                                                       {"laLineEdit", "5"},
+                                                       {"lmLineEdit", "-0.5"},
+                                                       {"nearDraftLineEdit", "8"},
+                                                       {"nearDisplacementLineEdit", "40000"},
+                                                       {"tpcLineEdit", "50"},
+                                                       {"mtcPlusLineEdit", "720"},
+                                                       {"mtcMinusLineEdit", "700"},
+                                                       {"densityObservedLineEdit", "1,015"}};
+
+inline constexpr const char* kWorkedExampleLcfTyped = "-2.5";
+
 inline DsJobCalcParams workedExampleJob() {
   DsJobCalcParams job;
   job.lbp = 180.0;

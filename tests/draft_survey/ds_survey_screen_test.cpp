@@ -261,29 +261,14 @@ TEST_F(DsSurveyScreenTest, GoingAwayWritesThenLeavesTheJob) {
 TEST_F(DsSurveyScreenTest, TheWorkedExampleTypedGivesTheStoredResult) {
   DsSurveyScreen* screen = openScreen(initial);
   ASSERT_TRUE(screen);
-  const std::pair<const char*, const char*> typed[] = {{"draftFwdPLineEdit", "7.50"},
-                                                       {"draftFwdSLineEdit", "7.52"},
-                                                       {"draftMidPLineEdit", "8.01"},
-                                                       {"draftMidSLineEdit", "8.03"},
-                                                       {"draftAftPLineEdit", "8.60"},
-                                                       {"draftAftSLineEdit", "8.62"},
-                                                       {"lfLineEdit", "-3"},
-                                                       {"laLineEdit", "5"},
-                                                       {"lmLineEdit", "-0.5"},
-                                                       {"nearDraftLineEdit", "8"},
-                                                       {"nearDisplacementLineEdit", "40000"},
-                                                       {"tpcLineEdit", "50"},
-                                                       {"mtcPlusLineEdit", "720"},
-                                                       {"mtcMinusLineEdit", "700"},
-                                                       {"densityObservedLineEdit", "1,015"}};
-  for (const auto& [name, text] : typed) {
+  for (const auto& [name, text] : test::kWorkedExampleTyped) {
     QLineEdit* edit = find<QLineEdit>(name);
     ASSERT_TRUE(edit) << name;
     edit->setFocus();
     QTest::keyClicks(edit, QString::fromLatin1(text));
   }
   screen->controller()->setLcfMode(DsLcfMode::midships);
-  QTest::keyClicks(find<QLineEdit>("lcfValueLineEdit"), QStringLiteral("-2.5"));
+  QTest::keyClicks(find<QLineEdit>("lcfValueLineEdit"), QString::fromLatin1(test::kWorkedExampleLcfTyped));
   EXPECT_EQ(find<QLineEdit>("lcfValueLineEdit")->text(), QStringLiteral("2.5"));
   deductibles().setTotal(initial, DsDeductibleCategory::ballast, 1200.0);
   test::awaitTask(screen->controller()->flush());

@@ -24,6 +24,7 @@
 #include "screen_fixture.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/pressable_row.h"
+#include "status_progress_recorder.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -234,21 +235,15 @@ TEST_F(DsJobCardExportTest, AFullCertificateIsSavedCopiedAndListed) {
   openCard(job);
   const QString copy = env.scratchDir() + QStringLiteral("/copy.docx");
   dialogs().nextSaveFile.push_back(copy);
-  QStringList statuses;
+  test::StatusProgressRecorder progress;
   bool done = false;
   runAndForget([](DsJobCardScreen* s, DsJob j, DsReportScope scope, bool* flag) -> QCoro::Task<> {
     co_await s->exportCertificate(std::move(j), std::move(scope));
     *flag = true;
   }(card, job, option(QStringLiteral("Full Survey Certificate")).scope, &done));
-  ASSERT_TRUE(test::waitUntil(
-      [&] {
-        if (auto* progress = test::topDialog<StatusProgressDialog>(nav()))
-          if (statuses.isEmpty() || statuses.last() != progress->status()) statuses << progress->status();
-        return done;
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(test::waitUntil([&] { return done; }, std::chrono::seconds(30)));
   test::processEvents();
-  EXPECT_FALSE(statuses.isEmpty());
+  EXPECT_FALSE(progress.statuses.isEmpty());
   EXPECT_EQ(test::topDialog(nav()), nullptr);
   EXPECT_EQ(noticeText(), QStringLiteral("Certificate exported"));
   EXPECT_EQ(saved(job.id), 50);

@@ -23,6 +23,7 @@
 #include "qt_printers.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/gestures.h"
+#include "status_progress_recorder.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -272,20 +273,13 @@ TEST_F(HcExportTest, TheFiftiethExportsAndTheNextMeetsTheLimit) {
   auto* screen = openCard(job);
   const QString copy = env.scratchDir() + QStringLiteral("/copy.docx");
   dialogs().nextSaveFile.push_back(copy);
-  QStringList statuses;
+  StatusProgressRecorder progress;
   clickExport();
   clickExport();  // a second click while the first runs does nothing
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        if (auto* progress = topDialog<StatusProgressDialog>(nav())) {
-          if (statuses.isEmpty() || statuses.last() != progress->status()) statuses << progress->status();
-        }
-        return !screen->controller()->isExporting();
-      },
-      std::chrono::seconds(30)));
+  ASSERT_TRUE(waitUntil([&] { return !screen->controller()->isExporting(); }, std::chrono::seconds(30)));
   processEvents();
   EXPECT_EQ(saved(), 50);
-  EXPECT_FALSE(statuses.isEmpty()) << "the progress dialog showed the steps";
+  EXPECT_FALSE(progress.statuses.isEmpty()) << "the progress dialog showed the steps";
   EXPECT_EQ(noticeText(), QStringLiteral("Report exported"));
   EXPECT_EQ(dialogs().calls.size(), 1);
   EXPECT_EQ(dialogs().calls[0].title, QStringLiteral("Hold Condition Report"));

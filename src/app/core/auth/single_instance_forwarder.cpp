@@ -10,7 +10,7 @@
 namespace tw {
 namespace {
 
-const QString kTag = QStringLiteral("[AuthCallback]");
+const QString kCallbackTag = QStringLiteral("[AuthCallback]");
 
 }  // namespace
 
@@ -34,12 +34,12 @@ bool SingleInstanceForwarder::listen() {
   probe.connectToServer(serverName_);
   if (probe.waitForConnected(500)) {
     probe.abort();
-    logLine(kTag, QStringLiteral("another Tidewick receives sign-in callbacks"));
+    logLine(kCallbackTag, QStringLiteral("another Tidewick receives sign-in callbacks"));
     return false;
   }
   QLocalServer::removeServer(serverName_);  // left by a program that is gone
   if (server_.listen(serverName_)) return true;
-  logLine(kTag, QStringLiteral("cannot listen for sign-in callbacks: %1").arg(server_.errorString()));
+  logLine(kCallbackTag, QStringLiteral("cannot listen for sign-in callbacks: %1").arg(server_.errorString()));
   return false;
 }
 
@@ -89,12 +89,12 @@ void SingleInstanceForwarder::acceptConnections() {
       guard->disconnectFromServer();
       guard->deleteLater();
       if (line.isEmpty() || line.size() > kMaxMessageBytes) {
-        logLine(kTag, QStringLiteral("dropped a malformed callback message"));
+        logLine(kCallbackTag, QStringLiteral("dropped a malformed callback message"));
         return;
       }
       const QString text = QString::fromUtf8(line);
       if (!isCallbackAddress(text)) {
-        logLine(kTag, QStringLiteral("dropped a message that is not a sign-in callback"));
+        logLine(kCallbackTag, QStringLiteral("dropped a message that is not a sign-in callback"));
         return;
       }
       Q_EMIT callbackReceived(QUrl(text.trimmed()));

@@ -21,6 +21,12 @@ using DbValue = std::variant<DbNull, long long, double, QString, QByteArray>;
 
 inline bool isNull(const DbValue& v) { return std::holds_alternative<DbNull>(v); }
 
+// A typed text as stored: trimmed, and NULL when nothing is left.
+inline DbValue trimmedTextOrNull(const QString& text) {
+  const QString trimmed = text.trimmed();
+  return trimmed.isEmpty() ? DbValue{DbNull{}} : DbValue{trimmed};
+}
+
 class DbRow {
  public:
   DbRow() = default;

@@ -146,4 +146,6 @@ double roundHalfAwayFromZero(double value, int decimals) {
   return out;
 }
 
+QString fixedQText(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
+
 }  // namespace tw

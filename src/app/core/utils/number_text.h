@@ -2,6 +2,8 @@
 // Locale-independent number texts. Every number the program shows or writes
 // goes through these so that "1,234.500" reads the same on every computer.
 
+#include <QString>
+
 #include <string>
 
 namespace tw {
@@ -20,6 +22,8 @@ std::string doubleText(double value);
 // (0.0625 at 3 decimals -> "0.063", 2.5 at 0 -> "3"). A negative value that
 // rounds to zero keeps its sign ("-0.00"), as a fixed-point formatter does.
 std::string fixedText(double value, int decimals);
+// fixedText as a QString, for the screens.
+QString fixedQText(double value, int decimals);
 
 // fixedText with "," between groups of three digits in the whole part
 // ("1,234,567.890").

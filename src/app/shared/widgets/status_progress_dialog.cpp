@@ -29,7 +29,11 @@ StatusProgressDialog::StatusProgressDialog(const QString& status, QWidget* paren
   setMaximumWidth(480);
 }
 
-void StatusProgressDialog::setStatus(const QString& status) { label_->setText(status); }
+void StatusProgressDialog::setStatus(const QString& status) {
+  if (status == label_->text()) return;
+  label_->setText(status);
+  emit statusChanged(status);
+}
 
 QString StatusProgressDialog::status() const { return label_->text(); }
 

@@ -30,6 +30,9 @@ class StatusProgressDialog : public KitDialog {
   QString status() const;
   QLabel* statusLabel() const { return label_; }
 
+ signals:
+  void statusChanged(const QString& status);
+
  private:
   ProgressCircle* ring_;
   QLabel* label_;

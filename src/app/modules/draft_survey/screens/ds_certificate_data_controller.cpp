@@ -24,11 +24,6 @@ std::optional<QDateTime> localTime(const std::optional<TimePoint>& value) {
   return value ? std::optional<QDateTime>(localDateTime(*value)) : std::nullopt;
 }
 
-DbValue optionalText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? DbValue(DbNull{}) : DbValue(trimmed);
-}
-
 }  // namespace
 
 DsCertificateDataController::DsCertificateDataController(long long jobId, AppDatabase& database,
@@ -116,7 +111,7 @@ int DsCertificateDataController::berthingIndex() const {
 
 void DsCertificateDataController::editText(TextField field, const QString& text) {
   texts_[field] = text;
-  writer_->stage(column(field), optionalText(text));
+  writer_->stage(column(field), trimmedTextOrNull(text));
 }
 
 void DsCertificateDataController::chooseBerthing(int index) {

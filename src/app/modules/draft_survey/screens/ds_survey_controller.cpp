@@ -47,11 +47,6 @@ const std::vector<std::pair<QString, QString>>& numericLabels() {
 
 DbValue numberValue(std::optional<double> value) { return value ? DbValue(*value) : DbValue(DbNull{}); }
 
-DbValue textValue(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? DbValue(DbNull{}) : DbValue(trimmed);
-}
-
 std::optional<QDateTime> localOf(const std::optional<TimePoint>& t) {
   return t ? std::optional<QDateTime>(localDateTime(*t)) : std::nullopt;
 }
@@ -151,7 +146,7 @@ void DsSurveyController::editNumber(const QString& column, const QString& text) 
 
 void DsSurveyController::editText(const QString& column, const QString& text) {
   texts_[column] = text;
-  writer_->stage(column, textValue(text));
+  writer_->stage(column, trimmedTextOrNull(text));
 }
 
 void DsSurveyController::editLcfMidships(const QString& text) {

@@ -19,8 +19,6 @@ using Real = std::optional<double>;
 
 const QString kDash = QStringLiteral("—");
 
-QString fixed(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
-
 // The four cells of one table as the form names them: rows floor and
 // ceiling, trim columns T1 (trim floor) and T2 (trim ceiling).
 struct TableCells {
@@ -71,12 +69,12 @@ bool isT2Cell(Field field) {
 
 QString dsFormatTrim(double value) {
   // Adding 0.0 turns a negative zero into a plain one.
-  QString text = fixed(value + 0.0, 3);
+  QString text = fixedQText(value + 0.0, 3);
   while (text.endsWith(QLatin1Char('0')) && !text.endsWith(QLatin1String(".0"))) text.chop(1);
   return text;
 }
 
-QString dsFormatTableRow(std::optional<double> value) { return value ? fixed(*value, 2) : kDash; }
+QString dsFormatTableRow(std::optional<double> value) { return value ? fixedQText(*value, 2) : kDash; }
 
 DsTankFormController::DsTankFormController(DsTankFormInputs inputs, AppDatabase& database, CrashLogger& crashLogger,
                                            QObject* parent)
@@ -152,11 +150,11 @@ void DsTankFormController::edit(Field field, const QString& text) {
 void DsTankFormController::syncAutoFields() {
   if (correctionAuto_) {
     if (const Real correction = interpolatedCorrection())
-      texts_[index(Field::soundingCorrection)] = fixed(*correction, 4);
+      texts_[index(Field::soundingCorrection)] = fixedQText(*correction, 4);
   }
   // After the correction, so the quantity is read at the sounding it adjusts.
   if (quantityAuto_) {
-    if (const Real quantity = interpolatedQuantity()) texts_[index(quantityField())] = fixed(*quantity, 3);
+    if (const Real quantity = interpolatedQuantity()) texts_[index(quantityField())] = fixedQText(*quantity, 3);
   }
 }
 
@@ -309,11 +307,11 @@ QString DsTankFormController::cellLabel(Field cell) const {
 
 QString DsTankFormController::observedSoundingText() const {
   const Real observed = observedSounding();
-  return observed ? fixed(*observed, 3) + QStringLiteral(" m") : kDash;
+  return observed ? fixedQText(*observed, 3) + QStringLiteral(" m") : kDash;
 }
 
 QString DsTankFormController::surveyTrimText() const {
-  return inputs_.surveyTrim ? fixed(*inputs_.surveyTrim, 4) + QStringLiteral(" m") : kDash;
+  return inputs_.surveyTrim ? fixedQText(*inputs_.surveyTrim, 4) + QStringLiteral(" m") : kDash;
 }
 
 QString DsTankFormController::tableTrimsText() const {
@@ -324,7 +322,7 @@ QString DsTankFormController::tableTrimsText() const {
 
 QString DsTankFormController::adjustedSoundingText() const {
   const Real adjusted = adjustedSounding();
-  return adjusted ? fixed(*adjusted, 4) + QStringLiteral(" m") : kDash;
+  return adjusted ? fixedQText(*adjusted, 4) + QStringLiteral(" m") : kDash;
 }
 
 std::optional<DsTankFormResult> DsTankFormController::submit() {

@@ -8,15 +8,6 @@
 #include "modules/hold_condition/constants/hc_constants.h"
 
 namespace tw {
-namespace {
-
-DbValue optionalText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? DbValue{DbNull{}} : DbValue{trimmed};
-}
-
-}  // namespace
-
 HcAreaRepository::HcAreaRepository(AppDatabase& database, PhotoStorageService& storage)
     : database_(database), storage_(storage), jobPhotos_(database, storage) {}
 
@@ -59,8 +50,8 @@ void HcAreaRepository::updateGradeAndNotes(long long areaId, std::optional<HcOve
                                            const QString& notes) {
   database_.database().execute(
       QStringLiteral("UPDATE hc_areas SET overall_grade = ?, notes = ?, updated_at = ? WHERE id = ?"),
-      {grade ? DbValue{grade->codeText()} : DbValue{DbNull{}}, optionalText(notes), QString::fromStdString(isoUtcNow()),
-       areaId});
+      {grade ? DbValue{grade->codeText()} : DbValue{DbNull{}}, trimmedTextOrNull(notes),
+       QString::fromStdString(isoUtcNow()), areaId});
 }
 
 QCoro::Task<> HcAreaRepository::deleteArea(long long areaId, long long jobId) {

@@ -16,11 +16,6 @@
 namespace tw {
 namespace {
 
-DbValue optionalText(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? DbValue{DbNull{}} : DbValue{trimmed};
-}
-
 QString cargoType() { return QString::fromLatin1(hc::kCargoType); }
 
 void insertArea(SqliteDatabase& db, long long jobId, HcAreaType type, std::optional<long long> number,
@@ -98,8 +93,8 @@ HcJob HcJobRepository::createJob(const HcJobValues& values, const VesselDetails&
   const long long jobId = db.transaction([&](SqliteDatabase& tx) {
     DbRow job = identity_.newJobColumns();
     job.append(QStringLiteral("name"), values.name.trimmed());
-    job.append(QStringLiteral("vessel"), optionalText(values.vessel));
-    job.append(QStringLiteral("port"), optionalText(values.port));
+    job.append(QStringLiteral("vessel"), trimmedTextOrNull(values.vessel));
+    job.append(QStringLiteral("port"), trimmedTextOrNull(values.port));
     job.append(QStringLiteral("date"), hc::dateText(values.date));
     job.append(QStringLiteral("cargo_type"), cargoType());
     job.append(QStringLiteral("mode"), QString::fromLatin1(hc::kJobMode));
@@ -122,9 +117,9 @@ void HcJobRepository::updateJob(long long jobId, const HcJobValues& values) {
   database_.database().execute(
       QStringLiteral("UPDATE jobs SET name = ?, vessel = ?, port = ?, date = ?, hold_count = ?, survey_type = ?, "
                      "updated_at = ? WHERE id = ?"),
-      {values.name.trimmed(), optionalText(values.vessel), optionalText(values.port), hc::dateText(values.date),
-       static_cast<long long>(values.holdCount), values.purpose.codeText(), QString::fromStdString(isoUtcNow()),
-       jobId});
+      {values.name.trimmed(), trimmedTextOrNull(values.vessel), trimmedTextOrNull(values.port),
+       hc::dateText(values.date), static_cast<long long>(values.holdCount), values.purpose.codeText(),
+       QString::fromStdString(isoUtcNow()), jobId});
 }
 
 void HcJobRepository::setStatus(long long jobId, HcJobStatus status) {

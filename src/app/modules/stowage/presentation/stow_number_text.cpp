@@ -13,7 +13,7 @@ QString stowTrimmedText(double value, int decimals) {
   return QString::fromStdString(text);
 }
 
-QString stowFixedText(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
+QString stowFixedText(double value, int decimals) { return fixedQText(value, decimals); }
 
 QString stowTonnageText(double tonnageMt) { return stowTrimmedText(tonnageMt) + QStringLiteral(" mt"); }
 

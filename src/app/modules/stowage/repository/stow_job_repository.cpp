@@ -13,12 +13,6 @@ namespace {
 
 const QString kCargoType = QStringLiteral("stowage");
 
-// Trimmed; a blank text is stored as NULL.
-DbValue normalised(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return trimmed.isEmpty() ? DbValue(DbNull{}) : DbValue(trimmed);
-}
-
 QString calendarDate(const QDate& date) {
   return QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day());
 }
@@ -62,8 +56,8 @@ StowJob StowJobRepository::createJob(const StowNewJob& job) {
   const long long jobId = db.transaction([&](SqliteDatabase& txn) {
     DbRow row = identity_.newJobColumns();
     row.append(QStringLiteral("name"), job.name.trimmed());
-    row.append(QStringLiteral("vessel"), normalised(job.vessel));
-    row.append(QStringLiteral("port"), normalised(job.port));
+    row.append(QStringLiteral("vessel"), trimmedTextOrNull(job.vessel));
+    row.append(QStringLiteral("port"), trimmedTextOrNull(job.port));
     row.append(QStringLiteral("date"), calendarDate(job.date));
     row.append(QStringLiteral("cargo_type"), kCargoType);
     row.append(QStringLiteral("mode"), QStringLiteral("n/a"));
@@ -78,8 +72,8 @@ StowJob StowJobRepository::createJob(const StowNewJob& job) {
     txn.insert(QStringLiteral("stow_job_data"), DbRow({{QStringLiteral("job_id"), id},
                                                        {QStringLiteral("server_id"), UuidGenerator::generate()},
                                                        {QStringLiteral("unit_system"), job.unitSystem.codeText()},
-                                                       {QStringLiteral("ref_no"), normalised(job.refNo)},
-                                                       {QStringLiteral("loadport"), normalised(job.loadport)},
+                                                       {QStringLiteral("ref_no"), trimmedTextOrNull(job.refNo)},
+                                                       {QStringLiteral("loadport"), trimmedTextOrNull(job.loadport)},
                                                        {QStringLiteral("created_at"), now},
                                                        {QStringLiteral("updated_at"), now}}));
 
@@ -118,7 +112,7 @@ void StowJobRepository::deleteJob(long long jobId) {
 void StowJobRepository::updateVessel(long long jobId, const QString& vessel) {
   database_.database().execute(
       QStringLiteral("UPDATE jobs SET vessel = ?, updated_at = ? WHERE id = ? AND cargo_type = ?"),
-      {normalised(vessel), QString::fromStdString(isoUtcNow()), jobId, kCargoType});
+      {trimmedTextOrNull(vessel), QString::fromStdString(isoUtcNow()), jobId, kCargoType});
 }
 
 }  // namespace tw

@@ -23,8 +23,6 @@ using namespace sea_distance;
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
-
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 Json decodeObject(const QByteArray& text, const char* what) {
@@ -266,7 +264,7 @@ SeaDistanceController::Voyage SeaDistanceController::voyage() const {
   voyage.lines.append({QStringLiteral("steaming"), QStringLiteral("Steaming time"), fmtDuration(steaming)});
   voyage.lines.append({QStringLiteral("seaDays"),
                        QStringLiteral("Sea days (incl. ") + fmtNum(margin) + QStringLiteral("% margin)"),
-                       fixed(hours / 24, 1) + QStringLiteral(" d")});
+                       fixedQText(hours / 24, 1) + QStringLiteral(" d")});
   if (departure_) {
     // Elapsed time from the local departure, to the nearest minute.
     const qint64 minutes = std::llround(hours * 60);
@@ -284,7 +282,8 @@ QStringList SeaDistanceController::alternativeLabels() const {
   const std::optional<double> speed = parseNumber(speed_);
   for (const RouteOption& option : options_) {
     QString label = qs(option.label) + QStringLiteral(" - ") + fmt0(double(option.totalNm)) + QStringLiteral(" NM");
-    if (speed && *speed > 0) label += QStringLiteral(" - ") + fixed(double(option.totalNm) / *speed / 24, 1) + " d";
+    if (speed && *speed > 0)
+      label += QStringLiteral(" - ") + fixedQText(double(option.totalNm) / *speed / 24, 1) + " d";
     labels.append(label);
   }
   return labels;
@@ -308,7 +307,7 @@ QString SeaDistanceController::loadFailedText() {
 
 QString SeaDistanceController::fmt0(double value) { return QString::fromStdString(groupedFixedText(value, 0)); }
 
-QString SeaDistanceController::fmtNum(double value) { return fixed(value, std::trunc(value) == value ? 0 : 1); }
+QString SeaDistanceController::fmtNum(double value) { return fixedQText(value, std::trunc(value) == value ? 0 : 1); }
 
 QString SeaDistanceController::fmtDuration(double hours) {
   const long long minutes = std::llround(hours * 60);

@@ -8,12 +8,6 @@ namespace tw {
 
 using namespace stowage_factors;
 
-namespace {
-
-QString fixed(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
-
-}  // namespace
-
 StowageConverterController::StowageConverterController(QObject* parent) : QObject(parent) {}
 
 QString StowageConverterController::unitLabel(Unit unit) {
@@ -53,10 +47,10 @@ std::optional<double> StowageConverterController::m3PerMt() const {
 QList<StowageConverterController::ResultRow> StowageConverterController::resultRows() const {
   const std::optional<double> m = m3PerMt();
   if (!m) return {};
-  return {{unitLabel(Unit::m3PerMt), fixed(*m, 2)},
-          {unitLabel(Unit::ft3PerMt), fixed(stowageCubicFeet(*m, false), 1)},
-          {unitLabel(Unit::ft3PerLt), fixed(stowageCubicFeet(*m, true), 1)},
-          {QStringLiteral("Density t/m3"), fixed(stowageDensity(*m), 2)}};
+  return {{unitLabel(Unit::m3PerMt), fixedQText(*m, 2)},
+          {unitLabel(Unit::ft3PerMt), fixedQText(stowageCubicFeet(*m, false), 1)},
+          {unitLabel(Unit::ft3PerLt), fixedQText(stowageCubicFeet(*m, true), 1)},
+          {QStringLiteral("Density t/m3"), fixedQText(stowageDensity(*m), 2)}};
 }
 
 QString StowageConverterController::promptText() { return QStringLiteral("Enter a positive value to convert."); }

@@ -10,12 +10,6 @@ namespace tw {
 
 using namespace stowage_factors;
 
-namespace {
-
-QString fixed(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
-
-}  // namespace
-
 StowageDetailController::StowageDetailController(StowageCargo cargo, StowageDataset dataset, QObject* parent)
     : QObject(parent), cargo_(std::move(cargo)), dataset_(std::move(dataset)) {}
 
@@ -39,7 +33,7 @@ QString StowageDetailController::badgeNote() {
 
 QString StowageDetailController::brokenStowageText(double percent) {
   const bool whole = std::trunc(percent) == percent;
-  return fixed(percent, whole ? 0 : 1) + QLatin1Char('%');
+  return fixedQText(percent, whole ? 0 : 1) + QLatin1Char('%');
 }
 
 std::optional<QString> StowageDetailController::groupExplanation(const QString& group) {
@@ -63,17 +57,17 @@ QList<StowageDetailController::DataRow> StowageDetailController::dataRows() cons
   const StowageFactorRange& sf = cargo_.sf();
   QList<DataRow> rows;
   rows.append({QStringLiteral("Stowage factor"),
-               fixed(sf.min, 2) + QLatin1Char('-') + fixed(sf.max, 2) + QStringLiteral(" m3/t (typical ") +
-                   fixed(sf.typical, 2) + QLatin1Char(')'),
+               fixedQText(sf.min, 2) + QLatin1Char('-') + fixedQText(sf.max, 2) + QStringLiteral(" m3/t (typical ") +
+                   fixedQText(sf.typical, 2) + QLatin1Char(')'),
                std::nullopt});
   const QString unit = perLongTon_ ? QStringLiteral("ft3/LT") : QStringLiteral("ft3/t");
-  const auto feet = [this](double value) { return fixed(stowageCubicFeet(value, perLongTon_), 1); };
+  const auto feet = [this](double value) { return fixedQText(stowageCubicFeet(value, perLongTon_), 1); };
   rows.append({QStringLiteral("In ") + unit,
                feet(sf.min) + QLatin1Char('-') + feet(sf.max) + QLatin1Char(' ') + unit + QStringLiteral(" (typical ") +
                    feet(sf.typical) + QLatin1Char(')'),
                std::nullopt});
-  rows.append({QStringLiteral("Density"), fixed(stowageDensity(sf.typical), 2) + QStringLiteral(" t/m3 (from typical)"),
-               std::nullopt});
+  rows.append({QStringLiteral("Density"),
+               fixedQText(stowageDensity(sf.typical), 2) + QStringLiteral(" t/m3 (from typical)"), std::nullopt});
   const QString& group = cargo_.imsbcGroup();
   rows.append({QStringLiteral("IMSBC group"), group == QLatin1String("n/a") ? QStringLiteral("Not classified") : group,
                groupExplanation(group)});

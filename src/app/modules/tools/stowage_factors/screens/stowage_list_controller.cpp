@@ -13,8 +13,6 @@ using namespace stowage_factors;
 
 namespace {
 
-QString fixed(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
-
 // Drops the binary noise of a product such as 1.1 * 10 (11.000000000000002),
 // so that whole tenths floor and ceil to themselves.
 double tenths(double value) { return roundHalfAwayFromZero(value * 10, 9); }
@@ -179,7 +177,7 @@ void StowageListController::setRangeSteps(int startStep, int endStep) {
 }
 
 QString StowageListController::rangeText() const {
-  return QStringLiteral("SF ") + fixed(range_.start, 1) + QLatin1Char('-') + fixed(range_.end, 1) +
+  return QStringLiteral("SF ") + fixedQText(range_.start, 1) + QLatin1Char('-') + fixedQText(range_.end, 1) +
          QStringLiteral(" m3/t");
 }
 
@@ -204,8 +202,8 @@ QString StowageListController::countText() const {
 
 QString StowageListController::cardSubtitle(const StowageCargo& cargo) {
   const StowageFactorRange& sf = cargo.sf();
-  return QStringLiteral("SF ") + fixed(sf.typical, 2) + QStringLiteral(" m3/t  (") + fixed(sf.min, 2) +
-         QLatin1Char('-') + fixed(sf.max, 2) + QStringLiteral(")  -  ") +
+  return QStringLiteral("SF ") + fixedQText(sf.typical, 2) + QStringLiteral(" m3/t  (") + fixedQText(sf.min, 2) +
+         QLatin1Char('-') + fixedQText(sf.max, 2) + QStringLiteral(")  -  ") +
          stowageFormLabel(cargo.form()).value_or(cargo.form());
 }
 

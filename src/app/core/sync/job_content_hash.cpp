@@ -66,6 +66,7 @@ void sortUtf16(std::vector<std::string>& texts) {
   }
 }
 
+// A digest as lower-case hexadecimal digits.
 QString hexOf(const unsigned char* digest, unsigned int length) {
   static constexpr char kHex[] = "0123456789abcdef";
   QString hex(static_cast<qsizetype>(length) * 2, Qt::Uninitialized);
@@ -175,18 +176,18 @@ class CanonicalWriter {
   // leaves it out.
   template <typename WriteMember>
   void members(const Json& object, WriteMember&& writeMember) {
-    const auto& members = static_cast<const ObjectBase&>(object.get_ref<const Json::object_t&>());
+    const auto& entries = static_cast<const ObjectBase&>(object.get_ref<const Json::object_t&>());
     // Positions of every open object's members, outermost first; inner
     // objects add theirs behind and take them away again.
     const std::size_t from = order_.size();
-    order_.resize(from + members.size());
+    order_.resize(from + entries.size());
     std::iota(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.end(), std::size_t{0});
     std::sort(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.end(),
-              [&](std::size_t x, std::size_t y) { return utf16Less(members[x].first, members[y].first); });
+              [&](std::size_t x, std::size_t y) { return utf16Less(entries[x].first, entries[y].first); });
     out_->write_character('{');
     const bool outerFirst = std::exchange(firstMember_, true);
-    for (std::size_t i = from; i < from + members.size(); ++i) {
-      const auto& [name, member] = members[order_[i]];
+    for (std::size_t i = from; i < from + entries.size(); ++i) {
+      const auto& [name, member] = entries[order_[i]];
       writeMember(name, member);
     }
     firstMember_ = outerFirst;
@@ -203,15 +204,15 @@ class CanonicalWriter {
 
   // A text as a JSON string. Names of printable ASCII without quotes or
   // backslashes, the usual case, need no escaping.
-  void text(const std::string& text) {
-    const bool plain =
-        std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+  void text(const std::string& content) {
+    const bool plain = std::all_of(content.begin(), content.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
     if (!plain) {
-      scalars_.dump(Json(text), false, false, 0);
+      scalars_.dump(Json(content), false, false, 0);
       return;
     }
     out_->write_character('"');
-    out_->write_characters(text.data(), text.size());
+    out_->write_characters(content.data(), content.size());
     out_->write_character('"');
   }
 

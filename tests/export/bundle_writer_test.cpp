@@ -6,6 +6,7 @@
 #include "bundle_fixture.h"
 
 #include "core/export/bundle/bundle_errors.h"
+#include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/bundle/job_bundle_writer.h"
 #include "core/utils/time_stamps.h"
@@ -106,6 +107,35 @@ TEST_F(BundleWriterTest, JobBundleEntriesAndTheirForms) {
 
   // buildJobJson is the same object before it becomes text.
   EXPECT_EQ(awaitTask(writer.buildJobJson(job)), json);
+}
+
+// Texts and column names travel as UTF-8; a repeated column keeps its first
+// place and its last value.
+TEST(BundleRowJsonTest, TextsAndNamesAsUtf8) {
+  const QString loneSurrogate(QChar(0xD800));
+  const std::vector<std::pair<QString, std::string>> texts = {
+      {QString(), ""},
+      {QStringLiteral("2025-03-01T08:00:00.000Z and more"), "2025-03-01T08:00:00.000Z and more"},
+      {QStringLiteral("tab\t nl\n ctl\x01 del\x7F"), "tab\t nl\n ctl\x01 del\x7F"},
+      {QString::fromUtf8("\xC2\x80 \xC3\xA9t\xC3\xA9"), "\xC2\x80 \xC3\xA9t\xC3\xA9"},
+      {QString::fromUtf8("\xE2\x82\xAC 1 234 \xEF\xBF\xBF"), "\xE2\x82\xAC 1 234 \xEF\xBF\xBF"},
+      {QString::fromUtf8("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80"},
+      {QStringLiteral("x") + loneSurrogate, (QStringLiteral("x") + loneSurrogate).toStdString()},
+  };
+  DbRow row;
+  row.append(QStringLiteral("dup"), 1LL);
+  for (size_t i = 0; i < texts.size(); ++i) row.append(QStringLiteral("t%1").arg(i), texts[i].first);
+  row.append(QString::fromUtf8("gr\xC3\xB6\xC3\x9F"), 1.0);
+  row.append(QStringLiteral("a_column_name_longer_than_a_short_string"), 7LL);
+  row.append(QStringLiteral("dup"), DbNull{});
+
+  const Json json = bundleRowToJson(row);
+  ASSERT_EQ(json.size(), texts.size() + 3);
+  EXPECT_EQ(json.begin().key(), "dup");
+  EXPECT_TRUE(json.at("dup").is_null());
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(json.at("t" + std::to_string(i)), texts[i].second) << i;
+  EXPECT_EQ(json.at("gr\xC3\xB6\xC3\x9F"), 1.0);
+  EXPECT_EQ(json.at("a_column_name_longer_than_a_short_string"), 7);
 }
 
 TEST_F(BundleWriterTest, MissingPhotoIsCountedAndLogged) {

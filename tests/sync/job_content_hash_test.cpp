@@ -11,6 +11,11 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace tw;
 
@@ -101,6 +106,142 @@ TEST(JobContentHashTest, FingerprintIsTheSha256OfTheDocumentOfSortedRowTexts) {
   const QByteArray digest =
       QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex();
   EXPECT_EQ(JobContentHash::fingerprint(document), QString::fromLatin1(digest)) << text;
+}
+
+// ------------------------------------------------------------ against a sorted copy
+
+// The canonical text the straightforward way: a sorted copy of the whole
+// document, keys compared as UTF-16 strings, dumped as the bundle writer
+// dumps.
+Json sortedCopy(const Json& value, const Json* skipRow) {
+  if (value.is_object()) {
+    std::vector<std::pair<QString, const Json*>> members;
+    std::vector<const std::string*> names;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      members.emplace_back(QString::fromUtf8(it.key()), &it.value());
+      names.push_back(&it.key());
+    }
+    std::vector<size_t> order(members.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return members[a].first < members[b].first; });
+    Json copy = Json::object();
+    for (const size_t k : order) {
+      const std::string& name = *names[k];
+      const bool syncColumn = name == "id" || name == "owner_user_id" || name == "cloud_version" ||
+                              name == "cloud_hash" || name == "cloud_synced_at" || name == "cloud_error";
+      if (&value == skipRow && syncColumn) continue;
+      copy[name] = sortedCopy(*members[k].second, skipRow);
+    }
+    return copy;
+  }
+  if (value.is_array()) {
+    Json copy = Json::array();
+    for (const Json& element : value) copy.push_back(sortedCopy(element, skipRow));
+    return copy;
+  }
+  return value;
+}
+
+std::string referenceText(const Json& document) {
+  const Json* jobRow = nullptr;
+  if (document.is_object() && document.contains("core") && document["core"].is_object() &&
+      document["core"].contains("jobs") && document["core"]["jobs"].is_array() && !document["core"]["jobs"].empty() &&
+      document["core"]["jobs"][0].is_object()) {
+    jobRow = &document["core"]["jobs"][0];
+  }
+  return dumpJson(sortedCopy(document, jobRow));
+}
+
+TEST(JobContentHashTest, CanonicalTextAndHashMatchASortedCopyOfTheDocument) {
+  const Json keyOrder = {{"b", 1},
+                         {"\xEF\xBF\xBF", 2},      // U+FFFF
+                         {"\xF0\x90\x80\x80", 3},  // U+10000, a surrogate pair
+                         {"\xEE\x80\x80", 4},      // U+E000
+                         {"\xF4\x8F\xBF\xBF", 5},  // U+10FFFF
+                         {"\xED\x9F\xBF", 6},      // U+D7FF
+                         {"\xEF\xBD\x9E", 7},      // U+FF5E
+                         {"\xF0\x9F\x98\x80", 8},  // U+1F600
+                         {"\xC3\xA9", 9},          // U+00E9
+                         {"", 10},
+                         {"B", 11},
+                         {"ba", 12},
+                         {"b\xEE\x80\x80", 13},
+                         {"b\xF0\x90\x80\x80", 14},
+                         {"~", 15},
+                         {"\x7F", 16}};
+  Json jobRow = {{"id", 9},
+                 {"name", "Job"},
+                 {"owner_user_id", 7},
+                 {"cloud_version", 3},
+                 {"cloud_hash", "h"},
+                 {"cloud_synced_at", "2025-01-01T00:00:00.000Z"},
+                 {"cloud_error", nullptr},
+                 // A nested object of the job row keeps its members of those names.
+                 {"extra", {{"id", 1}, {"cloud_hash", "kept"}}}};
+  const Json numbers = Json::array({0,
+                                    -1,
+                                    std::numeric_limits<long long>::min(),
+                                    std::numeric_limits<long long>::max(),
+                                    std::numeric_limits<unsigned long long>::max(),
+                                    9223372036854775808ULL,
+                                    0.1,
+                                    1e21,
+                                    1e-7,
+                                    -0.0,
+                                    0.0,
+                                    2.0,
+                                    5e-324,
+                                    1.7976931348623157e308,
+                                    123456789.125,
+                                    -1.5e-300,
+                                    1234.567,
+                                    true,
+                                    false,
+                                    nullptr});
+  const Json texts = {
+      {"escapes", "quote\" back\\ slash/ \b\f\n\r\t"},
+      {"controls", std::string("nul\0 \x01 \x1F \x7F end", 16)},
+      {"utf8", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF"},
+      {"invalid", "lone \xFF, cut \xC3, overlong \xC0\xAF, surrogate \xED\xA0\x80 end"},
+      {"key \"quoted\"\\\n", "plain"},
+      {"say \"hi\"", 3},
+      {"back\\slash", 4},
+      {"\x01\x1F", 1},
+      {"bad\xFF", 2},
+  };
+  Json many = Json::array();
+  for (int i = 0; i < 5000; ++i) many.push_back({{"v", i * 0.25}, {"k", std::to_string(i)}});
+
+  const std::vector<std::pair<const char*, Json>> cases = {
+      {"Empty", Json::object()},
+      {"NotAnObject", Json::array({{{"b", 1}, {"a", 2}}, 3})},
+      {"Scalar", Json("text")},
+      {"KeyOrder", {{"core", {{"jobs", Json::array({keyOrder})}}}, {"m", keyOrder}}},
+      {"JobRowSyncColumns",
+       {{"module", {{"ds_surveys", Json::array({{{"id", 4}, {"cloud_hash", "kept"}, {"job_id", 9}}})}}},
+        {"core", {{"jobs", Json::array({jobRow, jobRow})}, {"job_photos", Json::array()}}}}},
+      {"Nested",
+       {{"z", Json::array({Json::array(), Json::object(),
+                           Json::array({Json::array({{{"y", 1}, {"x", {{"b", 2}, {"a", 3}}}}})})})},
+        {"a", {{"c", {{"e", Json::array({1, {{"g", 2}, {"f", 3}}})}, {"d", Json::object()}}}}}}},
+      {"Numbers", {{"core", {{"jobs", Json::array({{{"id", 1}, {"values", numbers}}})}}}, {"n", numbers}}},
+      {"Texts", {{"core", {{"jobs", Json::array({texts})}}}, {"t", texts}}},
+      // More text than the digest takes in one block, in small and large pieces.
+      {"Large",
+       {{"many", many},
+        {"long", std::string(40000, 'x') + "\n" + std::string(20000, 'y')},
+        {std::string(10000, 'k'), 1},
+        {std::string(20000, 'l'), 2}}},
+  };
+  for (const auto& [name, document] : cases) {
+    SCOPED_TRACE(name);
+    const std::string expected = referenceText(document);
+    EXPECT_EQ(JobContentHash::canonicalJson(document), expected);
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(expected), QCryptographicHash::Sha256).toHex();
+    EXPECT_EQ(JobContentHash::compute(document), QString::fromLatin1(digest));
+  }
 }
 
 // ------------------------------------------------------------ two devices

@@ -100,7 +100,13 @@ bool SqliteStatement::step() {
 
 std::vector<DbRow> SqliteStatement::all() {
   std::vector<DbRow> rows;
-  while (step()) rows.push_back(row());
+  // The rows share one text per column name. The names are read after the
+  // first step, which may prepare the statement again for a changed schema.
+  std::vector<QString> names;
+  while (step()) {
+    if (rows.empty()) names = columnNames();
+    rows.push_back(rowNamed(names));
+  }
   return rows;
 }
 
@@ -127,11 +133,21 @@ DbValue SqliteStatement::column(int index) const {
   }
 }
 
-DbRow SqliteStatement::row() const {
-  DbRow r;
+std::vector<QString> SqliteStatement::columnNames() const {
+  std::vector<QString> names;
   const int count = columnCount();
-  for (int i = 0; i < count; ++i) r.append(columnName(i), column(i));
-  return r;
+  names.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) names.push_back(columnName(i));
+  return names;
+}
+
+DbRow SqliteStatement::row() const { return rowNamed(columnNames()); }
+
+DbRow SqliteStatement::rowNamed(const std::vector<QString>& names) const {
+  std::vector<std::pair<QString, DbValue>> columns;
+  columns.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) columns.emplace_back(names[i], column(static_cast<int>(i)));
+  return DbRow(std::move(columns));
 }
 
 QString SqliteStatement::sql() const { return stmt_ ? QString::fromUtf8(sqlite3_sql(stmt_)) : QString(); }

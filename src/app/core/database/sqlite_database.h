@@ -82,6 +82,9 @@ class SqliteStatement {
   friend class SqliteDatabase;
   SqliteStatement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
   [[noreturn]] void fail(int rc) const;
+  std::vector<QString> columnNames() const;
+  // The current row with these names for its columns.
+  DbRow rowNamed(const std::vector<QString>& names) const;
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -65,39 +66,162 @@ void sortUtf16(std::vector<std::string>& texts) {
   }
 }
 
-// The positions of an object's members in UTF-16 order of their keys.
-std::vector<size_t> sortedMembers(const ObjectBase& members) {
-  std::vector<size_t> order(members.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::sort(order.begin(), order.end(),
-            [&](size_t x, size_t y) { return utf16Less(members[x].first, members[y].first); });
-  return order;
+// A digest as lower-case hexadecimal digits.
+QString hexOf(const unsigned char* digest, unsigned int length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  QString hex(static_cast<qsizetype>(length) * 2, Qt::Uninitialized);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex[2 * i] = QLatin1Char(kHex[digest[i] >> 4]);
+    hex[2 * i + 1] = QLatin1Char(kHex[digest[i] & 0x0F]);
+  }
+  return hex;
 }
 
-// A copy with map keys in UTF-16 order and lists in their order, all the way
-// down; the sync columns of skipRow (when given) are left out.
-Json canonical(const Json& value, const Json* skipRow = nullptr) {
-  if (value.is_object()) {
-    const auto& members = static_cast<const ObjectBase&>(value.get_ref<const Json::object_t&>());
-    Json sorted = Json::object();
-    auto& out = static_cast<ObjectBase&>(sorted.get_ref<Json::object_t&>());
-    out.reserve(members.size());
-    const bool skip = &value == skipRow;
-    for (const size_t k : sortedMembers(members)) {
-      if (skip && isSyncColumn(members[k].first)) continue;
-      out.emplace_back(members[k].first, canonical(members[k].second, skipRow));
+// Where canonical text goes, piece by piece: the output type of the library's
+// serializer, which writes every scalar exactly as dumpJson does.
+using Output = nlohmann::detail::output_adapter_protocol<char>;
+
+// Canonical text gathered in a string.
+class StringOutput final : public Output {
+ public:
+  void write_character(char c) override { text.push_back(c); }
+  void write_characters(const char* s, std::size_t length) override { text.append(s, length); }
+
+  std::string text;
+};
+
+// Canonical text digested with SHA-256 as it comes, in blocks, so the text of
+// a large job is never held whole. libcrypto uses the processor's SHA
+// instructions.
+class DigestOutput final : public Output {
+ public:
+  DigestOutput() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+    if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+      throw std::runtime_error("SHA-256 digest failed");
     }
-    return sorted;
   }
-  if (value.is_array()) {
-    Json list = Json::array();
-    auto& out = list.get_ref<Json::array_t&>();
-    out.reserve(value.size());
-    for (const Json& element : value) out.push_back(canonical(element, skipRow));
-    return list;
+
+  void write_character(char c) override {
+    if (used_ == buffer_.size()) flush();
+    buffer_[used_++] = c;
   }
-  return value;
-}
+  void write_characters(const char* s, std::size_t length) override {
+    if (length > buffer_.size() - used_) {
+      flush();
+      if (length >= buffer_.size()) {
+        update(s, length);
+        return;
+      }
+    }
+    std::memcpy(buffer_.data() + used_, s, length);
+    used_ += length;
+  }
+
+  // The digest of everything written, as lower-case hexadecimal digits.
+  QString hex() {
+    flush();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1) throw std::runtime_error("SHA-256 digest failed");
+    return hexOf(digest, length);
+  }
+
+ private:
+  void update(const char* s, std::size_t length) {
+    if (EVP_DigestUpdate(context_.get(), s, length) != 1) throw std::runtime_error("SHA-256 digest failed");
+  }
+  void flush() {
+    update(buffer_.data(), used_);
+    used_ = 0;
+  }
+
+  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context_;
+  std::array<char, 16384> buffer_{};
+  std::size_t used_ = 0;
+};
+
+// Writes JSON in canonical form: compact, map keys in UTF-16 order and lists
+// in their order, all the way down; scalars and texts exactly as dumpJson
+// writes them. The document is only read: members are visited through their
+// sorted positions instead of a sorted copy.
+class CanonicalWriter {
+ public:
+  explicit CanonicalWriter(const std::shared_ptr<Output>& out)
+      : out_(out.get()), scalars_(out, ' ', Json::error_handler_t::replace) {}
+
+  // The value; the sync columns of skipRow (when given) are left out.
+  void value(const Json& value, const Json* skipRow = nullptr) {
+    if (value.is_object()) {
+      const bool skip = &value == skipRow;
+      members(value, [&](const std::string& name, const Json& member) {
+        if (skip && isSyncColumn(name)) return;
+        key(name);
+        this->value(member, skipRow);
+      });
+    } else if (value.is_array()) {
+      out_->write_character('[');
+      bool first = true;
+      for (const Json& element : value) {
+        if (!std::exchange(first, false)) out_->write_character(',');
+        this->value(element, skipRow);
+      }
+      out_->write_character(']');
+    } else {
+      scalars_.dump(value, false, false, 0);
+    }
+  }
+
+  // The object's members in UTF-16 order of their keys, each handed to
+  // writeMember(name, value), which writes it with key() and value() or
+  // leaves it out.
+  template <typename WriteMember>
+  void members(const Json& object, WriteMember&& writeMember) {
+    const auto& entries = static_cast<const ObjectBase&>(object.get_ref<const Json::object_t&>());
+    // Positions of every open object's members, outermost first; inner
+    // objects add theirs behind and take them away again.
+    const std::size_t from = order_.size();
+    order_.resize(from + entries.size());
+    std::iota(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.end(), std::size_t{0});
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(from), order_.end(),
+              [&](std::size_t x, std::size_t y) { return utf16Less(entries[x].first, entries[y].first); });
+    out_->write_character('{');
+    const bool outerFirst = std::exchange(firstMember_, true);
+    for (std::size_t i = from; i < from + entries.size(); ++i) {
+      const auto& [name, member] = entries[order_[i]];
+      writeMember(name, member);
+    }
+    firstMember_ = outerFirst;
+    out_->write_character('}');
+    order_.resize(from);
+  }
+
+  // A member's name and colon, after a comma when it is not the first one.
+  void key(const std::string& name) {
+    if (!std::exchange(firstMember_, false)) out_->write_character(',');
+    text(name);
+    out_->write_character(':');
+  }
+
+  // A text as a JSON string. Names of printable ASCII without quotes or
+  // backslashes, the usual case, need no escaping.
+  void text(const std::string& content) {
+    const bool plain = std::all_of(content.begin(), content.end(),
+                                   [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+    if (!plain) {
+      scalars_.dump(Json(content), false, false, 0);
+      return;
+    }
+    out_->write_character('"');
+    out_->write_characters(content.data(), content.size());
+    out_->write_character('"');
+  }
+
+ private:
+  Output* out_;
+  nlohmann::detail::serializer<Json> scalars_;
+  std::vector<std::size_t> order_;
+  bool firstMember_ = true;  // of the innermost open object
+};
 
 // The job row whose sync columns go: the first row of "core"."jobs", when the
 // document has that shape.
@@ -118,13 +242,7 @@ QString sha256Hex(const std::string& text) {
   if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
     throw std::runtime_error("SHA-256 digest failed");
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  QString hex(static_cast<qsizetype>(length) * 2, Qt::Uninitialized);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex[2 * i] = QLatin1Char(kHex[digest[i] >> 4]);
-    hex[2 * i + 1] = QLatin1Char(kHex[digest[i] & 0x0F]);
-  }
-  return hex;
+  return hexOf(digest, length);
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -190,36 +308,62 @@ std::string lastPathSegment(std::string path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// One row as the fingerprint sees it, in canonical form: no ids, references
-// as server ids, photo files without their folders.
-Json fingerprintRow(const Json& row, bool photos, const ServerIdIndex& index, const Json* syncRow) {
-  const auto& members = static_cast<const ObjectBase&>(row.get_ref<const Json::object_t&>());
-  Json out = Json::object();
-  auto& kept = static_cast<ObjectBase&>(out.get_ref<Json::object_t&>());
-  kept.reserve(members.size());
-  const bool skip = &row == syncRow;
-  for (const size_t k : sortedMembers(members)) {
-    const std::string& column = members[k].first;
-    const Json& value = members[k].second;
-    if (skip && isSyncColumn(column)) continue;
-    if (value.is_number_integer() && (column == "id" || endsWith(column, "_id"))) {
-      if (column == "id") continue;
-      const std::optional<long long> id = integerOf(value);
-      std::optional<std::string> serverId = id ? resolve(index, column, *id) : std::nullopt;
-      if (serverId) kept.emplace_back(column, std::move(*serverId));
-      continue;
+// The fingerprint's texts of tables' rows: each row in canonical form
+// without ids, references as server ids, photo files without their folders.
+class RowTexts {
+ public:
+  RowTexts(const ServerIdIndex& index, const Json* syncRow)
+      : out_(std::make_shared<StringOutput>()), writer_(out_), index_(index), syncRow_(syncRow) {}
+
+  // The texts of the table's rows, in UTF-16 order.
+  std::vector<std::string> of(const Json& rows, const std::string& table) {
+    const bool photos = table == "job_photos";
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const Json& row : rows) {
+      out_->text.clear();
+      if (row.is_object()) {
+        writeRow(row, photos);
+      } else {
+        writer_.value(row);
+      }
+      texts.push_back(out_->text);
     }
-    if (photos && column == "filepath" && value.is_string()) {
-      kept.emplace_back(column, lastPathSegment(value.get<std::string>()));
-      continue;
-    }
-    kept.emplace_back(column, canonical(value));
+    sortUtf16(texts);
+    return texts;
   }
-  return out;
-}
+
+ private:
+  void writeRow(const Json& row, bool photos) {
+    const bool skip = &row == syncRow_;
+    writer_.members(row, [&](const std::string& column, const Json& value) {
+      if (skip && isSyncColumn(column)) return;
+      if (value.is_number_integer() && (column == "id" || endsWith(column, "_id"))) {
+        if (column == "id") return;
+        const std::optional<long long> id = integerOf(value);
+        if (const std::optional<std::string> serverId = id ? resolve(index_, column, *id) : std::nullopt) {
+          writer_.key(column);
+          writer_.text(*serverId);
+        }
+        return;
+      }
+      writer_.key(column);
+      if (photos && column == "filepath" && value.is_string()) {
+        writer_.text(lastPathSegment(value.get<std::string>()));
+      } else {
+        writer_.value(value);
+      }
+    });
+  }
+
+  std::shared_ptr<StringOutput> out_;
+  CanonicalWriter writer_;
+  const ServerIdIndex& index_;
+  const Json* syncRow_;
+};
 
 // Appends a row text as a JSON string, exactly as dumpJson would write it: a
-// row text is dumpJson output (valid UTF-8, every control character already
+// row text is canonical text (valid UTF-8, every control character already
 // escaped), so only its quotes and backslashes need escapes. This saves
 // running the general escaper a second time over every row of the job.
 void appendRowText(std::string& out, const std::string& text) {
@@ -238,16 +382,8 @@ void appendRowText(std::string& out, const std::string& text) {
   out += '"';
 }
 
-// A table's rows as a JSON list of their sorted texts.
-void appendTable(std::string& out, const Json& rows, const std::string& table, const ServerIdIndex& index,
-                 const Json* syncRow) {
-  const bool photos = table == "job_photos";
-  std::vector<std::string> texts;
-  texts.reserve(rows.size());
-  for (const Json& row : rows) {
-    texts.push_back(dumpJson(row.is_object() ? fingerprintRow(row, photos, index, syncRow) : canonical(row)));
-  }
-  sortUtf16(texts);
+// A table's row texts as a JSON list.
+void appendTable(std::string& out, const std::vector<std::string>& texts) {
   size_t length = 2;
   for (const std::string& text : texts) length += text.size() + text.size() / 4 + 3;
   out.reserve(out.size() + length);
@@ -262,48 +398,46 @@ void appendTable(std::string& out, const Json& rows, const std::string& table, c
 // The compact JSON of the fingerprint document, written in canonical order
 // as it goes: groups and tables by name, each table's rows as sorted texts.
 std::string fingerprintJson(const Json& document) {
-  if (!document.is_object()) return dumpJson(canonical(document));
+  const auto out = std::make_shared<StringOutput>();
+  CanonicalWriter writer(out);
+  if (!document.is_object()) {
+    writer.value(document);
+    return std::move(out->text);
+  }
   const Json* syncRow = syncRowOf(document);
   const ServerIdIndex index = serverIdIndex(document, syncRow);
-  const auto& groups = static_cast<const ObjectBase&>(document.get_ref<const Json::object_t&>());
-  std::string out = "{";
-  bool firstGroup = true;
-  for (const size_t g : sortedMembers(groups)) {
-    const auto& [groupName, group] = groups[g];
-    if (!std::exchange(firstGroup, false)) out += ',';
-    out += dumpJson(Json(groupName));
-    out += ':';
+  RowTexts rowTexts(index, syncRow);
+  writer.members(document, [&](const std::string& groupName, const Json& group) {
+    writer.key(groupName);
     if (!group.is_object()) {
-      out += dumpJson(canonical(group));
-      continue;
+      writer.value(group);
+      return;
     }
-    const auto& tables = static_cast<const ObjectBase&>(group.get_ref<const Json::object_t&>());
-    out += '{';
-    bool firstTable = true;
-    for (const size_t t : sortedMembers(tables)) {
-      const auto& [table, rows] = tables[t];
-      if (!std::exchange(firstTable, false)) out += ',';
-      out += dumpJson(Json(table));
-      out += ':';
+    writer.members(group, [&](const std::string& table, const Json& rows) {
+      writer.key(table);
       if (rows.is_array()) {
-        appendTable(out, rows, table, index, syncRow);
+        appendTable(out->text, rowTexts.of(rows, table));
       } else {
-        out += dumpJson(canonical(rows));
+        writer.value(rows);
       }
-    }
-    out += '}';
-  }
-  out += '}';
-  return out;
+    });
+  });
+  return std::move(out->text);
 }
 
 }  // namespace
 
 std::string JobContentHash::canonicalJson(const Json& document) {
-  return dumpJson(canonical(document, syncRowOf(document)));
+  const auto out = std::make_shared<StringOutput>();
+  CanonicalWriter(out).value(document, syncRowOf(document));
+  return std::move(out->text);
 }
 
-QString JobContentHash::compute(const Json& document) { return sha256Hex(canonicalJson(document)); }
+QString JobContentHash::compute(const Json& document) {
+  const auto out = std::make_shared<DigestOutput>();
+  CanonicalWriter(out).value(document, syncRowOf(document));
+  return out->hex();
+}
 
 QString JobContentHash::fingerprint(const Json& document) { return sha256Hex(fingerprintJson(document)); }
 

@@ -57,20 +57,38 @@ DbValue storedValue(const Json& value, const QString& place, const std::string& 
 
 }  // namespace
 
+namespace {
+
+// The text as UTF-8. ASCII, nearly every stored text, is copied across
+// without the intermediate byte array of toStdString.
+std::string utf8Of(const QString& text) {
+  const QChar* const data = text.constData();
+  const auto size = static_cast<size_t>(text.size());
+  if (!std::all_of(data, data + size, [](QChar c) { return c.unicode() < 0x80; })) return text.toStdString();
+  std::string out(size, '\0');
+  std::transform(data, data + size, out.begin(), [](QChar c) { return static_cast<char>(c.unicode()); });
+  return out;
+}
+
+}  // namespace
+
 Json bundleRowToJson(const DbRow& row) {
   Json object = Json::object();
+  auto& members = object.get_ref<Json::object_t&>();
+  members.reserve(row.columns().size());
   for (const auto& [column, value] : row.columns()) {
-    const std::string key = column.toStdString();
+    // A repeated column keeps its first place and its last value.
+    Json& member = members[utf8Of(column)];
     if (std::holds_alternative<DbNull>(value)) {
-      object[key] = nullptr;
+      member = nullptr;
     } else if (const auto* i = std::get_if<long long>(&value)) {
-      object[key] = *i;
+      member = *i;
     } else if (const auto* d = std::get_if<double>(&value)) {
-      object[key] = *d;
+      member = *d;
     } else if (const auto* s = std::get_if<QString>(&value)) {
-      object[key] = s->toStdString();
+      member = utf8Of(*s);
     } else {
-      throw std::invalid_argument("A BLOB value cannot travel in a job bundle (column " + key + ")");
+      throw std::invalid_argument("A BLOB value cannot travel in a job bundle (column " + column.toStdString() + ")");
     }
   }
   return object;
@@ -80,7 +98,9 @@ Json bundleTablesToJson(const BundleTables& tables) {
   Json object = Json::object();
   for (const auto& [table, rows] : tables) {
     Json list = Json::array();
-    for (const DbRow& row : rows) list.push_back(bundleRowToJson(row));
+    auto& elements = list.get_ref<Json::array_t&>();
+    elements.reserve(rows.size());
+    for (const DbRow& row : rows) elements.push_back(bundleRowToJson(row));
     object[table.toStdString()] = std::move(list);
   }
   return object;

@@ -504,7 +504,7 @@ TEST_F(AuthServiceTest, NeitherPasswordsNorTokensReachTheLog) {
   awaitTask(auth->exchangeCode("one-time-code", "the-verifier"));
   server.failNext(AccountServerDouble::kRefreshPath, HttpResponseScript::json(401, "{}"));
   awaitTask(auth->refreshAccessToken());
-  ASSERT_FALSE(log.lines.isEmpty());
+  ASSERT_FALSE(log.lines().isEmpty());
   for (const QString& secret :
        {QString("s3cret pass"), firstRefresh, QString("one-time-code"), QString("the-verifier"),
         QString::fromStdString(server.currentAccessToken(7)), QString("access-"), QString("refresh-")}) {

@@ -154,7 +154,7 @@ TEST_F(ForwarderTest, DropsWhatIsNotASignInCallback) {
     raw.disconnectFromServer();
   }
   processEvents(20);
-  waitUntil([&]() { return log.lines.size() >= 4; }, 2s);
+  waitUntil([&]() { return log.lines().size() >= 4; }, 2s);
   EXPECT_EQ(received.count(), 0);
   EXPECT_FALSE(log.contains("evil"));
   EXPECT_FALSE(log.contains("unterminated"));

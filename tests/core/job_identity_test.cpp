@@ -107,7 +107,7 @@ TEST_F(JobVesselRepositoryTest, FillsOnlyAMissingName) {
 
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(blank, QStringLiteral("  \t ")));
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(named, QStringLiteral("MV Other")));
-  EXPECT_TRUE(capture.lines.isEmpty());
+  EXPECT_TRUE(capture.lines().isEmpty());
   EXPECT_EQ(job(named).asText(QStringLiteral("vessel")), QStringLiteral("MV Aurora"));
   EXPECT_EQ(job(named).asText(QStringLiteral("updated_at")), QStringLiteral("created"));
 
@@ -116,8 +116,8 @@ TEST_F(JobVesselRepositoryTest, FillsOnlyAMissingName) {
   EXPECT_EQ(job(blank).asText(QStringLiteral("updated_at")), QStringLiteral("2024-05-01T16:05:00.000Z"));
 
   EXPECT_FALSE(repository.fillVesselNameIfEmpty(999, QStringLiteral("MV Ghost")));
-  EXPECT_EQ(capture.lines, QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
-                                        QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
+  EXPECT_EQ(capture.lines(), QStringList({QStringLiteral("[JobVesselRepository] filled job=%1 rows=1").arg(blank),
+                                          QStringLiteral("[JobVesselRepository] filled job=999 rows=0")}));
 }
 
 TEST_F(JobVesselRepositoryTest, ClosedDatabaseIsAStateError) {

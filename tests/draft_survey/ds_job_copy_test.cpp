@@ -221,7 +221,7 @@ TEST_F(DsJobCopyTest, PhotoRowsPointingOutsideTheirFolderWriteNothingOutside) {
   expectedFiles << env.path(copied);
   expectedFiles.sort();
   EXPECT_EQ(allFiles(), expectedFiles);
-  EXPECT_EQ(log.lines.filter(QStringLiteral("[DsJobCopy]")).size(), qsizetype(std::size(hostile)))
+  EXPECT_EQ(log.lines().filter(QStringLiteral("[DsJobCopy]")).size(), qsizetype(std::size(hostile)))
       << log.all().toStdString();
 }
 

@@ -156,7 +156,7 @@ TEST_F(BundleCodecDbTest, ColumnFilterDropsUnknownColumnsAndReadsTheSchemaOnce) 
   ASSERT_EQ(filtered.columns().size(), 2u);
   EXPECT_EQ(filtered.columns()[0].first, QStringLiteral("note"));
   EXPECT_EQ(filtered.columns()[1].first, QStringLiteral("parent_id"));
-  EXPECT_EQ(log.lines.filter(QStringLiteral("dropping")),
+  EXPECT_EQ(log.lines().filter(QStringLiteral("dropping")),
             QStringList({QStringLiteral("[JobBundle] fake_child: dropping unknown columns [extra, later]")}));
   EXPECT_TRUE(
       BundleColumnFilter(deviceB.db()).columnsOf(QStringLiteral("fake_child")).contains(QStringLiteral("later")));

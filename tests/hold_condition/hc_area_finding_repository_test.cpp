@@ -295,7 +295,7 @@ TEST_F(HcAreaDeleteTest, DeletingAnAreaLeavesNoRowAndNoFolderOfIt) {
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM hc_recommendations WHERE text = 'manual'"), 1);
   EXPECT_EQ(count("SELECT COUNT(*) AS n FROM hc_recommendations"), 1);
   expectSiblingIntact();
-  EXPECT_TRUE(log.lines.contains(
+  EXPECT_TRUE(log.lines().contains(
       QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hc_area_%2 rows=1").arg(job).arg(area.id)));
 
   // A new area never takes over the deleted one's id, and so its folders.

@@ -160,7 +160,7 @@ TEST_F(CameraScreensTest, FlashCyclesAndTheIconFollowsEvenWhenRefused) {
   tw::test::processEvents();
   EXPECT_EQ(camera().controllers[0]->flashModes,
             QList<FlashMode>({FlashMode::off, FlashMode::autoFlash, FlashMode::always, FlashMode::off}));
-  EXPECT_EQ(log.lines.filter("[Camera]"),
+  EXPECT_EQ(log.lines().filter("[Camera]"),
             QStringList({"[Camera] setFlashMode(auto) failed: setFlashModeFailed no flash on this camera",
                          "[Camera] setFlashMode(always) failed: setFlashModeFailed no flash on this camera"}));
 

@@ -119,7 +119,7 @@ TEST_F(JobPhotosRepositoryTest, ReassignedHoldJoinsGeneralButItsFilesStay) {
   }
   EXPECT_TRUE(repository.photosForBucket(job, "hold_3").isEmpty());
   EXPECT_EQ(
-      log.lines,
+      log.lines(),
       QStringList({QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_3 to=general rows=2").arg(job),
                    QStringLiteral("[JobPhotosRepository] reassign job=%1 from=hold_4 to=general rows=0").arg(job)}));
 }
@@ -145,7 +145,7 @@ TEST_F(JobPhotosRepositoryTest, DeletingBucketsAndPhotosRemovesRowsThenFiles) {
   awaitTask(repository.deletePhoto(kept));  // row and file gone already: nothing fails
 
   EXPECT_EQ(
-      log.lines,
+      log.lines(),
       QStringList(
           {QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hc_area_4 rows=2").arg(job),
            QStringLiteral("[JobPhotosRepository] deleteBucket job=%1 category=hold_2 rows=0").arg(job),

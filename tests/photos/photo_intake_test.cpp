@@ -89,8 +89,8 @@ TEST_F(PhotoIntakeTest, UnreadablePdfIsSkippedWithOneNotice) {
   EXPECT_EQ(tw::test::readFile(env.path(stored[0])), tw::test::readFile(a));
   EXPECT_EQ(tw::test::readFile(env.path(stored[1])), tw::test::readFile(b));
   EXPECT_EQ(notices.texts, QStringList({"Couldn't read that PDF"}));
-  EXPECT_TRUE(log.lines.filter(QStringLiteral("PDF rasterize failed for %1: ").arg(broken)).size() == 1)
-      << log.lines.join('\n').toStdString();
+  EXPECT_TRUE(log.lines().filter(QStringLiteral("PDF rasterize failed for %1: ").arg(broken)).size() == 1)
+      << log.lines().join('\n').toStdString();
 }
 
 TEST_F(PhotoIntakeTest, PdfFirstPageBecomesAJpegAndItsTemporaryFileGoes) {
@@ -137,9 +137,9 @@ TEST_F(PhotoIntakeTest, RasterizerGivesNoneForPagelessOrBrokenDocuments) {
   const QString broken = tw::test::writeFile(scratch("broken.pdf"), "not a pdf at all");
   EXPECT_EQ(awaitTask(PdfPageRasterizer::rasterizeFirstPage(none)), std::nullopt);
   EXPECT_EQ(awaitTask(PdfPageRasterizer::rasterizeFirstPage(broken)), std::nullopt);
-  ASSERT_EQ(log.lines.size(), 2);
-  EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("PDF rasterize failed for %1: ").arg(none)));
-  EXPECT_TRUE(log.lines[1].startsWith(QStringLiteral("PDF rasterize failed for %1: ").arg(broken)));
+  ASSERT_EQ(log.lines().size(), 2);
+  EXPECT_TRUE(log.lines()[0].startsWith(QStringLiteral("PDF rasterize failed for %1: ").arg(none)));
+  EXPECT_TRUE(log.lines()[1].startsWith(QStringLiteral("PDF rasterize failed for %1: ").arg(broken)));
   EXPECT_TRUE(tempFiles("pdf_page_").isEmpty());
 }
 

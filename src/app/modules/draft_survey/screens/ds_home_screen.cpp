@@ -12,6 +12,7 @@
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "modules/hold_condition/widgets/jobs_home_list.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
@@ -100,46 +101,19 @@ DsHomeScreen::DsHomeScreen(DsHomeController* controller, DsHomeFlows flows, QWid
       controller_->syncState(), [this]() { controller_->syncNow(); }, content);
   statusLine->setObjectName(QStringLiteral("syncStatusLine"));
   list.layout->addWidget(statusLine);
-  auto* create = new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary),
-                                 QStringLiteral("Create New Job"), content);
-  create->setObjectName(QStringLiteral("createJobButton"));
-  setButtonStyle(create, ButtonStyle::Filled);
-  create->setMinimumHeight(48);
-  auto* import =
-      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), content);
-  import->setObjectName(QStringLiteral("importJobButton"));
-  setButtonStyle(import, ButtonStyle::Outlined);
-  import->setMinimumHeight(48);
-  list.layout->addWidget(create);
-  list.layout->addWidget(import);
-  heading_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"), content);
-  list.layout->addWidget(heading_);
-  jobsHost_ = new QWidget(content);
-  jobsHost_->setObjectName(QStringLiteral("jobsWidget"));
-  jobsLayout_ = new QVBoxLayout(jobsHost_);
-  jobsLayout_->setContentsMargins(0, 0, 0, 0);
-  jobsLayout_->setSpacing(8);
-  list.layout->addWidget(jobsHost_);
-  list.layout->addSpacing(8);
-  auto* past = new HcListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
-  past->setObjectName(QStringLiteral("pastJobsTile"));
-  completedCount_ = new QLabel;
-  completedCount_->setObjectName(QStringLiteral("completedCountLabel"));
-  setTextColor(completedCount_, colors().onSurfaceVariant);
-  past->addTrailing(completedCount_);
-  list.layout->addWidget(makeCardWith(past, QStringLiteral("pastJobsCardFrame"), content));
-  auto* guide = new HcListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
-  guide->setObjectName(QStringLiteral("userGuideTile"));
-  list.layout->addWidget(makeCardWith(guide, QStringLiteral("userGuideCardFrame"), content));
-  list.layout->addStretch(1);
+  const JobsHomeList jobs = addJobsHomeList(content, list.layout);
+  heading_ = jobs.heading;
+  jobsHost_ = jobs.jobsHost;
+  jobsLayout_ = jobs.jobsLayout;
+  completedCount_ = jobs.completedCount;
   pages_->setContent(list.scroll);
   frame_->setBody(body, BodyWidth::Full);
   pull_ = new PullToRefresh(list.scroll, [this]() { return pullToRefresh(); });
 
-  connect(create, &QPushButton::clicked, this, &DsHomeScreen::createJob);
-  connect(import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
-  connect(past, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
-  connect(guide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
+  connect(jobs.create, &QPushButton::clicked, this, &DsHomeScreen::createJob);
+  connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
+  connect(jobs.pastJobs, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
+  connect(jobs.userGuide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, controller_, [this]() { runAndForget(controller_->load()); });
   connect(aware, &RouteAwareness::nextPopped, controller_, [this]() { runAndForget(controller_->load()); });

@@ -9,6 +9,7 @@
 #include "modules/hold_condition/screens/hc_home_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "modules/hold_condition/widgets/jobs_home_list.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
@@ -57,45 +58,18 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("hcHome"), {16, 12, 16, 24}, 10);
   QWidget* content = body.column;
-  auto* create = new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary),
-                                 QStringLiteral("Create New Job"), content);
-  create->setObjectName(QStringLiteral("createJobButton"));
-  setButtonStyle(create, ButtonStyle::Filled);
-  create->setMinimumHeight(48);
-  auto* import =
-      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), content);
-  import->setObjectName(QStringLiteral("importJobButton"));
-  setButtonStyle(import, ButtonStyle::Outlined);
-  import->setMinimumHeight(48);
-  body.layout->addWidget(create);
-  body.layout->addWidget(import);
-  heading_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"), content);
-  body.layout->addWidget(heading_);
-  jobsHost_ = new QWidget(content);
-  jobsHost_->setObjectName(QStringLiteral("jobsWidget"));
-  jobsLayout_ = new QVBoxLayout(jobsHost_);
-  jobsLayout_->setContentsMargins(0, 0, 0, 0);
-  jobsLayout_->setSpacing(8);
-  body.layout->addWidget(jobsHost_);
-  body.layout->addSpacing(8);
-  auto* past = new HcListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
-  past->setObjectName(QStringLiteral("pastJobsTile"));
-  completedCount_ = new QLabel;
-  completedCount_->setObjectName(QStringLiteral("completedCountLabel"));
-  setTextColor(completedCount_, colors().onSurfaceVariant);
-  past->addTrailing(completedCount_);
-  body.layout->addWidget(makeCardWith(past, QStringLiteral("pastJobsCardFrame"), content));
-  auto* guide = new HcListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
-  guide->setObjectName(QStringLiteral("userGuideTile"));
-  body.layout->addWidget(makeCardWith(guide, QStringLiteral("userGuideCardFrame"), content));
-  body.layout->addStretch(1);
+  const JobsHomeList jobs = addJobsHomeList(content, body.layout);
+  heading_ = jobs.heading;
+  jobsHost_ = jobs.jobsHost;
+  jobsLayout_ = jobs.jobsLayout;
+  completedCount_ = jobs.completedCount;
   pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
-  connect(create, &QPushButton::clicked, this, &HcHomeScreen::createJob);
-  connect(import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
-  connect(past, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
-  connect(guide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
+  connect(jobs.create, &QPushButton::clicked, this, &HcHomeScreen::createJob);
+  connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
+  connect(jobs.pastJobs, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
+  connect(jobs.userGuide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, controller_, &HcHomeController::load);
   connect(aware, &RouteAwareness::nextPopped, controller_, &HcHomeController::load);

@@ -59,4 +59,15 @@ QCoro::Task<bool> deleteCoilPhotoAt(QPointer<QObject> owner, CoilRepository& coi
   co_return true;
 }
 
+QCoro::Task<bool> pickCoilIssuesInto(
+    QPointer<QObject> owner, QList<SelectedIssue>& issues,
+    std::function<QCoro::Task<std::optional<QList<SelectedIssue>>>(QList<SelectedIssue> current)> pick) {
+  if (!pick) co_return false;
+  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = pick(issues);
+  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
+  if (!owner || !result) co_return false;
+  issues = *result;
+  co_return true;
+}
+
 }  // namespace tw::coil

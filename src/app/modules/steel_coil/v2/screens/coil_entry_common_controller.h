@@ -53,4 +53,11 @@ CaptureStatus coilEditSaveStatus(CoilRepository& coils, const QString& barcode, 
 QCoro::Task<bool> deleteCoilPhotoAt(QPointer<QObject> owner, CoilRepository& coils, QList<CoilPhoto>& photos, int index,
                                     std::function<QCoro::Task<bool>()> confirm);
 
+// Opens pick over issues and keeps its choice in issues. False without pick,
+// when left without a choice, or when owner (which holds issues) went away
+// meanwhile.
+QCoro::Task<bool> pickCoilIssuesInto(
+    QPointer<QObject> owner, QList<SelectedIssue>& issues,
+    std::function<QCoro::Task<std::optional<QList<SelectedIssue>>>(QList<SelectedIssue> current)> pick);
+
 }  // namespace tw::coil

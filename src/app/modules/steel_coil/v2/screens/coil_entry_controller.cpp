@@ -229,12 +229,10 @@ QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
 }
 
 QCoro::Task<> CoilEntryController::editDamages() {
-  if (!prompts_.pickIssues) co_return;
   QPointer<CoilEntryController> self(this);
-  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = prompts_.pickIssues(issues_);
-  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
-  if (!self || !result) co_return;
-  issues_ = *result;
+  QCoro::Task<bool> picking = pickCoilIssuesInto(this, issues_, prompts_.pickIssues);
+  const bool picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   changed_ = true;
   Q_EMIT changed();
 }

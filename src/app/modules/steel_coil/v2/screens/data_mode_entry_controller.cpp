@@ -357,12 +357,10 @@ QCoro::Task<> DataModeEntryController::rerunOcr() {
 }
 
 QCoro::Task<> DataModeEntryController::editDamages() {
-  if (!prompts_.pickIssues) co_return;
   QPointer<DataModeEntryController> self(this);
-  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = prompts_.pickIssues(issues_);
-  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
-  if (!self || !result) co_return;
-  issues_ = *result;
+  QCoro::Task<bool> picking = pickCoilIssuesInto(this, issues_, prompts_.pickIssues);
+  const bool picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   dirty_ = true;
   Q_EMIT changed();
 }

@@ -6,6 +6,7 @@
 #include "core/photos/photo_route_arguments.h"
 #include "core/storage/photo_storage_service.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
+#include "modules/steel_coil/v2/screens/coil_entry_common_controller.h"
 #include "platform/platform_registry.h"
 
 namespace tw::coil {
@@ -41,12 +42,10 @@ CoilEntryController::CoilEntryController(const QVariant& arguments, QObject* par
 }
 
 void CoilEntryController::readArguments(const QVariant& arguments) {
-  if (arguments.typeId() != QMetaType::QVariantMap) return;
-  const QVariantMap map = arguments.toMap();
-  const QVariant job = map.value(QStringLiteral("job"));
-  if (job.metaType() != QMetaType::fromType<Job>()) return;
-  job_ = job.value<Job>();
-  editCoilId_ = integerArgument(map, QStringLiteral("coilId"));
+  std::optional<CoilEntryArguments> read = coilEntryArgumentsOf(arguments);
+  if (!read) return;
+  job_ = std::move(read->job);
+  editCoilId_ = read->coilId;
 }
 
 CoilEntryController::~CoilEntryController() { dropScanner(); }
@@ -88,10 +87,7 @@ void CoilEntryController::load() {
 
 QString CoilEntryController::title() const {
   if (!job_) return QString();
-  if (editCoilId_)
-    return sequenceNum_ ? QStringLiteral("Edit Coil %1").arg(*sequenceNum_) : QStringLiteral("Edit Coil");
-  if (!sequenceNum_) return job_->name + QStringLiteral(" · New Coil");
-  return job_->name + QStringLiteral(" · Coil %1").arg(*sequenceNum_);
+  return coilEntryTitle(*job_, editCoilId_.has_value(), sequenceNum_.has_value(), sequenceNum_);
 }
 
 std::optional<QString> CoilEntryController::productTypeError() const {
@@ -105,9 +101,7 @@ bool CoilEntryController::isBarcodeLocked() const {
 
 QString CoilEntryController::duplicateNote() const {
   if (!editCoilId_ || sameBarcode_.isEmpty()) return QString();
-  QStringList names;
-  for (const Coil& coil : sameBarcode_) names << QStringLiteral("Coil %1").arg(coil.sequenceNum);
-  return QStringLiteral("This barcode is also on ") + names.join(QStringLiteral(", "));
+  return coilNamesNote(QStringLiteral("This barcode is also on "), sameBarcode_);
 }
 
 QString CoilEntryController::photosPlaceholder() const {
@@ -115,10 +109,7 @@ QString CoilEntryController::photosPlaceholder() const {
                  : QStringLiteral("Commit a barcode first to enable photos");
 }
 
-QString CoilEntryController::discardText() const {
-  return editCoilId_ ? QStringLiteral("Your unsaved edits will be lost.")
-                     : QStringLiteral("This will delete the coil you just started.");
-}
+QString CoilEntryController::discardText() const { return coilEntryDiscardText(editCoilId_.has_value()); }
 
 void CoilEntryController::setBarcodeText(const QString& text) { barcode_ = text; }
 
@@ -238,12 +229,10 @@ QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
 }
 
 QCoro::Task<> CoilEntryController::editDamages() {
-  if (!prompts_.pickIssues) co_return;
   QPointer<CoilEntryController> self(this);
-  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = prompts_.pickIssues(issues_);
-  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
-  if (!self || !result) co_return;
-  issues_ = *result;
+  QCoro::Task<bool> picking = pickCoilIssuesInto(this, issues_, prompts_.pickIssues);
+  const bool picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   changed_ = true;
   Q_EMIT changed();
 }
@@ -265,14 +254,7 @@ bool CoilEntryController::checkBeforeSave() {
 }
 
 CaptureStatus CoilEntryController::editSaveStatus() const {
-  const QString trimmed = barcode_.trimmed();
-  if (trimmed.isEmpty()) return CaptureStatus::pending;
-  if (job_ && coilId_ && !coils_.findCoilsByBarcode(trimmed, *coilId_, job_->id).isEmpty())
-    return CaptureStatus::duplicate;
-  if (loadedStatus_ == CaptureStatus::pending || loadedStatus_ == CaptureStatus::failed ||
-      loadedStatus_ == CaptureStatus::duplicate)
-    return CaptureStatus::success;
-  return loadedStatus_;
+  return coilEditSaveStatus(coils_, barcode_, coilId_, job_, loadedStatus_);
 }
 
 void CoilEntryController::store() {
@@ -354,8 +336,7 @@ QCoro::Task<> CoilEntryController::addPhotos() {
   if (!coilId_ || !job_ || !prompts_.capturePhotos) co_return;
   QPointer<CoilEntryController> self(this);
   const long long coilId = *coilId_;
-  const QString folder = QStringLiteral("photos/%1/coils/%2").arg(job_->id).arg(coilId);
-  QCoro::Task<QStringList> captured = prompts_.capturePhotos(folder);
+  QCoro::Task<QStringList> captured = prompts_.capturePhotos(coilPhotoFolder(job_->id, coilId));
   const QStringList paths = co_await std::move(captured);
   if (!self || paths.isEmpty()) co_return;
   for (const QString& path : paths) {
@@ -367,15 +348,10 @@ QCoro::Task<> CoilEntryController::addPhotos() {
 }
 
 QCoro::Task<> CoilEntryController::deletePhoto(int index) {
-  if (index < 0 || index >= photos_.size() || !prompts_.confirmDeletePhoto) co_return;
   QPointer<CoilEntryController> self(this);
-  const CoilPhoto photo = photos_.at(index);
-  QCoro::Task<bool> asked = prompts_.confirmDeletePhoto();
-  const bool confirmed = co_await std::move(asked);
-  if (!self || !confirmed) co_return;
-  co_await coils_.deletePhoto(photo);
-  if (!self) co_return;
-  photos_.removeIf([&](const CoilPhoto& p) { return p.id == photo.id; });
+  QCoro::Task<bool> deleting = deleteCoilPhotoAt(this, coils_, photos_, index, prompts_.confirmDeletePhoto);
+  const bool deleted = co_await std::move(deleting);
+  if (!self || !deleted) co_return;
   changed_ = true;
   Q_EMIT changed();
 }

@@ -1,48 +1,34 @@
 #include "modules/steel_coil/v2/screens/coil_entry_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/storage/photo_storage_service.h"
-#include "core/widgets/photo_viewer.h"
 #include "modules/steel_coil/v2/screens/coil_entry_controller.h"
-#include "modules/steel_coil/v2/screens/issue_selector_screen.h"
+#include "modules/steel_coil/v2/screens/coil_entry_form.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "modules/steel_coil/v2/widgets/coil_duplicate_dialog.h"
 #include "modules/steel_coil/v2/widgets/coil_entry_style.h"
 #include "modules/steel_coil/v2/widgets/damages_section.h"
 #include "modules/steel_coil/v2/widgets/inline_barcode_scanner.h"
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
-#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
 #include "shared/widgets/photos_grid.h"
-#include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
-#include "shell/leave_guard.h"
-#include "shell/navigator.h"
 #include "shell/notice_area.h"
-#include "shell/route.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
 #include <QAction>
-#include <QEasingCurve>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace tw::coil {
 
 namespace {
-
-constexpr std::chrono::milliseconds kShortNotice{2000};
 
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
@@ -62,26 +48,18 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   setObjectName(QStringLiteral("coilEntryScreen"));
   frame_ = ScreenFrame::fill(this, QString());
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("coilEntryStackedWidget"));
-  auto* loading = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loading);
-  loadingLayout->addWidget(new ProgressCircle(36, loading), 0, Qt::AlignCenter);
-  pages_->addWidget(loading);
-  notFound_ = new QLabel(QStringLiteral("Job not found"));
-  notFound_->setObjectName(QStringLiteral("jobNotFoundLabel"));
-  notFound_->setAlignment(Qt::AlignCenter);
-  pages_->addWidget(notFound_);
+  const CoilEntryPages pages = makeCoilEntryPages(QStringLiteral("coilEntryStackedWidget"));
+  pages_ = pages.pages;
+  notFound_ = pages.notFound;
   const ScrollColumn form = makeScrollColumn(QStringLiteral("coilEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
   pages_->addWidget(scroll_);
   frame_->setBody(pages_);
   buildForm(form.layout, form.column);
 
-  guard_ = new LeaveGuard(this, frame_, [this] { return controller_->hasChanges(); },
-                          {QStringLiteral("Discard changes?"), controller_->discardText(), QStringLiteral("Discard"),
-                           QStringLiteral("Keep editing"), ConfirmStyle::Filled});
-  guard_->setOnDiscard([this]() { return controller_->discard(); });
+  guard_ = makeCoilEntryLeaveGuard(
+      this, frame_, [this] { return controller_->hasChanges(); }, controller_->discardText(),
+      [this]() { return controller_->discard(); });
 
   CoilEntryPrompts prompts;
   prompts.askDuplicate = [this](Coil existing) {
@@ -91,33 +69,12 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
     return confirm(this, {QStringLiteral("Delete photo?"), QStringLiteral("This cannot be undone."),
                           QStringLiteral("Delete"), QStringLiteral("Cancel"), ConfirmStyle::Filled});
   };
-  prompts.reminder = [this](int count) { return maybeShowSilverNitrateReminder(this, count); };
-  prompts.capturePhotos = [this](QString folder) {
-    return PhotoStorageService::instance().captureMultipleAndSave(this, std::move(folder));
-  };
-  prompts.pickIssues = [this](QList<SelectedIssue> current) {
-    return IssueSelectorScreen::pick(this, std::move(current));
-  };
+  setSharedCoilEntryPrompts(prompts, this);
   controller_->setPrompts(std::move(prompts));
 
   connect(controller_, &CoilEntryController::changed, this, &CoilEntryScreen::render);
-  connect(controller_, &CoilEntryController::notice, this,
-          [this](const QString& text) { showNotice(this, text, std::nullopt, kShortNotice); });
-  connect(controller_, &CoilEntryController::closeRequested, this, [this]() {
-    if (Route* route = Route::of(this); route && route->isActive()) route->close();
-  });
-  connect(controller_, &CoilEntryController::openExistingRequested, this, [this](long long coilId) {
-    Navigator* nav = Navigator::of(this);
-    if (!nav || !controller_->job()) return;
-    const QVariantMap arguments{{QStringLiteral("job"), QVariant::fromValue(*controller_->job())},
-                                {QStringLiteral("coilId"), coilId}};
-    nav->pushReplacementNamed(routes::kCoilEntryBarcode, arguments);
-  });
+  connectCoilEntryRequests(this, controller_, routes::kCoilEntryBarcode);
   connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::scrollToTop);
-  connect(controller_, &CoilEntryController::viewPhotosRequested, this,
-          [this](const QStringList& paths, const QList<std::optional<QString>>& captions, int index) {
-            showPhotoViewer(this, paths, captions, index);
-          });
 
   hideNotice(this);
   controller_->load();
@@ -141,12 +98,7 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   barcodeLabel->setBuddy(barcode_);
   column->addWidget(barcodeLabel);
   column->addWidget(barcode_);
-  duplicateNote_ = new QLabel(form);
-  duplicateNote_->setObjectName(QStringLiteral("duplicateNoteLabel"));
-  duplicateNote_->setTextFormat(Qt::PlainText);
-  duplicateNote_->setWordWrap(true);
-  setTextStyle(duplicateNote_, TextStyle::Small);
-  setTextColor(duplicateNote_, tertiaryColor());
+  duplicateNote_ = makeDuplicateNoteLabel(form);
   column->addWidget(duplicateNote_);
 
   column->addWidget(
@@ -158,46 +110,21 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   });
   column->addWidget(productType_);
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Damages"), QStringLiteral("damagesHeadingLabel"), form));
-  damages_ = new DamagesSection(form);
-  damages_->setOnEdit([this]() { runAndForget(controller_->editDamages()); });
-  damages_->setOnRemove([this](const QString& id) { controller_->removeIssue(id); });
-  column->addWidget(damages_);
+  damages_ = addCoilEntryDamages(
+      column, form, [this]() { runAndForget(controller_->editDamages()); },
+      [this](const QString& id) { controller_->removeIssue(id); });
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Silver Nitrate Test"),
-                                            QStringLiteral("silverNitrateHeadingLabel"), form));
-  silverNitrate_ = new SilverNitrateSelector(form);
-  column->addWidget(silverNitrate_);
+  silverNitrate_ = addCoilEntrySilverNitrate(column, form);
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Photos"), QStringLiteral("photosHeadingLabel"), form));
-  photos_ = new PhotosGrid(form);
-  photos_->setObjectName(QStringLiteral("coilPhotosGrid"));
-  photos_->setShrinkWrap(true);
-  photosEmpty_ = new QLabel;
-  photosEmpty_->setObjectName(QStringLiteral("photosPlaceholderLabel"));
-  QFont italic = photosEmpty_->font();
-  italic.setItalic(true);
-  photosEmpty_->setFont(italic);
-  setTextColor(photosEmpty_, colors().onSurfaceVariant);
-  photos_->setEmptyWidget(photosEmpty_);
+  const CoilEntryPhotos photos = addCoilEntryPhotos(column, form, QStringLiteral("photo_camera"));
+  photos_ = photos.grid;
+  photosEmpty_ = photos.placeholder;
+  addPhoto_ = photos.add;
   photos_->setOnTap([this](int index) { controller_->viewPhoto(index); });
   photos_->setOnLongPress([this](int index) { runAndForget(controller_->deletePhoto(index)); });
-  column->addWidget(photos_);
-  addPhoto_ = new QPushButton(QStringLiteral("Add Photo"), form);
-  addPhoto_->setObjectName(QStringLiteral("addPhotoButton"));
-  addPhoto_->setIcon(Icons::icon(QStringLiteral("photo_camera"), colors().primary));
-  setButtonStyle(addPhoto_, ButtonStyle::Outlined);
-  addPhoto_->setFixedHeight(44);
-  column->addWidget(addPhoto_);
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Notes"), QStringLiteral("notesHeadingLabel"), form));
-  notes_ = new QPlainTextEdit(form);
-  notes_->setObjectName(QStringLiteral("notesPlainTextEdit"));
-  notes_->setPlaceholderText(QStringLiteral("Add inspection notes…"));
-  notes_->setTabChangesFocus(true);
-  notes_->setMinimumHeight(notes_->fontMetrics().lineSpacing() * 3 + 24);
+  notes_ = addCoilEntryNotes(column, form);
   notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-  column->addWidget(notes_);
   column->addSpacing(16);
 
   saveNext_ = bigButton(QStringLiteral("Save & Scan Next"), QStringLiteral("saveAndScanNextButton"),
@@ -275,9 +202,7 @@ void CoilEntryScreen::render() {
   damages_->setIssues(c.issues());
   silverNitrate_->setResult(c.silverNitrate());
 
-  QList<GridPhoto> grid;
-  for (const CoilPhoto& photo : c.photos()) grid.append({photo.filepath, photo.id});
-  photos_->setPhotos(grid);
+  photos_->setPhotos(gridPhotosOf(c.photos()));
   photosEmpty_->setText(c.photosPlaceholder());
   addPhoto_->setEnabled(c.canAddPhoto());
 
@@ -294,15 +219,11 @@ void CoilEntryScreen::render() {
 
 void CoilEntryScreen::scrollToTop() {
   if (!isVisible()) return;
-  auto* animation = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
-  animation->setDuration(300);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  animation->setEndValue(0);
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  animateScrollToTop(scroll_, this);
 }
 
 void CoilEntryScreen::mousePressEvent(QMouseEvent* event) {
-  if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  clearFocusWithin(this);
   QWidget::mousePressEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include "modules/steel_coil/v2/ocr/cloud_ocr_client.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
+#include "modules/steel_coil/v2/screens/coil_entry_common_controller.h"
 #include "modules/steel_coil/v2/utils/product_type_matcher.h"
 
 #include <QFile>
@@ -67,12 +68,10 @@ void DataModeEntryController::readArguments(const QVariant& arguments) {
     argumentJob_ = arguments.value<Job>();
     return;
   }
-  if (arguments.typeId() != QMetaType::QVariantMap) return;
-  const QVariantMap map = arguments.toMap();
-  const QVariant job = map.value(QStringLiteral("job"));
-  if (job.metaType() != QMetaType::fromType<Job>()) return;
-  argumentJob_ = job.value<Job>();
-  coilId_ = integerArgument(map, QStringLiteral("coilId"));
+  std::optional<CoilEntryArguments> read = coilEntryArgumentsOf(arguments);
+  if (!read) return;
+  argumentJob_ = std::move(read->job);
+  coilId_ = read->coilId;
 }
 
 void DataModeEntryController::load() {
@@ -140,10 +139,7 @@ void DataModeEntryController::applyJobDefaultSeed() {
 
 QString DataModeEntryController::title() const {
   if (!job_) return QString();
-  if (!isCreateMode())
-    return sequenceNum_ ? QStringLiteral("Edit Coil %1").arg(*sequenceNum_) : QStringLiteral("Edit Coil");
-  if (!pendingCoilId_) return job_->name + QStringLiteral(" · New Coil");
-  return job_->name + QStringLiteral(" · Coil %1").arg(sequenceNum_.value_or(0));
+  return coilEntryTitle(*job_, !isCreateMode(), pendingCoilId_.has_value(), sequenceNum_);
 }
 
 void DataModeEntryController::setText(Field field, const QString& text) {
@@ -165,10 +161,7 @@ QString DataModeEntryController::photosPlaceholder() const {
                      : QStringLiteral("Capture the label first to enable photos");
 }
 
-QString DataModeEntryController::discardText() const {
-  return isCreateMode() ? QStringLiteral("This will delete the coil you just started.")
-                        : QStringLiteral("Your unsaved edits will be lost.");
-}
+QString DataModeEntryController::discardText() const { return coilEntryDiscardText(!isCreateMode()); }
 
 std::optional<QString> DataModeEntryController::fieldError(Field field) const {
   switch (field) {
@@ -216,9 +209,7 @@ void DataModeEntryController::fail(const QString& prefix, std::exception_ptr err
   Q_EMIT notice(prefix + describeException(error));
 }
 
-QString DataModeEntryController::coilFolder(long long coilId) const {
-  return QStringLiteral("photos/%1/coils/%2").arg(job_->id).arg(coilId);
-}
+QString DataModeEntryController::coilFolder(long long coilId) const { return coilPhotoFolder(job_->id, coilId); }
 
 QCoro::Task<> DataModeEntryController::captureOrRecaptureLabel() {
   if (capturingLabel_ || !job_ || !prompts_.captureLabel) co_return;
@@ -366,12 +357,10 @@ QCoro::Task<> DataModeEntryController::rerunOcr() {
 }
 
 QCoro::Task<> DataModeEntryController::editDamages() {
-  if (!prompts_.pickIssues) co_return;
   QPointer<DataModeEntryController> self(this);
-  QCoro::Task<std::optional<QList<SelectedIssue>>> picked = prompts_.pickIssues(issues_);
-  const std::optional<QList<SelectedIssue>> result = co_await std::move(picked);
-  if (!self || !result) co_return;
-  issues_ = *result;
+  QCoro::Task<bool> picking = pickCoilIssuesInto(this, issues_, prompts_.pickIssues);
+  const bool picked = co_await std::move(picking);
+  if (!self || !picked) co_return;
   dirty_ = true;
   Q_EMIT changed();
 }
@@ -399,14 +388,7 @@ QCoro::Task<bool> DataModeEntryController::validateAndCheckDuplicate() {
 }
 
 CaptureStatus DataModeEntryController::resolveSaveCaptureStatus() const {
-  const QString coilId = text(Field::coilId).trimmed();
-  if (coilId.isEmpty()) return CaptureStatus::pending;
-  if (job_ && pendingCoilId_ && !coils_.findCoilsByBarcode(coilId, *pendingCoilId_, job_->id).isEmpty())
-    return CaptureStatus::duplicate;
-  if (captureStatus_ == CaptureStatus::pending || captureStatus_ == CaptureStatus::failed ||
-      captureStatus_ == CaptureStatus::duplicate)
-    return CaptureStatus::success;
-  return captureStatus_;
+  return coilEditSaveStatus(coils_, text(Field::coilId), pendingCoilId_, job_, captureStatus_);
 }
 
 void DataModeEntryController::persistPending() {
@@ -507,15 +489,10 @@ QCoro::Task<> DataModeEntryController::addAdditionalPhoto() {
 }
 
 QCoro::Task<> DataModeEntryController::deleteAdditionalPhoto(int index) {
-  if (index < 0 || index >= additionalPhotos_.size() || !prompts_.confirmDeletePhoto) co_return;
   QPointer<DataModeEntryController> self(this);
-  const CoilPhoto photo = additionalPhotos_.at(index);
-  QCoro::Task<bool> asked = prompts_.confirmDeletePhoto();
-  const bool confirmed = co_await std::move(asked);
-  if (!self || !confirmed) co_return;
-  co_await coils_.deletePhoto(photo);
-  if (!self) co_return;
-  additionalPhotos_.removeIf([&](const CoilPhoto& p) { return p.id == photo.id; });
+  QCoro::Task<bool> deleting = deleteCoilPhotoAt(this, coils_, additionalPhotos_, index, prompts_.confirmDeletePhoto);
+  const bool deleted = co_await std::move(deleting);
+  if (!self || !deleted) co_return;
   dirty_ = true;
   Q_EMIT changed();
 }
@@ -560,9 +537,7 @@ std::optional<QString> DataModeEntryController::validateMass(const QString& text
 }
 
 QString DataModeEntryController::formatDuplicateNote(const QList<Coil>& duplicates) {
-  QStringList names;
-  for (const Coil& coil : duplicates) names << QStringLiteral("Coil %1").arg(coil.sequenceNum);
-  return QStringLiteral("This Coil ID is also on ") + names.join(QStringLiteral(", "));
+  return coilNamesNote(QStringLiteral("This Coil ID is also on "), duplicates);
 }
 
 }  // namespace tw::coil

@@ -2,10 +2,8 @@
 
 #include "core/async/tasks.h"
 #include "core/storage/camera_screen_launcher.h"
-#include "core/storage/photo_storage_service.h"
-#include "core/widgets/photo_viewer.h"
+#include "modules/steel_coil/v2/screens/coil_entry_form.h"
 #include "modules/steel_coil/v2/screens/data_mode_entry_controller.h"
-#include "modules/steel_coil/v2/screens/issue_selector_screen.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "modules/steel_coil/v2/widgets/coil_duplicate_dialog.h"
 #include "modules/steel_coil/v2/widgets/coil_entry_style.h"
@@ -13,43 +11,32 @@
 #include "modules/steel_coil/v2/widgets/extracted_field_row.h"
 #include "modules/steel_coil/v2/widgets/label_photo_capture.h"
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
-#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
-#include "shell/leave_guard.h"
-#include "shell/navigator.h"
 #include "shell/notice_area.h"
-#include "shell/route.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
-#include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace tw::coil {
 
 namespace {
 
 using Field = DataModeEntryController::Field;
-
-constexpr std::chrono::milliseconds kShortNotice{2000};
 
 // The layer over the screen while a label is read: it keeps the keyboard and
 // swallows every key, so nothing under it (fields, Tab, Esc) can be reached.
@@ -106,16 +93,7 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
   setObjectName(QStringLiteral("dataModeEntryScreen"));
   frame_ = ScreenFrame::fill(this, QString());
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("dataModeEntryStackedWidget"));
-  auto* loading = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loading);
-  loadingLayout->addWidget(new ProgressCircle(36, loading), 0, Qt::AlignCenter);
-  pages_->addWidget(loading);
-  auto* notFound = new QLabel(QStringLiteral("Job not found"));
-  notFound->setObjectName(QStringLiteral("jobNotFoundLabel"));
-  notFound->setAlignment(Qt::AlignCenter);
-  pages_->addWidget(notFound);
+  pages_ = makeCoilEntryPages(QStringLiteral("dataModeEntryStackedWidget")).pages;
 
   auto* formPage = new QWidget;
   auto* formLayout = new QVBoxLayout(formPage);
@@ -172,10 +150,9 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
   overlayLayout->addWidget(overlayText, 0, Qt::AlignCenter);
   overlay_->hide();
 
-  guard_ = new LeaveGuard(this, frame_, [this] { return controller_->isDirty(); },
-                          {QStringLiteral("Discard changes?"), controller_->discardText(), QStringLiteral("Discard"),
-                           QStringLiteral("Keep editing"), ConfirmStyle::Filled});
-  guard_->setOnDiscard([this]() { return controller_->discard(); });
+  guard_ = makeCoilEntryLeaveGuard(
+      this, frame_, [this] { return controller_->isDirty(); }, controller_->discardText(),
+      [this]() { return controller_->discard(); });
 
   DataModePrompts prompts;
   prompts.captureLabel = [this]() { return defaultCameraScreenLauncher()->captureSingle(this, false); };
@@ -191,35 +168,14 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
     return confirm(this, {QStringLiteral("Delete photo?"), QStringLiteral("This cannot be undone."),
                           QStringLiteral("Delete"), QStringLiteral("Cancel"), ConfirmStyle::Destructive});
   };
-  prompts.reminder = [this](int count) { return maybeShowSilverNitrateReminder(this, count); };
-  prompts.capturePhotos = [this](QString folder) {
-    return PhotoStorageService::instance().captureMultipleAndSave(this, std::move(folder));
-  };
-  prompts.pickIssues = [this](QList<SelectedIssue> current) {
-    return IssueSelectorScreen::pick(this, std::move(current));
-  };
+  setSharedCoilEntryPrompts(prompts, this);
   controller_->setPrompts(std::move(prompts));
 
   connect(controller_, &DataModeEntryController::changed, this, &DataModeEntryScreen::render);
   connect(controller_, &DataModeEntryController::textsReplaced, this, &DataModeEntryScreen::renderTexts);
   connect(controller_, &DataModeEntryController::formValidated, this, &DataModeEntryScreen::validateFields);
-  connect(controller_, &DataModeEntryController::notice, this,
-          [this](const QString& text) { showNotice(this, text, std::nullopt, kShortNotice); });
-  connect(controller_, &DataModeEntryController::closeRequested, this, [this]() {
-    if (Route* route = Route::of(this); route && route->isActive()) route->close();
-  });
-  connect(controller_, &DataModeEntryController::openExistingRequested, this, [this](long long coilId) {
-    Navigator* nav = Navigator::of(this);
-    if (!nav || !controller_->job()) return;
-    const QVariantMap arguments{{QStringLiteral("job"), QVariant::fromValue(*controller_->job())},
-                                {QStringLiteral("coilId"), coilId}};
-    nav->pushReplacementNamed(routes::kCoilEntryData, arguments);
-  });
+  connectCoilEntryRequests(this, controller_, routes::kCoilEntryData);
   connect(controller_, &DataModeEntryController::scrollToTopRequested, this, &DataModeEntryScreen::scrollToTop);
-  connect(controller_, &DataModeEntryController::viewPhotosRequested, this,
-          [this](const QStringList& paths, const QList<std::optional<QString>>& captions, int index) {
-            showPhotoViewer(this, paths, captions, index);
-          });
 
   hideNotice(this);
   controller_->load();
@@ -266,12 +222,7 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
     rows_.insert(static_cast<int>(field), row);
     column->addWidget(row);
     if (field == Field::coilId) {
-      duplicateNote_ = new QLabel(form);
-      duplicateNote_->setObjectName(QStringLiteral("duplicateNoteLabel"));
-      duplicateNote_->setTextFormat(Qt::PlainText);
-      duplicateNote_->setWordWrap(true);
-      setTextStyle(duplicateNote_, TextStyle::Small);
-      setTextColor(duplicateNote_, tertiaryColor());
+      duplicateNote_ = makeDuplicateNoteLabel(form);
       column->addWidget(duplicateNote_);
     }
   }
@@ -286,48 +237,23 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   connect(productType_->otherLineEdit(), &QLineEdit::textEdited, this,
           [this](const QString& text) { controller_->setText(Field::productOther, text); });
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Damages"), QStringLiteral("damagesHeadingLabel"), form));
-  damages_ = new DamagesSection(form);
-  damages_->setOnEdit([this]() { runAndForget(controller_->editDamages()); });
-  damages_->setOnRemove([this](const QString& id) { controller_->removeIssue(id); });
-  column->addWidget(damages_);
+  damages_ = addCoilEntryDamages(
+      column, form, [this]() { runAndForget(controller_->editDamages()); },
+      [this](const QString& id) { controller_->removeIssue(id); });
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Silver Nitrate Test"),
-                                            QStringLiteral("silverNitrateHeadingLabel"), form));
-  silverNitrate_ = new SilverNitrateSelector(form);
-  column->addWidget(silverNitrate_);
+  silverNitrate_ = addCoilEntrySilverNitrate(column, form);
   connect(silverNitrate_, &SilverNitrateSelector::resultChosen, controller_,
           &DataModeEntryController::chooseSilverNitrate);
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Photos"), QStringLiteral("photosHeadingLabel"), form));
-  photos_ = new PhotosGrid(form);
-  photos_->setObjectName(QStringLiteral("coilPhotosGrid"));
-  photos_->setShrinkWrap(true);
-  photosEmpty_ = new QLabel;
-  photosEmpty_->setObjectName(QStringLiteral("photosPlaceholderLabel"));
-  QFont italic = photosEmpty_->font();
-  italic.setItalic(true);
-  photosEmpty_->setFont(italic);
-  setTextColor(photosEmpty_, colors().onSurfaceVariant);
-  photos_->setEmptyWidget(photosEmpty_);
+  const CoilEntryPhotos photos = addCoilEntryPhotos(column, form, QStringLiteral("add_a_photo"));
+  photos_ = photos.grid;
+  photosEmpty_ = photos.placeholder;
+  addPhoto_ = photos.add;
   photos_->setOnTap([this](int index) { controller_->viewAdditionalPhoto(index); });
   photos_->setOnLongPress([this](int index) { runAndForget(controller_->deleteAdditionalPhoto(index)); });
-  column->addWidget(photos_);
-  addPhoto_ = new QPushButton(QStringLiteral("Add Photo"), form);
-  addPhoto_->setObjectName(QStringLiteral("addPhotoButton"));
-  addPhoto_->setIcon(Icons::icon(QStringLiteral("add_a_photo"), colors().primary));
-  setButtonStyle(addPhoto_, ButtonStyle::Outlined);
-  addPhoto_->setFixedHeight(44);
-  column->addWidget(addPhoto_);
   connect(addPhoto_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->addAdditionalPhoto()); });
 
-  column->addWidget(makeEntrySectionHeading(QStringLiteral("Notes"), QStringLiteral("notesHeadingLabel"), form));
-  notes_ = new QPlainTextEdit(form);
-  notes_->setObjectName(QStringLiteral("notesPlainTextEdit"));
-  notes_->setPlaceholderText(QStringLiteral("Add inspection notes…"));
-  notes_->setTabChangesFocus(true);
-  notes_->setMinimumHeight(notes_->fontMetrics().lineSpacing() * 3 + 24);
-  column->addWidget(notes_);
+  notes_ = addCoilEntryNotes(column, form);
   connect(notes_, &QPlainTextEdit::textChanged, this,
           [this]() { controller_->setText(Field::notes, notes_->toPlainText()); });
   column->addSpacing(16);
@@ -403,9 +329,7 @@ void DataModeEntryScreen::render() {
   damages_->setIssues(c.issues());
   silverNitrate_->setResult(c.silverNitrate());
 
-  QList<GridPhoto> grid;
-  for (const CoilPhoto& photo : c.additionalPhotos()) grid.append({photo.filepath, photo.id});
-  photos_->setPhotos(grid);
+  photos_->setPhotos(gridPhotosOf(c.additionalPhotos()));
   photosEmpty_->setText(c.photosPlaceholder());
   addPhoto_->setEnabled(c.canAddPhoto());
 
@@ -418,11 +342,7 @@ void DataModeEntryScreen::render() {
 
 void DataModeEntryScreen::scrollToTop() {
   if (!isVisible()) return;
-  auto* animation = new QPropertyAnimation(scroll_->verticalScrollBar(), "value", this);
-  animation->setDuration(300);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  animation->setEndValue(0);
-  animation->start(QAbstractAnimation::DeleteWhenStopped);
+  animateScrollToTop(scroll_, this);
 }
 
 void DataModeEntryScreen::resizeEvent(QResizeEvent* event) {
@@ -431,7 +351,7 @@ void DataModeEntryScreen::resizeEvent(QResizeEvent* event) {
 }
 
 void DataModeEntryScreen::mousePressEvent(QMouseEvent* event) {
-  if (QWidget* focused = focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  clearFocusWithin(this);
   QWidget::mousePressEvent(event);
 }
 

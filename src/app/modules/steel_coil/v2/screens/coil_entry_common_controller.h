@@ -1,0 +1,63 @@
+#pragma once
+
+// Rules both coil entry controllers (barcode and data mode) follow. Widget-free:
+// the file name keeps it in the core library beside the controllers.
+
+#include "modules/steel_coil/v2/models/coil.h"
+#include "modules/steel_coil/v2/models/job.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+namespace tw::coil {
+
+class CoilRepository;
+
+// What a coil entry route carries in its {"job", "coilId"} map.
+struct CoilEntryArguments {
+  Job job;
+  std::optional<long long> coilId;
+};
+
+// The job and coil id of a route map; none when it is not a map or holds no job.
+std::optional<CoilEntryArguments> coilEntryArgumentsOf(const QVariant& arguments);
+
+// "Edit Coil 3" while editing, "<job> · New Coil" before the coil exists,
+// "<job> · Coil 3" after.
+QString coilEntryTitle(const Job& job, bool editing, bool coilExists, const std::optional<long long>& sequenceNum);
+
+// The text of the leave guard: what is lost by discarding.
+QString coilEntryDiscardText(bool editing);
+
+// The folder a coil's photos are stored in.
+QString coilPhotoFolder(long long jobId, long long coilId);
+
+// prefix followed by "Coil <n>" for each of coils.
+QString coilNamesNote(const QString& prefix, const QList<Coil>& coils);
+
+// The capture status an edited coil is saved with: pending without a barcode,
+// duplicate when another coil of the job carries it, otherwise success for a
+// coil that was pending, failed or duplicate, and the loaded status else.
+CaptureStatus coilEditSaveStatus(CoilRepository& coils, const QString& barcode, const std::optional<long long>& coilId,
+                                 const std::optional<Job>& job, CaptureStatus loaded);
+
+// Asks confirm, then deletes photos[index] from coils and from photos. False
+// for an index outside photos, without confirm, on "Cancel", or when owner
+// (which holds photos) went away meanwhile.
+QCoro::Task<bool> deleteCoilPhotoAt(QPointer<QObject> owner, CoilRepository& coils, QList<CoilPhoto>& photos, int index,
+                                    std::function<QCoro::Task<bool>()> confirm);
+
+// Opens pick over issues and keeps its choice in issues. False without pick,
+// when left without a choice, or when owner (which holds issues) went away
+// meanwhile.
+QCoro::Task<bool> pickCoilIssuesInto(
+    QPointer<QObject> owner, QList<SelectedIssue>& issues,
+    std::function<QCoro::Task<std::optional<QList<SelectedIssue>>>(QList<SelectedIssue> current)> pick);
+
+}  // namespace tw::coil

@@ -1,5 +1,6 @@
 #include "shared/widgets/job_actions_sheet.h"
 
+#include "shell/confirm_dialog.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
@@ -110,6 +111,16 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
     case static_cast<int>(JobSheetAction::Delete): co_return JobSheetAction::Delete;
     default: co_return std::nullopt;
   }
+}
+
+QCoro::Task<bool> confirmReactivateJob(const QWidget* context, QString keptText) {
+  ConfirmRequest request{
+      QStringLiteral("Reactivate this job?"),
+      QStringLiteral("It will appear in your Active Jobs list and you can edit it again. ") + keptText,
+      QStringLiteral("Reactivate")};
+  request.style = ConfirmStyle::Filled;
+  QCoro::Task<bool> asked = confirm(context, std::move(request));
+  co_return co_await std::move(asked);
 }
 
 }  // namespace tw

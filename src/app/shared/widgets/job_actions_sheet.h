@@ -21,4 +21,8 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
                                                                bool includeDelete = true, bool includeExport = true,
                                                                bool includeCopy = false);
 
+// Asks "Reactivate this job?" of a completed job, saying it returns to the
+// Active Jobs list and, in keptText, what it keeps; true on "Reactivate".
+QCoro::Task<bool> confirmReactivateJob(const QWidget* context, QString keptText);
+
 }  // namespace tw

@@ -8,6 +8,7 @@
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
+#include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
@@ -304,12 +305,9 @@ void DsPastJobDetailScreen::render() {
 QCoro::Task<> DsPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
   QPointer<DsPastJobDetailScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Reactivate this job?"),
-                         QStringLiteral("It will appear in your Active Jobs list and you can edit it again. Surveys, "
-                                        "tank figures, particulars, and prior certificates are kept."),
-                         QStringLiteral("Reactivate")};
-  request.style = ConfirmStyle::Filled;
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  QCoro::Task<bool> asked =
+      confirmReactivateJob(this, QStringLiteral("Surveys, "
+                                                "tank figures, particulars, and prior certificates are kept."));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
   if (const std::optional<QString> failure = controller_->reactivate()) {

@@ -171,15 +171,20 @@ QCoro::Task<> HcHomeScreen::exportJob(long long jobId) {
   co_await std::move(exporting);
 }
 
+QCoro::Task<bool> confirmHcJobDelete(QWidget* screen, HcJob job, int areaCount) {
+  ConfirmRequest request{HcHomeController::deleteQuestion(job), hcDeleteJobMessage(areaCount),
+                         QStringLiteral("Delete")};
+  QCoro::Task<bool> asked = confirm(screen, std::move(request));
+  co_return co_await std::move(asked);
+}
+
 QCoro::Task<> HcHomeScreen::deleteJob(long long jobId) {
   std::optional<HcJob> job;
   for (const HcJob& j : controller_->jobs())
     if (j.id == jobId) job = j;
   if (!job) co_return;
   QPointer<HcHomeScreen> self(this);
-  ConfirmRequest request{HcHomeController::deleteQuestion(*job), hcDeleteJobMessage(controller_->areaCount(jobId)),
-                         QStringLiteral("Delete")};
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirmHcJobDelete(this, *job, controller_->areaCount(jobId));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
   HcHomeController* controller = controller_;

@@ -18,6 +18,11 @@ class LoadStatePages;
 
 class HcHomeController;
 class ScreenFrame;
+struct HcJob;
+
+// Asks whether to delete job, naming how many areas go with it; true on
+// "Delete". The home and the past jobs list ask alike.
+QCoro::Task<bool> confirmHcJobDelete(QWidget* screen, HcJob job, int areaCount);
 
 // Runs the job bundle export of one job (exportJobFlow by default).
 using HcJobExporter = std::function<QCoro::Task<>(QWidget* screen, long long jobId)>;

@@ -4,6 +4,7 @@
 #include "core/export/widgets/past_exports_list.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_home_controller.h"
+#include "modules/hold_condition/screens/hc_home_screen.h"
 #include "modules/hold_condition/screens/hc_past_jobs_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
@@ -161,9 +162,7 @@ QCoro::Task<> HcPastJobsScreen::deleteJob(long long jobId) {
     if (j.id == jobId) job = j;
   if (!job) co_return;
   QPointer<HcPastJobsScreen> self(this);
-  ConfirmRequest request{HcHomeController::deleteQuestion(*job), hcDeleteJobMessage(controller_->areaCount(jobId)),
-                         QStringLiteral("Delete")};
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirmHcJobDelete(this, *job, controller_->areaCount(jobId));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
   HcPastJobsController* controller = controller_;
@@ -295,12 +294,8 @@ void HcPastJobDetailScreen::render() {
 QCoro::Task<> HcPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
   QPointer<HcPastJobDetailScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Reactivate this job?"),
-                         QStringLiteral("It will appear in your Active Jobs list and you can edit it again. Areas, "
-                                        "findings, photos, and prior reports are kept."),
-                         QStringLiteral("Reactivate")};
-  request.style = ConfirmStyle::Filled;
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
+  QCoro::Task<bool> asked = confirmReactivateJob(this, QStringLiteral("Areas, "
+                                                                      "findings, photos, and prior reports are kept."));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
   if (const std::optional<QString> failure = controller_->reactivate()) {

@@ -10,12 +10,14 @@
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_home_controller.h"
 #include "modules/draft_survey/screens/ds_home_screen.h"
+#include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "screen_fixture.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/gestures.h"
+#include "shell/kit_dialog.h"
 #include "shell/notice_area.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,11 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
       if (!programSheets) {
         flows.jobActions = [this](QWidget*, DsJob) -> QCoro::Task<std::optional<DsHomeJobChoice>> { co_return choice; };
       }
-      flows.syncSheet = [this](QWidget*, DsJob job) { syncSheets.push_back(job.id); };
+      flows.syncSheet = [this](QWidget* screen, DsJob job) {
+        syncSheets.push_back(job.id);
+        // The program's sheet on this device's state.
+        runAndForget(showDsSyncSheet(screen, job, laptop->state, [this]() { return laptop->engine.syncNow(); }));
+      };
       return new DsHomeScreen(new DsHomeController(services(*laptop)), flows);
     });
     useRoutes(std::move(t));
@@ -314,6 +320,35 @@ TEST_F(DsHomeTest, ExportAndSyncSheetGetTheJob) {
   EXPECT_EQ(exported, std::vector<long long>{id});
   QTest::mouseClick(find<QPushButton>("importJobButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return imports == 1; }));
+}
+
+TEST_F(DsHomeTest, AClickOnTheSyncGlyphOpensTheSheetAndNotTheJob) {
+  laptop->join();
+  const long long id = addJob(QStringLiteral("Synced one"));
+  laptop->sync();
+  openHome();
+  auto* glyph = card(QStringLiteral("Synced one"))->findChild<SyncGlyph*>(QStringLiteral("jobSyncGlyph"));
+  ASSERT_TRUE(glyph);
+  ASSERT_TRUE(glyph->isShown());
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, QPoint(5, 5));
+  processEvents();
+  EXPECT_EQ(syncSheets, std::vector<long long>{id});
+  auto* sheet = topDialog<BottomSheet>(nav());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("MV Star"));
+  EXPECT_TRUE(opened.empty()) << "the job's card was pushed too";
+  EXPECT_EQ(nav().routeNames().size(), 3) << nav().routeNames().join(QLatin1Char(' ')).toStdString();
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
+  EXPECT_TRUE(opened.empty());
+
+  // A click on the card beside the glyph still opens the job.
+  QTest::mouseClick(card(QStringLiteral("Synced one")), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(route(), QStringLiteral("/draft-survey/job"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].id, id);
+  EXPECT_EQ(syncSheets.size(), 1u);
 }
 
 TEST_F(DsHomeTest, ReloadMarkerWhileTheUpdateWaitsShowsTheNotice) {

@@ -26,7 +26,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -70,8 +69,6 @@ class DsPastJobTile : public PressableRow {
     auto* glyph = new SyncGlyph(
         job.id, job.ownerUserId, std::move(onSyncTap), 18, state, [] { return signedInUserId(); }, this);
     glyph->setObjectName(QStringLiteral("jobSyncGlyph"));
-    glyph->installEventFilter(this);
-    glyph_ = glyph;
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     auto* chevron = new QLabel(this);
     chevron->setObjectName(QStringLiteral("chevronLabel"));
@@ -80,32 +77,6 @@ class DsPastJobTile : public PressableRow {
   }
 
  protected:
-  // A click on the shown glyph opens the sync sheet only: its press stays
-  // with the glyph and its release does not reach the card.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == glyph_ && glyph_->isShown()) {
-      if (event->type() == QEvent::MouseButtonPress) {
-        event->accept();
-        return true;
-      }
-      if (event->type() == QEvent::MouseButtonRelease) glyphRelease_ = true;
-    }
-    return PressableRow::eventFilter(watched, event);
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    glyphRelease_ = false;
-    PressableRow::mousePressEvent(event);
-  }
-
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (std::exchange(glyphRelease_, false)) {
-      event->accept();
-      return;
-    }
-    PressableRow::mouseReleaseEvent(event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     if (!isHovered() && !hasFocus()) return;
     QPainter painter(this);
@@ -116,10 +87,6 @@ class DsPastJobTile : public PressableRow {
     painter.setBrush(veil);
     painter.drawRoundedRect(rect(), 12, 12);
   }
-
- private:
-  SyncGlyph* glyph_ = nullptr;
-  bool glyphRelease_ = false;
 };
 
 }  // namespace

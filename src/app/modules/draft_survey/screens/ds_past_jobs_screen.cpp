@@ -6,6 +6,7 @@
 #include "features/auth/auth_routes.h"
 #include "modules/draft_survey/presentation/ds_job_summary.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 #include "shared/widgets/job_actions_sheet.h"
@@ -184,8 +185,12 @@ QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
   if (!outcome.copied) co_return;
   hideNotice(this);
   showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, kCopiedNoticeDuration);
-  // The list reloads when the card closes (RouteAwareness::nextPopped).
-  if (nav) nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(*outcome.copied));
+  // The list reloads when the card closes (RouteAwareness::nextPopped); a
+  // card that asks for its job's cloud update is answered as the home does.
+  DsPastJobsController* controller = controller_;
+  QCoro::Task<> opening = openDsJobCard(QPointer<QWidget>(this), *outcome.copied,
+                                        [controller](long long id) { return controller->reopenAfterUpdate(id); });
+  co_await std::move(opening);
 }
 
 DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, ReportGenerationsRepository* reports,

@@ -28,9 +28,11 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -120,6 +122,25 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
     s.syncNow = [this] { return laptop->engine.syncNow(); };
     s.syncJob = [this](long long jobId) { return laptop->engine.syncJob(jobId); };
     return s;
+  }
+  // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
+  void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      shell->show();
+      processEvents(10);
+      QPixmap picture = shell->window()->grab();
+      // A sheet is a window of its own: drawn over the main one where it stands.
+      if (QDialog* dialog = topDialog(nav())) {
+        processEvents(3);
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->geometry().topLeft() - shell->window()->geometry().topLeft(), dialog->grab());
+      }
+      picture.save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
   }
   // The texts of the header card of the job card on top.
   QStringList cardHeader() const {
@@ -377,6 +398,7 @@ TEST_F(DsHomeTest, AClickOnTheSyncGlyphOpensTheSheetAndNotTheJob) {
   EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("MV Star"));
   EXPECT_TRUE(opened.empty()) << "the job's card was pushed too";
   EXPECT_EQ(nav().routeNames().size(), 3) << nav().routeNames().join(QLatin1Char(' ')).toStdString();
+  shot(QStringLiteral("ds_home_glyph_sheet"));
   QTest::keyClick(sheet, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
   EXPECT_TRUE(opened.empty());
@@ -494,6 +516,7 @@ TEST_F(DsHomeTest, ReloadOnTheCardReachedFromCreateJobReopensTheUpdatedJob) {
   QWidget* cardPage = nav().currentRoute()->widget();
   auto* reload = findIn<QPushButton>(cardPage, "reloadButton");
   ASSERT_TRUE(reload);
+  shot(QStringLiteral("ds_created_card_update_waits"));
   ASSERT_TRUE(reload->isVisible());
   QTest::mouseClick(reload, Qt::LeftButton);
 
@@ -508,6 +531,7 @@ TEST_F(DsHomeTest, ReloadOnTheCardReachedFromCreateJobReopensTheUpdatedJob) {
   EXPECT_TRUE(laptop->state.pendingUpdates().empty());
   EXPECT_TRUE(laptop->open.isOpen(id));
   EXPECT_EQ(noticeText(), std::nullopt);
+  shot(QStringLiteral("ds_created_card_reloaded"));
 
   // Back on the home, the list shows the change too.
   QTest::mouseClick(findIn<QToolButton>(nav().currentRoute()->widget(), "backButton"), Qt::LeftButton);
@@ -516,6 +540,7 @@ TEST_F(DsHomeTest, ReloadOnTheCardReachedFromCreateJobReopensTheUpdatedJob) {
     HcListTile* tile = card(QStringLiteral("Santos soya"));
     return tile && tile->subtitleLabel()->fullText() == QStringLiteral("MV Star - Loading - Rouen");
   }));
+  shot(QStringLiteral("ds_home_after_reload"));
   EXPECT_TRUE(waitUntil([&] { return !laptop->open.isOpen(id); })) << "the closed card left the job";
 }
 

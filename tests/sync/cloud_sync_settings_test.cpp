@@ -14,6 +14,7 @@
 #include "sync_devices.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,19 @@ class CloudSyncSettingsTest : public TwoDevicesTest, protected ScreenFixture {
     return block;
   }
   QCheckBox* toggle() { return find<QCheckBox>("cloudSyncCheckBox"); }
+  // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
+  void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      shell->show();
+      processEvents(10);
+      shell->window()->grab().save(
+          QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
+  }
   bool onTop(const QString& route) { return nav().currentRoute() && nav().currentRoute()->name() == route; }
   void clickToggle() {
     ASSERT_TRUE(toggle());
@@ -111,12 +125,14 @@ TEST_F(CloudSyncSettingsTest, TheCardFollowsSignInAndSignOutWhileSettingsIsOpen)
     EXPECT_EQ(find<QLabel>("cloudSyncTitleLabel")->text(), QStringLiteral("Cloud sync (Draft Survey)"));
     EXPECT_FALSE(find<SettingsTile>("recentlyDeletedTile"));
     EXPECT_FALSE(find<QWidget>("deleteAllCloudDataRow"));
+    if (round == 1) shot(QStringLiteral("settings_cloud_sync_signed_in"));
 
     // Signed out from elsewhere (a refused token refresh does the same).
     awaitTask(a->auth.logout());
     ASSERT_TRUE(waitUntil([&] { return toggle() == nullptr; }));
     processEvents();
     EXPECT_EQ(hint(), QStringLiteral("Sign in to use cloud sync."));
+    if (round == 1) shot(QStringLiteral("settings_cloud_sync_signed_out"));
   }
   EXPECT_FALSE(a->preferences.getBool(SyncState::enabledKey(kSyncUser)).has_value());
 }

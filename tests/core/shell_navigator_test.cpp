@@ -106,6 +106,31 @@ TEST_F(NavigatorTest, ReplacementEndsTheReplacedRouteWithTheGivenResultAndTellsN
   nav().observer()->unsubscribe(&below);
 }
 
+// A route's result reaches everyone who waits for it: the pusher (also when
+// it dropped its task, as a page that replaced itself does) and anyone who
+// took the route's result() later.
+TEST_F(NavigatorTest, EveryAwaiterOfARouteGetsItsResult) {
+  for (const bool pusherWaits : {false, true}) {
+    SCOPED_TRACE(pusherWaits);
+    std::shared_ptr<PendingResult> pushed;
+    if (pusherWaits) {
+      pushed = collect(nav().pushNamed(QStringLiteral("/a")));
+    } else {
+      nav().pushNamed(QStringLiteral("/a"));  // the task is dropped, as a page that replaces itself does
+    }
+    Route* top = nav().currentRoute();
+    auto first = collect(top->result());
+    auto second = collect(top->result());
+    top->close(QStringLiteral("done"));
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done && (!pushed || pushed->done); }));
+    EXPECT_EQ(first->value.toString(), QStringLiteral("done"));
+    EXPECT_EQ(second->value.toString(), QStringLiteral("done"));
+    if (pushed) {
+      EXPECT_EQ(pushed->value.toString(), QStringLiteral("done"));
+    }
+  }
+}
+
 TEST_F(NavigatorTest, PopUntilANameTellsOnlyTheRouteLeftOnTop) {
   Recorder hub, middle;
   nav().observer()->subscribe(&hub, nav().currentRoute());

@@ -7,23 +7,35 @@
 #include "../sync/sync_devices.h"
 #include "core/async/tasks.h"
 #include "core/guide/module_guide.h"
+#include "core/utils/time_stamps.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/screens/ds_create_job_controller.h"
+#include "modules/draft_survey/screens/ds_create_job_screen.h"
 #include "modules/draft_survey/screens/ds_home_controller.h"
 #include "modules/draft_survey/screens/ds_home_screen.h"
+#include "modules/draft_survey/screens/ds_job_card_controller.h"
+#include "modules/draft_survey/screens/ds_job_card_screen.h"
+#include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "screen_fixture.h"
 #include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/port_field.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/gestures.h"
+#include "shell/kit_dialog.h"
 #include "shell/notice_area.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <stdexcept>
 
@@ -62,10 +74,16 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
   DsHomeScreen* openHome() {
     RouteTable t = pagesTable({QStringLiteral("/"), QStringLiteral("/login"), QStringLiteral("/draft-survey/new"),
                                QStringLiteral("/draft-survey/past-jobs"), QStringLiteral("/guide")});
-    t.add(routes::kDraftSurveyJob, [this](const RouteContext& ctx) {
+    t.add(routes::kDraftSurveyJob, [this](const RouteContext& ctx) -> QWidget* {
       opened.push_back(ctx.arguments.value<DsJob>());
+      if (realPages) return new DsJobCardScreen(new DsJobCardController(cardServices()));
       return namedPage(ctx);
     });
+    if (realPages) {
+      t.add(routes::kDraftSurveyNew, [this](const RouteContext&) {
+        return new DsCreateJobScreen(new DsCreateJobController(laptop->app, edits.clock));
+      });
+    }
     t.add(routes::kDraftSurvey, [this](const RouteContext&) {
       DsHomeFlows flows;
       flows.importJob = [this](QPointer<QWidget>) -> QCoro::Task<> {
@@ -79,13 +97,60 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
       if (!programSheets) {
         flows.jobActions = [this](QWidget*, DsJob) -> QCoro::Task<std::optional<DsHomeJobChoice>> { co_return choice; };
       }
-      flows.syncSheet = [this](QWidget*, DsJob job) { syncSheets.push_back(job.id); };
+      flows.syncSheet = [this](QWidget* screen, DsJob job) {
+        syncSheets.push_back(job.id);
+        // The program's sheet on this device's state.
+        runAndForget(showDsSyncSheet(screen, job, laptop->state, [this]() { return laptop->engine.syncNow(); }));
+      };
       return new DsHomeScreen(new DsHomeController(services(*laptop)), flows);
     });
     useRoutes(std::move(t));
     auto* home = open<DsHomeScreen>(routes::kDraftSurvey);
     processEvents();
     return home;
+  }
+
+  // The job card on this device's database, sync state, open jobs and engine.
+  DsJobCardServices cardServices() {
+    DsJobCardServices s;
+    s.database = &laptop->app;
+    s.identity = &laptop->identity;
+    s.syncState = &laptop->state;
+    s.openJobs = &laptop->open;
+    s.signedIn = [this] { return laptop->auth.isSignedIn(); };
+    s.signedInUserId = [this] { return laptop->auth.signedInUserId(); };
+    s.syncNow = [this] { return laptop->engine.syncNow(); };
+    s.syncJob = [this](long long jobId) { return laptop->engine.syncJob(jobId); };
+    return s;
+  }
+  // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
+  void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      shell->show();
+      processEvents(10);
+      QPixmap picture = shell->window()->grab();
+      // A sheet is a window of its own: drawn over the main one where it stands.
+      if (QDialog* dialog = topDialog(nav())) {
+        processEvents(3);
+        QPainter painter(&picture);
+        painter.drawPixmap(dialog->geometry().topLeft() - shell->window()->geometry().topLeft(), dialog->grab());
+      }
+      picture.save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
+  }
+  // The texts of the header card of the job card on top.
+  QStringList cardHeader() const {
+    QStringList lines;
+    QWidget* top = nav().currentRoute() ? nav().currentRoute()->widget() : nullptr;
+    if (!qobject_cast<DsJobCardScreen*>(top)) return lines;
+    for (QLabel* label : top->findChildren<QLabel*>())
+      if (label->objectName().startsWith(QStringLiteral("headerLine")) && label->isVisibleTo(top))
+        lines << label->text();
+    return lines;
   }
 
   long long addJob(const QString& name, const QString& vessel = QStringLiteral("MV Star"),
@@ -120,6 +185,7 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
   DsHomeController::Reader reader;
   std::optional<DsHomeJobChoice> choice;
   bool programSheets = false;  // the job actions sheet itself instead of `choice`
+  bool realPages = false;      // the new job form and the job card themselves
   std::vector<DsJob> opened;
   std::vector<long long> exported;
   std::vector<long long> syncSheets;
@@ -316,6 +382,36 @@ TEST_F(DsHomeTest, ExportAndSyncSheetGetTheJob) {
   ASSERT_TRUE(waitUntil([&] { return imports == 1; }));
 }
 
+TEST_F(DsHomeTest, AClickOnTheSyncGlyphOpensTheSheetAndNotTheJob) {
+  laptop->join();
+  const long long id = addJob(QStringLiteral("Synced one"));
+  laptop->sync();
+  openHome();
+  auto* glyph = card(QStringLiteral("Synced one"))->findChild<SyncGlyph*>(QStringLiteral("jobSyncGlyph"));
+  ASSERT_TRUE(glyph);
+  ASSERT_TRUE(glyph->isShown());
+  QTest::mouseClick(glyph, Qt::LeftButton, {}, QPoint(5, 5));
+  processEvents();
+  EXPECT_EQ(syncSheets, std::vector<long long>{id});
+  auto* sheet = topDialog<BottomSheet>(nav());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("MV Star"));
+  EXPECT_TRUE(opened.empty()) << "the job's card was pushed too";
+  EXPECT_EQ(nav().routeNames().size(), 3) << nav().routeNames().join(QLatin1Char(' ')).toStdString();
+  shot(QStringLiteral("ds_home_glyph_sheet"));
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
+  EXPECT_TRUE(opened.empty());
+
+  // A click on the card beside the glyph still opens the job.
+  QTest::mouseClick(card(QStringLiteral("Synced one")), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(route(), QStringLiteral("/draft-survey/job"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].id, id);
+  EXPECT_EQ(syncSheets.size(), 1u);
+}
+
 TEST_F(DsHomeTest, ReloadMarkerWhileTheUpdateWaitsShowsTheNotice) {
   const long long id = addJob(QStringLiteral("Open"));
   laptop->state.queueUpdate({id, QStringLiteral("Desk")});
@@ -346,6 +442,106 @@ TEST_F(DsHomeTest, ReloadMarkerOnceAppliedReopensTheJobReadAgain) {
   nav().currentRoute()->close(QStringLiteral("saved"));
   processEvents();
   EXPECT_EQ(opened.size(), 2u);
+}
+
+// A copy's card is followed as one opened from the list: its reload opens
+// the copy again, and a second reload of the reopened card is answered too.
+TEST_F(DsHomeTest, ReloadMarkerOnTheCardOfACopyReopensTheCopy) {
+  laptop->signIn();
+  addJob(QStringLiteral("Source"));
+  openHome();
+  choice = DsHomeJobChoice::copy;
+  card(QStringLiteral("Source"))->findChild<LongPress*>()->trigger();
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));
+  const long long copy = opened[0].id;
+  for (const char* name : {"Copy renamed", "Copy renamed again"}) {
+    laptop->rename(copy, QString::fromLatin1(name));
+    const size_t before = opened.size();
+    nav().currentRoute()->close(QStringLiteral("ds-job-card-reload"));
+    ASSERT_TRUE(waitUntil([&] { return opened.size() == before + 1; })) << name;
+    EXPECT_EQ(opened.back().id, copy);
+    EXPECT_EQ(opened.back().name, QString::fromLatin1(name));
+    EXPECT_EQ(route(), QStringLiteral("/draft-survey/job"));
+  }
+  nav().pop();
+  ASSERT_TRUE(waitUntil([&] { return cardTitles().contains(QStringLiteral("Copy renamed again")); }));
+}
+
+// The road from "Create Job" to the card: the new job is uploaded, changed on
+// another computer and pulled while its card is open; the card's "Reload"
+// opens the job again with the change, and back on the home the list has it.
+TEST_F(DsHomeTest, ReloadOnTheCardReachedFromCreateJobReopensTheUpdatedJob) {
+  laptop->join();
+  auto desk = device(QStringLiteral("Desk"));
+  desk->join();
+  // New jobs take the owner from the program's reader of the signed-in user.
+  setSignedInUserIdReader([this] { return laptop->auth.signedInUserId(); });
+  struct ReaderReset {
+    ~ReaderReset() { setSignedInUserIdReader(nullptr); }
+  } readerReset;
+  realPages = true;
+  openHome();
+
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurveyNew; }));
+  QWidget* form = nav().currentRoute()->widget();
+  QTest::keyClicks(findIn<QLineEdit>(form, "nameLineEdit"), QStringLiteral("Santos soya"));
+  QTest::keyClicks(findIn<QLineEdit>(form, "vesselLineEdit"), QStringLiteral("MV Star"));
+  QTest::keyClicks(form->findChild<PortField*>()->lineEdit(), QStringLiteral("Santos"));
+  QTest::mouseClick(findIn<QPushButton>(form, "createJobButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurveyJob; }));
+  EXPECT_EQ(nav().routeNames(),
+            (QStringList{QStringLiteral("/"), QString(routes::kDraftSurvey), QString(routes::kDraftSurveyJob)}));
+  ASSERT_EQ(opened.size(), 1u);
+  const long long id = opened[0].id;
+  ASSERT_TRUE(waitUntil([&] { return cardHeader().contains(QStringLiteral("Santos")); }))
+      << cardHeader().join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(laptop->open.isOpen(id));
+
+  // Uploaded, its port changed on the desk, and pulled while the card is open.
+  laptop->sync();
+  desk->sync();
+  const std::optional<long long> onDesk = desk->idOf(laptop->uuidOf(id));
+  ASSERT_TRUE(onDesk);
+  const std::optional<DsJob> deskJob = desk->jobs().jobById(*onDesk);
+  ASSERT_TRUE(deskJob);
+  edits.tick();
+  desk->jobs().updateJob(*onDesk, {deskJob->name, deskJob->vessel.value_or(QString()), QStringLiteral("Rouen"),
+                                   localDateTime(deskJob->date).date(), deskJob->operation});
+  desk->sync();
+  laptop->sync();
+  ASSERT_EQ(laptop->state.pendingUpdates().count(id), 1u) << "held back while the card is open";
+  EXPECT_TRUE(cardHeader().contains(QStringLiteral("Santos")));
+
+  QWidget* cardPage = nav().currentRoute()->widget();
+  auto* reload = findIn<QPushButton>(cardPage, "reloadButton");
+  ASSERT_TRUE(reload);
+  shot(QStringLiteral("ds_created_card_update_waits"));
+  ASSERT_TRUE(reload->isVisible());
+  QTest::mouseClick(reload, Qt::LeftButton);
+
+  // The job opens again, read afresh with the change applied.
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 2 && route() == routes::kDraftSurveyJob; }))
+      << noticeText().value_or(QString()).toStdString();
+  EXPECT_EQ(opened[1].id, id);
+  EXPECT_EQ(opened[1].port, QStringLiteral("Rouen"));
+  ASSERT_TRUE(waitUntil([&] { return cardHeader().contains(QStringLiteral("Rouen")); }))
+      << cardHeader().join(QLatin1Char('|')).toStdString();
+  EXPECT_FALSE(cardHeader().contains(QStringLiteral("Santos")));
+  EXPECT_TRUE(laptop->state.pendingUpdates().empty());
+  EXPECT_TRUE(laptop->open.isOpen(id));
+  EXPECT_EQ(noticeText(), std::nullopt);
+  shot(QStringLiteral("ds_created_card_reloaded"));
+
+  // Back on the home, the list shows the change too.
+  QTest::mouseClick(findIn<QToolButton>(nav().currentRoute()->widget(), "backButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
+  ASSERT_TRUE(waitUntil([&] {
+    HcListTile* tile = card(QStringLiteral("Santos soya"));
+    return tile && tile->subtitleLabel()->fullText() == QStringLiteral("MV Star - Loading - Rouen");
+  }));
+  shot(QStringLiteral("ds_home_after_reload"));
+  EXPECT_TRUE(waitUntil([&] { return !laptop->open.isOpen(id); })) << "the closed card left the job";
 }
 
 TEST_F(DsHomeTest, LoadErrorReplacesTheBodyUntilRetrySucceeds) {

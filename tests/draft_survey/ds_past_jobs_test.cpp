@@ -54,6 +54,12 @@ class DsPastJobsTest : public DsSurveyDataTest, protected ScreenFixture {
       co_return;
     };
     s.signedIn = [this] { return signedIn; };
+    // Applying a held cloud update: taken from the state, or left waiting.
+    s.applyPending = [this](long long jobId) -> QCoro::Task<> {
+      ++applies;
+      if (applyTakesUpdate) state.takePendingUpdate(jobId);
+      co_return;
+    };
     if (copyFails) {
       s.copyJob = [](long long) -> long long { throw std::runtime_error("disk full"); };
     }
@@ -107,6 +113,8 @@ class DsPastJobsTest : public DsSurveyDataTest, protected ScreenFixture {
 
   SyncState state;
   int syncs = 0;
+  int applies = 0;
+  bool applyTakesUpdate = true;
   bool signedIn = true;
   bool copyFails = false;
   ReportGenerationsRepository reports{app, photoStore()};
@@ -273,6 +281,37 @@ TEST_F(DsPastJobsTest, CopySignedOutCopiedAndFailed) {
   EXPECT_EQ(*noticeText(), QStringLiteral("Copy failed - nothing was created (disk full)"));
   EXPECT_EQ(currentRouteName(), routes::kDraftSurveyPastJobs);
   EXPECT_EQ(jobCount(), 2);
+}
+
+// The card of a copy made here answers its reload as the home does: the
+// held update applied, the copy opened again as read afresh; while the
+// update still waits, the notice and no card.
+TEST_F(DsPastJobsTest, ReloadOnTheCardOfACopyReopensTheCopy) {
+  createJob(QStringLiteral("Done"), QStringLiteral("MV Done"), DsOperation::discharge, "2026-03-06T10:00:00.000Z");
+  DsPastJobsScreen* screen = openList();
+  nav().queueDialogAnswer(static_cast<int>(JobSheetAction::Copy));
+  longPress(tiles(screen)[0]);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kDraftSurveyJob; }));
+  const long long copy = nav().currentRoute()->arguments().value<DsJob>().id;
+
+  state.queueUpdate({copy, QStringLiteral("Desk")});
+  db().execute(QStringLiteral("UPDATE jobs SET port = 'Rouen' WHERE id = ?"), {copy});
+  nav().currentRoute()->close(QStringLiteral("ds-job-card-reload"));
+  ASSERT_TRUE(waitUntil([&] {
+    return currentRouteName() == routes::kDraftSurveyJob &&
+           nav().currentRoute()->arguments().value<DsJob>().port == QStringLiteral("Rouen");
+  }));
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(nav().currentRoute()->arguments().value<DsJob>().id, copy);
+
+  applyTakesUpdate = false;
+  state.queueUpdate({copy, QStringLiteral("Desk")});
+  nav().currentRoute()->close(QStringLiteral("ds-job-card-reload"));
+  ASSERT_TRUE(
+      waitUntil([&] { return noticeText().has_value() && noticeText()->startsWith(QStringLiteral("Couldn")); }));
+  EXPECT_EQ(*noticeText(), QStringLiteral("Couldn't reload — will try again shortly"));
+  EXPECT_EQ(applies, 2);
+  EXPECT_EQ(currentRouteName(), routes::kDraftSurveyPastJobs);
 }
 
 TEST_F(DsPastJobsTest, TheDetailWithoutAJob) {

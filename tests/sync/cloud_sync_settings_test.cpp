@@ -1,9 +1,11 @@
 // The cloud sync section of the settings screen and its intro screen, in a
 // shell, against the real engine of one device and the server doubles.
 
+#include "features/settings/auth_settings_account.h"
 #include "features/settings/cloud_sync_intro_screen.h"
 #include "features/settings/cloud_sync_settings_block.h"
 #include "features/settings/settings_routes.h"
+#include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
@@ -12,6 +14,7 @@
 #include "sync_devices.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -29,18 +32,29 @@ class CloudSyncSettingsTest : public TwoDevicesTest, protected ScreenFixture {
       auto* page = new QWidget;
       page->setObjectName(QStringLiteral("blockPage"));
       auto* layout = new QVBoxLayout(page);
-      CloudSyncSettingsOptions o;
-      o.engine = &a->engine;
-      o.state = &a->state;
-      o.userId = [this] { return a->auth.signedInUserId(); };
-      o.hasToken = [this] { return a->auth.token().has_value(); };
-      layout->addWidget(new CloudSyncSettingsBlock(o));
+      layout->addWidget(new CloudSyncSettingsBlock(blockOptions()));
       layout->addStretch();
       return page;
+    });
+    // The settings screen with this device's account service behind its
+    // account card and the section.
+    table.add(routes::kSettings, [this](const RouteContext&) {
+      SettingsScreenOptions options;
+      options.account = std::make_shared<AuthSettingsAccount>(a->auth);
+      options.cloudSyncBlock = [this]() -> QWidget* { return new CloudSyncSettingsBlock(blockOptions()); };
+      return new SettingsScreen(std::move(options));
     });
     table.add(routes::kCloudSyncIntro, [](const RouteContext&) { return new CloudSyncIntroScreen; });
     table.add(routes::kCloudSyncRecentlyDeleted, namedPage);
     useRoutes(std::move(table));
+  }
+
+  CloudSyncSettingsOptions blockOptions() {
+    CloudSyncSettingsOptions o;
+    o.engine = &a->engine;
+    o.state = &a->state;
+    o.auth = &a->auth;
+    return o;
   }
 
   CloudSyncSettingsBlock* openBlock() {
@@ -50,6 +64,19 @@ class CloudSyncSettingsTest : public TwoDevicesTest, protected ScreenFixture {
     return block;
   }
   QCheckBox* toggle() { return find<QCheckBox>("cloudSyncCheckBox"); }
+  // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
+  void shot(const QString& name) {
+    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      shell->show();
+      processEvents(10);
+      shell->window()->grab().save(
+          QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
+  }
   bool onTop(const QString& route) { return nav().currentRoute() && nav().currentRoute()->name() == route; }
   void clickToggle() {
     ASSERT_TRUE(toggle());
@@ -72,12 +99,51 @@ TEST_F(CloudSyncSettingsTest, WithoutAnAccountOnlyAHint) {
   EXPECT_FALSE(toggle());
 }
 
+// Settings stays open while the account signs in and out: the section
+// follows at once, though the account's switches read off before and after.
+TEST_F(CloudSyncSettingsTest, TheCardFollowsSignInAndSignOutWhileSettingsIsOpen) {
+  open<SettingsScreen>(routes::kSettings);
+  processEvents(5);
+  const auto hint = [this]() -> QString {
+    auto* label = find<QLabel>("cloudSyncHintLabel");
+    return label ? label->text() : QString();
+  };
+  EXPECT_EQ(hint(), QStringLiteral("Sign in to use cloud sync."));
+  EXPECT_FALSE(toggle());
+
+  // First the account service alone, then with the engine running as well,
+  // which answers an account change by reloading the sync state.
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 2) awaitTask(a->engine.start());
+    // Signed in through the account service, as the sign-in page does.
+    ASSERT_EQ(awaitTask(a->auth.login(QStringLiteral("mara"), QStringLiteral("s3cret pass"))), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return toggle() != nullptr; }));
+    processEvents();  // the rows drawn before are gone
+    EXPECT_EQ(hint(), QString());
+    EXPECT_FALSE(toggle()->isChecked());
+    EXPECT_EQ(find<QLabel>("cloudSyncTitleLabel")->text(), QStringLiteral("Cloud sync (Draft Survey)"));
+    EXPECT_FALSE(find<SettingsTile>("recentlyDeletedTile"));
+    EXPECT_FALSE(find<QWidget>("deleteAllCloudDataRow"));
+    if (round == 1) shot(QStringLiteral("settings_cloud_sync_signed_in"));
+
+    // Signed out from elsewhere (a refused token refresh does the same).
+    awaitTask(a->auth.logout());
+    ASSERT_TRUE(waitUntil([&] { return toggle() == nullptr; }));
+    processEvents();
+    EXPECT_EQ(hint(), QStringLiteral("Sign in to use cloud sync."));
+    if (round == 1) shot(QStringLiteral("settings_cloud_sync_signed_out"));
+  }
+  EXPECT_FALSE(a->preferences.getBool(SyncState::enabledKey(kSyncUser)).has_value());
+}
+
 TEST_F(CloudSyncSettingsTest, ATokenWithoutAUserIdGetsThePullDownHint) {
   a->signIn();
   // The token is held, the identity not known (yet).
   CloudSyncSettingsOptions o;
   o.engine = &a->engine;
   o.state = &a->state;
+  o.auth = &a->auth;
   o.userId = [] { return std::optional<long long>(); };
   o.hasToken = [this] { return a->auth.token().has_value(); };
   CloudSyncSettingsBlock block(o);

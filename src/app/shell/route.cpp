@@ -24,7 +24,10 @@ void RouteOutcome::complete(QVariant result) {
 QCoro::Task<QVariant> awaitOutcome(std::shared_ptr<RouteOutcome> outcome) {
   RouteOutcomeAwaiter awaiter{outcome.get()};
   co_await awaiter;
-  co_return outcome->value;
+  // A copy: the task's promise would move from the shared value, and every
+  // later awaiter of the same route (a push whose task was dropped resumes
+  // first) would see no result.
+  co_return QVariant(outcome->value);
 }
 
 }  // namespace detail

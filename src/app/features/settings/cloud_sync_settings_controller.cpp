@@ -12,9 +12,13 @@ namespace tw {
 
 CloudSyncSettingsController::CloudSyncSettingsController(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
-  if (!options_.userId) options_.userId = [] { return signedInUserId(); };
-  if (!options_.hasToken) options_.hasToken = [] { return AuthService::instance().token().has_value(); };
+  AuthService* auth = options_.auth ? options_.auth : &AuthService::instance();
+  if (!options_.userId) options_.userId = [auth] { return auth->signedInUserId(); };
+  if (!options_.hasToken) options_.hasToken = [auth] { return auth->token().has_value(); };
   connect(&state(), &SyncState::changed, this, [this] { runAndForget(refresh()); });
+  // A sign-in or sign-out changes the card even when the switches read the
+  // same (both off before and after).
+  connect(auth, &AuthService::identityChanged, this, [this] { runAndForget(refresh()); });
 }
 
 SyncEngine& CloudSyncSettingsController::engine() const {
@@ -42,10 +46,9 @@ QCoro::Task<> CloudSyncSettingsController::refresh() {
   QPointer<CloudSyncSettingsController> self(this);
   const std::optional<long long> user = userId();
   if (!user) {
-    if (enabled_ || everEnabled_) {
-      enabled_ = false;
-      everEnabled_ = false;
-    }
+    shownUser_.reset();
+    enabled_ = false;
+    everEnabled_ = false;
     Q_EMIT changed();
     co_return;
   }
@@ -55,7 +58,10 @@ QCoro::Task<> CloudSyncSettingsController::refresh() {
   QCoro::Task<bool> askingEver = state().hasEverEnabled(*user);
   const bool ever = co_await std::move(askingEver);
   if (!self) co_return;
-  if (on != enabled_ || ever != everEnabled_) {
+  // Another account (or the first after a sign-in) redraws even when its
+  // switches read the same as the flags held.
+  if (on != enabled_ || ever != everEnabled_ || shownUser_ != user) {
+    shownUser_ = user;
     enabled_ = on;
     everEnabled_ = ever;
     Q_EMIT changed();

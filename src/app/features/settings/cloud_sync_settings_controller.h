@@ -16,14 +16,18 @@
 
 namespace tw {
 
+class AuthService;
 class SyncEngine;
 class SyncState;
 
 // What the cloud sync section works with.
 struct CloudSyncSettingsOptions {
-  SyncEngine* engine = nullptr;    // default SyncEngine::instance()
-  SyncState* state = nullptr;      // default SyncState::instance()
-  UserIdReader userId;             // default signedInUserId
+  SyncEngine* engine = nullptr;  // default SyncEngine::instance()
+  SyncState* state = nullptr;    // default SyncState::instance()
+  // The account service whose sign-in and sign-out redraw the section;
+  // default AuthService::instance().
+  AuthService* auth = nullptr;
+  UserIdReader userId;             // default: the account service's signed-in user id
   std::function<bool()> hasToken;  // default: the account service holds an access token
 };
 
@@ -45,7 +49,9 @@ class CloudSyncSettingsController : public QObject {
   // The card's only line without a user id; none with one.
   std::optional<QString> hint() const;
 
-  // Reads the account's switches again (also on every sync state change).
+  // Reads the account's switches again (also on every sync state change and
+  // whenever the account service's identity changes); redraws when they or
+  // the account they belong to changed.
   QCoro::Task<> refresh();
   // Turns sync on or off; ignored while busy or without a user id.
   QCoro::Task<> toggle(bool on, AskIntro askIntro, AskInclude askInclude);
@@ -68,6 +74,8 @@ class CloudSyncSettingsController : public QObject {
   void setBusy(bool busy);
 
   Options options_;
+  // The account the held flags were read for; none while nobody is signed in.
+  std::optional<long long> shownUser_;
   bool enabled_ = false;
   bool everEnabled_ = false;
   bool busy_ = false;

@@ -175,11 +175,24 @@ void SyncGlyph::render() {
   setAccessibleName(syncStatusText(status));
 }
 
-void SyncGlyph::mouseReleaseEvent(QMouseEvent* event) {
-  QWidget::mouseReleaseEvent(event);
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && isShown() && onTap_) {
-    onTap_();
+// Left presses and releases on the shown glyph are accepted, also without
+// onTap: an ignored mouse event goes on to the parent, and a pressable row
+// around the glyph would take the click as its own.
+void SyncGlyph::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && isShown()) {
+    event->accept();
+    return;
   }
+  QWidget::mousePressEvent(event);
+}
+
+void SyncGlyph::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !isShown()) {
+    QWidget::mouseReleaseEvent(event);
+    return;
+  }
+  event->accept();
+  if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 // ---------------------------------------------------------------------------

@@ -57,7 +57,8 @@ class SyncGlyphIcon : public QWidget {
 // A job's glyph: nothing while sync is off, nobody is signed in or the job
 // belongs to no or another account; else its status icon (waiting when none
 // is known) at 18 pixels with the status text as hover tooltip; a click runs
-// onTap.
+// onTap. The shown glyph is a tap target of its own: its click never reaches
+// the row or list it sits in, so tapping it does not also open the job.
 class SyncGlyph : public QWidget {
   Q_OBJECT
  public:
@@ -73,6 +74,7 @@ class SyncGlyph : public QWidget {
   SyncGlyphIcon* icon() const { return icon_; }
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

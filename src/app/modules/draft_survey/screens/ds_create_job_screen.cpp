@@ -121,8 +121,10 @@ QCoro::Task<> DsCreateJobScreen::save() {
   const Route* route = Route::of(this);
   if (!route || !route->isActive()) co_return;
   if (job) {
+    // The form answers whoever opened it with the new job, so the opener
+    // follows the card as it follows one it opened itself.
     if (Navigator* nav = Navigator::of(this))
-      nav->pushReplacementNamed(routes::kDraftSurveyJob, QVariant::fromValue(*job));
+      nav->pushReplacementNamed(routes::kDraftSurveyJob, QVariant::fromValue(*job), QVariant::fromValue(*job));
   } else if (!controller_->nameError().isEmpty()) {
     name_->setFocus();
   }

@@ -2,7 +2,8 @@
 // New Draft Survey Job, route "/draft-survey/new": name, vessel, port,
 // operation, client, our ref and cargo, the standard tank set choice and
 // "Create Job". On success the form gives way to the new job's card, so going
-// back from the card lands on the page under the form.
+// back from the card lands on the page under the form, and the form's own
+// route answers with the new job (a DsJob).
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>

@@ -129,17 +129,17 @@ QCoro::Task<bool> DsHomeController::deleteJob(long long jobId) {
   co_return true;
 }
 
-QCoro::Task<DsHomeController::ReopenOutcome> DsHomeController::reopenAfterUpdate(long long jobId) {
+QCoro::Task<DsReopenOutcome> DsHomeController::reopenAfterUpdate(long long jobId) {
   QPointer<DsHomeController> self(this);
   QCoro::Task<> applying = engine().applyPending(jobId);
   co_await std::move(applying);
-  if (!self) co_return ReopenOutcome{};
+  if (!self) co_return DsReopenOutcome{};
   co_await load();
-  if (!self) co_return ReopenOutcome{};
-  if (syncState().pendingUpdates().count(jobId) > 0) co_return ReopenOutcome{Reopen::stillPending, std::nullopt};
+  if (!self) co_return DsReopenOutcome{};
+  if (syncState().pendingUpdates().count(jobId) > 0) co_return DsReopenOutcome{DsReopen::stillPending, std::nullopt};
   std::optional<DsJob> job = repository().jobById(jobId);
-  if (!job) co_return ReopenOutcome{};
-  co_return ReopenOutcome{Reopen::reopen, std::move(job)};
+  if (!job) co_return DsReopenOutcome{};
+  co_return DsReopenOutcome{DsReopen::reopen, std::move(job)};
 }
 
 std::optional<DsJob> DsHomeController::job(long long jobId) const {

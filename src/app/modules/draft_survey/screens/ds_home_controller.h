@@ -8,6 +8,7 @@
 #include "core/auth/sign_in_gate.h"
 #include "core/jobs/job_identity.h"
 #include "modules/draft_survey/models/ds_job.h"
+#include "modules/draft_survey/screens/ds_job_reopen.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -57,13 +58,6 @@ class DsHomeController : public QObject {
     std::optional<QString> failure;
   };
 
-  // What reopening after a cloud update came to.
-  enum class Reopen { none, stillPending, reopen };
-  struct ReopenOutcome {
-    Reopen outcome = Reopen::none;
-    std::optional<DsJob> job;
-  };
-
   explicit DsHomeController(Services services, QObject* parent = nullptr);
   // The program's services.
   explicit DsHomeController(QObject* parent = nullptr);
@@ -88,7 +82,7 @@ class DsHomeController : public QObject {
   QCoro::Task<bool> deleteJob(long long jobId);
   // Applies the cloud update held for the job, reloads, and says whether the
   // update is still waiting or the job (read again) can be reopened.
-  QCoro::Task<ReopenOutcome> reopenAfterUpdate(long long jobId);
+  QCoro::Task<DsReopenOutcome> reopenAfterUpdate(long long jobId);
 
   const std::vector<DsJob>& jobs() const { return jobs_; }
   std::optional<DsJob> job(long long jobId) const;

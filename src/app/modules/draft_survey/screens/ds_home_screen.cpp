@@ -9,6 +9,7 @@
 #include "features/guide/guide_routes.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_home_controller.h"
+#include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
@@ -187,7 +188,25 @@ void DsHomeScreen::renderJobs() {
 void DsHomeScreen::createJob() {
   Navigator* nav = Navigator::of(this);
   if (!nav) return;
-  nav->pushNamed(controller_->isSignedIn() ? QString(routes::kDraftSurveyNew) : QString(routes::kLogin));
+  if (!controller_->isSignedIn()) {
+    nav->pushNamed(routes::kLogin);
+    return;
+  }
+  runAndForget(followCreatedJob(nav->pushNamed(routes::kDraftSurveyNew)));
+}
+
+QCoro::Task<> DsHomeScreen::followCreatedJob(QCoro::Task<QVariant> form) {
+  QPointer<DsHomeScreen> self(this);
+  // The form answers with the job it created once its card has replaced it.
+  const QVariant created = co_await std::move(form);
+  if (!self || created.metaType() != QMetaType::fromType<DsJob>()) co_return;
+  const long long jobId = created.value<DsJob>().id;
+  Navigator* nav = Navigator::of(this);
+  Route* card = nav ? dsJobCardRoute(*nav, jobId) : nullptr;
+  if (!card) co_return;
+  QCoro::Task<> following = followDsJobCard(QPointer<QWidget>(this), card->result(), jobId,
+                                            [this](long long id) { return reopenAfterUpdate(id); });
+  co_await std::move(following);
 }
 
 QCoro::Task<> DsHomeScreen::importJob() {
@@ -198,29 +217,11 @@ QCoro::Task<> DsHomeScreen::importJob() {
 }
 
 QCoro::Task<> DsHomeScreen::openJob(DsJob job) {
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  QPointer<DsHomeScreen> self(this);
-  QCoro::Task<QVariant> pushing = nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(job));
-  const QVariant result = co_await std::move(pushing);
-  if (!self) co_return;
-  if (result.typeId() == QMetaType::QString && result.toString() == QLatin1String(kDsJobCardReload)) {
-    co_await reopenAfterUpdate(job.id);
-  }
+  return openDsJobCard(QPointer<QWidget>(this), std::move(job), [this](long long id) { return reopenAfterUpdate(id); });
 }
 
-QCoro::Task<> DsHomeScreen::reopenAfterUpdate(long long jobId) {
-  QPointer<DsHomeScreen> self(this);
-  DsHomeController* controller = controller_;
-  const DsHomeController::ReopenOutcome outcome = co_await controller->reopenAfterUpdate(jobId);
-  if (!self) co_return;
-  if (outcome.outcome == DsHomeController::Reopen::stillPending) {
-    hideNotice(this);
-    showNotice(this, QStringLiteral("Couldn't reload — will try again shortly"), std::nullopt, 4s);
-  } else if (outcome.outcome == DsHomeController::Reopen::reopen && outcome.job) {
-    QCoro::Task<> opening = openJob(*outcome.job);
-    co_await std::move(opening);
-  }
+QCoro::Task<DsReopenOutcome> DsHomeScreen::reopenAfterUpdate(long long jobId) {
+  return controller_->reopenAfterUpdate(jobId);
 }
 
 QCoro::Task<> DsHomeScreen::showJobActions(long long jobId) {
@@ -267,8 +268,9 @@ QCoro::Task<> DsHomeScreen::copyJob(long long jobId) {
   if (!outcome.job) co_return;
   hideNotice(this);
   showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, 3s);
-  QCoro::Task<QVariant> pushing = nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(*outcome.job));
-  co_await std::move(pushing);
+  // The copy's card is followed like any other: its reload reopens the copy.
+  QCoro::Task<> opening = openJob(*outcome.job);
+  co_await std::move(opening);
   if (self) co_await controller_->load();
 }
 

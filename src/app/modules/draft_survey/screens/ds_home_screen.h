@@ -6,6 +6,7 @@
 // above it closes.
 
 #include "modules/draft_survey/models/ds_job.h"
+#include "modules/draft_survey/screens/ds_job_reopen.h"
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>
@@ -24,10 +25,6 @@ class DsMergedChangesBanner;
 class LoadStatePages;
 class PullToRefresh;
 class ScreenFrame;
-
-// The route result of the job card asking the home to apply a cloud update
-// and open the job again.
-inline constexpr const char* kDsJobCardReload = "ds-job-card-reload";
 
 // What the surveyor chose in a job's actions sheet.
 enum class DsHomeJobChoice { copy, exportJob, deleteJob };
@@ -53,10 +50,13 @@ class DsHomeScreen : public QWidget {
 
   DsHomeController* controller() const { return controller_; }
 
+  // Signed out: the sign-in screen. Otherwise the new job form; the job's
+  // card it gives way to is followed as one opened from the list.
   void createJob();
   QCoro::Task<> importJob();
+  // Opens the job's card; when the card asks for the job's waiting cloud
+  // update, has it applied, reloads and opens the job again.
   QCoro::Task<> openJob(DsJob job);
-  QCoro::Task<> reopenAfterUpdate(long long jobId);
   QCoro::Task<> showJobActions(long long jobId);
   QCoro::Task<> copyJob(long long jobId);
   QCoro::Task<bool> confirmDeleteJob(DsJob job);
@@ -70,6 +70,8 @@ class DsHomeScreen : public QWidget {
  private:
   void render();
   void renderJobs();
+  QCoro::Task<> followCreatedJob(QCoro::Task<QVariant> form);
+  QCoro::Task<DsReopenOutcome> reopenAfterUpdate(long long jobId);
 
   DsHomeController* controller_;
   DsHomeFlows flows_;

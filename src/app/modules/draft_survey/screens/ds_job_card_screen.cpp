@@ -17,6 +17,7 @@
 #include "modules/draft_survey/screens/ds_certificate_data_screen.h"
 #include "modules/draft_survey/screens/ds_edit_job_screen.h"
 #include "modules/draft_survey/screens/ds_job_card_controller.h"
+#include "modules/draft_survey/screens/ds_job_reopen.h"
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 #include "modules/draft_survey/widgets/ds_sync_banners.h"
 #include "shared/widgets/progress_circle.h"
@@ -572,7 +573,7 @@ QCoro::Task<> DsJobCardScreen::pullToRefresh() {
 void DsJobCardScreen::reloadFromCloud() {
   if (!controller_->releaseForReload()) return;
   if (Route* route = Route::of(this); route && route->isActive())
-    route->close(QVariant(QStringLiteral("ds-job-card-reload")));
+    route->close(QVariant(QString::fromLatin1(kDsJobCardReload)));
 }
 
 QCoro::Task<> DsJobCardScreen::pushSurvey(long long surveyId, QString title) {

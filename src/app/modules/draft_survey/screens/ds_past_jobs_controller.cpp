@@ -19,6 +19,8 @@ DsPastJobsServices completed(DsPastJobsServices services) {
   if (!services.database) services.database = &AppDatabase::instance();
   if (!services.syncState) services.syncState = &SyncState::instance();
   if (!services.syncNow) services.syncNow = [] { return SyncEngine::instance().syncNow(); };
+  if (!services.applyPending)
+    services.applyPending = [](long long jobId) { return SyncEngine::instance().applyPending(jobId); };
   if (!services.signedIn) services.signedIn = [] { return AuthService::instance().token().has_value(); };
   if (!services.copyJob) {
     AppDatabase* database = services.database;
@@ -56,6 +58,19 @@ QCoro::Task<> DsPastJobsController::pullToRefresh() {
     co_await syncNow();
   }
   if (self) self->load();
+}
+
+QCoro::Task<DsReopenOutcome> DsPastJobsController::reopenAfterUpdate(long long jobId) {
+  QPointer<DsPastJobsController> self(this);
+  const std::function<QCoro::Task<>(long long)> applyPending = services_.applyPending;
+  co_await applyPending(jobId);
+  if (!self) co_return DsReopenOutcome{};
+  load();
+  if (services_.syncState->pendingUpdates().count(jobId) > 0)
+    co_return DsReopenOutcome{DsReopen::stillPending, std::nullopt};
+  std::optional<DsJob> job = DsJobRepository(*services_.database).jobById(jobId);
+  if (!job) co_return DsReopenOutcome{};
+  co_return DsReopenOutcome{DsReopen::reopen, std::move(job)};
 }
 
 std::optional<DsJob> DsPastJobsController::jobWithId(long long jobId) const {

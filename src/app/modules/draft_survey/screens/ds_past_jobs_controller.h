@@ -4,6 +4,7 @@
 // detail with its survey count and the reactivation.
 
 #include "modules/draft_survey/models/ds_job.h"
+#include "modules/draft_survey/screens/ds_job_reopen.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -26,6 +27,8 @@ struct DsPastJobsServices {
   SyncState* syncState = nullptr;   // SyncState::instance()
   // A full sync cycle; SyncEngine::instance().syncNow().
   std::function<QCoro::Task<>()> syncNow;
+  // Applies the cloud update held back for a job; SyncEngine::instance().applyPending.
+  std::function<QCoro::Task<>(long long jobId)> applyPending;
   // Whether an access token is held; the account service's.
   std::function<bool()> signedIn;
   // Copies a job and gives the new one's id; DsJobCopyService on the database.
@@ -51,6 +54,10 @@ class DsPastJobsController : public QObject {
   QCoro::Task<> pullToRefresh();
   // Copies the job unless signed out; nothing is created on failure.
   DsCopyOutcome copyJob(long long jobId);
+  // After the card of a job opened from here asked for its waiting cloud
+  // update: applies it, reloads, and says whether the update is still
+  // waiting or the job (read again) can be opened again.
+  QCoro::Task<DsReopenOutcome> reopenAfterUpdate(long long jobId);
 
   const std::vector<DsJob>& jobs() const { return jobs_; }
   std::optional<DsJob> jobWithId(long long jobId) const;

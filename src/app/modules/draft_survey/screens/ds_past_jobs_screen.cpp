@@ -6,6 +6,7 @@
 #include "features/auth/auth_routes.h"
 #include "modules/draft_survey/presentation/ds_job_summary.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 #include "shared/widgets/job_actions_sheet.h"
@@ -26,7 +27,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -70,8 +70,6 @@ class DsPastJobTile : public PressableRow {
     auto* glyph = new SyncGlyph(
         job.id, job.ownerUserId, std::move(onSyncTap), 18, state, [] { return signedInUserId(); }, this);
     glyph->setObjectName(QStringLiteral("jobSyncGlyph"));
-    glyph->installEventFilter(this);
-    glyph_ = glyph;
     row->addWidget(glyph, 0, Qt::AlignVCenter);
     auto* chevron = new QLabel(this);
     chevron->setObjectName(QStringLiteral("chevronLabel"));
@@ -80,32 +78,6 @@ class DsPastJobTile : public PressableRow {
   }
 
  protected:
-  // A click on the shown glyph opens the sync sheet only: its press stays
-  // with the glyph and its release does not reach the card.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == glyph_ && glyph_->isShown()) {
-      if (event->type() == QEvent::MouseButtonPress) {
-        event->accept();
-        return true;
-      }
-      if (event->type() == QEvent::MouseButtonRelease) glyphRelease_ = true;
-    }
-    return PressableRow::eventFilter(watched, event);
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    glyphRelease_ = false;
-    PressableRow::mousePressEvent(event);
-  }
-
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (std::exchange(glyphRelease_, false)) {
-      event->accept();
-      return;
-    }
-    PressableRow::mouseReleaseEvent(event);
-  }
-
   void paintEvent(QPaintEvent*) override {
     if (!isHovered() && !hasFocus()) return;
     QPainter painter(this);
@@ -116,10 +88,6 @@ class DsPastJobTile : public PressableRow {
     painter.setBrush(veil);
     painter.drawRoundedRect(rect(), 12, 12);
   }
-
- private:
-  SyncGlyph* glyph_ = nullptr;
-  bool glyphRelease_ = false;
 };
 
 }  // namespace
@@ -217,8 +185,12 @@ QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
   if (!outcome.copied) co_return;
   hideNotice(this);
   showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, kCopiedNoticeDuration);
-  // The list reloads when the card closes (RouteAwareness::nextPopped).
-  if (nav) nav->pushNamed(routes::kDraftSurveyJob, QVariant::fromValue(*outcome.copied));
+  // The list reloads when the card closes (RouteAwareness::nextPopped); a
+  // card that asks for its job's cloud update is answered as the home does.
+  DsPastJobsController* controller = controller_;
+  QCoro::Task<> opening = openDsJobCard(QPointer<QWidget>(this), *outcome.copied,
+                                        [controller](long long id) { return controller->reopenAfterUpdate(id); });
+  co_await std::move(opening);
 }
 
 DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, ReportGenerationsRepository* reports,

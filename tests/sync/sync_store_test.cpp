@@ -164,13 +164,14 @@ TEST_F(SyncStoreTest, ClearDirtyRemovesOnlyThatJob) {
 }
 
 TEST_F(SyncStoreTest, PendingDeletesOldestFirstAndNullIsAnError) {
-  db().execute(
-      QStringLiteral("INSERT INTO sync_pending_deletes VALUES ('late', '2025-03-02T00:00:00.000Z'), "
-                     "('early', '2025-03-01T00:00:00.000Z'), ('middle', '2025-03-01T12:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('late', '2025-03-02T00:00:00.000Z'), "
+      "('early', '2025-03-01T00:00:00.000Z'), ('middle', '2025-03-01T12:00:00.000Z')"));
   EXPECT_EQ(SyncStore::pendingDeletes(db()), (QStringList{"early", "middle", "late"}));
 
   // A TEXT primary key accepts NULL in SQLite; such a row means a broken database.
-  db().execute(QStringLiteral("INSERT INTO sync_pending_deletes VALUES (NULL, '2025-03-03T00:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES (NULL, '2025-03-03T00:00:00.000Z')"));
   EXPECT_THROW(SyncStore::pendingDeletes(db()), RowTypeError);
 }
 
@@ -204,9 +205,9 @@ TEST_F(SyncStoreTest, EnqueueDeleteOnlyForJobsWithACloudCopy) {
 }
 
 TEST_F(SyncStoreTest, DeletingASyncedJobTwiceKeepsOneRenewedRow) {
-  db().execute(
-      QStringLiteral("INSERT INTO sync_pending_deletes VALUES ('u-twice', '2000-01-01T00:00:00.000Z'), "
-                     "('u-other', '2000-01-01T00:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-twice', '2000-01-01T00:00:00.000Z'), "
+      "('u-other', '2000-01-01T00:00:00.000Z')"));
   // The same job imported again after its first deletion.
   const long long job = addJob(QStringLiteral("u-twice"), 4);
   db().transaction([&](SqliteDatabase& txn) { SyncStore::enqueueDeleteIfSynced(txn, job); });

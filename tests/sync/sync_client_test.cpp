@@ -209,6 +209,7 @@ TEST_F(SyncClientTest, AnUploadWhoseAnswerIsLostIsSentOnce) {
     sync.injectFault("PUT", path, c.fault);
     const std::exception_ptr failure =
         failureOf(client.putJob(QString::fromStdString(kUuid), file, "hash-1", "Deck", before));
+    ASSERT_TRUE(failure) << "the upload succeeded";
     try {
       std::rethrow_exception(failure);
     } catch (const SyncOffline& error) {

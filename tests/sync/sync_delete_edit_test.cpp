@@ -1,9 +1,10 @@
 // Two computers of one account where a delete meets an upload: a job whose
 // upload reached the server without its answer and was then deleted stays
-// deleted; an edit made on one device after the job was deleted on the other
-// keeps the edited copy on both, whichever device syncs first, and tells the
-// deleting surveyor; a delete without a later edit stays deleted; a device
-// away longer than the server keeps deleted copies brings the job back.
+// deleted; an upload that reaches the server twice is resolved as one copy;
+// an edit made on one device after the job was deleted on the other keeps the
+// edited copy on both, whichever device syncs first, and tells the deleting
+// surveyor; a delete without a later edit stays deleted; a device away longer
+// than the server keeps deleted copies brings the job back.
 
 #include "core/sync/sync_store.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
@@ -52,6 +53,7 @@ class DeleteMeetsUploadTest : public TwoDevicesTest {
 
 struct LostAnswerCase {
   const char* name;
+  bool stored;  // the server stored the upload before the connection closed
   bool otherDeviceTakesItFirst;
   bool deletedBeforeTheNextCycle;
 };
@@ -65,14 +67,17 @@ TEST_P(LostUploadAnswerTest, TheUploadGoesOnceAndADeleteAfterItStaysDeletedOnBot
   const long long job = a->createJob(QStringLiteral("Lost answer"));
   a->addSurvey(job, 8.25);
   const QString uuid = a->uuidOf(job);
-  server.injectFault("PUT", SyncServerDouble::jobPath(uuid.toStdString()), SyncServerDouble::Fault::lostReply());
+  const std::string path = SyncServerDouble::jobPath(uuid.toStdString());
+  server.injectFault("PUT", path, c.stored ? SyncServerDouble::Fault::lostReply() : SyncServerDouble::Fault::refuse());
   a->sync();
 
-  // The server stored the upload; the laptop never heard its version.
+  // The connection closed before the answer: the laptop never heard a version.
   EXPECT_EQ(a->state.phase(), SyncPhase::offline);
   EXPECT_EQ(putsOf(uuid), 1u);
-  ASSERT_TRUE(record(uuid));
-  EXPECT_EQ(record(uuid)->version, 1);
+  ASSERT_EQ(record(uuid).has_value(), c.stored);
+  if (c.stored) {
+    EXPECT_EQ(record(uuid)->version, 1);
+  }
   EXPECT_EQ(a->jobRow(job).asInt(QStringLiteral("cloud_version")), 0);
   EXPECT_EQ(rowsOf(*a, "sync_upload_attempts"), 1);
   if (c.otherDeviceTakesItFirst) {
@@ -101,8 +106,12 @@ TEST_P(LostUploadAnswerTest, TheUploadGoesOnceAndADeleteAfterItStaysDeletedOnBot
   }
   EXPECT_FALSE(a->idOf(uuid));
   EXPECT_FALSE(b->idOf(uuid));
-  ASSERT_TRUE(record(uuid));
-  EXPECT_TRUE(record(uuid)->deletedAt);
+  // A copy that never reached the cloud answers the delete with 404, which counts as done.
+  EXPECT_EQ(server.count("DELETE", path), 1u);
+  ASSERT_EQ(record(uuid).has_value(), c.stored);
+  if (c.stored) {
+    EXPECT_TRUE(record(uuid)->deletedAt);
+  }
   EXPECT_EQ(putsOf(uuid), 1u);
   for (SyncDevice* d : {a.get(), b.get()}) {
     SCOPED_TRACE(d->name.toStdString());
@@ -115,9 +124,10 @@ TEST_P(LostUploadAnswerTest, TheUploadGoesOnceAndADeleteAfterItStaysDeletedOnBot
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LostUploadAnswerTest,
-                         ::testing::Values(LostAnswerCase{"AdoptedByTheNextCycle", false, false},
-                                           LostAnswerCase{"DeletedBeforeTheNextCycle", false, true},
-                                           LostAnswerCase{"DeletedAfterTheOtherDeviceTookIt", true, true}),
+                         ::testing::Values(LostAnswerCase{"AdoptedByTheNextCycle", true, false, false},
+                                           LostAnswerCase{"DeletedBeforeTheNextCycle", true, false, true},
+                                           LostAnswerCase{"DeletedAfterTheOtherDeviceTookIt", true, true, true},
+                                           LostAnswerCase{"NeverStoredThenDeleted", false, false, true}),
                          [](const ::testing::TestParamInfo<LostAnswerCase>& info) { return info.param.name; });
 
 // --- A delete on one device, an edit (or none) on the other -----------------
@@ -207,6 +217,41 @@ INSTANTIATE_TEST_SUITE_P(Orders, DeleteThenEditTest,
                                            DeleteEditCase{"NoEditEditorSyncsFirst", false, false},
                                            DeleteEditCase{"NoEditDeleterSyncsFirst", false, true}),
                          [](const ::testing::TestParamInfo<DeleteEditCase>& info) { return info.param.name; });
+
+// An upload sent twice (a network layer repeating it after the connection
+// closed) reaches the server with the same expected version twice: the second
+// meets a conflict with its own copy, which the engine adopts without sending
+// anything more.
+TEST_F(DeleteMeetsUploadTest, AnUploadSentTwiceAdoptsItsOwnCopyOnTheConflict) {
+  const long long job = a->createJob(QStringLiteral("Sent twice"));
+  a->addSurvey(job, 8.25);
+  const QString uuid = a->uuidOf(job);
+  const QString firstCopy = env.scratchDir() + QStringLiteral("/first_copy.twjob");
+  awaitTask(a->writer().exportJob(job, firstCopy));
+  QFile file(firstCopy);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const std::string bytes = file.readAll().toStdString();
+  file.close();
+
+  const std::shared_ptr<SyncServerDouble::Gate> gate =
+      server.holdNext("PUT", SyncServerDouble::jobPath(uuid.toStdString()));
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  server.uploadFromOtherDevice(kSyncUser, uuid.toStdString(), bytes,
+                               JobContentHash::compute(a->document(job)).toStdString(), "Deck laptop");
+  gate->release();
+  awaitTask(std::move(cycle));
+
+  EXPECT_EQ(putsOf(uuid), 1u);
+  EXPECT_EQ(record(uuid)->version, 1);
+  EXPECT_EQ(a->jobRow(job).asInt(QStringLiteral("cloud_version")), 1);
+  EXPECT_EQ(a->jobRow(job).asText(QStringLiteral("cloud_hash")), JobContentHash::compute(a->document(job)));
+  EXPECT_EQ(a->state.statusOf(job), JobSyncStatus::synced);
+  EXPECT_TRUE(a->state.conflictNotices().empty());
+  EXPECT_EQ(rowsOf(*a, "sync_upload_attempts"), 0);
+  b->sync();
+  expectSameEverywhere();
+}
 
 // A device away for longer than the server keeps deleted copies cannot tell
 // the delete from lost cloud data: it uploads its copy again, and the job

@@ -48,7 +48,8 @@ void BM_UpgradeVersion24(benchmark::State& state) {
     auto db = tw::SqliteDatabase::open(path);
     const auto row = db->queryFirst(
         QStringLiteral("SELECT COUNT(DISTINCT job_uuid) AS d, SUM(job_uuid IS NULL) AS n, COUNT(*) AS c FROM jobs"));
-    if (db->userVersion() != 39 || row->asInt(QStringLiteral("d")) != jobs || row->asInt(QStringLiteral("n")) != 0) {
+    if (db->userVersion() != tw::AppDatabase::kSchemaVersion || row->asInt(QStringLiteral("d")) != jobs ||
+        row->asInt(QStringLiteral("n")) != 0) {
       state.SkipWithError("upgrade left jobs without distinct UUIDs");
     }
     state.ResumeTiming();

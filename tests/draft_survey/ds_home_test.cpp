@@ -222,6 +222,16 @@ TEST(DsHomeTexts, MergedChangesSentence) {
                 {{std::nullopt, 4, QStringLiteral("Alpha")}, {QStringLiteral("Desk"), 9, QStringLiteral("Beta %1")}}),
             QStringLiteral("Changes merged on 2 jobs — Alpha, Beta %1. Both devices had edits; everything is in the "
                            "entry history."));
+  // Jobs deleted here and kept because another device changed them afterwards.
+  const auto kept = ConflictNotice::Kind::keptAfterDelete;
+  EXPECT_EQ(DsMergedChangesBanner::sentence({{QStringLiteral("Desk"), 5, QStringLiteral("Gamma"), kept}}),
+            QStringLiteral("Delete undone on 1 job — Gamma. It was changed on another device and kept."));
+  EXPECT_EQ(DsMergedChangesBanner::sentence({{QStringLiteral("Desk"), 5, QStringLiteral("Gamma"), kept},
+                                             {std::nullopt, 4, QStringLiteral("Alpha")},
+                                             {std::nullopt, 6, QStringLiteral("Delta"), kept}}),
+            QStringLiteral("Changes merged on 1 job — Alpha. Both devices had edits; everything is in the entry "
+                           "history. Delete undone on 2 jobs — Gamma, Delta. They were changed on another device and "
+                           "kept."));
 }
 
 TEST_F(DsHomeTest, NoActiveJobsShowsTheEmptyCardAndTheCompletedCount) {

@@ -181,6 +181,54 @@ TEST_F(SyncClientTest, UploadResentAfterRefreshSendsTheWholeFileAgain) {
   EXPECT_EQ(sync.record(kUser, kUuid)->bytes, bytes);
 }
 
+// Qt's HTTP layer sends a request again by itself when the connection closes
+// before the answer begins; an upload the server may already have stored
+// goes out once and fails as offline, on a new connection and on one kept
+// alive from an earlier request alike.
+TEST_F(SyncClientTest, AnUploadWhoseAnswerIsLostIsSentOnce) {
+  using Fault = SyncServerDouble::Fault;
+  const std::string bytes = bundle();
+  const QString file = writeFile("up.twjob", bytes);
+  const std::string path = SyncServerDouble::jobPath(kUuid);
+  struct Case {
+    const char* name;
+    bool keptAlive;
+    Fault fault;
+    long long storedVersion;  // 0: nothing stored
+  };
+  const std::vector<Case> cases = {
+      {"AnswerLostOnANewConnection", false, Fault::lostReply(), 1},
+      {"AnswerLostOnAKeptAliveConnection", true, Fault::lostReply(), 2},
+      {"DroppedBeforeHandling", true, Fault::refuse(), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long before = sync.record(kUser, kUuid) ? sync.record(kUser, kUuid)->version : 0;
+    if (c.keptAlive) awaitTask(client.listJobs());
+    sync.http().clearLog();
+    sync.injectFault("PUT", path, c.fault);
+    const std::exception_ptr failure =
+        failureOf(client.putJob(QString::fromStdString(kUuid), file, "hash-1", "Deck", before));
+    ASSERT_TRUE(failure) << "the upload succeeded";
+    try {
+      std::rethrow_exception(failure);
+    } catch (const SyncOffline& error) {
+      EXPECT_TRUE(error.detail().startsWith(QString::fromStdString("PUT " + path + ": ")))
+          << error.detail().toStdString();
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what();
+    }
+    EXPECT_EQ(sync.count("PUT", path), 1u);
+    ASSERT_EQ(sync.record(kUser, kUuid).has_value(), c.storedVersion > 0);
+    if (c.storedVersion > 0) {
+      EXPECT_EQ(sync.record(kUser, kUuid)->version, c.storedVersion);
+    }
+  }
+  sync.clearFaults();
+  // The next upload, from the version the lost answer would have given, goes through.
+  EXPECT_EQ(awaitTask(client.putJob(QString::fromStdString(kUuid), file, "hash-1", "Deck", 2)).version, 3);
+}
+
 TEST_F(SyncClientTest, ErrorRepliesMapToTheirKinds) {
   // A second server stands where a redirect points: it must never be asked.
   HttpTestServer elsewhere;

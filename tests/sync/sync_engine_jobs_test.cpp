@@ -450,11 +450,15 @@ TEST_F(SyncJobsTest, AJobDeletedWhileItsFirstUploadRunsDoesNotComeBack) {
       server.holdNext("PUT", SyncServerDouble::jobPath(uuid.toStdString()));
   QCoro::Task<> cycle = a->engine.syncNow();
   ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
-  a->deleteJob(job);  // never uploaded yet: the repository queues no cloud delete
-  EXPECT_TRUE(SyncStore::pendingDeletes(a->db()).isEmpty());
+  // Its upload is on its way and may reach the cloud: the delete is queued
+  // at the version known so far, and then at the version the upload made.
+  a->deleteJob(job);
+  EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(0)}}));
   gate->release();
   awaitTask(std::move(cycle));
-  EXPECT_EQ(SyncStore::pendingDeletes(a->db()), QStringList{uuid});
+  EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(1)}}));
   EXPECT_FALSE(a->state.statusOf(job));
   a->sync();
   EXPECT_TRUE(record(uuid)->deletedAt);

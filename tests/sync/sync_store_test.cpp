@@ -1,9 +1,14 @@
-// Sync bookkeeping on a real database file: the quiet period, settling after
-// a cycle, stamps, and the cloud deletes queued inside a job's deletion.
+// Sync bookkeeping on a real database file with every module's tables and
+// triggers, as the program opens it: the quiet period, settling after a
+// cycle, stamps, the cloud deletes queued inside a job's deletion with the
+// version the job was known at, the uploads attempted since, the deletes
+// already sent, and the step that adds these records to an older file.
 
 #include "core/sync/sync_store.h"
 #include "core/database/app_database.h"
 #include "core/database/row_reader.h"
+#include "modules/draft_survey/data/draft_survey_database_module.h"
+#include "modules/stowage/data/stowage_database_module.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +23,18 @@ namespace {
 
 const QRegularExpression kSqliteStamp(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)"));
 
+// The database file at path with this build's modules registered, opened.
+std::unique_ptr<AppDatabase> openWithModules(const QString& path) {
+  auto app = std::make_unique<AppDatabase>(path);
+  app->registerModule(std::make_shared<DraftSurveyDatabaseModule>());
+  app->registerModule(std::make_shared<StowageDatabaseModule>());
+  app->initialize();
+  return app;
+}
+
 class SyncStoreTest : public test::TidewickTest {
  protected:
-  SyncStoreTest() : app(env.scratchDir() + QStringLiteral("/sync.db")) { app.initialize(); }
+  SyncStoreTest() : appOwner(openWithModules(env.scratchDir() + QStringLiteral("/sync.db"))), app(*appOwner) {}
 
   SqliteDatabase& db() { return app.database(); }
 
@@ -58,7 +72,18 @@ class SyncStoreTest : public test::TidewickTest {
     return db().query(QStringLiteral("SELECT job_uuid, requested_at FROM sync_pending_deletes ORDER BY job_uuid"));
   }
 
-  AppDatabase app;
+  // "uuid|hash" per recorded upload attempt, sorted.
+  QStringList attempts() {
+    QStringList rows;
+    for (const DbRow& row : db().query(QStringLiteral(
+             "SELECT job_uuid, content_hash FROM sync_upload_attempts ORDER BY job_uuid, content_hash"))) {
+      rows << *row.asText(QStringLiteral("job_uuid")) + QLatin1Char('|') + *row.asText(QStringLiteral("content_hash"));
+    }
+    return rows;
+  }
+
+  std::unique_ptr<AppDatabase> appOwner;
+  AppDatabase& app;
 };
 
 TEST_F(SyncStoreTest, NowIsSqliteUtcWithMilliseconds) {
@@ -164,32 +189,38 @@ TEST_F(SyncStoreTest, ClearDirtyRemovesOnlyThatJob) {
 }
 
 TEST_F(SyncStoreTest, PendingDeletesOldestFirstAndNullIsAnError) {
-  db().execute(
-      QStringLiteral("INSERT INTO sync_pending_deletes VALUES ('late', '2025-03-02T00:00:00.000Z'), "
-                     "('early', '2025-03-01T00:00:00.000Z'), ('middle', '2025-03-01T12:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('late', '2025-03-02T00:00:00.000Z'), "
+      "('early', '2025-03-01T00:00:00.000Z'), ('middle', '2025-03-01T12:00:00.000Z')"));
   EXPECT_EQ(SyncStore::pendingDeletes(db()), (QStringList{"early", "middle", "late"}));
 
   // A TEXT primary key accepts NULL in SQLite; such a row means a broken database.
-  db().execute(QStringLiteral("INSERT INTO sync_pending_deletes VALUES (NULL, '2025-03-03T00:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES (NULL, '2025-03-03T00:00:00.000Z')"));
   EXPECT_THROW(SyncStore::pendingDeletes(db()), RowTypeError);
 }
 
-TEST_F(SyncStoreTest, EnqueueDeleteOnlyForJobsWithACloudCopy) {
+TEST_F(SyncStoreTest, EnqueueDeleteForJobsWhoseCopyMayHaveReachedTheCloud) {
   struct Case {
     const char* name;
     std::optional<QString> uuid;
     long long cloudVersion;
+    std::optional<QString> attemptFor;  // an upload attempt recorded for this UUID
     bool queued;
   };
   const std::vector<Case> cases = {
-      {"Synced", QStringLiteral("u-synced"), 2, true},
-      {"NeverUploaded", QStringLiteral("u-local"), 0, false},
-      {"NoUuid", std::nullopt, 7, false},
+      {"Synced", QStringLiteral("u-synced"), 2, std::nullopt, true},
+      {"SyncedAndSentAgain", QStringLiteral("u-again"), 3, QStringLiteral("u-again"), true},
+      {"UploadAnswerLost", QStringLiteral("u-sent"), 0, QStringLiteral("u-sent"), true},
+      {"NeverUploaded", QStringLiteral("u-local"), 0, std::nullopt, false},
+      {"OnlyAnotherJobWasSent", QStringLiteral("u-quiet"), 0, QStringLiteral("u-other"), false},
+      {"NoUuid", std::nullopt, 7, std::nullopt, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().execute(QStringLiteral("DELETE FROM sync_pending_deletes"));
     const long long job = addJob(c.uuid, c.cloudVersion);
+    if (c.attemptFor) SyncStore::recordUploadAttempt(db(), *c.attemptFor, QStringLiteral("h-1"));
     db().transaction([&](SqliteDatabase& txn) {
       SyncStore::enqueueDeleteIfSynced(txn, job);
       txn.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {job});
@@ -199,14 +230,105 @@ TEST_F(SyncStoreTest, EnqueueDeleteOnlyForJobsWithACloudCopy) {
     if (c.queued) {
       EXPECT_EQ(rows[0].asText(QStringLiteral("job_uuid")), c.uuid);
       EXPECT_TRUE(kSqliteStamp.match(*rows[0].asText(QStringLiteral("requested_at"))).hasMatch());
+      EXPECT_EQ(SyncStore::pendingDeleteEntries(db()),
+                (std::vector<SyncStore::PendingDelete>{{*c.uuid, std::optional<long long>(c.cloudVersion)}}));
     }
   }
 }
 
+TEST_F(SyncStoreTest, AStampForgetsTheUploadAttemptsOfItsJobOnly) {
+  const long long job = addJob(QStringLiteral("u-1"), 0);
+  addJob(QStringLiteral("u-2"), 0);
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-1"), QStringLiteral("h-a"));
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-1"), QStringLiteral("h-b"));
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-1"), QStringLiteral("h-a"));  // sent twice: one row
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-2"), QStringLiteral("h-c"));
+  EXPECT_EQ(attempts(), (QStringList{"u-1|h-a", "u-1|h-b", "u-2|h-c"}));
+  EXPECT_TRUE(SyncStore::wasUploadAttempted(db(), QStringLiteral("u-1"), QStringLiteral("h-b")));
+  EXPECT_FALSE(SyncStore::wasUploadAttempted(db(), QStringLiteral("u-1"), QStringLiteral("h-c")));
+
+  // A stamp of a job that is gone changes nothing.
+  EXPECT_FALSE(SyncStore::stamp(db(), job + 100, QStringLiteral("h-a"), 1));
+  EXPECT_EQ(attempts().size(), 3);
+
+  EXPECT_TRUE(SyncStore::stamp(db(), job, QStringLiteral("h-b"), 2));
+  EXPECT_EQ(attempts(), QStringList{"u-2|h-c"});
+  EXPECT_FALSE(SyncStore::hasUploadAttempts(db(), QStringLiteral("u-1")));
+  EXPECT_TRUE(SyncStore::hasUploadAttempts(db(), QStringLiteral("u-2")));
+}
+
+TEST_F(SyncStoreTest, SettledDeletesGoWithTheirAttemptsAndSentOnesAreRememberedWhileListed) {
+  SyncStore::enqueueDelete(db(), QStringLiteral("u-1"), 4);
+  SyncStore::enqueueDelete(db(), QStringLiteral("u-2"), 0);
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-1"), QStringLiteral("h"));
+  SyncStore::recordUploadAttempt(db(), QStringLiteral("u-2"), QStringLiteral("h"));
+  SyncStore::settleDelete(db(), QStringLiteral("u-1"));
+  EXPECT_EQ(SyncStore::pendingDeleteEntries(db()),
+            (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-2"), std::optional<long long>(0)}}));
+  EXPECT_EQ(attempts(), QStringList{"u-2|h"});
+
+  SyncStore::recordSentDelete(db(), QStringLiteral("u-1"), 4);
+  SyncStore::recordSentDelete(db(), QStringLiteral("u-3"), 1);
+  SyncStore::recordSentDelete(db(), QStringLiteral("u-3"), 2);  // sent again later: the newer version
+  EXPECT_EQ(SyncStore::sentDeleteVersion(db(), QStringLiteral("u-1")), 4);
+  EXPECT_EQ(SyncStore::sentDeleteVersion(db(), QStringLiteral("u-3")), 2);
+  EXPECT_EQ(SyncStore::sentDeleteVersion(db(), QStringLiteral("u-9")), std::nullopt);
+
+  SyncStore::forgetSentDeletesExcept(db(), {QStringLiteral("u-3"), QStringLiteral("u-7")});
+  EXPECT_EQ(SyncStore::sentDeleteVersion(db(), QStringLiteral("u-1")), std::nullopt);
+  EXPECT_EQ(SyncStore::sentDeleteVersion(db(), QStringLiteral("u-3")), 2);
+  SyncStore::forgetSentDelete(db(), QStringLiteral("u-3"));
+  EXPECT_EQ(db().queryFirst(QStringLiteral("SELECT COUNT(*) AS c FROM sync_sent_deletes"))->asInt(QStringLiteral("c")),
+            0);
+}
+
+// The file as the previous schema left it, or a current file that an older
+// build opened and marked back: the step adds what is missing and nothing
+// else, and a delete queued before it carries no known version.
+TEST_F(SyncStoreTest, OlderFilesGetTheDeleteRecordsOnOpening) {
+  struct Case {
+    const char* name;
+    bool previousShape;
+  };
+  const auto shapeOf = [](SqliteDatabase& db) {
+    QStringList shape;
+    for (const DbRow& row : db.query(QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE "
+                                                    "'sqlite_%' ORDER BY type, name"))) {
+      shape << row.asText(QStringLiteral("name")).value_or(QString()) + QLatin1Char('|') +
+                   row.asText(QStringLiteral("sql")).value_or(QString());
+    }
+    return shape;
+  };
+  const QStringList current = shapeOf(db());
+  for (const Case c : {Case{"PreviousShape", true}, Case{"MarkedBackByAnOlderBuild", false}}) {
+    SCOPED_TRACE(c.name);
+    const QString path = env.scratchDir() + QStringLiteral("/%1.db").arg(QLatin1String(c.name));
+    openWithModules(path).reset();
+    {
+      std::unique_ptr<SqliteDatabase> raw = SqliteDatabase::open(path);
+      if (c.previousShape) {
+        raw->execute(QStringLiteral("DROP TABLE sync_upload_attempts"));
+        raw->execute(QStringLiteral("DROP TABLE sync_sent_deletes"));
+        raw->execute(QStringLiteral("ALTER TABLE sync_pending_deletes DROP COLUMN known_version"));
+      }
+      raw->execute(
+          QStringLiteral("INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-old', "
+                         "'2025-03-01T00:00:00.000Z')"));
+      raw->setUserVersion(39);
+    }
+    std::unique_ptr<AppDatabase> reopened = openWithModules(path);
+    SqliteDatabase& upgraded = reopened->database();
+    EXPECT_EQ(upgraded.userVersion(), 40);
+    EXPECT_EQ(shapeOf(upgraded), current);
+    EXPECT_EQ(SyncStore::pendingDeleteEntries(upgraded),
+              (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-old"), std::nullopt}}));
+  }
+}
+
 TEST_F(SyncStoreTest, DeletingASyncedJobTwiceKeepsOneRenewedRow) {
-  db().execute(
-      QStringLiteral("INSERT INTO sync_pending_deletes VALUES ('u-twice', '2000-01-01T00:00:00.000Z'), "
-                     "('u-other', '2000-01-01T00:00:00.000Z')"));
+  db().execute(QStringLiteral(
+      "INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-twice', '2000-01-01T00:00:00.000Z'), "
+      "('u-other', '2000-01-01T00:00:00.000Z')"));
   // The same job imported again after its first deletion.
   const long long job = addJob(QStringLiteral("u-twice"), 4);
   db().transaction([&](SqliteDatabase& txn) { SyncStore::enqueueDeleteIfSynced(txn, job); });

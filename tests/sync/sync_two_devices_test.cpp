@@ -145,6 +145,8 @@ TEST_F(SyncTwoDevicesTest, ADeleteOnOneRemovesTheJobWithItsFilesOnTheOther) {
   a->sync();
   ASSERT_TRUE(a->idOf(uuid));
   ASSERT_TRUE(b->idOf(uuid));
+  // Restored unchanged: it comes back without a notice.
+  EXPECT_TRUE(a->state.conflictNotices().empty());
   EXPECT_TRUE(QFile::exists(a->docs + QStringLiteral("/photos/%1/job/general/p1.jpg").arg(*a->idOf(uuid))));
   EXPECT_TRUE(awaitTask(b->engine.recentlyDeleted()).empty());
   expectConsistent();

@@ -1,6 +1,6 @@
 #pragma once
 // The program's one database connection: "tidewick_desktop.db" in the
-// documents folder at schema version 39. initialize() opens it once (creating
+// documents folder at schema version 40. initialize() opens it once (creating
 // or upgrading the shared tables and every registered module's tables); it is
 // never closed while the program runs. Every repository reaches SQLite
 // through database().
@@ -19,7 +19,7 @@ namespace tw {
 
 class AppDatabase {
  public:
-  static constexpr int kSchemaVersion = 39;
+  static constexpr int kSchemaVersion = 40;
   static constexpr const char* kFileName = "tidewick_desktop.db";
   // The state error of every read of the database before it is open.
   static constexpr const char* kNotInitializedMessage = "AppDatabase.initialize() has not been called.";
@@ -41,7 +41,7 @@ class AppDatabase {
 
   // Opens the database unless it is open already. The version step
   // (create, upgrade, or nothing above the current version) runs in one
-  // exclusive transaction and ends with user_version = 39; a failure there
+  // exclusive transaction and ends with user_version = kSchemaVersion; a failure there
   // rolls it back, closes the file and passes the error on. Then every
   // module whose marker table is missing gets onCreate, each in its own
   // transaction; a failure there passes on with the database open.

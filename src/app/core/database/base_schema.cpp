@@ -56,14 +56,14 @@ void BaseSchema::create(SqliteDatabase& db) {
   createVesselDetailsTable(db);
   addHullDimensionColumns(db);
   addSyncState(db);
+  addCloudDeleteRecords(db);
 }
 
 const std::vector<Migration>& BaseSchema::migrations() {
   static const std::vector<Migration> list{
-      {25, &BaseSchema::createVesselDetailsTable},
-      {33, &BaseSchema::addHullDimensionColumns},
-      {38, &BaseSchema::addJobIdentityColumns},
-      {39, &BaseSchema::addSyncState},
+      {25, &BaseSchema::createVesselDetailsTable}, {33, &BaseSchema::addHullDimensionColumns},
+      {38, &BaseSchema::addJobIdentityColumns},    {39, &BaseSchema::addSyncState},
+      {40, &BaseSchema::addCloudDeleteRecords},
   };
   return list;
 }
@@ -137,6 +137,19 @@ void BaseSchema::addSyncState(SqliteDatabase& db) {
       "CREATE TABLE IF NOT EXISTS sync_pending_deletes (job_uuid TEXT PRIMARY KEY, requested_at TEXT NOT NULL)"));
   db.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS sync_dirty (job_id INTEGER PRIMARY KEY, touched_at TEXT NOT NULL)"));
+}
+
+void BaseSchema::addCloudDeleteRecords(SqliteDatabase& db) {
+  // A row queued before this step has no known version (null).
+  if (!db.tableColumns(QStringLiteral("sync_pending_deletes")).contains(QStringLiteral("known_version"))) {
+    db.execute(QStringLiteral("ALTER TABLE sync_pending_deletes ADD COLUMN known_version INTEGER"));
+  }
+  db.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS sync_upload_attempts (job_uuid TEXT NOT NULL, content_hash TEXT NOT "
+                     "NULL, attempted_at TEXT NOT NULL, PRIMARY KEY (job_uuid, content_hash))"));
+  db.execute(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS sync_sent_deletes (job_uuid TEXT PRIMARY KEY, known_version INTEGER "
+                     "NOT NULL, sent_at TEXT NOT NULL)"));
 }
 
 }  // namespace tw

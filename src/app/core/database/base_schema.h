@@ -23,7 +23,7 @@ class BaseSchema {
   // The shared tables of a new database, each statement in turn.
   static void create(SqliteDatabase& db);
 
-  // The migrations, in the order of their versions: 25, 33, 38, 39.
+  // The migrations, in the order of their versions: 25, 33, 38, 39, 40.
   static const std::vector<Migration>& migrations();
 
   // 25: vessel_details without the hull columns (fails when it exists).
@@ -36,6 +36,12 @@ class BaseSchema {
   // 39: cloud_hash and cloud_error on jobs when missing, the sync tables when
   // missing.
   static void addSyncState(SqliteDatabase& db);
+  // 40: what cloud deletes need to tell a job's own lost upload from a later
+  // edit made elsewhere: known_version on sync_pending_deletes, the uploads
+  // attempted since a job's last known version (sync_upload_attempts) and
+  // the deletes already sent (sync_sent_deletes), each when missing. Sync
+  // bookkeeping only: no job row, content hash or bundle changes.
+  static void addCloudDeleteRecords(SqliteDatabase& db);
 };
 
 }  // namespace tw

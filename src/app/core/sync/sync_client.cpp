@@ -137,6 +137,35 @@ void deleteQuietly(const QString& path) {
   if (QFileInfo::exists(path)) QFile::remove(path);
 }
 
+// An upload body that goes out at most once. Qt's HTTP layer sends a request
+// again by itself when the connection closes before the answer begins, after
+// rewinding its body; a server may already have stored that PUT, so the body
+// refuses to rewind once any of it was read and Qt reports the attempt as
+// failed instead (a sequential device is never buffered or seeked by Qt when
+// the request says so and carries its length).
+class OnePassBody : public QIODevice {
+ public:
+  explicit OnePassBody(std::unique_ptr<QFile> file) : file_(std::move(file)) { open(QIODevice::ReadOnly); }
+
+  bool isSequential() const override { return true; }
+  qint64 bytesAvailable() const override { return file_->bytesAvailable() + QIODevice::bytesAvailable(); }
+  bool atEnd() const override { return file_->atEnd() && QIODevice::bytesAvailable() == 0; }
+  // Before the first read nothing has gone out, so starting over is harmless.
+  bool reset() override { return !started_; }
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    started_ = true;
+    if (file_->atEnd()) return -1;
+    return file_->read(data, maxSize);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  std::unique_ptr<QFile> file_;
+  bool started_ = false;
+};
+
 }  // namespace
 
 struct SyncClient::Request {
@@ -212,6 +241,8 @@ QCoro::Task<SyncClient::Reply> SyncClient::attempt(const Request& request, const
     qint64 size = 0;
     std::unique_ptr<QIODevice> body = request.openBody(size);
     http.setHeader(QNetworkRequest::ContentLengthHeader, size);
+    // Streamed from the device as it is read, never copied into memory first.
+    http.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     started = network.sendCustomRequest(http, request.method, body.get());
     body.release()->setParent(started);  // lives as long as the reply reads it
   } else if (request.method == "GET") {
@@ -348,7 +379,7 @@ QCoro::Task<PushResult> SyncClient::putJob(QString jobUuid, QString path, QStrin
                                file->errorString().toStdString());
     }
     size = file->size();
-    return file;
+    return std::make_unique<OnePassBody>(std::move(file));
   };
 
   Reply reply = co_await send(std::move(request), options_.bundleTimeout);

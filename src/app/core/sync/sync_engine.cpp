@@ -495,7 +495,7 @@ QCoro::Task<> SyncEngine::cycle(Scope scope) {
       std::map<QString, long long> lostHeads;
       QCoro::Task<> pulling = pull(db, *user, remote, lostHeads, filter);
       co_await std::move(pulling);
-      QCoro::Task<> pushing = push(db, *user, lostHeads, filter);
+      QCoro::Task<> pushing = push(db, *user, remote, lostHeads, filter);
       co_await std::move(pushing);
       settlePending(db, settleable);
       if (!scope.jobId) {
@@ -545,8 +545,16 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
       if (!server.deleted_at) {
         if (pending.contains(server.job_uuid)) continue;
         if (!local) {
-          QCoro::Task<> importing = importNew(db, server.job_uuid);
-          co_await std::move(importing);
+          // A job deleted here and since revived in the cloud by a later edit
+          // on another device comes back with a notice; one restored
+          // unchanged comes back quietly.
+          const std::optional<long long> deletedAt = SyncStore::sentDeleteVersion(db, server.job_uuid);
+          QCoro::Task<std::optional<long long>> importing = importNew(db, server.job_uuid);
+          const std::optional<long long> created = co_await std::move(importing);
+          if (deletedAt) {
+            SyncStore::forgetSentDelete(db, server.job_uuid);
+            if (created && server.version > *deletedAt) addNotice(db, *created, server.device_label, true);
+          }
           continue;
         }
         if (server.version == local->cloudVersion) continue;
@@ -582,7 +590,7 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
           // Opened while its document was built: the delete waits for the editor.
           queue(local->id, server.device_label);
         } else {
-          QCoro::Task<> deleting = deleteLocal(db, local->id);
+          QCoro::Task<> deleting = deleteLocal(db, local->id, local->jobUuid);
           co_await std::move(deleting);
         }
       }
@@ -601,36 +609,51 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
     }
   }
   recoverLostCloud(db, user, remote, pendingList, filter);
+  if (!filter) {
+    // A delete the server has forgotten can no longer be revived there.
+    QStringList listed;
+    for (const RemoteJob& job : remote) listed << job.job_uuid;
+    SyncStore::forgetSentDeletesExcept(db, listed);
+  }
 }
 
-QCoro::Task<> SyncEngine::importNew(SqliteDatabase& db, QString jobUuid) {
+QCoro::Task<std::optional<long long>> SyncEngine::importNew(SqliteDatabase& db, QString jobUuid) {
   const QString path = tempPath(jobUuid, "_new.twjob");
+  std::optional<long long> created;
   try {
     QCoro::Task<DownloadedBundle> downloading = api().downloadJob(jobUuid, path);
     const DownloadedBundle bundle = co_await std::move(downloading);
     QCoro::Task<> checking = checkDownloaded(path, jobUuid);
     co_await std::move(checking);
-    ExistingJobCallback skip = [](ExistingJobSummary) -> QCoro::Task<ExistingJobDecision> {
-      co_return ExistingJobDecision::skip;
-    };
-    QCoro::Task<ImportResult> importing = importer().importFile(path, skip);
-    const ImportResult result = co_await std::move(importing);
-    std::optional<long long> newId;
-    for (const ImportedJob& job : result.jobs) {
-      if (job.outcome == ImportOutcome::created) {
-        newId = job.localId;
-        break;
-      }
-    }
-    if (newId) {
-      QCoro::Task<> stamping = stampAfterPull(db, *newId, bundle);
-      co_await std::move(stamping);
-    }
+    QCoro::Task<std::optional<long long>> importing = importDownloaded(db, path, bundle);
+    created = co_await std::move(importing);
   } catch (...) {
     deleteQuietly(path);
     throw;
   }
   deleteQuietly(path);
+  co_return created;
+}
+
+QCoro::Task<std::optional<long long>> SyncEngine::importDownloaded(SqliteDatabase& db, QString path,
+                                                                   DownloadedBundle bundle) {
+  ExistingJobCallback skip = [](ExistingJobSummary) -> QCoro::Task<ExistingJobDecision> {
+    co_return ExistingJobDecision::skip;
+  };
+  QCoro::Task<ImportResult> importing = importer().importFile(path, skip);
+  const ImportResult result = co_await std::move(importing);
+  std::optional<long long> newId;
+  for (const ImportedJob& job : result.jobs) {
+    if (job.outcome == ImportOutcome::created) {
+      newId = job.localId;
+      break;
+    }
+  }
+  if (newId) {
+    QCoro::Task<> stamping = stampAfterPull(db, *newId, bundle);
+    co_await std::move(stamping);
+  }
+  co_return newId;
 }
 
 QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localId, QString jobUuid) {
@@ -667,9 +690,10 @@ QCoro::Task<> SyncEngine::stampAfterPull(SqliteDatabase& db, long long localId, 
   state().setJobStatus(localId, JobSyncStatus::synced);
 }
 
-QCoro::Task<> SyncEngine::deleteLocal(SqliteDatabase& db, long long localId) {
+QCoro::Task<> SyncEngine::deleteLocal(SqliteDatabase& db, long long localId, QString jobUuid) {
   // Not the repository's delete: a job the server deleted queues no cloud delete.
   db.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {localId});
+  SyncStore::forgetUploadAttempts(db, jobUuid);
   QCoro::Task<> removing = options_.deleteJobFiles(localId);
   co_await std::move(removing);
   SyncStore::clearDirty(db, localId);
@@ -751,27 +775,11 @@ QCoro::Task<> SyncEngine::runApply(long long jobId, std::weak_ptr<SingleFlight<v
 // ---------------------------------------------------------------------------
 // Push.
 
-QCoro::Task<> SyncEngine::push(SqliteDatabase& db, long long user, const std::map<QString, long long>& lostHeads,
-                               std::optional<QString> filter) {
+QCoro::Task<> SyncEngine::push(SqliteDatabase& db, long long user, const std::vector<RemoteJob>& remote,
+                               const std::map<QString, long long>& lostHeads, std::optional<QString> filter) {
   if (!filter) {
-    for (const QString& uuid : SyncStore::pendingDeletes(db)) {
-      bool done = false;
-      try {
-        QCoro::Task<> deleting = api().deleteJob(uuid);
-        co_await std::move(deleting);
-        ++serverWrites_;
-        done = true;
-      } catch (const SyncNotFound&) {
-        done = true;
-      } catch (const SyncOffline&) {
-        throw;
-      } catch (const SyncUnauthorized&) {
-        throw;
-      } catch (const SyncException& error) {
-        log(QStringLiteral("delete ") + uuid + QStringLiteral(" failed, kept for retry: ") + errorText(error));
-      }
-      if (done) db.execute(QStringLiteral("DELETE FROM sync_pending_deletes WHERE job_uuid = ?"), {uuid});
-    }
+    QCoro::Task<> deleting = sendDeletes(db, remote);
+    co_await std::move(deleting);
   }
   QString sql = kLocalColumns + QStringLiteral(
                                     "WHERE cargo_type = ? AND owner_user_id = ? AND job_uuid IS NOT NULL AND job_uuid "
@@ -793,6 +801,103 @@ QCoro::Task<> SyncEngine::push(SqliteDatabase& db, long long user, const std::ma
     QCoro::Task<> yielding = yieldToEventLoop();
     co_await std::move(yielding);
   }
+}
+
+QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<RemoteJob>& remote) {
+  std::map<QString, const RemoteJob*> listed;
+  for (const RemoteJob& job : remote) listed[job.job_uuid] = &job;
+  for (const SyncStore::PendingDelete& pending : SyncStore::pendingDeleteEntries(db)) {
+    const QString& uuid = pending.jobUuid;
+    const auto found = listed.find(uuid);
+    const RemoteJob* server = found == listed.end() ? nullptr : found->second;
+    // An edit wins over a delete: a live copy newer than the version known
+    // here when the job was deleted is not deleted unless it is this
+    // computer's own upload. A delete without a known version (queued by an
+    // earlier version of the program) is sent as it always was.
+    if (server && !server->deleted_at && pending.knownVersion && server->version > *pending.knownVersion) {
+      bool kept = true;
+      try {
+        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid);
+        kept = co_await std::move(keeping);
+      } catch (const SyncOffline&) {
+        throw;
+      } catch (const SyncUnauthorized&) {
+        throw;
+      } catch (const std::exception& error) {
+        log(QStringLiteral("delete ") + uuid + QStringLiteral(" held back, kept for retry: ") + errorText(error));
+        continue;
+      }
+      if (kept) continue;
+    }
+    bool done = false;
+    try {
+      QCoro::Task<> deleting = api().deleteJob(uuid);
+      co_await std::move(deleting);
+      ++serverWrites_;
+      done = true;
+    } catch (const SyncNotFound&) {
+      done = true;
+    } catch (const SyncOffline&) {
+      throw;
+    } catch (const SyncUnauthorized&) {
+      throw;
+    } catch (const SyncException& error) {
+      log(QStringLiteral("delete ") + uuid + QStringLiteral(" failed, kept for retry: ") + errorText(error));
+    }
+    if (!done) continue;
+    SyncStore::settleDelete(db, uuid);
+    if (server) SyncStore::recordSentDelete(db, uuid, server->version);
+  }
+}
+
+QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid) {
+  const QString path = tempPath(jobUuid, "_kept.twjob");
+  bool kept = false;
+  try {
+    QCoro::Task<DownloadedBundle> downloading = api().downloadJob(jobUuid, path);
+    const DownloadedBundle bundle = co_await std::move(downloading);
+    QCoro::Task<Json> reading = readJobJson(path, jobUuid);
+    const Json document = co_await std::move(reading);
+    // The content hash of a bundle read back equals the one computed from the
+    // database when it was written, on this computer only.
+    if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
+      log(QStringLiteral("job %1: changed in the cloud (version %2) after it was deleted here; kept")
+              .arg(jobUuid)
+              .arg(bundle.version));
+      QCoro::Task<std::optional<long long>> importing = importDownloaded(db, path, bundle);
+      const std::optional<long long> created = co_await std::move(importing);
+      SyncStore::settleDelete(db, jobUuid);
+      if (created) addNotice(db, *created, bundle.device_label, true);
+      kept = true;
+    }
+  } catch (...) {
+    deleteQuietly(path);
+    throw;
+  }
+  deleteQuietly(path);
+  co_return kept;
+}
+
+void SyncEngine::addNotice(SqliteDatabase& db, long long jobId, const std::optional<QString>& device,
+                           bool keptAfterDelete) {
+  const std::optional<LocalJob> job = localById(db, jobId);
+  if (!job) return;
+  state().setJobStatus(jobId, JobSyncStatus::conflictResolved);
+  const QString vessel = nonEmpty(job->vessel).value_or(nonEmpty(job->name).value_or(QStringLiteral("A job")));
+  state().addConflictNotice(
+      ConflictNotice{nonEmpty(device), jobId, vessel,
+                     keptAfterDelete ? ConflictNotice::Kind::keptAfterDelete : ConflictNotice::Kind::merged});
+}
+
+QCoro::Task<PushResult> SyncEngine::putRecorded(SqliteDatabase& db, QString jobUuid, QString path, QString hash,
+                                                QString label, long long expected) {
+  // Recorded before anything is sent: the server may store the upload even
+  // when its answer never arrives.
+  SyncStore::recordUploadAttempt(db, jobUuid, hash);
+  QCoro::Task<PushResult> putting = api().putJob(jobUuid, path, hash, label, expected);
+  const PushResult result = co_await std::move(putting);
+  ++serverWrites_;
+  co_return result;
 }
 
 QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optional<long long> lostVersion) {
@@ -886,7 +991,7 @@ bool SyncEngine::stampUpload(SqliteDatabase& db, const LocalJob& job, const QStr
     return true;
   }
   // Deleted while its upload ran: the copy just made in the cloud goes too.
-  SyncStore::enqueueDelete(db, job.jobUuid);
+  SyncStore::enqueueDelete(db, job.jobUuid, version);
   SyncStore::clearDirty(db, job.id);
   state().forgetJob(job.id);
   return false;
@@ -900,9 +1005,8 @@ QCoro::Task<PushResult> SyncEngine::exportAndPut(const LocalJob& job, QString ha
     co_await std::move(exporting);
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString label = co_await std::move(labelling);
-    QCoro::Task<PushResult> putting = api().putJob(job.jobUuid, path, hash, label, expected);
+    QCoro::Task<PushResult> putting = putRecorded(database(), job.jobUuid, path, hash, label, expected);
     result = co_await std::move(putting);
-    ++serverWrites_;
   } catch (...) {
     deleteQuietly(path);
     throw;
@@ -982,9 +1086,8 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     PushResult result;
     bool movedOn = false;
     try {
-      QCoro::Task<PushResult> putting = api().putJob(job.jobUuid, mergedPath, merged, myLabel, bundle.version);
+      QCoro::Task<PushResult> putting = putRecorded(db, job.jobUuid, mergedPath, merged, myLabel, bundle.version);
       result = co_await std::move(putting);
-      ++serverWrites_;
     } catch (const SyncConflict&) {
       movedOn = true;
     }
@@ -997,13 +1100,8 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
       cleanUp();
       co_return;
     }
-    if (const std::optional<LocalJob> reread = localById(db, job.id)) {
-      state().recordSynced(job.id, now(), myLabel);
-      state().setJobStatus(job.id, JobSyncStatus::conflictResolved);
-      const QString vessel =
-          nonEmpty(reread->vessel).value_or(nonEmpty(reread->name).value_or(QStringLiteral("A job")));
-      state().addConflictNotice(ConflictNotice{nonEmpty(bundle.device_label), job.id, vessel});
-    }
+    if (localById(db, job.id)) state().recordSynced(job.id, now(), myLabel);
+    addNotice(db, job.id, bundle.device_label, false);
   } catch (...) {
     cleanUp();
     throw;
@@ -1181,6 +1279,8 @@ QCoro::Task<> SyncEngine::restore(QString jobUuid) {
   if (!userId()) throw SyncUnauthorized(QStringLiteral("not signed in"));
   QCoro::Task<RemoteJob> restoring = api().restoreJob(jobUuid);
   co_await std::move(restoring);
+  // Restored on purpose: the job comes back without a notice.
+  SyncStore::forgetSentDelete(database(), jobUuid);
 }
 
 QCoro::Task<> SyncEngine::deleteAllCloudData() {
@@ -1192,7 +1292,9 @@ QCoro::Task<> SyncEngine::deleteAllCloudData() {
   db.batch({SqlStep{QStringLiteral("UPDATE jobs SET cloud_version = 0, cloud_hash = NULL, cloud_synced_at = NULL, "
                                    "cloud_error = NULL WHERE owner_user_id = ?"),
                     {*user}},
-            SqlStep{QStringLiteral("DELETE FROM sync_pending_deletes"), {}}});
+            SqlStep{QStringLiteral("DELETE FROM sync_pending_deletes"), {}},
+            SqlStep{QStringLiteral("DELETE FROM sync_upload_attempts"), {}},
+            SqlStep{QStringLiteral("DELETE FROM sync_sent_deletes"), {}}});
   QCoro::Task<> storing = state().setEnabled(*user, false);
   co_await std::move(storing);
   QCoro::Task<> evaluating = evaluate();

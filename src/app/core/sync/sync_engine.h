@@ -164,10 +164,14 @@ class SyncEngine : public QObject {
   // Pull.
   QCoro::Task<> pull(SqliteDatabase& db, long long userId, const std::vector<RemoteJob>& remote,
                      std::map<QString, long long>& lostHeads, std::optional<QString> filter);
-  QCoro::Task<> importNew(SqliteDatabase& db, QString jobUuid);
+  // The new local id, or none when a job with the UUID appeared meanwhile.
+  QCoro::Task<std::optional<long long>> importNew(SqliteDatabase& db, QString jobUuid);
+  // Imports a checked one-job bundle as a new job and stamps it; the new
+  // local id, or none when a job with the UUID is already here.
+  QCoro::Task<std::optional<long long>> importDownloaded(SqliteDatabase& db, QString path, DownloadedBundle bundle);
   QCoro::Task<> replaceFromServer(SqliteDatabase& db, long long localId, QString jobUuid);
   QCoro::Task<> stampAfterPull(SqliteDatabase& db, long long localId, DownloadedBundle bundle);
-  QCoro::Task<> deleteLocal(SqliteDatabase& db, long long localId);
+  QCoro::Task<> deleteLocal(SqliteDatabase& db, long long localId, QString jobUuid);
   void recoverLostCloud(SqliteDatabase& db, long long userId, const std::vector<RemoteJob>& remote,
                         const QStringList& pending, const std::optional<QString>& filter);
   void queue(long long jobId, std::optional<QString> device);
@@ -175,8 +179,19 @@ class SyncEngine : public QObject {
   QCoro::Task<> runApply(long long jobId, std::weak_ptr<SingleFlight<void>> flight);
 
   // Push and merge.
-  QCoro::Task<> push(SqliteDatabase& db, long long userId, const std::map<QString, long long>& lostHeads,
-                     std::optional<QString> filter);
+  QCoro::Task<> push(SqliteDatabase& db, long long userId, const std::vector<RemoteJob>& remote,
+                     const std::map<QString, long long>& lostHeads, std::optional<QString> filter);
+  QCoro::Task<> sendDeletes(SqliteDatabase& db, const std::vector<RemoteJob>& remote);
+  // A pending delete meets a cloud copy newer than the version known here.
+  // False when that copy is this computer's own upload whose answer was lost
+  // (the delete goes ahead); otherwise the copy comes back as a local job,
+  // the delete is dropped, the surveyor is told, and true.
+  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid);
+  QCoro::Task<PushResult> putRecorded(SqliteDatabase& db, QString jobUuid, QString path, QString hash, QString label,
+                                      long long expected);
+  // A conflict notice for the job (named by its vessel, else its name) and
+  // its status conflictResolved.
+  void addNotice(SqliteDatabase& db, long long jobId, const std::optional<QString>& device, bool keptAfterDelete);
   QCoro::Task<> pushOne(SqliteDatabase& db, LocalJob job, std::optional<long long> lostVersion);
   QCoro::Task<PushResult> exportAndPut(const LocalJob& job, QString hash, long long expected);
   void fail(SqliteDatabase& db, long long jobId, const QString& code);

@@ -51,11 +51,16 @@ struct PendingUpdate {
   friend bool operator==(const PendingUpdate&, const PendingUpdate&) = default;
 };
 
-// An unread notice that a clash with another device was merged.
+// An unread notice that a clash with another device was resolved: edits made
+// on both were merged, or a job deleted here was kept because another device
+// changed it after the delete.
 struct ConflictNotice {
+  enum class Kind { merged, keptAfterDelete };
+
   std::optional<QString> device;
   long long jobId = 0;
   QString vessel;  // a name for the job fit for a sentence
+  Kind kind = Kind::merged;
 
   friend bool operator==(const ConflictNotice&, const ConflictNotice&) = default;
 };

@@ -1,7 +1,11 @@
 #pragma once
 // Cloud sync's per-job bookkeeping in the shared database: the sync columns of
 // jobs, the jobs changed since the last upload (sync_dirty, fed by the change
-// triggers) and the cloud deletes still to be sent (sync_pending_deletes).
+// triggers), the cloud deletes still to be sent (sync_pending_deletes) with
+// the server version the job was last known at, the uploads attempted since
+// a job's last known version (sync_upload_attempts) and the cloud deletes
+// already sent (sync_sent_deletes). The last two let a delete tell the job's
+// own upload whose answer was lost from an edit made later on another device.
 //
 // Every time stamp here comes from SQLite's clock in the form
 // "%Y-%m-%dT%H:%M:%fZ", so stamps and cut-offs compare correctly as text.
@@ -11,6 +15,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace tw {
 
@@ -18,6 +23,16 @@ class SqliteDatabase;
 
 class SyncStore {
  public:
+  // A cloud delete still to be sent: the job's UUID and the server version
+  // the job was last known at here (none for a delete queued by an earlier
+  // version of the program, which did not record it).
+  struct PendingDelete {
+    QString jobUuid;
+    std::optional<long long> knownVersion;
+
+    friend bool operator==(const PendingDelete&, const PendingDelete&) = default;
+  };
+
   // Changes younger than this keep hasSettledDirty false: a burst of edits
   // gives one sync after it, not one per keystroke.
   static constexpr double kQuietSeconds = 5.0;
@@ -26,7 +41,8 @@ class SyncStore {
   static QString now(SqliteDatabase& db);
 
   // Records an upload or download of the job: version, hash, the time, and no
-  // error. False when no such job exists (any more).
+  // error; the job's recorded upload attempts go, since the version now known
+  // covers them. False when no such job exists (any more).
   static bool stamp(SqliteDatabase& db, long long jobId, const QString& contentHash, long long version);
   static void setError(SqliteDatabase& db, long long jobId, const QString& error);
 
@@ -40,16 +56,42 @@ class SyncStore {
 
   // Job UUIDs of the pending cloud deletes, oldest request first.
   static QStringList pendingDeletes(SqliteDatabase& db);
+  // The same deletes with the version each job was last known at.
+  static std::vector<PendingDelete> pendingDeleteEntries(SqliteDatabase& db);
 
-  // Queues a cloud delete of the job UUID (a newer request replaces an older one).
-  static void enqueueDelete(SqliteDatabase& db, const QString& jobUuid);
+  // Queues a cloud delete of the job UUID known at that server version (a
+  // newer request replaces an older one).
+  static void enqueueDelete(SqliteDatabase& db, const QString& jobUuid, long long knownVersion);
 
-  // Queues a cloud delete for the job when it has a cloud copy (a job_uuid
-  // and cloud_version above 0); a job that never reached the cloud leaves
-  // nothing. Runs inside the caller's open transaction, before the jobs row is
-  // deleted, so that its failure rolls the whole deletion back;
-  // std::logic_error when no transaction is open.
+  // Queues a cloud delete for the job when its copy may have reached the
+  // cloud: it has a job_uuid and either a known cloud version (above 0) or an
+  // upload attempted since (whose answer may have been lost). The job's
+  // cloud_version goes with it as the known version. A job that never reached
+  // the cloud leaves nothing. Runs inside the caller's open transaction,
+  // before the jobs row is deleted, so that its failure rolls the whole
+  // deletion back; std::logic_error when no transaction is open.
   static void enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId);
+
+  // The pending delete of the UUID is settled (sent, found gone, or dropped
+  // for a newer copy): its row goes, and so do the job's upload attempts.
+  static void settleDelete(SqliteDatabase& db, const QString& jobUuid);
+
+  // An upload of the job with this content hash is about to be sent; kept
+  // until the job's next stamp (or its settled delete).
+  static void recordUploadAttempt(SqliteDatabase& db, const QString& jobUuid, const QString& contentHash);
+  static bool hasUploadAttempts(SqliteDatabase& db, const QString& jobUuid);
+  // True when an upload with exactly this content hash was attempted.
+  static bool wasUploadAttempted(SqliteDatabase& db, const QString& jobUuid, const QString& contentHash);
+  static void forgetUploadAttempts(SqliteDatabase& db, const QString& jobUuid);
+
+  // A cloud delete this computer sent, with the server version it deleted;
+  // kept while the server still lists the job, so that a copy revived there
+  // by another device's later edit is recognised as such.
+  static void recordSentDelete(SqliteDatabase& db, const QString& jobUuid, long long version);
+  static std::optional<long long> sentDeleteVersion(SqliteDatabase& db, const QString& jobUuid);
+  static void forgetSentDelete(SqliteDatabase& db, const QString& jobUuid);
+  // Forgets the sent deletes of every UUID the server no longer lists.
+  static void forgetSentDeletesExcept(SqliteDatabase& db, const QStringList& listed);
 };
 
 }  // namespace tw

@@ -40,13 +40,29 @@ DsMergedChangesBanner::DsMergedChangesBanner(SyncState& state, std::function<voi
 }
 
 QString DsMergedChangesBanner::sentence(const std::vector<ConflictNotice>& notices) {
-  QStringList names;
-  for (const ConflictNotice& notice : notices) names << notice.vessel;
-  const size_t n = notices.size();
-  return QStringLiteral("Changes merged on %1 %2 — %3. Both devices had edits; everything is in the entry history.")
-      .arg(n)
-      .arg(n == 1 ? QStringLiteral("job") : QStringLiteral("jobs"))
-      .arg(names.join(QStringLiteral(", ")));
+  QStringList merged;
+  QStringList kept;
+  for (const ConflictNotice& notice : notices) {
+    (notice.kind == ConflictNotice::Kind::keptAfterDelete ? kept : merged) << notice.vessel;
+  }
+  const auto jobs = [](qsizetype n) { return n == 1 ? QStringLiteral("job") : QStringLiteral("jobs"); };
+  QStringList sentences;
+  if (!merged.isEmpty()) {
+    sentences << QStringLiteral(
+                     "Changes merged on %1 %2 — %3. Both devices had edits; everything is in the entry "
+                     "history.")
+                     .arg(merged.size())
+                     .arg(jobs(merged.size()))
+                     .arg(merged.join(QStringLiteral(", ")));
+  }
+  if (!kept.isEmpty()) {
+    sentences << QStringLiteral("Delete undone on %1 %2 — %3. %4 changed on another device and kept.")
+                     .arg(kept.size())
+                     .arg(jobs(kept.size()))
+                     .arg(kept.join(QStringLiteral(", ")))
+                     .arg(kept.size() == 1 ? QStringLiteral("It was") : QStringLiteral("They were"));
+  }
+  return sentences.join(QLatin1Char(' '));
 }
 
 QString DsMergedChangesBanner::text() const { return isHidden() ? QString() : text_->text(); }

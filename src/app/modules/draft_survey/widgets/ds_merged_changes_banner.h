@@ -1,6 +1,7 @@
 #pragma once
 // The draft survey home's note that the sync engine merged edits two devices
-// made to the same jobs: a merge icon, one sentence naming the jobs and "OK",
+// made to the same jobs, or kept a job deleted here because another device
+// changed it afterwards: a merge icon, a sentence naming the jobs and "OK",
 // which runs the acknowledge action. Redrawn whenever the sync state
 // notifies; takes no room while there is no notice.
 
@@ -23,7 +24,9 @@ class DsMergedChangesBanner : public QFrame {
   DsMergedChangesBanner(SyncState& state, std::function<void()> acknowledge, QWidget* parent = nullptr);
 
   // "Changes merged on n job(s) — <vessels>. Both devices had edits; everything
-  // is in the entry history."
+  // is in the entry history." for merged notices, then "Delete undone on n
+  // job(s) — <vessels>. It was (They were) changed on another device and
+  // kept." for jobs kept after a delete.
   static QString sentence(const std::vector<ConflictNotice>& notices);
 
   QString text() const;

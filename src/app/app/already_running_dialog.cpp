@@ -44,7 +44,7 @@ AlreadyRunningDialog::AlreadyRunningDialog(const QString& documentsFolder, QWidg
   layout->addWidget(dialogLabel(lead(), QStringLiteral("alreadyRunningLeadLabel"), TextStyle::Body, this));
   auto* folder = dialogLabel(QDir::toNativeSeparators(documentsFolder), QStringLiteral("alreadyRunningFolderLabel"),
                              TextStyle::Label, this);
-  setTextColor(folder, colors().primary);
+  setTextColor(folder, colors().onSurface);
   layout->addWidget(folder);
   layout->addWidget(dialogLabel(advice(), QStringLiteral("alreadyRunningAdviceLabel"), TextStyle::Body, this));
 
@@ -56,8 +56,9 @@ AlreadyRunningDialog::AlreadyRunningDialog(const QString& documentsFolder, QWidg
   layout->addSpacing(4);
   layout->addWidget(close, 0, Qt::AlignRight);
 
-  setMinimumWidth(420);
-  setMaximumWidth(560);
+  // Wrapped labels take the height they need at this width, no more.
+  constexpr int kWidth = 480;
+  setFixedSize(kWidth, layout->totalHeightForWidth(kWidth));
   setFocusProxy(close);
 }
 

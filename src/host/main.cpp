@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Qt's own dialogs only: a desktop file dialog in this process would read
+  // the files it lists, the live database among them (see DesktopFileDialogs).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QCoreApplication::setOrganizationName(QStringLiteral("Tidewick"));
   QCoreApplication::setApplicationName(QStringLiteral("Tidewick"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));

@@ -76,6 +76,15 @@ void openRouteOnceTheHubShows(TidewickApp* app, const QString& name) {
   tryOpen();
 }
 
+// Routes asked for before the shell was attached, kept on the window.
+constexpr const char* kPendingRoutesProperty = "tidewickPendingRoutes";
+
+QStringList takePendingRoutes(QMainWindow* window) {
+  const QStringList names = window->property(kPendingRoutesProperty).toStringList();
+  window->setProperty(kPendingRoutesProperty, QVariant());
+  return names;
+}
+
 StartupServices withDefaults(StartupServices s) {
   if (!s.window) s.window = PlatformRegistry::instance().shared<WindowControl>();
   if (!s.screens) s.screens = PlatformRegistry::instance().shared<ScreenInfo>();
@@ -140,6 +149,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
   installShellPhotoPresenters();
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
+  for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
   new FirstFrameWatcher(app, s.checkForUpdates);
 }
 
@@ -160,6 +170,23 @@ bool openRouteByName(TidewickApp& app, const QString& name) {
   }
   app.navigator().pushNamed(name);
   return true;
+}
+
+void openRequestedRoute(QMainWindow* window, const QString& name) {
+  if (!window || name.isEmpty()) return;
+  auto* app = qobject_cast<TidewickApp*>(window->centralWidget());
+  if (!app) {
+    if (window->centralWidget()) return;  // the start-up failure page
+    QStringList pending = window->property(kPendingRoutesProperty).toStringList();
+    pending << name;
+    window->setProperty(kPendingRoutesProperty, pending);
+    return;
+  }
+  if (app->navigator().routeNames().contains(routes::kHub)) {
+    openRouteByName(*app, name);
+  } else {
+    openRouteOnceTheHubShows(app, name);
+  }
 }
 
 namespace {

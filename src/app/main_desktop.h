@@ -54,6 +54,12 @@ QString openRouteArgument(const QStringList& arguments);
 // "Unknown route: <name>" to the console. False for an unknown name.
 bool openRouteByName(TidewickApp& app, const QString& name);
 
+// A route asked for by a later start of the program ("--open-route" handed
+// over to this one): pushed over whatever shows once the hub has shown, as
+// "--open-route" at start. Before start-up has attached the shell it waits
+// for it; a window showing the start-up failure page opens nothing.
+void openRequestedRoute(QMainWindow* window, const QString& name);
+
 // What start-up works with. Every member left empty means the program's own
 // (the platform services, the instances, the three module descriptions).
 struct StartupServices {

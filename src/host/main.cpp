@@ -4,10 +4,13 @@
 
 #include "app_delegate.h"
 #include "core/auth/single_instance_forwarder.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/documents_folder_lock.h"
+#include "core/utils/log.h"
 #include "main_desktop.h"
 #include "main_window.h"
 #include "platform/register_services.h"
-#include "platform/sign_in_callback.h"
+#include "platform/single_instance.h"
 #include "shell/guarded_application.h"
 
 #include <cstdio>
@@ -27,16 +30,35 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Qt's own dialogs only: a desktop file dialog in this process would read
+  // the files it lists, the live database among them (see DesktopFileDialogs).
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
   QCoreApplication::setOrganizationName(QStringLiteral("Tidewick"));
   QCoreApplication::setApplicationName(QStringLiteral("Tidewick"));
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
 
+  // One Tidewick per documents folder, decided before anything opens the
+  // database there. Static, so it is released after the database (made
+  // later, at start-up) has closed.
+  const QString documents = tw::AppPaths::documentsDir();
+  static tw::DocumentsFolderLock folderLock(documents);
+  switch (folderLock.tryLock()) {
+    case tw::DocumentsFolderLock::State::HeldElsewhere:
+      return tw::handToRunningProgram(QCoreApplication::arguments(), documents);
+    case tw::DocumentsFolderLock::State::Failed:
+      tw::logLine(QStringLiteral("[Instance]"),
+                  QStringLiteral("cannot lock %1 (%2); a second Tidewick on this folder will not be stopped")
+                      .arg(folderLock.filePath(), folderLock.errorText()));
+      break;
+    default: break;
+  }
+
   tw::AppDelegate delegate;
   tw::MainWindow window;
   tw::registerLinuxServices(&window);
-  const auto signInCallbacks = tw::listenForSignInCallbacks();
+  const auto laterStarts = tw::listenForLaterStarts(&window, documents);
   // "--open-route <name>" opens a screen of the route table over the hub.
   tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
   return app.exec();

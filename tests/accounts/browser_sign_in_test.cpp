@@ -16,7 +16,9 @@
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorotimer.h>
+#include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -174,6 +176,84 @@ TEST_F(ForwarderTest, OnlyOneProgramListensAndAStaleSocketIsReplaced) {
   SingleInstanceForwarder next(name);
   EXPECT_TRUE(next.listen());
   EXPECT_TRUE(SingleInstanceForwarder::forward(name, "tidewick://auth?code=1&state=2"));
+}
+
+// A later start's request as it arrives, line by line: the running program
+// answers "ok" and carries out a well-formed one; anything else is dropped
+// unanswered.
+TEST_F(ForwarderTest, ALaterStartsRequestIsAnsweredAndCarriedOutOrDropped) {
+  SingleInstanceForwarder running(name);
+  ASSERT_TRUE(running.listen());
+  QSignalSpy routes(&running, &SingleInstanceForwarder::routeRequested);
+  QSignalSpy callbacks(&running, &SingleInstanceForwarder::callbackReceived);
+  QSignalSpy activations(&running, &SingleInstanceForwarder::activationRequested);
+  struct Case {
+    QByteArray message;
+    bool answered;
+    QString route;
+    QString callback;
+  };
+  const Case cases[] = {
+      {"route /settings\ntidewick://auth?code=1&state=2\n\n", true, "/settings", "tidewick://auth?code=1&state=2"},
+      {"route /coil\n\n", true, "/coil", ""},
+      {"\n", true, "", ""},  // only to the front
+      {"route /a\nroute /b\n\n", false, "", ""},
+      {"route \n\n", false, "", ""},
+      {"--open-route /a\n\n", false, "", ""},
+      {"tidewick://auth?code=1&state=2\ntidewick://auth?code=3&state=4\n\n", false, "", ""},
+      {"route /settings\n", false, "", ""},  // never ended
+  };
+  for (const Case& c : cases) {
+    routes.clear();
+    callbacks.clear();
+    activations.clear();
+    QLocalSocket raw;
+    raw.connectToServer(name);
+    ASSERT_TRUE(raw.waitForConnected(2000));
+    raw.write(c.message);
+    raw.flush();
+    if (!c.answered) raw.disconnectFromServer();  // an unended request ends with its connection
+    QByteArray answer;
+    waitUntil(
+        [&] {
+          answer += raw.readAll();
+          return answer.contains('\n') || raw.state() == QLocalSocket::UnconnectedState;
+        },
+        5s);
+    processEvents(5);
+    EXPECT_EQ(answer, c.answered ? QByteArray("ok\n") : QByteArray()) << c.message.toStdString();
+    EXPECT_EQ(activations.count(), c.answered ? 1 : 0) << c.message.toStdString();
+    EXPECT_EQ(routes.count(), c.route.isEmpty() ? 0 : 1) << c.message.toStdString();
+    if (!c.route.isEmpty() && !routes.isEmpty()) {
+      EXPECT_EQ(routes.at(0).at(0).toString(), c.route);
+    }
+    EXPECT_EQ(callbacks.count(), c.callback.isEmpty() ? 0 : 1) << c.message.toStdString();
+    if (!c.callback.isEmpty() && !callbacks.isEmpty()) {
+      EXPECT_EQ(callbacks.at(0).at(0).toUrl(), QUrl(c.callback));
+    }
+  }
+}
+
+// The later start's side: nothing at the address, something that never
+// answers (a program that hangs), and the name each documents folder gets.
+TEST_F(ForwarderTest, HandOverTellsNobodyFromNoAnswerAndEachFolderHasItsOwnName) {
+  EXPECT_EQ(SingleInstanceForwarder::handOver(name, StartRequest{"/settings", ""}, 200),
+            SingleInstanceForwarder::HandOver::NoProgram);
+  QLocalServer silent;
+  ASSERT_TRUE(silent.listen(name));
+  EXPECT_EQ(SingleInstanceForwarder::handOver(name, StartRequest{"/settings", ""}, 200),
+            SingleInstanceForwarder::HandOver::NoAnswer);
+
+  const QString a = env.scratchDir() + "/a";
+  const QString b = env.scratchDir() + "/b";
+  QDir().mkpath(a);
+  QDir().mkpath(b);
+  ASSERT_TRUE(QFile::link(a, env.scratchDir() + "/to-a"));
+  EXPECT_NE(SingleInstanceForwarder::serverNameFor(a), SingleInstanceForwarder::serverNameFor(b));
+  EXPECT_EQ(SingleInstanceForwarder::serverNameFor(env.scratchDir() + "/to-a"),
+            SingleInstanceForwarder::serverNameFor(a))
+      << "one folder, one name, however it is reached";
+  EXPECT_EQ(SingleInstanceForwarder::defaultServerName(), SingleInstanceForwarder::serverNameFor(env.documentsDir()));
 }
 
 namespace {

@@ -264,6 +264,23 @@ TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailureP
   EXPECT_FALSE(window.isVisible()) << "Quit closes the program's one window";
 }
 
+// Routes handed over by later starts of the program: one that arrives before
+// the shell is attached waits for the hub, one that arrives later opens over
+// whatever shows.
+TEST_F(StartupTest, RoutesAskedForByLaterStartsOpenOnceTheHubHasShown) {
+  openRequestedRoute(&window, QStringLiteral("/debug/logs"));
+  runStartUp(AppHost{&window}, services());
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_NE(app, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames().size() == 2; }));
+  EXPECT_EQ(app->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/debug/logs")}));
+
+  openRequestedRoute(&window, QStringLiteral("/settings"));
+  EXPECT_EQ(app->navigator().routeNames(),
+            (QStringList{QStringLiteral("/"), QStringLiteral("/debug/logs"), QStringLiteral("/settings")}));
+}
+
 TEST(OpenRouteArgument, ReadsTheNameAfterTheOption) {
   EXPECT_EQ(openRouteArgument({"tidewick", "--open-route", "/debug/logs"}), "/debug/logs");
   EXPECT_EQ(openRouteArgument({"tidewick", "--open-route=/settings"}), "/settings");

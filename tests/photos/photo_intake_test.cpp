@@ -166,18 +166,20 @@ TEST_F(PhotoIntakeTest, ReplacementTakesOnePickOrNothing) {
 // A dialog that stays open for a moment, so the screen can close meanwhile.
 class SlowFileDialogs final : public FileDialogs {
  public:
-  QCoro::Task<std::optional<QString>> openFile(QString, QList<FileFilter>) override {
+  QCoro::Task<std::optional<QString>> openFile(QString, QList<FileFilter>, FileDialogFolder) override {
     ++calls;
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     co_return answer.value(0);
   }
-  QCoro::Task<QStringList> openFiles(QString, QList<FileFilter>) override {
+  QCoro::Task<QStringList> openFiles(QString, QList<FileFilter>, FileDialogFolder) override {
     ++calls;
     co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     QStringList copy = answer;
     co_return copy;
   }
-  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QList<FileFilter>) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> saveFile(QString, QString, QList<FileFilter>, FileDialogFolder) override {
+    co_return std::nullopt;
+  }
   QStringList answer;
   int calls = 0;
 };

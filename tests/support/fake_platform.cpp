@@ -27,16 +27,17 @@ QCoro::Task<> FakeSecureStore::remove(QString key) {
   co_return;
 }
 
-QCoro::Task<std::optional<QString>> FakeFileDialogs::openFile(QString title, QList<FileFilter> filters) {
-  calls << Call{QStringLiteral("openFile"), title, QString(), filters};
+QCoro::Task<std::optional<QString>> FakeFileDialogs::openFile(QString title, QList<FileFilter> filters,
+                                                              FileDialogFolder folder) {
+  calls << Call{QStringLiteral("openFile"), title, QString(), filters, folder};
   if (nextOpenFile.empty()) co_return std::nullopt;
   auto answer = nextOpenFile.front();
   nextOpenFile.pop_front();
   co_return answer;
 }
 
-QCoro::Task<QStringList> FakeFileDialogs::openFiles(QString title, QList<FileFilter> filters) {
-  calls << Call{QStringLiteral("openFiles"), title, QString(), filters};
+QCoro::Task<QStringList> FakeFileDialogs::openFiles(QString title, QList<FileFilter> filters, FileDialogFolder folder) {
+  calls << Call{QStringLiteral("openFiles"), title, QString(), filters, folder};
   if (nextOpenFiles.empty()) co_return QStringList();
   auto answer = nextOpenFiles.front();
   nextOpenFiles.pop_front();
@@ -44,8 +45,8 @@ QCoro::Task<QStringList> FakeFileDialogs::openFiles(QString title, QList<FileFil
 }
 
 QCoro::Task<std::optional<QString>> FakeFileDialogs::saveFile(QString title, QString suggestedName,
-                                                              QList<FileFilter> filters) {
-  calls << Call{QStringLiteral("saveFile"), title, suggestedName, filters};
+                                                              QList<FileFilter> filters, FileDialogFolder folder) {
+  calls << Call{QStringLiteral("saveFile"), title, suggestedName, filters, folder};
   if (nextSaveFile.empty()) co_return std::nullopt;
   auto answer = nextSaveFile.front();
   nextSaveFile.pop_front();

@@ -39,10 +39,11 @@ class FakeSecureStore final : public SecureStore {
 
 class FakeFileDialogs final : public FileDialogs {
  public:
-  QCoro::Task<std::optional<QString>> openFile(QString title, QList<FileFilter> filters) override;
-  QCoro::Task<QStringList> openFiles(QString title, QList<FileFilter> filters) override;
-  QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
-                                               QList<FileFilter> filters) override;
+  QCoro::Task<std::optional<QString>> openFile(QString title, QList<FileFilter> filters,
+                                               FileDialogFolder folder) override;
+  QCoro::Task<QStringList> openFiles(QString title, QList<FileFilter> filters, FileDialogFolder folder) override;
+  QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QList<FileFilter> filters,
+                                               FileDialogFolder folder) override;
 
   // Answers handed out in order; an empty queue answers "cancelled".
   std::deque<std::optional<QString>> nextOpenFile;
@@ -54,6 +55,7 @@ class FakeFileDialogs final : public FileDialogs {
     QString title;
     QString suggestedName;
     QList<FileFilter> filters;
+    FileDialogFolder folder = FileDialogFolder::Documents;
   };
   QList<Call> calls;
 };

@@ -1,15 +1,24 @@
 #include "platform/desktop_services.h"
 
+#include "core/database/app_database.h"
+#include "core/utils/app_paths.h"
+#include "core/utils/documents_folder_lock.h"
+#include "platform/name_only_icon_provider.h"
+
 #include <qcoro/qcorosignal.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QNetworkInformation>
 #include <QScreen>
+#include <QStandardPaths>
 
 namespace tw {
 
@@ -63,14 +72,66 @@ QString nameFilters(const QList<FileFilter>& filters) {
   return parts.join(QStringLiteral(";;"));
 }
 
+// The files SQLite and the one-program lock keep in the documents folder.
+const QStringList& programFileNames() {
+  static const QStringList names{
+      QString::fromLatin1(AppDatabase::kFileName),
+      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-wal"),
+      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-shm"),
+      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-journal"),
+      QString::fromLatin1(DocumentsFolderLock::kFileName),
+  };
+  return names;
+}
+
+// Qt's own widgets (never the desktop's dialog, which would read the files it
+// lists in this process), with types told from names alone. A choice of the
+// program's own database files is refused: copying a report over them, or
+// reading them as a photo, would break the open database.
+class ProgramFileDialog final : public QFileDialog {
+ public:
+  ProgramFileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    // Before any folder is listed with Qt's provider, which reads files.
+    setIconProvider(NameOnlyIconProvider::shared());
+  }
+
+  void accept() override {
+    for (const QString& path : selectedFiles()) {
+      if (!isProgramFile(path)) continue;
+      auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                  QStringLiteral("%1 holds Tidewick's own data and cannot be chosen here. "
+                                                 "Choose another file.")
+                                      .arg(QFileInfo(path).fileName()),
+                                  QMessageBox::Ok, this);
+      box->setObjectName(QStringLiteral("programFileMessageBox"));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  static bool isProgramFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!programFileNames().contains(info.fileName())) return false;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && folder == QFileInfo(AppPaths::documentsDir()).canonicalFilePath();
+  }
+};
+
 // Shows a file dialog without a nested event loop and waits for its answer.
 QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFilter> filters,
-                                   QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, QString suggested) {
-  auto* dialog = new QFileDialog(parent, title);
+                                   QFileDialog::AcceptMode mode, QFileDialog::FileMode fileMode, QString suggested,
+                                   FileDialogFolder folder) {
+  auto* dialog = new ProgramFileDialog(parent, title);
+  dialog->setObjectName(QStringLiteral("fileDialog"));
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(fileMode);
   if (!filters.isEmpty()) dialog->setNameFilter(nameFilters(filters));
+  dialog->setDirectory(fileDialogStartFolder(folder));
   if (!suggested.isEmpty()) dialog->selectFile(suggested);
   QPointer<QFileDialog> guard(dialog);
   dialog->open();
@@ -85,23 +146,37 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
 
 }  // namespace
 
+QString fileDialogStartFolder(FileDialogFolder folder) {
+  QStandardPaths::StandardLocation location = QStandardPaths::DocumentsLocation;
+  switch (folder) {
+    case FileDialogFolder::Pictures: location = QStandardPaths::PicturesLocation; break;
+    case FileDialogFolder::Downloads: location = QStandardPaths::DownloadLocation; break;
+    case FileDialogFolder::Documents: location = QStandardPaths::DocumentsLocation; break;
+  }
+  const QString path = QStandardPaths::writableLocation(location);
+  return !path.isEmpty() && QFileInfo(path).isDir() ? path : QDir::homePath();
+}
+
 DesktopFileDialogs::DesktopFileDialogs(QMainWindow* window) : window_(window) {}
 
-QCoro::Task<std::optional<QString>> DesktopFileDialogs::openFile(QString title, QList<FileFilter> filters) {
-  const QStringList files =
-      co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, QString());
+QCoro::Task<std::optional<QString>> DesktopFileDialogs::openFile(QString title, QList<FileFilter> filters,
+                                                                 FileDialogFolder folder) {
+  const QStringList files = co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen,
+                                               QFileDialog::ExistingFile, QString(), folder);
   if (files.isEmpty()) co_return std::nullopt;
   co_return files.first();
 }
 
-QCoro::Task<QStringList> DesktopFileDialogs::openFiles(QString title, QList<FileFilter> filters) {
-  co_return co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, QString());
+QCoro::Task<QStringList> DesktopFileDialogs::openFiles(QString title, QList<FileFilter> filters,
+                                                       FileDialogFolder folder) {
+  co_return co_await runDialog(window_, title, filters, QFileDialog::AcceptOpen, QFileDialog::ExistingFiles, QString(),
+                               folder);
 }
 
 QCoro::Task<std::optional<QString>> DesktopFileDialogs::saveFile(QString title, QString suggestedName,
-                                                                 QList<FileFilter> filters) {
+                                                                 QList<FileFilter> filters, FileDialogFolder folder) {
   const QStringList files =
-      co_await runDialog(window_, title, filters, QFileDialog::AcceptSave, QFileDialog::AnyFile, suggestedName);
+      co_await runDialog(window_, title, filters, QFileDialog::AcceptSave, QFileDialog::AnyFile, suggestedName, folder);
   if (files.isEmpty()) co_return std::nullopt;
   co_return files.first();
 }

@@ -40,13 +40,21 @@ class DesktopScreenInfo final : public ScreenInfo {
   std::optional<QPoint> cursorPosition() const override;
 };
 
+// The folder a dialog opens in: the user's Pictures, Downloads or Documents
+// folder, or the home folder where that one does not exist.
+QString fileDialogStartFolder(FileDialogFolder folder);
+
+// Qt's file dialog (objectName "fileDialog"), never the desktop's own: it
+// tells files apart by name only, so listing the documents folder leaves the
+// database's locks alone, and it refuses the database's own files.
 class DesktopFileDialogs final : public FileDialogs {
  public:
   explicit DesktopFileDialogs(QMainWindow* window);
-  QCoro::Task<std::optional<QString>> openFile(QString title, QList<FileFilter> filters) override;
-  QCoro::Task<QStringList> openFiles(QString title, QList<FileFilter> filters) override;
-  QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName,
-                                               QList<FileFilter> filters) override;
+  QCoro::Task<std::optional<QString>> openFile(QString title, QList<FileFilter> filters,
+                                               FileDialogFolder folder) override;
+  QCoro::Task<QStringList> openFiles(QString title, QList<FileFilter> filters, FileDialogFolder folder) override;
+  QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QList<FileFilter> filters,
+                                               FileDialogFolder folder) override;
 
  private:
   QPointer<QMainWindow> window_;

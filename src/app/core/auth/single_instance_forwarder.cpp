@@ -1,24 +1,82 @@
 #include "core/auth/single_instance_forwarder.h"
 
+#include "core/utils/app_paths.h"
 #include "core/utils/log.h"
 
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace tw {
 namespace {
 
-const QString kCallbackTag = QStringLiteral("[AuthCallback]");
+const QString kInstanceTag = QStringLiteral("[Instance]");
+const QByteArray kRoutePrefix = QByteArrayLiteral("route ");
+const QByteArray kAnswer = QByteArrayLiteral("ok\n");
+
+bool isOneLine(const QString& text) { return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')); }
+
+// The request as sent. A part that is not one line (or not a "tidewick:"
+// address) is left out, and so is everything when the whole would be too
+// long: the running program then only comes to the front.
+QByteArray encode(const StartRequest& request) {
+  QByteArray message;
+  if (!request.route.isEmpty() && isOneLine(request.route)) message += kRoutePrefix + request.route.toUtf8() + '\n';
+  const QString callback = request.callback.trimmed();
+  if (!callback.isEmpty() && isOneLine(callback) && SingleInstanceForwarder::isCallbackAddress(callback)) {
+    message += callback.toUtf8() + '\n';
+  }
+  message += '\n';
+  return message.size() <= SingleInstanceForwarder::kMaxMessageBytes ? message : QByteArrayLiteral("\n");
+}
+
+// Connects and writes message; the socket stays open for an answer.
+bool send(QLocalSocket& socket, const QString& serverName, const QByteArray& message, int timeoutMs) {
+  socket.connectToServer(serverName);
+  if (!socket.waitForConnected(timeoutMs)) return false;
+  socket.write(message);
+  while (socket.bytesToWrite() > 0) {
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  }
+  return true;
+}
+
+// The request in the lines before the empty one; none when a line is neither
+// a route nor a callback address, or either comes twice.
+std::optional<StartRequest> parse(const QByteArray& body) {
+  StartRequest request;
+  if (body.isEmpty()) return request;
+  for (const QByteArray& line : body.split('\n')) {
+    if (line.startsWith(kRoutePrefix)) {
+      if (!request.route.isEmpty()) return std::nullopt;
+      request.route = QString::fromUtf8(line.mid(kRoutePrefix.size()));
+      if (request.route.isEmpty()) return std::nullopt;
+      continue;
+    }
+    const QString text = QString::fromUtf8(line);
+    if (!request.callback.isEmpty() || !SingleInstanceForwarder::isCallbackAddress(text)) return std::nullopt;
+    request.callback = text.trimmed();
+  }
+  return request;
+}
 
 }  // namespace
 
-QString SingleInstanceForwarder::defaultServerName() {
+QString SingleInstanceForwarder::serverNameFor(const QString& documentsFolder) {
+  QString canonical = QFileInfo(documentsFolder).canonicalFilePath();
+  if (canonical.isEmpty()) canonical = QFileInfo(documentsFolder).absoluteFilePath();
+  const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256);
   QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + QStringLiteral("/tidewick-auth");
+  return folder + QStringLiteral("/tidewick-") + QString::fromLatin1(digest.toHex().left(16));
 }
+
+QString SingleInstanceForwarder::defaultServerName() { return serverNameFor(AppPaths::documentsDir()); }
 
 SingleInstanceForwarder::SingleInstanceForwarder(QString serverName, QObject* parent)
     : QObject(parent), serverName_(std::move(serverName)) {
@@ -34,12 +92,12 @@ bool SingleInstanceForwarder::listen() {
   probe.connectToServer(serverName_);
   if (probe.waitForConnected(500)) {
     probe.abort();
-    logLine(kCallbackTag, QStringLiteral("another Tidewick receives sign-in callbacks"));
+    logLine(kInstanceTag, QStringLiteral("another Tidewick listens for later starts on this documents folder"));
     return false;
   }
   QLocalServer::removeServer(serverName_);  // left by a program that is gone
   if (server_.listen(serverName_)) return true;
-  logLine(kCallbackTag, QStringLiteral("cannot listen for sign-in callbacks: %1").arg(server_.errorString()));
+  logLine(kInstanceTag, QStringLiteral("cannot listen for later starts: %1").arg(server_.errorString()));
   return false;
 }
 
@@ -55,20 +113,49 @@ std::optional<QString> SingleInstanceForwarder::callbackArgument(const QStringLi
   return std::nullopt;
 }
 
-bool SingleInstanceForwarder::forward(const QString& serverName, const QString& callback, int timeoutMs) {
-  if (!isCallbackAddress(callback)) return false;
-  const QByteArray message = callback.trimmed().toUtf8() + '\n';
-  if (message.size() > kMaxMessageBytes) return false;
+SingleInstanceForwarder::HandOver SingleInstanceForwarder::handOver(const QString& serverName,
+                                                                    const StartRequest& request, int timeoutMs) {
+  const QByteArray message = encode(request);
+  // A program that has just taken the folder may not listen yet: a start
+  // right beside it (a double click) tries for a moment.
+  QDeadlineTimer appearing(1000);
   QLocalSocket socket;
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(timeoutMs)) return false;
+  while (true) {
+    socket.connectToServer(serverName);
+    if (socket.waitForConnected(timeoutMs)) break;
+    socket.abort();
+    if (appearing.hasExpired()) return HandOver::NoProgram;
+    QThread::msleep(50);
+  }
   socket.write(message);
   while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    if (!socket.waitForBytesWritten(timeoutMs)) return HandOver::NoAnswer;
   }
+  QDeadlineTimer answering(timeoutMs);
+  QByteArray answer;
+  while (!answer.contains('\n') && answer.size() <= kAnswer.size()) {
+    if (!socket.waitForReadyRead(static_cast<int>(answering.remainingTime()))) break;
+    answer += socket.readAll();
+  }
+  socket.abort();
+  return answer.startsWith(kAnswer) ? HandOver::Delivered : HandOver::NoAnswer;
+}
+
+bool SingleInstanceForwarder::forward(const QString& serverName, const QString& callback, int timeoutMs) {
+  if (!isCallbackAddress(callback) || !isOneLine(callback.trimmed())) return false;
+  const QByteArray message = encode(StartRequest{QString(), callback});
+  if (message.size() <= 1) return false;  // too long to send
+  QLocalSocket socket;
+  if (!send(socket, serverName, message, timeoutMs)) return false;
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
   return true;
+}
+
+void SingleInstanceForwarder::deliver(const StartRequest& request) {
+  if (!request.callback.isEmpty()) Q_EMIT callbackReceived(QUrl(request.callback));
+  if (!request.route.isEmpty()) Q_EMIT routeRequested(request.route);
+  Q_EMIT activationRequested();
 }
 
 void SingleInstanceForwarder::acceptConnections() {
@@ -80,27 +167,30 @@ void SingleInstanceForwarder::acceptConnections() {
     auto take = [this, guard, buffer, finished]() {
       if (!guard || *finished) return;
       buffer->append(guard->readAll());
-      const qsizetype end = buffer->indexOf('\n');
+      // The request ends at its first empty line.
+      const qsizetype end = buffer->startsWith('\n') ? 0 : buffer->indexOf("\n\n");
       if (end < 0 && buffer->size() <= kMaxMessageBytes && guard->state() == QLocalSocket::ConnectedState) {
         return;  // wait for the rest
       }
       *finished = true;
-      const QByteArray line = end >= 0 ? buffer->left(end) : QByteArray();
+      std::optional<StartRequest> request;
+      if (end >= 0 && end < kMaxMessageBytes) request = parse(buffer->left(end));
+      if (request) {
+        logLine(kInstanceTag, QStringLiteral("took the request of a later start"));
+        // Answered before it is carried out: the later start only waits
+        // for the request to have arrived.
+        guard->write(kAnswer);
+        guard->flush();
+      } else {
+        logLine(kInstanceTag, QStringLiteral("dropped a malformed message from a later start"));
+      }
       guard->disconnectFromServer();
-      guard->deleteLater();
-      if (line.isEmpty() || line.size() > kMaxMessageBytes) {
-        logLine(kCallbackTag, QStringLiteral("dropped a malformed callback message"));
-        return;
-      }
-      const QString text = QString::fromUtf8(line);
-      if (!isCallbackAddress(text)) {
-        logLine(kCallbackTag, QStringLiteral("dropped a message that is not a sign-in callback"));
-        return;
-      }
-      Q_EMIT callbackReceived(QUrl(text.trimmed()));
+      if (guard->state() == QLocalSocket::UnconnectedState) guard->deleteLater();
+      if (request) deliver(*request);
     };
     connect(socket, &QLocalSocket::readyRead, this, take);
     connect(socket, &QLocalSocket::disconnected, this, take);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (socket->bytesAvailable() > 0) take();
   }
 }

@@ -1,14 +1,26 @@
 #pragma once
-// Hands a browser sign-in callback to the running program.
+// Hands what a later start of Tidewick asks for to the program already
+// running on the same documents folder.
 //
-// The desktop entry registers Tidewick for "tidewick:" addresses, so the
-// browser's final redirect starts a second program with the callback address
-// as its argument. That start forwards the address over a local socket to the
-// running program (which listens here) and exits.
+// One Tidewick runs per documents folder (DocumentsFolderLock). A later start
+// on that folder does not open the database: it sends its request over a
+// local socket to the running program (which listens here) and exits. The
+// request carries a route to open ("--open-route <name>") and a browser
+// sign-in callback ("tidewick://auth?…", the browser's final redirect starts
+// the program with it, see packaging/tidewick.desktop); the running program
+// opens the route, passes the callback to the sign-in waiting for it, comes
+// to the front and answers "ok".
 //
-// The socket lives in the user's runtime folder and only the same user may
-// connect. What arrives is bounded in size and must be a "tidewick:" address;
-// anything else is dropped. Addresses are never logged.
+// The socket's name depends on the documents folder, so programs on two
+// folders run side by side. It lives in the user's runtime folder and only
+// the same user may connect. What arrives is bounded in size and must be one
+// of the two kinds of line below; anything else is dropped. Callback
+// addresses are never logged.
+//
+// A request is UTF-8 lines, ended by an empty line:
+//   route <name>
+//   tidewick://auth?code=…&state=…
+// Both are optional; an empty request only brings the window to the front.
 
 #include <QLocalServer>
 #include <QObject>
@@ -20,13 +32,23 @@
 
 namespace tw {
 
+// What a later start asks of the running program.
+struct StartRequest {
+  QString route;     // a route of the table; empty: none
+  QString callback;  // a "tidewick:" address; empty: none
+};
+
 class SingleInstanceForwarder : public QObject {
   Q_OBJECT
  public:
   static constexpr const char* kScheme = "tidewick";
   static constexpr int kMaxMessageBytes = 8192;
+  static constexpr int kAnswerTimeoutMs = 5000;
 
-  // "<runtime folder>/tidewick-auth".
+  // "<runtime folder>/tidewick-" and 16 hex digits of the SHA-256 of the
+  // folder's canonical path.
+  static QString serverNameFor(const QString& documentsFolder);
+  // The name for the program's documents folder (AppPaths::documentsDir()).
   static QString defaultServerName();
 
   explicit SingleInstanceForwarder(QString serverName = defaultServerName(), QObject* parent = nullptr);
@@ -41,16 +63,31 @@ class SingleInstanceForwarder : public QObject {
   static std::optional<QString> callbackArgument(const QStringList& arguments);
   static bool isCallbackAddress(const QString& text);
 
-  // Sends callback to the program listening on serverName; true once it was
-  // handed over. Blocks for at most timeoutMs (used before the event loop
-  // runs, by a start that exits right after).
+  enum class HandOver {
+    Delivered,  // the running program answered: it has the request
+    NoProgram,  // nothing listens on the name
+    NoAnswer,   // something listens but did not answer in time (a program that hangs)
+  };
+  // Sends request to the program listening on serverName and waits for its
+  // answer. Blocks for at most about timeoutMs per step (used before the
+  // event loop runs, by a start that exits right after). A part that cannot
+  // be sent (a route of several lines, an address that is not a "tidewick:"
+  // one, a request over kMaxMessageBytes) is left out.
+  static HandOver handOver(const QString& serverName, const StartRequest& request, int timeoutMs = kAnswerTimeoutMs);
+
+  // Sends a request carrying callback and does not wait for the answer;
+  // true once it was written.
   static bool forward(const QString& serverName, const QString& callback, int timeoutMs = 3000);
 
  Q_SIGNALS:
   void callbackReceived(QUrl callback);
+  void routeRequested(QString route);
+  // After each complete request, following the two above.
+  void activationRequested();
 
  private:
   void acceptConnections();
+  void deliver(const StartRequest& request);
 
   QString serverName_;
   QLocalServer server_;

@@ -51,7 +51,8 @@ QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool a
   const QPointer<QObject> caller(screen);
   if (!caller) co_return QStringList();
   std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();
-  QStringList picked = co_await dialogs->openFiles(QStringLiteral("Add Photos"), fileFilters());
+  QStringList picked =
+      co_await dialogs->openFiles(QStringLiteral("Add Photos"), fileFilters(), FileDialogFolder::Pictures);
   picked.removeAll(QString());
   if (!caller) co_return QStringList();
 
@@ -71,7 +72,8 @@ QCoro::Task<std::optional<QString>> PhotoAcquisition::acquireForReplace(QObject*
   const QPointer<QObject> caller(screen);
   if (!caller) co_return std::nullopt;
   std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();
-  const std::optional<QString> picked = co_await dialogs->openFile(QStringLiteral("Replace Photo"), fileFilters());
+  const std::optional<QString> picked =
+      co_await dialogs->openFile(QStringLiteral("Replace Photo"), fileFilters(), FileDialogFolder::Pictures);
   if (!picked || picked->isEmpty()) co_return std::nullopt;
   bool failedPdf = false;
   const std::optional<QString> stored = co_await storePick(*picked, folder, &failedPdf);

@@ -65,7 +65,8 @@ QCoro::Task<> CompanyConfigController::chooseLogo() {
       FileFilter{QStringLiteral("Images"),
                  {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
                   QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("bmp")}}};
-  const std::optional<QString> path = co_await platform<FileDialogs>().openFile(QStringLiteral("Choose logo"), filters);
+  const std::optional<QString> path =
+      co_await platform<FileDialogs>().openFile(QStringLiteral("Choose logo"), filters, FileDialogFolder::Pictures);
   if (!path || path->isEmpty() || !self) co_return;
   QByteArray bytes = co_await CompanyConfigService::readImageFile(*path);
   if (!self) co_return;

@@ -209,7 +209,8 @@ namespace {
 QCoro::Task<std::optional<QString>> handOver(QString temporaryPath, QString title, bool* keep) {
   const QList<FileFilter> noFilter;
   const QString suggested = QFileInfo(temporaryPath).fileName();
-  const std::optional<QString> chosen = co_await platform<FileDialogs>().saveFile(title, suggested, noFilter);
+  const std::optional<QString> chosen =
+      co_await platform<FileDialogs>().saveFile(title, suggested, noFilter, FileDialogFolder::Documents);
   if (!chosen) co_return std::nullopt;
   if (sameFile(temporaryPath, *chosen)) {
     *keep = true;

@@ -144,7 +144,8 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
   const QList<FileFilter> filters{
       FileFilter{QStringLiteral("Tidewick files"), {QStringLiteral("twjob"), QStringLiteral("twbackup")}}};
   const QString dialogTitle = QStringLiteral("Import job or backup");
-  const std::optional<QString> chosen = co_await platform<FileDialogs>().openFile(dialogTitle, filters);
+  const std::optional<QString> chosen =
+      co_await platform<FileDialogs>().openFile(dialogTitle, filters, FileDialogFolder::Downloads);
   if (!chosen || !screen) co_return;
   const QString path = *chosen;
   if (!isBundleFileName(path)) {

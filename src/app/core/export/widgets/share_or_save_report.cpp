@@ -16,7 +16,8 @@ QCoro::Task<ShareOrSaveOutcome> shareOrSaveReport(QPointer<QWidget> context, QSt
   QPointer<NoticeArea> notices = context ? NoticeArea::of(context) : nullptr;
   const QString suggestedName = QFileInfo(path).fileName();
   const QList<FileFilter> noFilter;
-  const std::optional<QString> chosen = co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter);
+  const std::optional<QString> chosen =
+      co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter, FileDialogFolder::Documents);
   if (!chosen) co_return ShareOrSaveOutcome::Cancelled;
 
   QString message;

@@ -292,7 +292,7 @@ QCoro::Task<> JobCardScreen::addGeneralPhoto() {
 QCoro::Task<QStringList> JobCardScreen::pickImages(bool gallery) {
   FileDialogs& dialogs = platform<FileDialogs>();
   const QString title = gallery ? QStringLiteral("Pick from Gallery") : QStringLiteral("Pick from Files");
-  const QStringList picked = co_await dialogs.openFiles(title, kImageFilters);
+  const QStringList picked = co_await dialogs.openFiles(title, kImageFilters, FileDialogFolder::Pictures);
   QStringList paths;
   for (const QString& path : picked)
     if (!path.isEmpty()) paths << path;

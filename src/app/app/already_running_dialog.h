@@ -1,0 +1,32 @@
+#pragma once
+// What a start shows when another Tidewick already runs on the same
+// documents folder and did not answer when asked to take this start's
+// request: "Tidewick is already running", the folder, what to do, "Close".
+// Two programs on one folder would overwrite each other's work, so this
+// start ends without opening anything.
+
+#include <QDialog>
+#include <QString>
+
+namespace tw {
+
+class AlreadyRunningDialog : public QDialog {
+  Q_OBJECT
+ public:
+  explicit AlreadyRunningDialog(const QString& documentsFolder, QWidget* parent = nullptr);
+
+  static QString title() { return QStringLiteral("Tidewick is already running"); }
+  // The sentence above the folder and the advice below it.
+  static QString lead() {
+    return QStringLiteral("Another Tidewick is working on this documents folder and did not answer:");
+  }
+  static QString advice() {
+    return QStringLiteral(
+        "Only one Tidewick can use a documents folder at a time. Switch to its window. If it does not respond, "
+        "close it and start Tidewick again.");
+  }
+  // The whole text on lines of their own (also printed to the console).
+  static QString text(const QString& documentsFolder);
+};
+
+}  // namespace tw

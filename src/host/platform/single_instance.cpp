@@ -1,0 +1,61 @@
+#include "platform/single_instance.h"
+
+#include "app/already_running_dialog.h"
+#include "core/auth/auth_callback_inbox.h"
+#include "core/auth/single_instance_forwarder.h"
+#include "core/utils/app_paths.h"
+#include "main_desktop.h"
+
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdio>
+
+namespace tw {
+
+int forwardSignInCallback(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const std::optional<QString> callback = SingleInstanceForwarder::callbackArgument(arguments);
+  if (!callback) return -1;
+  QCoreApplication forwarding(argc, argv);
+  const auto handed = SingleInstanceForwarder::handOver(SingleInstanceForwarder::defaultServerName(),
+                                                        StartRequest{QString(), *callback});
+  if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;
+  std::fprintf(stderr, "No running Tidewick is waiting for this sign-in. Start Tidewick and sign in again.\n");
+  return 1;
+}
+
+int handToRunningProgram(const QStringList& arguments, const QString& documentsFolder) {
+  StartRequest request;
+  request.route = openRouteArgument(arguments);
+  const auto handed =
+      SingleInstanceForwarder::handOver(SingleInstanceForwarder::serverNameFor(documentsFolder), request);
+  if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;
+  std::fprintf(stderr, "%s\n", qPrintable(AlreadyRunningDialog::text(documentsFolder)));
+  AlreadyRunningDialog dialog(documentsFolder);
+  // Nothing else runs in this start: the dialog is all it shows.
+  dialog.exec();
+  return kAlreadyRunningExitCode;
+}
+
+std::unique_ptr<SingleInstanceForwarder> listenForLaterStarts(QMainWindow* window, const QString& documentsFolder) {
+  auto forwarder = std::make_unique<SingleInstanceForwarder>(SingleInstanceForwarder::serverNameFor(documentsFolder));
+  QObject::connect(forwarder.get(), &SingleInstanceForwarder::callbackReceived, &AuthCallbackInbox::shared(),
+                   &AuthCallbackInbox::deliver);
+  QPointer<QMainWindow> guard(window);
+  QObject::connect(forwarder.get(), &SingleInstanceForwarder::routeRequested, window,
+                   [guard](const QString& route) { openRequestedRoute(guard, route); });
+  QObject::connect(forwarder.get(), &SingleInstanceForwarder::activationRequested, window, [guard]() {
+    if (!guard) return;
+    if (guard->isMinimized()) guard->setWindowState(guard->windowState() & ~Qt::WindowMinimized);
+    guard->show();
+    guard->raise();
+    guard->activateWindow();
+  });
+  forwarder->listen();
+  return forwarder;
+}
+
+}  // namespace tw

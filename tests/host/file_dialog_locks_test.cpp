@@ -1,0 +1,295 @@
+// The program's file dialogs over a documents folder whose database is open:
+// each dialog lists the folder and closes, and then a second process finds
+// the program's locks on the database still in place and cannot take the
+// write-ahead log away from it. Also where each dialog opens, and that the
+// database's own files cannot be chosen.
+
+#include "core/company/company_config_service.h"
+#include "core/database/app_database.h"
+#include "core/export/widgets/bundle_import_flow.h"
+#include "core/export/widgets/share_or_save_report.h"
+#include "core/photos/photo_acquisition.h"
+#include "features/settings/company_config_controller.h"
+#include "modules/draft_survey/draft_survey_manifest.h"
+#include "modules/hold_condition/repository/hold_condition_database_module.h"
+#include "modules/steel_coil/v2/repository/coil_database_module.h"
+#include "modules/stowage/stowage_manifest.h"
+#include "platform/desktop_services.h"
+#include "platform/name_only_icon_provider.h"
+#include "platform/platform_registry.h"
+#include "qt_printers.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+// What the probe process reported, key by key.
+QHash<QString, QString> runLockProbe(const QString& database, const QString& query) {
+  QProcess probe;
+  probe.start(QStringLiteral(TW_LOCK_PROBE_PROGRAM), {database, query});
+  QHash<QString, QString> report;
+  if (!probe.waitForFinished(30000)) return report;
+  for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+    const qsizetype eq = line.indexOf('=');
+    if (eq > 0) report.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+  }
+  return report;
+}
+
+// One dialog of the program, opened the way its caller opens it.
+struct ProgramDialog {
+  const char* name;
+  std::function<QCoro::Task<>(QWidget* screen, const QString& reportPath)> open;
+  QFileDialog::AcceptMode mode;
+  FileDialogFolder folder;
+};
+
+QCoro::Task<> importJob(QWidget* screen, QString) { co_await importFromFileFlow(screen); }
+QCoro::Task<> saveReport(QWidget* screen, QString report) {
+  co_await shareOrSaveReport(screen, report, QStringLiteral("Inspection Report"));
+}
+QCoro::Task<> saveBundle(QWidget*, QString) {
+  const QList<FileFilter> noFilter;
+  co_await platform<FileDialogs>().saveFile(QStringLiteral("Tidewick job"), QStringLiteral("Job_Vessel.twjob"),
+                                            noFilter, FileDialogFolder::Documents);
+}
+QCoro::Task<> addPhotos(QWidget* screen, QString) {
+  co_await PhotoAcquisition::acquireForAdd(screen, false, false, std::nullopt, QStringLiteral("photos/1/job/general"));
+}
+QCoro::Task<> replacePhoto(QWidget* screen, QString) {
+  co_await PhotoAcquisition::acquireForReplace(screen, false, false, QStringLiteral("photos/1/job/general"));
+}
+QCoro::Task<> chooseLogo(QWidget*, QString) {
+  CompanyConfigController controller;
+  co_await controller.chooseLogo();
+}
+QCoro::Task<> pickLabelImages(QWidget*, QString) {
+  const QList<FileFilter> images{FileFilter{QStringLiteral("Images"), {QStringLiteral("jpg"), QStringLiteral("png")}}};
+  co_await platform<FileDialogs>().openFiles(QStringLiteral("Pick from Files"), images, FileDialogFolder::Pictures);
+}
+
+void PrintTo(const ProgramDialog& dialog, std::ostream* out) { *out << dialog.name; }
+
+const ProgramDialog kProgramDialogs[] = {
+    {"ImportJob", importJob, QFileDialog::AcceptOpen, FileDialogFolder::Downloads},
+    {"SaveReport", saveReport, QFileDialog::AcceptSave, FileDialogFolder::Documents},
+    {"SaveJobBundle", saveBundle, QFileDialog::AcceptSave, FileDialogFolder::Documents},
+    {"AddPhotos", addPhotos, QFileDialog::AcceptOpen, FileDialogFolder::Pictures},
+    {"ReplacePhoto", replacePhoto, QFileDialog::AcceptOpen, FileDialogFolder::Pictures},
+    {"ChooseLogo", chooseLogo, QFileDialog::AcceptOpen, FileDialogFolder::Pictures},
+    {"PickLabelImages", pickLabelImages, QFileDialog::AcceptOpen, FileDialogFolder::Pictures},
+};
+
+QString folderName(FileDialogFolder folder) {
+  switch (folder) {
+    case FileDialogFolder::Pictures: return QStringLiteral("Pictures");
+    case FileDialogFolder::Downloads: return QStringLiteral("Downloads");
+    case FileDialogFolder::Documents: return QStringLiteral("Documents");
+  }
+  return {};
+}
+
+QFileDialog* shownFileDialog() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
+  }
+  return nullptr;
+}
+
+// The real dialogs over a documents folder holding the program's database
+// with every module's tables, in a home whose Documents, Downloads and
+// Pictures folders are the test's own.
+class FileDialogLocksTest : public TidewickTest {
+ protected:
+  FileDialogLocksTest() {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) saved_.insert(name, qgetenv(name));
+    qputenv("HOME", QFile::encodeName(home_.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home_.path() + QStringLiteral("/.config")));
+    for (const char* folder : {"Documents", "Downloads", "Pictures"}) QDir(home_.path()).mkpath(folder);
+    PlatformRegistry::instance().add<FileDialogs>(std::make_shared<DesktopFileDialogs>(&window));
+    window.resize(1000, 700);
+    window.show();
+
+    database.registerModule(draftSurveyManifest(database).databaseModule);
+    database.registerModule(stowageManifest(database).databaseModule);
+    database.registerModule(std::make_shared<coil::CoilDatabaseModule>());
+    database.registerModule(std::make_shared<HoldConditionDatabaseModule>());
+    database.initialize();
+  }
+  ~FileDialogLocksTest() override {
+    for (auto it = saved_.constBegin(); it != saved_.constEnd(); ++it) qputenv(it.key().constData(), it.value());
+  }
+
+  void addJob(const QString& name) {
+    database.database().execute(
+        QStringLiteral("INSERT INTO jobs (name, date, cargo_type, mode, status, created_at, updated_at) "
+                       "VALUES (?, '2024-05-01', 'draft_survey', 'data', 'active', '2024-05-01T16:05:00.000Z', "
+                       "'2024-05-01T16:05:00.000Z')"),
+        {name});
+  }
+  QString home(const QString& folder) const { return home_.path() + QLatin1Char('/') + folder; }
+  QString databasePath() const { return env.path(QStringLiteral("tidewick_desktop.db")); }
+
+  // Points the shown dialog at the documents folder and waits until it has
+  // listed it.
+  void listDocumentsFolder(QFileDialog* dialog) {
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    bool loaded = false;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) {
+      if (QFileInfo(path).canonicalFilePath() == QFileInfo(env.documentsDir()).canonicalFilePath()) loaded = true;
+    });
+    dialog->setDirectory(env.documentsDir());
+    ASSERT_TRUE(waitUntil([&] { return loaded; }));
+    // The model takes in what was listed (types and icons of every file,
+    // also of those the name filter hides) on the next turns of the loop.
+    processEvents(20);
+  }
+
+  QTemporaryDir home_;
+  QHash<QByteArray, QByteArray> saved_;
+  QMainWindow window;
+  AppDatabase database{env.path(QStringLiteral("tidewick_desktop.db"))};
+};
+
+class EveryFileDialogTest : public FileDialogLocksTest, public ::testing::WithParamInterface<ProgramDialog> {};
+
+TEST_P(EveryFileDialogTest, ListingTheDocumentsFolderLeavesTheDatabaseLockedAgainstOtherProcesses) {
+  const ProgramDialog& param = GetParam();
+  const QString report = env.path(QStringLiteral("reports/job_1/Vessel_Report.docx"));
+  QDir().mkpath(QFileInfo(report).absolutePath());
+  QFile(report).open(QIODevice::WriteOnly);
+  addJob(QStringLiteral("before the dialog"));
+
+  QWidget screen(&window);
+  screen.show();
+  QCoro::Task<> opening = param.open(&screen, report);
+  ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; })) << param.name;
+  QFileDialog* dialog = shownFileDialog();
+  EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(dialog->acceptMode(), param.mode);
+  EXPECT_EQ(dialog->directory().absolutePath(), home(folderName(param.folder))) << param.name;
+  listDocumentsFolder(dialog);
+  dialog->reject();
+  awaitTask(std::move(opening));
+
+  // A second process: the program still holds SQLite's read lock on the
+  // database and the dead-man switch of its shared memory, so another
+  // connection neither resets the log's index nor, when it closes, takes
+  // itself for the last one and deletes the log.
+  const QString pid = QString::number(QCoreApplication::applicationPid());
+  const auto first = runLockProbe(databasePath(), QStringLiteral("SELECT name FROM jobs ORDER BY id DESC LIMIT 1"));
+  EXPECT_EQ(first.value("db_shared_holder"), pid) << param.name;
+  EXPECT_EQ(first.value("shm_dms_holder"), pid) << param.name;
+  EXPECT_EQ(first.value("query"), "before the dialog");
+  EXPECT_EQ(first.value("wal_after_close"), "1") << param.name;
+
+  // What the program writes afterwards reaches the file other processes read.
+  addJob(QStringLiteral("after the dialog"));
+  const auto second = runLockProbe(databasePath(), QStringLiteral("SELECT name FROM jobs ORDER BY id DESC LIMIT 1"));
+  EXPECT_EQ(second.value("query"), "after the dialog") << param.name;
+  EXPECT_EQ(second.value("db_shared_holder"), pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramDialogs, EveryFileDialogTest, ::testing::ValuesIn(kProgramDialogs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileDialogLocksTest, DialogsOpenInTheUsersFolderForWhatTheyAreForOrElseTheHomeFolder) {
+  EXPECT_EQ(fileDialogStartFolder(FileDialogFolder::Pictures), home("Pictures"));
+  EXPECT_EQ(fileDialogStartFolder(FileDialogFolder::Downloads), home("Downloads"));
+  EXPECT_EQ(fileDialogStartFolder(FileDialogFolder::Documents), home("Documents"));
+  ASSERT_TRUE(QDir(home("Downloads")).removeRecursively());
+  EXPECT_EQ(fileDialogStartFolder(FileDialogFolder::Downloads), home_.path());
+
+  // The save dialog suggests the caller's name in the Documents folder.
+  QCoro::Task<> saving = saveBundle(nullptr, QString());
+  ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; }));
+  QFileDialog* dialog = shownFileDialog();
+  EXPECT_EQ(dialog->windowTitle(), "Tidewick job");
+  EXPECT_EQ(dialog->selectedFiles(), QStringList{home("Documents") + QStringLiteral("/Job_Vessel.twjob")});
+  dialog->reject();
+  awaitTask(std::move(saving));
+}
+
+TEST_F(FileDialogLocksTest, TypesAreToldByNameWithoutOpeningTheFile) {
+  // A file nobody may read still gets its type from its name.
+  const QString unreadable = env.path(QStringLiteral("scan.pdf"));
+  QFile file(unreadable);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("%PDF-1.4");
+  file.close();
+  ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+  NameOnlyIconProvider provider;
+  EXPECT_EQ(provider.mimeTypeOf(QFileInfo(unreadable)).name(), "application/pdf");
+  EXPECT_EQ(provider.mimeTypeOf(QFileInfo(databasePath() + QStringLiteral("-wal"))).name(), "application/octet-stream");
+  EXPECT_EQ(provider.mimeTypeOf(QFileInfo(env.documentsDir())).name(), "inode/directory");
+  EXPECT_FALSE(provider.type(QFileInfo(unreadable)).isEmpty());
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// Copying a report over the live database, or reading its log as a photo,
+// would break the open database: such a choice is refused and the dialog
+// stays open.
+TEST_F(FileDialogLocksTest, TheDatabasesOwnFilesCannotBeChosen) {
+  addJob(QStringLiteral("kept"));
+  const QFileInfo before(databasePath());
+  struct Choice {
+    bool save;
+    QString name;
+  };
+  for (const Choice& choice : {Choice{true, QStringLiteral("tidewick_desktop.db")},
+                               Choice{false, QStringLiteral("tidewick_desktop.db-wal")}}) {
+    std::optional<QString> chosen = QStringLiteral("unset");
+    auto run = [](bool save, std::optional<QString>* out) -> QCoro::Task<> {
+      const QList<FileFilter> noFilter;
+      if (save) {
+        *out = co_await platform<FileDialogs>().saveFile(
+            QStringLiteral("Inspection Report"), QStringLiteral("Report.docx"), noFilter, FileDialogFolder::Documents);
+      } else {
+        *out = co_await platform<FileDialogs>().openFile(QStringLiteral("Replace Photo"), noFilter,
+                                                         FileDialogFolder::Pictures);
+      }
+    };
+    QCoro::Task<> choosing = run(choice.save, &chosen);
+    ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; }));
+    QFileDialog* dialog = shownFileDialog();
+    listDocumentsFolder(dialog);
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(nameField, nullptr);
+    nameField->clear();
+    QTest::keyClicks(nameField, choice.name);
+    QTest::keyClick(nameField, Qt::Key_Return);
+    processEvents(5);
+    auto* refusal = dialog->findChild<QMessageBox*>(QStringLiteral("programFileMessageBox"));
+    ASSERT_NE(refusal, nullptr) << choice.name.toStdString();
+    EXPECT_EQ(refusal->text(), choice.name +
+                                   " holds Tidewick's own data and cannot be chosen here. "
+                                   "Choose another file.");
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open for another choice";
+    refusal->accept();
+    dialog->reject();
+    awaitTask(std::move(choosing));
+    EXPECT_EQ(chosen, std::nullopt);
+  }
+  const QFileInfo after(databasePath());
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.lastModified(), before.lastModified());
+  EXPECT_EQ(database.database().query(QStringLiteral("SELECT name FROM jobs")).size(), 1u);
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace tw {
 namespace {
@@ -32,12 +33,17 @@ QString reasonForCode(int extendedCode) {
 
 }  // namespace
 
+JobGoneError::JobGoneError(long long jobId)
+    : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}
+
 QString writeFailureReason(std::exception_ptr error) {
   if (!error) return QStringLiteral("the change could not be stored.");
   try {
     std::rethrow_exception(error);
   } catch (const DatabaseError& e) {
     return reasonForCode(e.code());
+  } catch (const JobGoneError&) {
+    return QStringLiteral("the job no longer exists.");
   } catch (const std::logic_error& e) {
     if (std::strcmp(e.what(), AppDatabase::kNotInitializedMessage) == 0) {
       return QStringLiteral("the database is not open.");
@@ -45,6 +51,12 @@ QString writeFailureReason(std::exception_ptr error) {
   } catch (...) {
   }
   return QStringLiteral("the change could not be stored.");
+}
+
+QString writeFailurePhrase(std::exception_ptr error) {
+  QString reason = writeFailureReason(error);
+  if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  return reason;
 }
 
 QString userMessageForWriteFailure(std::exception_ptr error) {

@@ -13,8 +13,17 @@
 #include <QString>
 
 #include <exception>
+#include <stdexcept>
 
 namespace tw {
+
+// A write that found no row of its job: the job was deleted meanwhile (by
+// another window, a sync, a restore). Its reason is "the job no longer
+// exists.".
+class JobGoneError : public std::runtime_error {
+ public:
+  explicit JobGoneError(long long jobId);
+};
 
 // The lead-in of userMessageForWriteFailure.
 inline constexpr const char* kCouldNotSavePrefix = "Couldn't save — ";
@@ -26,6 +35,10 @@ inline constexpr const char* kCouldNotSavePrefix = "Couldn't save — ";
 // could not be written.", "the database is not open.", or "the change could
 // not be stored." for anything else.
 QString writeFailureReason(std::exception_ptr error);
+
+// The reason without its full stop, for a sentence that goes on: "Copy failed
+// - nothing was created (" + writeFailurePhrase(error) + ")".
+QString writeFailurePhrase(std::exception_ptr error);
 
 // "Couldn't save — " and the reason.
 QString userMessageForWriteFailure(std::exception_ptr error);

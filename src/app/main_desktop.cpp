@@ -92,25 +92,25 @@ StartupServices withDefaults(StartupServices s) {
   if (!s.crashLogger) s.crashLogger = &CrashLogger::instance();
   if (!s.registry) s.registry = &ModuleRegistry::instance();
   if (!s.database) s.database = &AppDatabase::instance();
-  if (!s.manifests) {
-    s.manifests = [](AppDatabase& database) {
-      return QList<ModuleManifest>{draftSurveyManifest(database), stowageManifest(database), toolsManifest()};
-    };
-  }
-  if (!s.databaseModules) {
-    s.databaseModules = [] {
-      return std::vector<std::shared_ptr<DatabaseModule>>{
-          std::make_shared<coil::CoilDatabaseModule>(),
-          std::make_shared<HoldConditionDatabaseModule>(),
-      };
-    };
-  }
+  if (!s.manifests) s.manifests = programManifests;
+  if (!s.databaseModules) s.databaseModules = programDatabaseModules;
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
   if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };
   return s;
 }
 
 }  // namespace
+
+QList<ModuleManifest> programManifests(AppDatabase& database) {
+  return QList<ModuleManifest>{draftSurveyManifest(database), stowageManifest(database), toolsManifest()};
+}
+
+std::vector<std::shared_ptr<DatabaseModule>> programDatabaseModules() {
+  return std::vector<std::shared_ptr<DatabaseModule>>{
+      std::make_shared<coil::CoilDatabaseModule>(),
+      std::make_shared<HoldConditionDatabaseModule>(),
+  };
+}
 
 QCoro::Task<> startUp(AppHost host, StartupServices services) {
   StartupServices s = withDefaults(std::move(services));

@@ -78,6 +78,13 @@ struct StartupServices {
   std::function<void()> checkForUpdates;  // run once after the first frame, not awaited
 };
 
+// The program's module descriptions in registration order: draft survey,
+// stowage plan, tools.
+QList<ModuleManifest> programManifests(AppDatabase& database);
+// The database modules of the modules without a description (steel coil,
+// hold condition), registered after the descriptions' own, in this order.
+std::vector<std::shared_ptr<DatabaseModule>> programDatabaseModules();
+
 // The start-up body. Errors propagate to the caller.
 QCoro::Task<> startUp(AppHost host, StartupServices services);
 

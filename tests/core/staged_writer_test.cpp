@@ -4,6 +4,7 @@
 // the crash log, no retry) and the write made when the owner goes away.
 
 #include "core/database/staged_writer.h"
+#include "core/database/sqlite_database.h"
 #include "shell_test_support.h"
 #include "test_env.h"
 
@@ -41,7 +42,8 @@ struct Recorder {
 
 QCoro::Task<> recordWrite(Recorder* recorder, DbRow values) {
   if (recorder->pause) co_await QCoro::sleepFor(30ms);
-  if (recorder->fail) throw std::runtime_error("disk I/O error");
+  // SQLite's "disk I/O error" (SQLITE_IOERR, 10), as the wrapper reports it.
+  if (recorder->fail) throw DatabaseError(10, "disk I/O error (code 10) in: UPDATE ds_job_data SET lbp = ?");
   recorder->writes << rowText(values);
 }
 
@@ -116,8 +118,10 @@ TEST_F(StagedWriterTest, AFailedWritePutsItsValuesBackUnlessNewerOnesWereStaged)
   EXPECT_FALSE(flushed->value);
   EXPECT_EQ(rowText(writer.pending()), QStringLiteral("lbp=180|breadth=33|lightship=9000"));
   ASSERT_EQ(failed.size(), 1);
-  EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Changes not saved: disk I/O error"));
-  EXPECT_EQ(env.uncaughtErrors(), QStringList{QStringLiteral("zone: disk I/O error")}) << "it reaches the crash log";
+  EXPECT_EQ(failed[0][0].toString(), QStringLiteral("Changes not saved: the database file could not be written."));
+  EXPECT_EQ(env.uncaughtErrors(),
+            QStringList{QStringLiteral("zone: disk I/O error (code 10) in: UPDATE ds_job_data SET lbp = ?")})
+      << "the detail reaches the crash log";
   EXPECT_FALSE(writer.isScheduled()) << "no retry by itself";
 
   // The next flush writes them all once the store works again.
@@ -148,7 +152,8 @@ TEST_F(StagedWriterTest, TheOwnerGoingAwayWritesWhatIsStillStaged) {
     writer.flushOnExit();
   }
   ASSERT_TRUE(test::waitUntil([&] { return !env.uncaughtErrors().isEmpty(); }));
-  EXPECT_EQ(env.uncaughtErrors(), QStringList{QStringLiteral("zone: disk I/O error")});
+  EXPECT_EQ(env.uncaughtErrors(),
+            QStringList{QStringLiteral("zone: disk I/O error (code 10) in: UPDATE ds_job_data SET lbp = ?")});
 }
 
 }  // namespace

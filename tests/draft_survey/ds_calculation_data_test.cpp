@@ -244,8 +244,8 @@ TEST_F(DsCalculationDataTest, AFailedWriteKeepsTheValuesAndSaysSo) {
   c->editText(Field::KeelPlate, QStringLiteral("0.02"));
   EXPECT_FALSE(test::awaitTask(c->leave())) << "back stays on the page";
   ASSERT_EQ(notices.size(), 1);
-  EXPECT_TRUE(notices[0][0].toString().startsWith(QStringLiteral("Changes not saved: ")));
-  EXPECT_TRUE(notices[0][0].toString().contains(QStringLiteral("disk is full")));
+  EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Changes not saved: the change could not be stored."))
+      << "the surveyor's words, not the database's";
   ASSERT_FALSE(env.uncaughtErrors().isEmpty());
   EXPECT_TRUE(env.uncaughtErrors().constFirst().contains(QStringLiteral("disk is full")));
   EXPECT_EQ(pendingText(c.get()), QStringLiteral("keel_plate_m=0.02"));

@@ -5,12 +5,16 @@
 #include "core/database/app_database.h"
 #include "core/database/base_schema.h"
 #include "core/database_legacy_files.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
 #include "modules/draft_survey/data/draft_survey_database_module.h"
+#include "program_database.h"
 #include "test_env.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
+#include <map>
 #include <memory>
 
 using namespace tw;
@@ -78,6 +82,25 @@ QStringList triggerNames(SqliteDatabase& db) {
     names << text(t.value(QStringLiteral("name")));
   }
   return names;
+}
+
+// Trigger name -> stored text, of every trigger of the database.
+std::map<QString, QString> triggerTexts(SqliteDatabase& db) {
+  std::map<QString, QString> out;
+  for (const DbRow& t : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'"))) {
+    out[text(t.value(QStringLiteral("name")))] = text(t.value(QStringLiteral("sql")));
+  }
+  return out;
+}
+
+// The module's trigger statements as SQLite stores them (without "IF NOT EXISTS").
+std::map<QString, QString> currentTriggerTexts() {
+  std::map<QString, QString> out;
+  for (QString statement : DraftSurveyDatabaseModule::syncTriggerSql()) {
+    statement.replace(QStringLiteral("CREATE TRIGGER IF NOT EXISTS "), QStringLiteral("CREATE TRIGGER "));
+    out[statement.section(QLatin1Char(' '), 2, 2)] = statement;
+  }
+  return out;
 }
 
 // The trigger names in the order the module creates them.
@@ -345,7 +368,7 @@ TEST_P(DsUpgradeTest, OlderFileGetsTheNewShapeAndKeepsItsRows) {
 INSTANTIATE_TEST_SUITE_P(Versions, DsUpgradeTest, ::testing::Values(25, 26, 31, 38),
                          [](const auto& info) { return "Version" + std::to_string(info.param); });
 
-TEST_F(DsModuleTest, UpgradeAddsOnlyTheMissingTriggers) {
+TEST_F(DsModuleTest, UpgradeAddsTheMissingTriggersAndReplacesOlderForms) {
   writeFixture(path(QStringLiteral("v38.db")), 38);
   {
     auto db = SqliteDatabase::open(path(QStringLiteral("v38.db")));
@@ -355,13 +378,77 @@ TEST_F(DsModuleTest, UpgradeAddsOnlyTheMissingTriggers) {
                        "SELECT 1; END"));
   }
   auto app = open(QStringLiteral("v38.db"));
-  const QStringList names = triggerNames(app->database());
-  EXPECT_EQ(names.size(), 25);
-  EXPECT_EQ(
-      app->database()
-          .queryFirst(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'sync_dirty_ds_surveys_update'"))
-          ->asText(QStringLiteral("sql")),
-      QStringLiteral("CREATE TRIGGER sync_dirty_ds_surveys_update AFTER UPDATE ON ds_surveys BEGIN SELECT 1; END"));
+  EXPECT_EQ(triggerNames(app->database()).size(), 25);
+  EXPECT_EQ(triggerTexts(app->database()), currentTriggerTexts());
+}
+
+// ------------------------------------------------------------ earlier trigger text
+
+// A trigger statement as builds before this one wrote it: the job's row in
+// sync_dirty through "INSERT OR REPLACE", which an upsert that fires the
+// trigger turns into an abort.
+QString earlierTriggerText(QString statement) {
+  return statement
+      .replace(QStringLiteral(" BEGIN INSERT INTO sync_dirty"),
+               QStringLiteral(" BEGIN INSERT OR REPLACE INTO sync_dirty"))
+      .replace(QStringLiteral(" ON CONFLICT(job_id) DO UPDATE SET touched_at = excluded.touched_at"), QString());
+}
+
+TEST_F(DsModuleTest, TriggersOfAnEarlierBuildAreReplacedWhenTheFileOpens) {
+  const QString file = path(QStringLiteral("earlier.db"));
+  long long job = 0;
+  {
+    // A current-version file of the program, its triggers as earlier builds wrote them.
+    auto earlier = test::openProgramDatabase(file);
+    SqliteDatabase& db = earlier->database();
+    for (const QString& statement : DraftSurveyDatabaseModule::syncTriggerSql()) {
+      const QString name = statement.section(QLatin1Char(' '), 5, 5);
+      db.execute(QStringLiteral("DROP TRIGGER ") + name);
+      db.execute(earlierTriggerText(statement));
+    }
+    EXPECT_EQ(*db.queryFirst(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"),
+                             {QStringLiteral("sync_dirty_vessel_details_update")})
+                   ->asText(QStringLiteral("sql")),
+              QStringLiteral("CREATE TRIGGER sync_dirty_vessel_details_update AFTER UPDATE ON vessel_details FOR EACH "
+                             "ROW BEGIN INSERT OR REPLACE INTO sync_dirty (job_id, touched_at) SELECT j, "
+                             "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') FROM (SELECT (SELECT id FROM jobs WHERE id = "
+                             "NEW.job_id AND cargo_type = 'draft_survey') AS j) WHERE j IS NOT NULL; END"));
+    db.execute(
+        QStringLiteral("INSERT INTO jobs (name, date, cargo_type, mode, created_at, updated_at) VALUES "
+                       "('Dawn', '2024-05-01', 'draft_survey', 'n/a', 't', 't')"));
+    job = db.lastInsertRowId();
+    VesselDetailsRepository repository(*earlier);
+    VesselParticulars p;
+    p.flag = QStringLiteral("Malta");
+    repository.upsert(job, VesselDetails(job, p));
+    p.flag = QStringLiteral("Panama");
+    try {
+      repository.upsert(job, VesselDetails(job, p));
+      ADD_FAILURE() << "the earlier triggers let a second save through";
+    } catch (const DatabaseError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr("UNIQUE constraint failed: sync_dirty.job_id"));
+    }
+    EXPECT_EQ(repository.forJob(job)->flag(), QStringLiteral("Malta"));
+  }
+
+  auto app = test::openProgramDatabase(file);
+  SqliteDatabase& db = app->database();
+  EXPECT_EQ(db.userVersion(), 39);
+  EXPECT_EQ(triggerTexts(db), currentTriggerTexts());
+  EXPECT_TRUE(DraftSurveyDatabaseModule::replaceOutdatedSyncTriggers(db).isEmpty()) << "a second look finds none";
+
+  VesselDetailsRepository repository(*app);
+  VesselParticulars p;
+  for (const char* flag : {"Panama", "Liberia", "Bahamas"}) {
+    SCOPED_TRACE(flag);
+    db.execute(QStringLiteral("UPDATE sync_dirty SET touched_at = '2000-01-01T00:00:00.000Z'"));
+    p.flag = QString::fromLatin1(flag);
+    repository.upsert(job, VesselDetails(job, p));
+    EXPECT_EQ(repository.forJob(job)->flag(), QString::fromLatin1(flag));
+    EXPECT_GT(*db.queryFirst(QStringLiteral("SELECT touched_at FROM sync_dirty WHERE job_id = ?"), {job})
+                   ->asText(QStringLiteral("touched_at")),
+              QStringLiteral("2000-01-01T00:00:00.000Z"));
+  }
 }
 
 TEST_F(DsModuleTest, PlaceholderOfEarlierBuildsIsReplacedWhenEmpty) {

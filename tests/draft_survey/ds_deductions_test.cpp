@@ -457,6 +457,31 @@ TEST_F(DsDeductionsTest, AddAndEditThroughTheTankForm) {
   EXPECT_EQ(textOf(card(QStringLiteral("FW S")), "tankWeightLabel"), QStringLiteral("40.000 mt"));
 }
 
+TEST_F(DsDeductionsTest, ATankThatIsNotStoredKeepsTheFormOpenWithWhatWasTyped) {
+  env.expectUncaughtErrors();  // the crash log records the failure
+  openScreen(initial);
+  QTest::mouseClick(find<QPushButton>("freshWaterAddTankPushButton"), Qt::LeftButton);
+  test::processEvents();
+  auto* form = qobject_cast<DsTankFormScreen*>(nav().currentRoute()->widget());
+  ASSERT_TRUE(form);
+  QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("nameLineEdit")), QStringLiteral("FW S"));
+  QTest::keyClicks(form->findChild<QLineEdit*>(QStringLiteral("weightLineEdit")), QStringLiteral("42.5"));
+  db().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+  test::processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), form) << "the form stays open";
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the database is read-only."));
+  EXPECT_EQ(form->findChild<QLineEdit*>(QStringLiteral("weightLineEdit"))->text(), QStringLiteral("42.5"));
+  EXPECT_EQ(total(initial, Category::freshWater), std::nullopt);
+
+  db().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+  waitUntil([this] { return card(QStringLiteral("FW S")) != nullptr; });
+  ASSERT_TRUE(card(QStringLiteral("FW S")));
+  EXPECT_EQ(total(initial, Category::freshWater), 42.5);
+  EXPECT_EQ(tanks().tanksFor(initial, Category::freshWater).size(), 1u) << "stored once";
+}
+
 TEST_F(DsDeductionsTest, TheBookButtonAppearsOnceTheFormObtainedTheSettings) {
   openScreen(initial);
   QTest::mouseClick(find<QPushButton>("ballastAddTankPushButton"), Qt::LeftButton);

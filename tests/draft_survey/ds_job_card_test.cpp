@@ -433,6 +433,25 @@ TEST_F(DsJobCardTest, CancelledCompleteAndDeleteChangeNothing) {
   EXPECT_TRUE(DsJobRepository(app).jobById(job.id)->completedAt);
 }
 
+TEST_F(DsJobCardTest, ACompleteOrDeleteThatIsNotStoredKeepsTheCardAndSaysSo) {
+  env.expectUncaughtErrors();  // the crash log records each failure
+  const DsJob job = createJob();
+  ASSERT_TRUE(openCard(job));
+  app.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  nav().queueDialogAnswer(true);
+  test::awaitTask(card->markComplete());
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the database is read-only."));
+  nav().queueDialogAnswer(true);
+  test::awaitTask(card->deleteJob());
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't delete the job — the database is read-only."));
+  app.database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  ASSERT_TRUE(DsJobRepository(app).jobById(job.id));
+  EXPECT_EQ(DsJobRepository(app).jobById(job.id)->completedAt, std::nullopt);
+  EXPECT_EQ(env.uncaughtErrors().size(), 2);
+}
+
 TEST_F(DsJobCardTest, ReloadFromTheBannerClosesTheCardOnce) {
   const DsJob job = createJob();
   ASSERT_TRUE(openCard(job));

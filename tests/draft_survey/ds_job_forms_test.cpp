@@ -259,6 +259,41 @@ TEST_F(DsJobFormsTest, EditFormSavesWithTrueAndBackAnswersNothing) {
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Bulk Star 12"));
 }
 
+// A write that is not stored keeps the form open, says why in the
+// surveyor's words, and lets it be pressed again.
+TEST_F(DsJobFormsTest, FormsWhoseWriteFailsStayOpenAndSaySo) {
+  env.expectUncaughtErrors();  // each failure also reaches the crash log
+  // The edit form of a job that another window deleted meanwhile.
+  const DsJob job = storedJob();
+  ASSERT_TRUE(openEdit(job));
+  db().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {job.id});
+  inTop<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Renamed"));
+  QTest::mouseClick(inTop<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return noticeText().has_value(); }));
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the job no longer exists."));
+  EXPECT_FALSE(result->done) << "the form stays open";
+  EXPECT_TRUE(inTop<QPushButton>("saveButton")->isEnabled());
+  EXPECT_EQ(jobCount(), 0) << "nothing is written";
+
+  // The new job form on a database that cannot be written.
+  ASSERT_TRUE(openCreate());
+  db().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("Grain 7"));
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  ASSERT_TRUE(
+      test::waitUntil([&] { return noticeText() == QStringLiteral("Couldn't save — the database is read-only."); }));
+  EXPECT_EQ(nav().currentRoute()->name(), routes::kDraftSurveyNew);
+  EXPECT_TRUE(find<QPushButton>("createJobButton")->isEnabled());
+  db().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(jobCount(), 0);
+
+  // Pressed again once the file can be written, the job is created once.
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->name() == routes::kDraftSurveyJob; }));
+  EXPECT_EQ(jobCount(), 1);
+  EXPECT_EQ(env.uncaughtErrors().size(), 2);
+}
+
 TEST_F(DsJobFormsTest, EditFormPickerOpensOnTheNearestDayForADateOutsideItsRange) {
   DsJob job = storedJob();
   db().execute(QStringLiteral("UPDATE jobs SET date = '2018-07-01' WHERE id = ?"), {job.id});

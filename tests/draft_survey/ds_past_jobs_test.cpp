@@ -278,7 +278,7 @@ TEST_F(DsPastJobsTest, CopySignedOutCopiedAndFailed) {
   longPress(tiles(failing)[0]);
   ASSERT_TRUE(
       waitUntil([&] { return noticeText().has_value() && noticeText()->startsWith(QStringLiteral("Copy failed")); }));
-  EXPECT_EQ(*noticeText(), QStringLiteral("Copy failed - nothing was created (disk full)"));
+  EXPECT_EQ(*noticeText(), QStringLiteral("Copy failed - nothing was created (the change could not be stored)"));
   EXPECT_EQ(currentRouteName(), routes::kDraftSurveyPastJobs);
   EXPECT_EQ(jobCount(), 2);
 }

@@ -119,7 +119,8 @@ TEST_F(HcAreaControllerTest, NotSetAndBlankNotesAreStoredAsNull) {
 TEST_F(HcAreaControllerTest, AFailedGradeUpdateIsRecordedAndNothingReloads) {
   auto c = openArea(area);
   failUpdatesOf("hc_areas");
-  c->updateGradeAndNotes(HcOverallGrade::good, QStringLiteral("x"));
+  EXPECT_EQ(c->updateGradeAndNotes(HcOverallGrade::good, QStringLiteral("x")),
+            QStringLiteral("Couldn't save — the change could not be stored."));
   EXPECT_FALSE(c->hasSummary());
   EXPECT_TRUE(crashLogText().contains(QStringLiteral("Hold condition area: grade update failed")));
 }

@@ -224,8 +224,7 @@ TEST_F(HcFindingControllerTest, AFailedSaveKeepsTheFormAndSaysWhy) {
   c->setNotes(QStringLiteral("kept"));
   const auto outcome = c->save();
   EXPECT_EQ(outcome.kind, HcFindingController::SaveOutcome::Failed);
-  EXPECT_TRUE(outcome.notice.startsWith(QStringLiteral("Could not save issue: "))) << outcome.notice.toStdString();
-  EXPECT_TRUE(outcome.notice.contains(QStringLiteral("disk full")));
+  EXPECT_EQ(outcome.notice, QStringLiteral("Could not save issue: the change could not be stored."));
   EXPECT_FALSE(c->isSaving());
   EXPECT_FALSE(c->finding());
   EXPECT_EQ(c->notes(), QStringLiteral("kept"));

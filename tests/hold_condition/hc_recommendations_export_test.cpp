@@ -127,6 +127,28 @@ TEST_F(HcRecommendationsTest, TheSheetAddsAManualRecommendationAndRefusesBlankTe
   EXPECT_EQ(cards()[0]->findChild<QLabel*>(QStringLiteral("priorityChipLabel"))->text(), QStringLiteral("Medium"));
 }
 
+TEST_F(HcRecommendationsTest, WritesThatAreNotStoredSaySo) {
+  openScreen();
+  addFinding(hold.id, HcSeverity::critical);
+  db().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(find<QToolButton>("addRecommendationToolButton"), Qt::LeftButton);
+  processEvents();
+  QDialog* sheet = topDialog(nav());
+  ASSERT_TRUE(sheet);
+  sheet->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Renew hatch seals"));
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the database is read-only."));
+  EXPECT_EQ(recommendationCount(), 0);
+  EXPECT_TRUE(cards().isEmpty());
+
+  auto c = controller();
+  EXPECT_EQ(c->generate(), QStringLiteral("Couldn't save — the database is read-only."));
+  db().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(recommendationCount(), 0);
+  EXPECT_TRUE(crashLogText().contains(QStringLiteral("Hold condition recommendations: add failed")));
+}
+
 TEST_F(HcRecommendationsTest, EditingClearsADueDateAndNeedsNoSignIn) {
   HcRecommendationRepository(database).create(job.id, HcRecommendationPriority::low, QStringLiteral("Paint"),
                                               QDate(2025, 6, 1));

@@ -10,7 +10,9 @@
 #include "core/storage/photo_storage_service.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "extraction/extraction_test_support.h"
+#include "log_capture.h"
 #include "photo_test_support.h"
+#include "program_database.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -250,7 +252,13 @@ TEST_F(ParticularsControllerTest, AReplacementWhoseInsertFailsKeepsTheOldPhoto) 
       QStringLiteral("CREATE TRIGGER no_photo_inserts BEFORE INSERT ON job_photos "
                      "BEGIN SELECT RAISE(ABORT, 'photo inserts are blocked'); END"));
   dialogs().nextOpenFile.push_back(tw::test::writeJpeg(env.scratchDir() + "/new.jpg", QSize(40, 30)));
-  EXPECT_THROW(awaitTask(controller->acquirePhoto(&screen)), std::exception);
+  env.expectUncaughtErrors();  // the crash log records the failure
+  QSignalSpy notices(controller.get(), &ParticularsController::notice);
+  awaitTask(controller->acquirePhoto(&screen));
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices[0][0].toString(), "Couldn't save — the change could not be stored.");
+  ASSERT_EQ(env.uncaughtErrors().size(), 1);
+  EXPECT_TRUE(env.uncaughtErrors()[0].contains("photo inserts are blocked"));
   EXPECT_EQ(photos.photosForBucket(job, "ds_particulars"), QList<JobPhoto>({old}));
   EXPECT_EQ(controller->photo(), old);
   EXPECT_TRUE(QFileInfo::exists(env.path(old.filepath)));
@@ -390,6 +398,143 @@ TEST_F(ParticularsControllerTest, ClosingWhileARequestRunsShowsAndWritesNothing)
   EXPECT_TRUE(asked->empty());
   EXPECT_FALSE(stored());
   EXPECT_EQ(vesselOf(job), std::nullopt);
+}
+
+// ------------------------------------------------------------ on the program's database
+
+// A draft survey job on a database opened as the program opens it, so every
+// save also meets the change triggers that mark the job for cloud sync.
+class ParticularsSavedOnProgramDatabaseTest : public tw::test::ExtractionTest {
+ protected:
+  void SetUp() override { app = tw::test::openProgramDatabase(env.scratchDir() + QStringLiteral("/program.db")); }
+
+  long long addDraftSurveyJob() {
+    app->database().execute(
+        QStringLiteral("INSERT INTO jobs (name, date, cargo_type, mode, created_at, updated_at) VALUES "
+                       "('Dawn', '2024-05-01', 'draft_survey', 'n/a', 't', 't')"));
+    return app->database().lastInsertRowId();
+  }
+  std::unique_ptr<ParticularsController> openFor(long long jobId) {
+    auto controller = std::make_unique<ParticularsController>(
+        QVariantMap{{"jobId", jobId}, {"category", "ds_particulars"}}, *app, storage, ParticularsCloudClient());
+    awaitTask(controller->load());
+    return controller;
+  }
+  static int rowOf(const ParticularsController& c, const QString& key) {
+    const QList<ParticularsController::Row> rows = c.rows();
+    for (int i = 0; i < rows.size(); ++i) {
+      if (rows[i].key == key) return i;
+    }
+    return -1;
+  }
+  // Puts every sync mark back in time.
+  void ageMark() {
+    app->database().execute(QStringLiteral("UPDATE sync_dirty SET touched_at = '2000-01-01T00:00:00.000Z'"));
+  }
+  bool markedSinceAged(long long jobId) {
+    const auto row =
+        app->database().queryFirst(QStringLiteral("SELECT touched_at FROM sync_dirty WHERE job_id = ?"), {jobId});
+    return row && *row->asText(QStringLiteral("touched_at")) > QStringLiteral("2000-01-01T00:00:00.000Z");
+  }
+
+  std::unique_ptr<AppDatabase> app;
+  PhotoStorageService storage;
+};
+
+TEST_F(ParticularsSavedOnProgramDatabaseTest, TwoThreeAndTenSavesOfOneJobAreEachStored) {
+  // Each save edits one row in turn, with a value no earlier save used; what
+  // is stored must equal every save so far.
+  const QStringList keys = {"loa", "flag", "yearBuilt", "dwt", "imoNumber"};
+  for (const int saves : {2, 3, 10}) {
+    SCOPED_TRACE(saves);
+    const long long jobId = addDraftSurveyJob();
+    auto controller = openFor(jobId);
+    VesselDetailsRepository repository(*app);
+    VesselParticulars expected;
+    std::optional<QString> serverId;
+    for (int i = 0; i < saves; ++i) {
+      SCOPED_TRACE(i + 1);
+      const QString key = keys[i % keys.size()];
+      const QString typed = key == "flag" ? QStringLiteral("Flag %1").arg(i) : QString::number(1990 + i);
+      if (key == "loa") expected.loa = 1990.0 + i;
+      if (key == "flag") expected.flag = typed;
+      if (key == "yearBuilt") expected.yearBuilt = 1990 + i;
+      if (key == "dwt") expected.dwt = 1990.0 + i;
+      if (key == "imoNumber") expected.imoNumber = typed;
+      ageMark();
+
+      ASSERT_EQ(controller->storeField(rowOf(*controller, key), typed), std::nullopt);
+      awaitTask(controller->load());
+
+      EXPECT_EQ(controller->rows()[rowOf(*controller, key)].valueText, typed);
+      const std::optional<VesselDetails> stored = repository.forJob(jobId);
+      ASSERT_TRUE(stored);
+      EXPECT_EQ(stored->particulars(), expected);
+      if (!serverId) serverId = stored->serverId();
+      EXPECT_EQ(stored->serverId(), *serverId) << "the row is written in place";
+      EXPECT_TRUE(markedSinceAged(jobId)) << "the save marks the job for cloud sync";
+    }
+  }
+}
+
+TEST_F(ParticularsSavedOnProgramDatabaseTest, RepeatedConfirmedExtractionsAreEachStored) {
+  const long long jobId = addDraftSurveyJob();
+  auto controller = openFor(jobId);
+  VesselDetailsRepository repository(*app);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i + 1);
+    VesselParticulars p;
+    p.grossTonnage = 30000.0 + i;
+    p.owner = QStringLiteral("Owner %1").arg(i);
+    ParticularsConfirmResult confirmed{VesselDetails(jobId, p), QStringLiteral("Ocean %1").arg(i)};
+    ageMark();
+    ASSERT_EQ(controller->storeConfirmed(confirmed), std::nullopt);
+    awaitTask(controller->load());
+    EXPECT_EQ(repository.forJob(jobId)->particulars(), p);
+    EXPECT_EQ(controller->vesselName(), QStringLiteral("Ocean 0")) << "the name fills a blank job only";
+    EXPECT_TRUE(markedSinceAged(jobId));
+  }
+}
+
+TEST_F(ParticularsSavedOnProgramDatabaseTest, AFailedSaveKeepsWhatWasStoredAndSaysWhy) {
+  env.expectUncaughtErrors();  // every failure also reaches the crash log
+  struct Case {
+    const char* name;
+    std::function<void(long long)> arrange;
+    std::function<void(long long)> undo;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ReadOnly", [this](long long) { app->database().execute(QStringLiteral("PRAGMA query_only = ON")); },
+       [this](long long) { app->database().execute(QStringLiteral("PRAGMA query_only = OFF")); },
+       "Couldn't save — the database is read-only."},
+      {"JobDeletedMeanwhile",
+       [this](long long id) { app->database().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {id}); },
+       [](long long) {}, "Couldn't save — the job no longer exists."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long jobId = addDraftSurveyJob();
+    auto controller = openFor(jobId);
+    tw::test::LogCapture log;
+    c.arrange(jobId);
+    const int loa = rowOf(*controller, "loa");
+    EXPECT_EQ(controller->storeField(loa, QStringLiteral("190")), QString::fromUtf8(c.message));
+    QSignalSpy notices(controller.get(), &ParticularsController::notice);
+    VesselParticulars p;
+    p.loa = 190;
+    awaitTask(controller->applyConfirmed({VesselDetails(jobId, p), QStringLiteral("Ocean")}));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QString::fromUtf8(c.message));
+    c.undo(jobId);
+
+    EXPECT_FALSE(VesselDetailsRepository(*app).forJob(jobId));
+    EXPECT_EQ(JobVesselRepository(*app).vesselNameFor(jobId), std::nullopt);
+    EXPECT_EQ(controller->rows()[loa].valueText, "—");
+    EXPECT_EQ(log.count(QStringLiteral("[Particulars] write failed: ")), 2) << log.all().toStdString();
+    EXPECT_FALSE(QString::fromUtf8(c.message).contains(QStringLiteral("INSERT")));
+  }
+  EXPECT_EQ(env.uncaughtErrors().size(), 4);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // back, how the confirm sheet opens, and the screen's wiring to them.
 
 #include "core/database/app_database.h"
+#include "core/jobs/job_vessel_repository.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -429,6 +430,137 @@ TEST_F(ParticularsSheetsTest, ScreenExtractsConfirmsAndShowsNotices) {
   ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
   EXPECT_EQ(noticeText(), "Couldn't read any fields — try a clearer photo.");
   EXPECT_FALSE(sheet());
+}
+
+TEST_F(ParticularsSheetsTest, AFailedSaveKeepsTheEditorOpenWithItsReason) {
+  env.expectUncaughtErrors();  // the crash log records the failure
+  VesselParticulars p;
+  p.loa = 12.0;
+  details.upsert(job, VesselDetails(job, p));
+  ASSERT_TRUE(openScreen());
+  QTest::mouseClick(find<QToolButton>("loaEditButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet());
+  EXPECT_FALSE(inSheet<QLabel>("errorLabel")->isVisible());
+  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), ",5");
+
+  database.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet()) << "the sheet stays open";
+  EXPECT_TRUE(inSheet<QLabel>("errorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("errorLabel")->text(), "Couldn't save — the database is read-only.");
+  EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), "12,5") << "what was typed stays";
+  EXPECT_EQ(details.forJob(job)->loa(), 12.0);
+  EXPECT_EQ(find<QLabel>("loaValueLabel")->text(), "12");
+
+  // Enter tries again; once the file can be written, the save goes through.
+  database.database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  QTest::keyClick(inSheet<QLineEdit>("valueLineEdit"), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return find<QLabel>("loaValueLabel")->text() == "12.5"; }));
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(details.forJob(job)->loa(), 12.5);
+  EXPECT_EQ(noticeText(), std::nullopt);
+}
+
+TEST_F(ParticularsSheetsTest, AFailedSaveKeepsTheConfirmSheetOpenWithItsReason) {
+  env.expectUncaughtErrors();
+  addPhoto();
+  ASSERT_TRUE(openScreen());
+  extraction.scriptExtracted(tw::test::ExtractionServerDouble::kParticularsPath,
+                             R"({"vessel_name":"Ocean Star","loa":180,"dwt":58000})");
+  QTest::mouseClick(find<QPushButton>("extractButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  EXPECT_FALSE(inSheet<QLabel>("errorLabel")->isVisible());
+  QTest::keyClicks(inSheet<QLineEdit>("flagLineEdit"), "Malta");
+
+  // The job is deleted while the sheet is open (another window, a sync).
+  database.database().execute(QStringLiteral("PRAGMA foreign_keys = OFF"));  // keep its photo rows for the screen
+  database.database().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {job});
+  database.database().execute(QStringLiteral("PRAGMA foreign_keys = ON"));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet()) << "the sheet stays open";
+  EXPECT_TRUE(inSheet<QLabel>("errorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("errorLabel")->text(), "Couldn't save — the job no longer exists.");
+  EXPECT_EQ(inSheet<QLineEdit>("flagLineEdit")->text(), "Malta");
+  EXPECT_FALSE(details.forJob(job));
+
+  // Read-only says so too; dismissing the sheet then stores nothing.
+  database.database().execute(
+      QStringLiteral("INSERT INTO jobs (id, name, date, mode, created_at, updated_at) VALUES (?, 'j', '2024-05-01', "
+                     "'n/a', 'c', 'c')"),
+      {job});
+  database.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(inSheet<QLabel>("errorLabel")->text(), "Couldn't save — the database is read-only.");
+  database.database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  QTest::keyClick(sheet(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+  EXPECT_FALSE(details.forJob(job));
+  EXPECT_EQ(find<QLabel>("loaValueLabel")->text(), "—");
+
+  // Saved once more from a new sheet, it is stored with the vessel name.
+  extraction.scriptExtracted(tw::test::ExtractionServerDouble::kParticularsPath,
+                             R"({"vessel_name":"Ocean Star","loa":180,"dwt":58000})");
+  QTest::mouseClick(find<QPushButton>("extractButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return find<QLabel>("loaValueLabel")->text() == "180"; }));
+  EXPECT_FALSE(sheet());
+  EXPECT_EQ(details.forJob(job)->dwt(), 58000.0);
+  EXPECT_EQ(JobVesselRepository(database).vesselNameFor(job), QStringLiteral("Ocean Star"));
+}
+
+// The failure on both sheets at 1280 x 820, when TIDEWICK_SCREENSHOT_DIR names a folder.
+TEST_F(ParticularsSheetsTest, FailedSaveScreenshots) {
+  const QString dir = qEnvironmentVariable("TIDEWICK_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "TIDEWICK_SCREENSHOT_DIR is not set";
+  env.expectUncaughtErrors();
+  shell->resize(QSize(1280, 820));
+  addPhoto(QSize(1200, 1600));
+  VesselParticulars p;
+  p.imoNumber = QStringLiteral("9074729");
+  p.flag = QStringLiteral("Malta");
+  p.loa = 189.99;
+  p.grossTonnage = 32839;
+  details.upsert(job, VesselDetails(job, p));
+  ParticularsScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(waitUntil([&] { return screen->photoView()->state() == ParticularsPhotoView::State::Image; }));
+  const auto shoot = [&](const QString& name) {
+    processEvents(10);
+    QPixmap shot = shell->window()->grab();
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(sheet()->geometry().topLeft() - shell->window()->geometry().topLeft(), sheet()->grab());
+    }
+    shot.save(dir + "/" + name);
+  };
+  database.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+
+  QTest::mouseClick(find<QToolButton>("grossTonnageEditButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet());
+  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "0");
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(inSheet<QLabel>("errorLabel")->isVisible());
+  shoot(QStringLiteral("particulars_editor_save_failed_1280x820.png"));
+  QTest::keyClick(sheet(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+
+  extraction.scriptExtracted(tw::test::ExtractionServerDouble::kParticularsPath,
+                             R"({"vessel_name":"Ocean Star","loa":180,"lbp":185,"dwt":58000})");
+  QTest::mouseClick(find<QPushButton>("extractButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(inSheet<QLabel>("errorLabel")->isVisible());
+  shoot(QStringLiteral("particulars_confirm_save_failed_1280x820.png"));
+  database.database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  QTest::keyClick(sheet(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
 }
 
 TEST_F(ParticularsSheetsTest, AnUnreadablePhotoShowsTheBrokenImageBox) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -163,9 +164,14 @@ TEST_F(PhotoBucketControllerTest, AFailingInsertKeepsTheOldPhotoAndLeavesNoNewFi
   auto replacing = open(args("ds_general", 1));
   auto adding = open(args("general"));
   blockInserts();
+  env.expectUncaughtErrors();  // each failure reaches the crash log
+  QSignalSpy replaceNotices(replacing.get(), &PhotoBucketController::notice);
+  QSignalSpy addNotices(adding.get(), &PhotoBucketController::notice);
 
   dialogs().nextOpenFile.push_back(pick("new.jpg"));
-  EXPECT_THROW(awaitTask(replacing->replacePhoto(&screen)), std::exception);
+  awaitTask(replacing->replacePhoto(&screen));
+  ASSERT_EQ(replaceNotices.size(), 1);
+  EXPECT_EQ(replaceNotices[0][0].toString(), "Couldn't save — the change could not be stored.");
   EXPECT_EQ(repository.photosForBucket(job, "ds_general"), QList<JobPhoto>({old}));
   EXPECT_EQ(replacing->photos(), QList<JobPhoto>({old}));
   EXPECT_TRUE(QFileInfo::exists(env.path(old.filepath)));
@@ -173,7 +179,10 @@ TEST_F(PhotoBucketControllerTest, AFailingInsertKeepsTheOldPhotoAndLeavesNoNewFi
   EXPECT_FALSE(replacing->isBusy());
 
   dialogs().nextOpenFiles.push_back({pick("a.jpg"), pick("b.jpg")});
-  EXPECT_THROW(awaitTask(adding->addPhotos(&screen)), std::exception);
+  awaitTask(adding->addPhotos(&screen));
+  ASSERT_EQ(addNotices.size(), 1);
+  EXPECT_EQ(addNotices[0][0].toString(), "Couldn't save — the change could not be stored.");
+  EXPECT_EQ(env.uncaughtErrors().size(), 2);
   EXPECT_TRUE(adding->photos().isEmpty());
   EXPECT_TRUE(folderFiles("general").isEmpty()) << "stored picks without rows are removed";
 }

@@ -3,6 +3,7 @@
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "core/database/app_database.h"
 #include "core/vessel_particulars/vessel_details.h"
+#include "program_database.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +18,13 @@ class VesselDetailsTest : public test::TidewickTest {
   void SetUp() override {
     clock = std::make_shared<test::FakeClock>();  // 2024-05-01T16:05:00.000Z
     Clock::setCurrent(clock);
-    app = std::make_unique<AppDatabase>(env.scratchDir() + QStringLiteral("/vessel.db"));
-    app->initialize();
-    for (long long id : {7LL, 8LL}) {
+    // The program's database with every module's triggers: job 7 is a draft
+    // survey job, whose particulars writes also mark it for cloud sync.
+    app = test::openProgramDatabase(env.scratchDir() + QStringLiteral("/vessel.db"));
+    for (const auto& [id, cargo] : {std::pair{7LL, "draft_survey"}, std::pair{8LL, "coil"}}) {
       db().execute(QStringLiteral("INSERT INTO jobs (id, name, date, cargo_type, mode, created_at, updated_at, "
-                                  "job_uuid) VALUES (?, 'j', '2024-05-01', 'coil', 'n/a', 't', 't', ?)"),
-                   {id, QStringLiteral("uuid-%1").arg(id)});
+                                  "job_uuid) VALUES (?, 'j', '2024-05-01', ?, 'n/a', 't', 't', ?)"),
+                   {id, QLatin1String(cargo), QStringLiteral("uuid-%1").arg(id)});
     }
     repo = std::make_unique<VesselDetailsRepository>(*app);
   }

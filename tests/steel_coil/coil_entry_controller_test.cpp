@@ -308,9 +308,7 @@ TEST_F(CoilEntryControllerTest, AFailingSaveSaysSoAndLeavesTheButtonsEnabled) {
   EXPECT_FALSE(c->isSaving());
   EXPECT_EQ(closes, 0);
   ASSERT_EQ(noticesShown().size(), 1);
-  EXPECT_TRUE(noticesShown().front().startsWith(QStringLiteral("notice Could not save coil: ")))
-      << noticesShown().front().toStdString();
-  EXPECT_TRUE(noticesShown().front().contains(QStringLiteral("disk is full")));
+  EXPECT_EQ(noticesShown().front(), QStringLiteral("notice Could not save coil: the change could not be stored."));
   EXPECT_EQ(c->saveCount(), 0);
 }
 

@@ -211,6 +211,24 @@ TEST_F(CoilJobCardTest, ReactivatingBringsBackTheActiveJob) {
   EXPECT_EQ(card->completeQuestion().title, QStringLiteral("Complete job Berth 7?"));
 }
 
+TEST_F(CoilJobCardTest, AStatusChangeThatIsNotStoredSaysSo) {
+  env.expectUncaughtErrors();  // the crash log records each failure
+  const coil::Job job = makeJob();
+  auto card = cardFor(job);
+  database->database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  EXPECT_EQ(card->complete(), QStringLiteral("Couldn't save — the database is read-only."));
+  database->database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(jobs.getJobById(job.id)->status, coil::JobStatus::active);
+
+  EXPECT_EQ(card->complete(), std::nullopt);
+  awaitTask(card->load());
+  database->database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  EXPECT_EQ(awaitTask(card->reactivate()), QStringLiteral("Couldn't save — the database is read-only."));
+  database->database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(jobs.getJobById(job.id)->status, coil::JobStatus::completed);
+  EXPECT_EQ(env.uncaughtErrors().size(), 2);
+}
+
 TEST_F(CoilJobCardTest, ReturningFromAPushedRouteReloadsTheCounts) {
   const coil::Job job = makeJob();
   useCardRoutes();

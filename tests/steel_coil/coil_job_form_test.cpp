@@ -163,8 +163,7 @@ TEST_F(CoilJobFormTest, AFailedCreateKeepsTheFormAndSaysWhy) {
   form->setMode(JobMode::data);
   const auto outcome = awaitTask(form->submit());
   EXPECT_FALSE(outcome.job.has_value());
-  EXPECT_TRUE(outcome.error.startsWith(QStringLiteral("Could not create job: "))) << outcome.error.toStdString();
-  EXPECT_TRUE(outcome.error.contains(QStringLiteral("disk full")));
+  EXPECT_EQ(outcome.error, QStringLiteral("Could not create job: the change could not be stored."));
   EXPECT_FALSE(form->isSubmitting());
   EXPECT_EQ(form->fields().name, QStringLiteral("Berth 7"));
   EXPECT_EQ(form->mode(), JobMode::data);

@@ -176,8 +176,8 @@ TEST_F(StowCreateJobControllerTest, AFailingWriteIsLoggedAndTheFormCanBePressedA
       "CREATE TRIGGER refuse_holds BEFORE INSERT ON stow_holds BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
   const StowCreateJobController::Outcome failed = awaitTask(controller->save());
   EXPECT_FALSE(failed.job);
-  EXPECT_TRUE(failed.error.startsWith(QStringLiteral("Could not create the job: "))) << failed.error.toStdString();
-  EXPECT_TRUE(failed.error.contains(QStringLiteral("disk is full"))) << failed.error.toStdString();
+  EXPECT_EQ(failed.error, QStringLiteral("Could not create the job: the change could not be stored."))
+      << "the surveyor's words; the detail goes to the crash log";
   EXPECT_FALSE(controller->isSaving());
   EXPECT_EQ(count(QStringLiteral("jobs")), 0) << "the job row is rolled back with the holds";
   EXPECT_EQ(count(QStringLiteral("stow_job_data")), 0);
@@ -321,8 +321,7 @@ TEST_F(StowCreateJobScreenTest, AFailingWriteShowsANoticeAndTheButtonComesBack) 
   QTest::keyClicks(require<QLineEdit>("nameLineEdit"), QStringLiteral("Sugar"));
   QTest::mouseClick(createButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
-  EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Could not create the job: "))) << noticeText()->toStdString();
-  EXPECT_TRUE(noticeText()->contains(QStringLiteral("disk I/O error"))) << noticeText()->toStdString();
+  EXPECT_EQ(noticeText(), QStringLiteral("Could not create the job: the change could not be stored."));
   EXPECT_EQ(createButton()->text(), QStringLiteral("Create Job"));
   EXPECT_TRUE(createButton()->isEnabled());
   EXPECT_FALSE(find<ProgressCircle>("createJobProgressCircle")->isVisible());

@@ -332,8 +332,7 @@ TEST_F(StowGridTest, FailuresAreLoggedSaidAndFollowedByWhatIsStored) {
       "CREATE TRIGGER refuse_entry BEFORE UPDATE ON stow_entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
   awaitTask(grid->setTonnageText(entry, QStringLiteral("25")));
   ASSERT_EQ(notices.size(), 1);
-  EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Could not save: "))) << notices[0].toStdString();
-  EXPECT_TRUE(notices[0].contains(QStringLiteral("disk is full"))) << notices[0].toStdString();
+  EXPECT_EQ(notices[0], QStringLiteral("Could not save: the change could not be stored."));
   EXPECT_EQ(changes, 1) << "an entry refresh shows what is stored";
   EXPECT_EQ(grid->entries()[0].tonnageMt, 10.0);
   db().execute(QStringLiteral(

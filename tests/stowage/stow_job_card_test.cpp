@@ -186,8 +186,7 @@ TEST_F(StowJobCardControllerTest, FailuresKeepWhatIsShownAndSayWhatWentWrong) {
       "CREATE TRIGGER refuse_status BEFORE UPDATE ON jobs BEGIN SELECT RAISE(ABORT, 'database is locked'); END"));
   awaitTask(card->toggleComplete());
   ASSERT_EQ(notices.size(), 1);
-  EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Could not complete the job: "))) << notices[0].toStdString();
-  EXPECT_TRUE(notices[0].contains(QStringLiteral("database is locked"))) << notices[0].toStdString();
+  EXPECT_EQ(notices[0], QStringLiteral("Could not complete the job: the change could not be stored."));
   EXPECT_FALSE(card->isCompleted());
   EXPECT_EQ(card->holdsCount(), 2);
 

@@ -313,8 +313,7 @@ TEST_F(StowPlannerTest, AFailingSeedingSaysSoAndChangesNothing) {
                QString::number(holds[1].id) + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
   const auto outcome = awaitTask(planner->seedFinalFromPlan());
   EXPECT_TRUE(outcome.failed);
-  EXPECT_TRUE(outcome.notice.startsWith(QStringLiteral("Could not seed: "))) << outcome.notice.toStdString();
-  EXPECT_TRUE(outcome.notice.contains(QStringLiteral("disk I/O error"))) << outcome.notice.toStdString();
+  EXPECT_EQ(outcome.notice, QStringLiteral("Could not seed: the change could not be stored."));
   EXPECT_FALSE(planner->isSeeding());
   EXPECT_EQ(planner->seedButtonText(), QStringLiteral("Seed Final from Plan"));
   EXPECT_EQ(finalCount(job), 0) << "the transaction left the final dataset as it was";

@@ -135,6 +135,98 @@ TEST_F(SyncDirtyTriggersTest, ALaterChangeMovesTheStampForward) {
   EXPECT_GT(touched, QStringLiteral("2000-01-01T00:00:00.000Z"));
 }
 
+// The firing statement's conflict clause overrides the "OR" clause of the
+// statements inside a trigger; the mark must land under every one of them,
+// also when the job already has a row in sync_dirty (which a second save of
+// the same job always meets).
+TEST_F(SyncDirtyTriggersTest, EveryConflictClauseOfTheFiringStatementMarksTheJob) {
+  SyncDirtyTriggers::install(db(), fixtureTriggers());
+  db().execute(QStringLiteral("CREATE UNIQUE INDEX fx_parent_job ON fx_parent (job_id)"));
+  const long long job = addJob(QStringLiteral("fixture"));
+  struct Case {
+    const char* name;
+    bool rowBefore;     // the job's parent row 10 exists before the statement
+    const char* sql;    // %1: the job
+    const char* label;  // the job's parent row's label afterwards; null: no row
+  };
+  const Case cases[] = {
+      {"UpsertUpdatingTheRow", true,
+       "INSERT INTO fx_parent (id, job_id, label) VALUES (10, %1, 'b') "
+       "ON CONFLICT(id) DO UPDATE SET label = excluded.label",
+       "b"},
+      {"UpsertOnAnotherKey", true,
+       "INSERT INTO fx_parent (id, job_id, label) VALUES (11, %1, 'c') "
+       "ON CONFLICT(job_id) DO UPDATE SET label = excluded.label",
+       "c"},
+      {"UpsertInsertingANewRow", false,
+       "INSERT INTO fx_parent (id, job_id, label) VALUES (10, %1, 'd') ON CONFLICT DO NOTHING", "d"},
+      {"InsertOrReplace", true, "INSERT OR REPLACE INTO fx_parent (id, job_id, label) VALUES (10, %1, 'e')", "e"},
+      {"Replace", true, "REPLACE INTO fx_parent (id, job_id, label) VALUES (10, %1, 'f')", "f"},
+      {"InsertOrIgnore", false, "INSERT OR IGNORE INTO fx_parent (id, job_id, label) VALUES (10, %1, 'g')", "g"},
+      {"InsertOrFail", false, "INSERT OR FAIL INTO fx_parent (id, job_id, label) VALUES (10, %1, 'h')", "h"},
+      {"InsertOrAbort", false, "INSERT OR ABORT INTO fx_parent (id, job_id, label) VALUES (10, %1, 'i')", "i"},
+      {"InsertOrRollback", false, "INSERT OR ROLLBACK INTO fx_parent (id, job_id, label) VALUES (10, %1, 'j')", "j"},
+      {"PlainInsert", false, "INSERT INTO fx_parent (id, job_id, label) VALUES (10, %1, 'k')", "k"},
+      {"PlainUpdate", true, "UPDATE fx_parent SET label = 'l' WHERE id = 10", "l"},
+      {"UpdateOrReplace", true, "UPDATE OR REPLACE fx_parent SET label = 'm' WHERE id = 10", "m"},
+      {"UpdateOrIgnore", true, "UPDATE OR IGNORE fx_parent SET label = 'n' WHERE id = 10", "n"},
+      {"UpdateOrFail", true, "UPDATE OR FAIL fx_parent SET label = 'o' WHERE id = 10", "o"},
+      {"UpdateOrAbort", true, "UPDATE OR ABORT fx_parent SET label = 'p' WHERE id = 10", "p"},
+      {"UpdateOrRollback", true, "UPDATE OR ROLLBACK fx_parent SET label = 'q' WHERE id = 10", "q"},
+      {"Delete", true, "DELETE FROM fx_parent WHERE id = 10", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute(QStringLiteral("DELETE FROM fx_parent"));
+    if (c.rowBefore) {
+      db().execute(QStringLiteral("INSERT INTO fx_parent (id, job_id, label) VALUES (10, ?, 'a')"), {job});
+    }
+    db().execute(QStringLiteral("DELETE FROM sync_dirty"));
+    db().execute(QStringLiteral("INSERT INTO sync_dirty (job_id, touched_at) VALUES (?, '2000-01-01T00:00:00.000Z')"),
+                 {job});
+
+    try {
+      db().execute(QString::fromLatin1(c.sql).replace(QStringLiteral("%1"), QString::number(job)));
+    } catch (const DatabaseError& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+
+    const std::vector<DbRow> marks = db().query(QStringLiteral("SELECT job_id, touched_at FROM sync_dirty"));
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].asInt(QStringLiteral("job_id")), job);
+    EXPECT_GT(*marks[0].asText(QStringLiteral("touched_at")), QStringLiteral("2000-01-01T00:00:00.000Z"));
+    const std::optional<DbRow> row =
+        db().queryFirst(QStringLiteral("SELECT label FROM fx_parent WHERE job_id = ?"), {job});
+    if (c.label) {
+      ASSERT_TRUE(row);
+      EXPECT_EQ(row->asText(QStringLiteral("label")), QString::fromLatin1(c.label));
+    } else {
+      EXPECT_FALSE(row);
+    }
+  }
+}
+
+TEST_F(SyncDirtyTriggersTest, ReplaceOutdatedRewritesOnlyTriggersWhoseTextDiffers) {
+  SyncDirtyTriggers::install(db(), fixtureTriggers());
+  const auto current = triggers();
+  // An earlier build's body on one trigger, another trigger missing.
+  db().execute(QStringLiteral("DROP TRIGGER sync_dirty_fx_parent_update"));
+  db().execute(QStringLiteral(
+      "CREATE TRIGGER sync_dirty_fx_parent_update AFTER UPDATE ON fx_parent FOR EACH ROW BEGIN "
+      "INSERT OR REPLACE INTO sync_dirty (job_id, touched_at) SELECT j, strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
+      "FROM (SELECT (NEW.job_id) AS j) WHERE j IS NOT NULL; END"));
+  db().execute(QStringLiteral("DROP TRIGGER sync_dirty_fx_child_delete"));
+
+  EXPECT_EQ(SyncDirtyTriggers::replaceOutdated(db(), fixtureTriggers()),
+            QStringList{QStringLiteral("sync_dirty_fx_parent_update")});
+  auto expected = current;
+  std::erase_if(expected, [](const auto& t) { return t.first == QStringLiteral("sync_dirty_fx_child_delete"); });
+  EXPECT_EQ(triggers(), expected) << "the outdated one is current again, the missing one stays missing";
+  EXPECT_TRUE(SyncDirtyTriggers::replaceOutdated(db(), fixtureTriggers()).isEmpty());
+  EXPECT_EQ(triggers(), expected);
+}
+
 TEST_F(SyncDirtyTriggersTest, InstallCreatesOnlyWhatIsAbsent) {
   SyncDirtyTriggers::install(db(), fixtureTriggers());
   const auto first = triggers();

@@ -71,6 +71,7 @@ void AppDatabase::ensureModuleTables(SqliteDatabase& db) {
     db.transaction([&](SqliteDatabase& txn) {
       module->dropPlaceholderTables(txn);
       if (!txn.tableExists(module->markerTable())) module->onCreate(txn);
+      module->onOpen(txn);
     });
   }
 }

@@ -43,8 +43,9 @@ class AppDatabase {
   // (create, upgrade, or nothing above the current version) runs in one
   // exclusive transaction and ends with user_version = kSchemaVersion; a failure there
   // rolls it back, closes the file and passes the error on. Then every
-  // module whose marker table is missing gets onCreate, each in its own
-  // transaction; a failure there passes on with the database open.
+  // module whose marker table is missing gets onCreate, and every module
+  // onOpen, each module in its own transaction; a failure there passes on
+  // with the database open.
   void initialize();
 
   bool isOpen() const { return db_ != nullptr; }

@@ -1,7 +1,7 @@
 #pragma once
 // What an inspection module does with its own tables. AppDatabase calls it
 // while opening: onCreate on a new database (and whenever the module's marker
-// table is missing), onUpgrade on an older one.
+// table is missing), onUpgrade on an older one, and onOpen every time.
 
 #include <QString>
 
@@ -26,6 +26,11 @@ class DatabaseModule {
   // drops it here, so that the marker is missing and onCreate runs in the same
   // transaction. Returns true when it dropped something. Does nothing by default.
   virtual bool dropPlaceholderTables(SqliteDatabase& /*db*/) { return false; }
+  // Called at every open after the marker check, in the same transaction:
+  // brings what the schema version does not track (the text of triggers) to
+  // this build's form, so a file written by an earlier build of the same
+  // version gets it too. Does nothing by default.
+  virtual void onOpen(SqliteDatabase& /*db*/) {}
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
+#include "core/database/write_failure.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,7 +18,7 @@ QCoro::Task<> writeDetached(StagedWriter::WriteFn write, DbRow values) {
 
 }  // namespace
 
-QString StagedWriter::failureNotice(const QString& error) { return QStringLiteral("Changes not saved: ") + error; }
+QString StagedWriter::failureNotice(const QString& reason) { return QStringLiteral("Changes not saved: ") + reason; }
 
 StagedWriter::StagedWriter(WriteFn write, QObject* parent)
     : QObject(parent), write_(std::move(write)), timer_(new QTimer(this)) {
@@ -88,10 +89,11 @@ QCoro::Task<bool> StagedWriter::flush() {
     error = std::current_exception();
   }
   if (!error) co_return true;
+  logWriteFailure(QStringLiteral("[Database]"), error);
   ErrorHooks::reportZoneError(error, captureStack());
   if (!self) co_return false;
   putBack(batch);
-  Q_EMIT failed(failureNotice(describeException(error)));
+  Q_EMIT failed(failureNotice(writeFailureReason(error)));
   co_return false;
 }
 

@@ -15,8 +15,9 @@
 //
 // A write that throws puts its values back into the pending map (except for
 // columns staged anew meanwhile), emits failed("Changes not saved: " + the
-// error) and reports the error to the zone error sink (the crash log). Nothing
-// is retried by itself: the next edit or flush writes the values again.
+// reason in the surveyor's words, writeFailureReason) and logs the error to
+// the console and the zone error sink (the crash log). Nothing is retried by
+// itself: the next edit or flush writes the values again.
 //
 // The write function is called with a copy of the values and awaited; pass a
 // lambda that calls a coroutine function taking what it needs by value (a
@@ -42,8 +43,8 @@ class StagedWriter : public QObject {
  public:
   using WriteFn = std::function<QCoro::Task<>(DbRow values)>;
   static constexpr std::chrono::milliseconds kQuietPeriod{400};
-  // The text before the error in the failure notice.
-  static QString failureNotice(const QString& error);
+  // "Changes not saved: " and the reason.
+  static QString failureNotice(const QString& reason);
 
   explicit StagedWriter(WriteFn write, QObject* parent = nullptr);
   ~StagedWriter() override;

@@ -1,6 +1,7 @@
 #pragma once
-// Change triggers that mark a job as changed for cloud sync: each writes (or
-// replaces) the job's one sync_dirty row with SQLite's current UTC time.
+// Change triggers that mark a job as changed for cloud sync: each writes the
+// job's one sync_dirty row, or moves its stamp, with SQLite's current UTC
+// time, whatever conflict clause the statement that fires it carries.
 //
 // A trigger is built from its table, its event and a select of the job id
 // given the row reference ("NEW" for insert and update, "OLD" for delete);
@@ -38,6 +39,12 @@ class SyncDirtyTriggers {
   // Runs the statements when the database has a sync_dirty table; triggers
   // that exist already are left as they are.
   static void install(SqliteDatabase& db, const QStringList& statements);
+
+  // For a database with a sync_dirty table: each trigger of the statements
+  // whose stored text differs (an earlier build's) is dropped and created
+  // anew from its statement; missing triggers (install's work) and equal ones
+  // are left alone. Gives the names of the replaced triggers.
+  static QStringList replaceOutdated(SqliteDatabase& db, const QStringList& statements);
 };
 
 }  // namespace tw

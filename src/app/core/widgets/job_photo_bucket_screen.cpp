@@ -11,6 +11,7 @@
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/notice_area.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
@@ -96,6 +97,10 @@ JobPhotoBucketScreen::JobPhotoBucketScreen(const QVariant& arguments, AppDatabas
   connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(controller_->load()); });
   connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(controller_->load()); });
   connect(controller_, &PhotoBucketController::changed, this, &JobPhotoBucketScreen::render);
+  connect(controller_, &PhotoBucketController::notice, this, [this](const QString& text) {
+    hideNotice(this);
+    showNotice(this, text);
+  });
   render();
 }
 

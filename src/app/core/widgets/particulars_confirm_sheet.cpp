@@ -21,8 +21,11 @@ namespace {
 class ConfirmSheet : public BottomSheet {
  public:
   ConfirmSheet(long long jobId, std::optional<VesselDetails> current, const ParticularsExtraction& extraction,
-               const std::optional<QString>& currentVesselName)
-      : jobId_(jobId), current_(std::move(current)), offersVesselName_(particularsOffersVesselName(currentVesselName)) {
+               const std::optional<QString>& currentVesselName, ParticularsConfirmStore store)
+      : jobId_(jobId),
+        current_(std::move(current)),
+        offersVesselName_(particularsOffersVesselName(currentVesselName)),
+        store_(std::move(store)) {
     setObjectName(QStringLiteral("particularsConfirmSheet"));
     auto* title = new QLabel(QStringLiteral("Confirm Particulars"), this);
     title->setObjectName(QStringLiteral("titleLabel"));
@@ -87,6 +90,16 @@ class ConfirmSheet : public BottomSheet {
     setButtonStyle(save, ButtonStyle::Filled);
     auto* saveRow = new QVBoxLayout;
     saveRow->setContentsMargins(24, 8, 24, 0);
+    saveRow->setSpacing(8);
+    // A failed save's sentence; the fields keep what was typed.
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("errorLabel"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    setTextStyle(error_, TextStyle::Body);
+    setTextColor(error_, colors().error);
+    error_->hide();
+    saveRow->addWidget(error_);
     saveRow->addWidget(save);
     body()->addLayout(saveRow);
     connect(save, &QPushButton::clicked, this, [this]() { this->save(); });
@@ -119,13 +132,23 @@ class ConfirmSheet : public BottomSheet {
   void save() {
     ParticularsConfirmTexts texts;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) texts.insert(it.key(), it.value()->text());
-    finishWith(QVariant::fromValue(particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_)));
+    const ParticularsConfirmResult result = particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_);
+    if (store_) {
+      if (const std::optional<QString> failure = store_(result)) {
+        error_->setText(*failure);
+        error_->show();
+        return;
+      }
+    }
+    finishWith(QVariant::fromValue(result));
   }
 
   long long jobId_;
   std::optional<VesselDetails> current_;
   bool offersVesselName_;
+  ParticularsConfirmStore store_;
   QScrollArea* scroll_;
+  QLabel* error_;
   QHash<QString, QLineEdit*> edits_;
 };
 
@@ -133,9 +156,10 @@ class ConfirmSheet : public BottomSheet {
 
 QCoro::Task<std::optional<ParticularsConfirmResult>> showParticularsConfirmSheet(
     const QWidget* screen, long long jobId, std::optional<VesselDetails> current, ParticularsExtraction extraction,
-    std::optional<QString> currentVesselName) {
-  DialogBuilder builder = [jobId, current, extraction, currentVesselName](const RouteContext&) {
-    return new ConfirmSheet(jobId, current, extraction, currentVesselName);
+    std::optional<QString> currentVesselName, ParticularsConfirmStore store) {
+  DialogBuilder builder = [jobId, current, extraction, currentVesselName,
+                           store = std::move(store)](const RouteContext&) {
+    return new ConfirmSheet(jobId, current, extraction, currentVesselName, store);
   };
   const QVariant answer = co_await showSheet(screen, std::move(builder));
   if (answer.metaType() != QMetaType::fromType<ParticularsConfirmResult>()) co_return std::nullopt;

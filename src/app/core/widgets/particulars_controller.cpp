@@ -2,6 +2,8 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_vessel_repository.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/photos/job_photos_repository.h"
@@ -13,6 +15,7 @@
 #include <QPointer>
 
 #include <array>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -161,12 +164,27 @@ QCoro::Task<> ParticularsController::load() {
   Q_EMIT changed();
 }
 
-QCoro::Task<> ParticularsController::saveField(int row, std::optional<QString> text) {
-  if (!found_ || row < 0 || row >= static_cast<int>(rowRules().size())) co_return;
+QString ParticularsController::writeFailed(std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[Particulars]"), error);
+  ErrorHooks::reportZoneError(error, captureStack());
+  return userMessageForWriteFailure(error);
+}
+
+std::optional<QString> ParticularsController::storeField(int row, const std::optional<QString>& text) {
+  if (!found_ || row < 0 || row >= static_cast<int>(rowRules().size())) return std::nullopt;
   const VesselDetails from = base();
   VesselParticulars p = from.particulars();
   rowRules()[static_cast<std::size_t>(row)].write(p, text);
-  VesselDetailsRepository(database_).upsert(jobId_, VesselDetails(jobId_, p, from.serverId()));
+  try {
+    VesselDetailsRepository(database_).upsert(jobId_, VesselDetails(jobId_, p, from.serverId()));
+  } catch (...) {
+    return writeFailed(std::current_exception());
+  }
+  return std::nullopt;
+}
+
+QCoro::Task<> ParticularsController::saveField(int row, std::optional<QString> text) {
+  if (const std::optional<QString> failure = storeField(row, text)) Q_EMIT notice(*failure);
   co_await load();
 }
 
@@ -196,7 +214,9 @@ QCoro::Task<> ParticularsController::acquirePhoto(QObject* screen) {
     } catch (...) {
       ErrorHooks::reportZoneError(std::current_exception(), captureStack());
     }
-    std::rethrow_exception(failure);
+    const QString message = writeFailed(failure);
+    if (self) Q_EMIT self->notice(message);
+    co_return;
   }
   try {
     if (shown) co_await repository.deletePhoto(*shown);
@@ -204,7 +224,10 @@ QCoro::Task<> ParticularsController::acquirePhoto(QObject* screen) {
     failure = std::current_exception();
   }
   if (self) co_await load();
-  if (failure) std::rethrow_exception(failure);
+  if (failure) {
+    const QString message = writeFailed(failure);
+    if (self) Q_EMIT self->notice(message);
+  }
 }
 
 QCoro::Task<> ParticularsController::extract(ConfirmAsker ask) {
@@ -225,16 +248,42 @@ QCoro::Task<> ParticularsController::extract(ConfirmAsker ask) {
     Q_EMIT notice(QString::fromUtf8(kNothingReadNotice));
     co_return;
   }
-  ConfirmRequest request{jobId_, particulars_, *result.extraction, vesselName_};
+  // The sheet stores what it confirms before it closes, so a failed write
+  // keeps it open; stored records whether that happened.
+  auto stored = std::make_shared<bool>(false);
+  ConfirmStore store = [self, stored](const ParticularsConfirmResult& confirmed) -> std::optional<QString> {
+    if (!self) return userMessageForWriteFailure(nullptr);
+    std::optional<QString> failure = self->storeConfirmed(confirmed);
+    *stored = !failure;
+    return failure;
+  };
+  ConfirmRequest request{jobId_, particulars_, *result.extraction, vesselName_, std::move(store)};
   const std::optional<ParticularsConfirmResult> confirmed = co_await ask(std::move(request));
   if (!confirmed || !self) co_return;
-  co_await applyConfirmed(*confirmed);
+  if (*stored) {
+    co_await load();
+  } else {
+    co_await applyConfirmed(*confirmed);
+  }
+}
+
+std::optional<QString> ParticularsController::storeConfirmed(const ParticularsConfirmResult& result) {
+  if (!found_) return std::nullopt;
+  try {
+    // The record and the vessel name together: a failure leaves both as they were.
+    database_.database().transaction([&](SqliteDatabase&) {
+      VesselDetailsRepository(database_).upsert(jobId_, result.details);
+      if (result.vesselName) JobVesselRepository(database_).fillVesselNameIfEmpty(jobId_, *result.vesselName);
+    });
+  } catch (...) {
+    return writeFailed(std::current_exception());
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<> ParticularsController::applyConfirmed(ParticularsConfirmResult result) {
   if (!found_) co_return;
-  VesselDetailsRepository(database_).upsert(jobId_, result.details);
-  if (result.vesselName) JobVesselRepository(database_).fillVesselNameIfEmpty(jobId_, *result.vesselName);
+  if (const std::optional<QString> failure = storeConfirmed(result)) Q_EMIT notice(*failure);
   co_await load();
 }
 

@@ -5,9 +5,12 @@
 // photographed document.
 //
 // Arguments (a map): "jobId" (integer) and "category" (text, the bucket);
-// anything else refuses the screen. Every saved value is written at once.
-// The questions to the surveyor (the field editor, the confirm sheet) are the
-// screen's: it hands the controller their answers.
+// anything else refuses the screen. Every saved value is written at once,
+// while the sheet that asked for it is still open: a write that fails keeps
+// the sheet open with "Couldn't save — " and the reason (the detail goes to
+// the console and the crash log). The questions to the surveyor (the field
+// editor, the confirm sheet) are the screen's: it hands the controller their
+// answers.
 
 #include "core/extraction/particulars_cloud_client.h"
 #include "core/photos/job_photo.h"
@@ -45,14 +48,21 @@ class ParticularsController : public QObject {
     std::optional<QString> editText;  // what the editor opens with; none when empty
   };
 
+  // Stores a confirmed result: none when it was stored, else the sentence
+  // to show on the sheet, which then stays open.
+  using ConfirmStore = std::function<std::optional<QString>(const ParticularsConfirmResult&)>;
+
   // What the confirm sheet is opened with.
   struct ConfirmRequest {
     long long jobId = 0;
     std::optional<VesselDetails> current;
     ParticularsExtraction extraction;
     std::optional<QString> vesselName;
+    // What the sheet's Save calls before it closes.
+    ConfirmStore store;
   };
-  // Opens the confirm sheet; none when it was dismissed.
+  // Opens the confirm sheet; none when it was dismissed. A result that did
+  // not go through request.store is stored after the sheet closed.
   using ConfirmAsker = std::function<QCoro::Task<std::optional<ParticularsConfirmResult>>(ConfirmRequest)>;
 
   ParticularsController(const QVariant& arguments, AppDatabase& database, PhotoStorageService& storage,
@@ -83,18 +93,25 @@ class ParticularsController : public QObject {
   // Reads record, vessel name and photo; a reload keeps the old state shown
   // until the new one is read.
   QCoro::Task<> load();
-  // Stores the editor's text (none: an empty field) into the row's
-  // particular by the row's rule, then reloads.
+  // Writes the editor's text (none: an empty field) into the row's
+  // particular by the row's rule. None when it was stored, else the sentence
+  // for the surveyor ("Couldn't save — …"); the detail is logged.
+  std::optional<QString> storeField(int row, const std::optional<QString>& text);
+  // storeField, a notice when it failed, then a reload.
   QCoro::Task<> saveField(int row, std::optional<QString> text);
   // Lets the surveyor pick a file for the bucket (screen: the dialog's owner)
-  // and puts it in place of the shown photo.
+  // and puts it in place of the shown photo. A failed write keeps the shown
+  // photo and becomes a notice ("Couldn't save — …").
   QCoro::Task<> acquirePhoto(QObject* screen);
   // Sends the photo to the extraction server; a failure or an empty reply
   // becomes a notice, anything read goes to ask and what it confirms is
   // stored.
   QCoro::Task<> extract(ConfirmAsker ask);
-  // Stores a confirmed record, then fills the job's vessel name while it is
-  // blank, then reloads.
+  // Writes a confirmed record, then fills the job's vessel name while it is
+  // blank, in one transaction. None when stored, else the sentence for the
+  // surveyor; the detail is logged.
+  std::optional<QString> storeConfirmed(const ParticularsConfirmResult& result);
+  // storeConfirmed, a notice when it failed, then a reload.
   QCoro::Task<> applyConfirmed(ParticularsConfirmResult result);
 
  Q_SIGNALS:
@@ -106,6 +123,8 @@ class ParticularsController : public QObject {
   // The record an edit starts from: the stored one, or an empty one for the
   // job under a new server id.
   VesselDetails base() const;
+  // The sentence for a failed write, after logging it.
+  static QString writeFailed(std::exception_ptr error);
 
   AppDatabase& database_;
   PhotoStorageService& storage_;

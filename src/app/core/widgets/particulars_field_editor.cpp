@@ -20,7 +20,9 @@ namespace {
 // The editor's field has the keyboard focus as soon as the sheet shows.
 class FieldEditorSheet : public BottomSheet {
  public:
-  FieldEditorSheet(const QString& label, ParticularsFieldKind kind, const std::optional<QString>& currentText) {
+  FieldEditorSheet(const QString& label, ParticularsFieldKind kind, const std::optional<QString>& currentText,
+                   ParticularsFieldStore store)
+      : store_(std::move(store)) {
     setObjectName(QStringLiteral("particularsFieldEditorSheet"));
     auto* column = new QVBoxLayout;
     column->setContentsMargins(24, 0, 24, 8);
@@ -55,7 +57,17 @@ class FieldEditorSheet : public BottomSheet {
     setTextStyle(note, TextStyle::Small);
     setTextColor(note, colors().onSurfaceVariant);
     column->addWidget(note);
-    column->addSpacing(20);
+    // A failed save's sentence; the sheet stays open with the typed text.
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("errorLabel"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    setTextStyle(error_, TextStyle::Body);
+    setTextColor(error_, colors().error);
+    error_->hide();
+    column->addSpacing(12);
+    column->addWidget(error_);
+    column->addSpacing(8);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
@@ -103,10 +115,20 @@ class FieldEditorSheet : public BottomSheet {
     const QString trimmed = edit_->text().trimmed();
     ParticularsFieldEditResult result;
     if (!trimmed.isEmpty()) result.value = trimmed;
+    if (store_) {
+      if (const std::optional<QString> failure = store_(result)) {
+        error_->setText(*failure);
+        error_->show();
+        edit_->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
     finishWith(QVariant::fromValue(result));
   }
 
+  ParticularsFieldStore store_;
   QLineEdit* edit_;
+  QLabel* error_;
   QPushButton* save_;
 };
 
@@ -114,9 +136,10 @@ class FieldEditorSheet : public BottomSheet {
 
 QCoro::Task<std::optional<ParticularsFieldEditResult>> showParticularsFieldEditor(const QWidget* screen, QString label,
                                                                                   ParticularsFieldKind kind,
-                                                                                  std::optional<QString> currentText) {
-  DialogBuilder builder = [label, kind, currentText](const RouteContext&) {
-    return new FieldEditorSheet(label, kind, currentText);
+                                                                                  std::optional<QString> currentText,
+                                                                                  ParticularsFieldStore store) {
+  DialogBuilder builder = [label, kind, currentText, store = std::move(store)](const RouteContext&) {
+    return new FieldEditorSheet(label, kind, currentText, store);
   };
   const QVariant answer = co_await showSheet(screen, std::move(builder));
   if (answer.metaType() != QMetaType::fromType<ParticularsFieldEditResult>()) co_return std::nullopt;

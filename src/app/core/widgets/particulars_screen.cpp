@@ -1,6 +1,7 @@
 #include "core/widgets/particulars_screen.h"
 
 #include "core/async/tasks.h"
+#include "core/database/write_failure.h"
 #include "core/images/image_decoding.h"
 #include "core/widgets/particulars_confirm_sheet.h"
 #include "core/widgets/particulars_controller.h"
@@ -301,11 +302,17 @@ QCoro::Task<> ParticularsScreen::editRow(int row) {
   if (row < 0 || row >= rows.size()) co_return;
   const ParticularsController::Row shown = rows[row];
   QPointer<ParticularsScreen> self(this);
+  // Save writes while the sheet is open, so a failed write keeps it open.
+  QPointer<ParticularsController> owner(controller_);
+  ParticularsFieldStore store = [owner, row](const ParticularsFieldEditResult& edited) -> std::optional<QString> {
+    if (!owner) return userMessageForWriteFailure(nullptr);
+    return owner->storeField(row, edited.value);
+  };
   const std::optional<ParticularsFieldEditResult> result =
-      co_await showParticularsFieldEditor(this, shown.label, shown.kind, shown.editText);
+      co_await showParticularsFieldEditor(this, shown.label, shown.kind, shown.editText, std::move(store));
   if (!result || !self) co_return;
   ParticularsController* controller = controller_;
-  co_await controller->saveField(row, result->value);
+  co_await controller->load();
 }
 
 QCoro::Task<> ParticularsScreen::acquirePhoto() {
@@ -319,7 +326,8 @@ QCoro::Task<> ParticularsScreen::extract() {
   ParticularsController::ConfirmAsker ask =
       [self](ParticularsController::ConfirmRequest request) -> QCoro::Task<std::optional<ParticularsConfirmResult>> {
     if (!self) return []() -> QCoro::Task<std::optional<ParticularsConfirmResult>> { co_return std::nullopt; }();
-    return showParticularsConfirmSheet(self, request.jobId, request.current, request.extraction, request.vesselName);
+    return showParticularsConfirmSheet(self, request.jobId, request.current, request.extraction, request.vesselName,
+                                       std::move(request.store));
   };
   co_await controller->extract(std::move(ask));
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/photos/photo_acquisition.h"
 #include "core/photos/photo_route_arguments.h"
@@ -63,6 +64,14 @@ QCoro::Task<Recorded> recordStored(JobPhotosRepository repository, PhotoStorageS
     }
   }
   co_return result;
+}
+
+// A write of the bucket that was not stored: to the console and the crash
+// log, and the notice to the screen when it is still there.
+void writeFailed(const QPointer<PhotoBucketController>& controller, std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[JobPhotosRepository]"), error);
+  ErrorHooks::reportZoneError(error, captureStack());
+  if (controller) Q_EMIT controller->notice(userMessageForWriteFailure(error));
 }
 
 }  // namespace
@@ -202,7 +211,7 @@ QCoro::Task<> PhotoBucketController::addPhotos(QObject* screen) {
     if (recorded.failure) resync();
     Q_EMIT changed();
   }
-  if (recorded.failure) std::rethrow_exception(recorded.failure);
+  if (recorded.failure) writeFailed(self, recorded.failure);
 }
 
 QCoro::Task<> PhotoBucketController::replacePhoto(QObject* screen) {
@@ -235,7 +244,8 @@ QCoro::Task<> PhotoBucketController::replacePhoto(QObject* screen) {
     } catch (...) {
       ErrorHooks::reportZoneError(std::current_exception(), captureStack());
     }
-    std::rethrow_exception(failure);
+    writeFailed(self, failure);
+    co_return;
   }
 
   try {
@@ -248,7 +258,7 @@ QCoro::Task<> PhotoBucketController::replacePhoto(QObject* screen) {
     if (failure) resync();
     Q_EMIT changed();
   }
-  if (failure) std::rethrow_exception(failure);
+  if (failure) writeFailed(self, failure);
 }
 
 QCoro::Task<> PhotoBucketController::deletePhoto(qint64 photoId) {
@@ -268,7 +278,7 @@ QCoro::Task<> PhotoBucketController::deletePhoto(qint64 photoId) {
     if (failure) resync();
     Q_EMIT changed();
   }
-  if (failure) std::rethrow_exception(failure);
+  if (failure) writeFailed(self, failure);
 }
 
 }  // namespace tw

@@ -105,6 +105,9 @@ class PhotoBucketController : public QObject {
 
  Q_SIGNALS:
   void changed();
+  // A write that was not stored ("Couldn't save — …"); the bucket shows what
+  // is stored and the detail went to the console and the crash log.
+  void notice(const QString& text);
 
  private:
   void readArguments(const QVariant& arguments);

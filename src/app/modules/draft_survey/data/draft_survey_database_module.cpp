@@ -142,6 +142,16 @@ void DraftSurveyDatabaseModule::createSyncTriggers(SqliteDatabase& db) {
   SyncDirtyTriggers::install(db, syncTriggerSql());
 }
 
+QStringList DraftSurveyDatabaseModule::replaceOutdatedSyncTriggers(SqliteDatabase& db) {
+  return SyncDirtyTriggers::replaceOutdated(db, syncTriggerSql());
+}
+
+void DraftSurveyDatabaseModule::onOpen(SqliteDatabase& db) {
+  // Earlier builds wrote triggers whose "INSERT OR REPLACE" failed under an
+  // upsert; the schema version did not change with them.
+  replaceOutdatedSyncTriggers(db);
+}
+
 void DraftSurveyDatabaseModule::createTables(SqliteDatabase& db) {
   db.execute(
       QStringLiteral("CREATE TABLE ds_job_data ("

@@ -25,6 +25,9 @@ class DraftSurveyDatabaseModule final : public DatabaseModule {
   // Earlier builds created ds_job_data with only job_id and never wrote it:
   // such an empty table is dropped so that the full tables are created.
   bool dropPlaceholderTables(SqliteDatabase& db) override;
+  // Replaces the change triggers whose text an earlier build wrote
+  // (replaceOutdatedSyncTriggers).
+  void onOpen(SqliteDatabase& db) override;
 
   // The 25 trigger statements: ds_job_data, ds_surveys, ds_deductibles,
   // ds_deductible_tanks, ds_tank_density_settings, ds_entry_log,
@@ -33,6 +36,10 @@ class DraftSurveyDatabaseModule final : public DatabaseModule {
   static const QStringList& syncTriggerSql();
   // Creates the triggers that are missing; nothing without a sync_dirty table.
   static void createSyncTriggers(SqliteDatabase& db);
+  // Replaces the triggers whose stored text differs from syncTriggerSql and
+  // gives their names; missing ones are left to createSyncTriggers. Nothing
+  // without a sync_dirty table.
+  static QStringList replaceOutdatedSyncTriggers(SqliteDatabase& db);
 
  private:
   static void createTables(SqliteDatabase& db);

@@ -89,12 +89,12 @@ DsJob DsJobRepository::createJob(const DsJobHeader& header, const QString& accou
   return DsJob::fromRow(*db.queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {jobId}));
 }
 
-void DsJobRepository::updateJob(long long jobId, const DsJobHeader& header) {
+bool DsJobRepository::updateJob(long long jobId, const DsJobHeader& header) {
   SqliteDatabase& db = database_.database();
-  db.execute(QStringLiteral("UPDATE jobs SET name = ?, vessel = ?, port = ?, date = ?, survey_type = ?, "
-                            "updated_at = ? WHERE id = ?"),
-             {header.name.trimmed(), optionalText(header.vessel), optionalText(header.port), dateText(header.date),
-              header.operation.codeText(), dsStampNow(clock_), jobId});
+  return db.execute(QStringLiteral("UPDATE jobs SET name = ?, vessel = ?, port = ?, date = ?, survey_type = ?, "
+                                   "updated_at = ? WHERE id = ?"),
+                    {header.name.trimmed(), optionalText(header.vessel), optionalText(header.port),
+                     dateText(header.date), header.operation.codeText(), dsStampNow(clock_), jobId}) > 0;
 }
 
 void DsJobRepository::completeJob(long long jobId) {

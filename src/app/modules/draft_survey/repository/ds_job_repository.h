@@ -47,7 +47,8 @@ class DsJobRepository {
   // the job read back. std::invalid_argument for an invalid date.
   DsJob createJob(const DsJobHeader& header, const QString& account, const QString& ourRef,
                   const QString& cargoDescription);
-  void updateJob(long long jobId, const DsJobHeader& header);
+  // True when the job's row was written; a job that is gone changes nothing.
+  bool updateJob(long long jobId, const DsJobHeader& header);
   void completeJob(long long jobId);
   void reactivateJob(long long jobId);
 

@@ -1,7 +1,9 @@
 #include "modules/draft_survey/screens/ds_create_job_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
@@ -11,6 +13,7 @@
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 
 #include <QDateTime>
+#include <QPointer>
 
 namespace tw {
 namespace {
@@ -25,16 +28,17 @@ DsJobRepository jobRepository(AppDatabase& database, const std::shared_ptr<Clock
 }
 
 // The job, and its initial survey with the standard tanks when asked: runs to
-// its end whether or not the form is still there.
-DsJob writeJob(AppDatabase& database, const std::shared_ptr<Clock>& clock, const DsJobHeader& header,
-               const QString& account, const QString& ourRef, const QString& cargo, bool standardTankSet) {
-  const DsJob job = jobRepository(database, clock).createJob(header, account, ourRef, cargo);
+// its end whether or not the form is still there. created holds the job once
+// its row is written, so a failure after that still gives it.
+void writeJob(AppDatabase& database, const std::shared_ptr<Clock>& clock, const DsJobHeader& header,
+              const QString& account, const QString& ourRef, const QString& cargo, bool standardTankSet,
+              std::optional<DsJob>& created) {
+  created = jobRepository(database, clock).createJob(header, account, ourRef, cargo);
   if (standardTankSet) {
     const DsSurvey initial =
-        DsSurveyRepository(database, clock, nullptr, nullptr).ensurePinnedSurvey(job.id, DsSurveyKind::initial);
+        DsSurveyRepository(database, clock, nullptr, nullptr).ensurePinnedSurvey(created->id, DsSurveyKind::initial);
     DsDeductibleTankRepository(database, clock, nullptr).seedStandardRoster(initial.id);
   }
-  return job;
 }
 
 }  // namespace
@@ -65,9 +69,27 @@ QCoro::Task<std::optional<DsJob>> DsCreateJobController::save() {
   const bool standardTankSet = standardTankSet_;
   AppDatabase& database = database_;
   const std::shared_ptr<Clock> clock = clock_;
+  QPointer<DsCreateJobController> self(this);
   // One turn of the event loop lets the button show its progress circle first.
   co_await yieldToEventLoop();
-  std::optional<DsJob> job = writeJob(database, clock, header, account, ourRef, cargo, standardTankSet);
+  std::optional<DsJob> job;
+  std::exception_ptr failure;
+  try {
+    writeJob(database, clock, header, account, ourRef, cargo, standardTankSet, job);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
+    ErrorHooks::reportZoneError(failure, captureStack());
+    if (self) {
+      if (!job) {
+        saving_ = false;
+        Q_EMIT changed();
+      }
+      Q_EMIT failed(userMessageForWriteFailure(failure));
+    }
+  }
   co_return job;
 }
 

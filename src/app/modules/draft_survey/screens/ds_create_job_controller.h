@@ -2,7 +2,9 @@
 // The state of the new job form without its widgets: six texts, the
 // operation, the standard tank set choice and the job's date (the local day
 // the form was made). The name is checked only when "Create Job" is pressed,
-// and the form writes once: after a press it stays saving until it is left.
+// and the form writes once: after a press that created the job it stays
+// saving until it is left; a job that could not be created is announced
+// through failed() and the form can be pressed again.
 
 #include "core/utils/clock.h"
 #include "modules/draft_survey/models/ds_enums.h"
@@ -46,13 +48,17 @@ class DsCreateJobController : public QObject {
   bool isSaving() const { return saving_; }
 
   // Checks the name, then writes the job (and, when chosen, its initial
-  // survey with the standard tanks). None when nothing was written: a blank
-  // name, or a save already under way. A failed write passes its error on
-  // and leaves the form saving.
+  // survey with the standard tanks). None when no job was written: a blank
+  // name, a save already under way, or a failed write. A failed write emits
+  // failed() with "Couldn't save — " and the reason (the detail is logged);
+  // when the job was created and only its survey or tanks failed, the job is
+  // still given.
   QCoro::Task<std::optional<DsJob>> save();
 
  Q_SIGNALS:
   void changed();
+  // A write that was not stored: the notice to show.
+  void failed(const QString& notice);
 
  private:
   AppDatabase& database_;

@@ -8,6 +8,7 @@
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/navigator.h"
+#include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
@@ -102,6 +103,10 @@ DsCreateJobScreen::DsCreateJobScreen(DsCreateJobController* controller, QWidget*
   connect(standardTankSet_, &QCheckBox::toggled, this, [this](bool on) { controller_->setStandardTankSet(on); });
   connect(create_, &QPushButton::clicked, this, [this]() { runAndForget(save()); });
   connect(controller_, &Controller::changed, this, &DsCreateJobScreen::render);
+  connect(controller_, &Controller::failed, this, [this](const QString& notice) {
+    hideNotice(this);
+    showNotice(this, notice);
+  });
   render();
 }
 

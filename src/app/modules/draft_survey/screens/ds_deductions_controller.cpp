@@ -1,7 +1,9 @@
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
 #include "core/database/staged_writer.h"
+#include "core/database/write_failure.h"
 #include "modules/draft_survey/engine/ds_calculation_engine.h"
 #include "modules/draft_survey/models/ds_survey.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
@@ -319,16 +321,33 @@ QCoro::Task<> DsDeductionsController::restore(DsEntryLogEntry entry) {
   co_await std::move(reloading);
 }
 
+namespace {
+
+// A write of the page that was not stored: logged, recorded in the crash log,
+// and given back as its notice.
+QString writeNotStored(std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[DraftSurvey]"), error);
+  ErrorHooks::reportZoneError(error, captureStack());
+  return userMessageForWriteFailure(error);
+}
+
+}  // namespace
+
 QCoro::Task<> DsDeductionsController::copyFrom(DsCopySource source) {
   QPointer<DsDeductionsController> self(this);
   QCoro::Task<bool> writing = flushAll();
   co_await std::move(writing);
-  store_->tanks.copyDeductiblesFrom(source.surveyId, source.label, surveyId_);
+  std::optional<QString> failure;
+  try {
+    store_->tanks.copyDeductiblesFrom(source.surveyId, source.label, surveyId_);
+  } catch (...) {
+    failure = writeNotStored(std::current_exception());
+  }
   if (!self) co_return;
   QCoro::Task<> reloading = load();
   co_await std::move(reloading);
   if (!self) co_return;
-  Q_EMIT notice(QStringLiteral("Deductibles copied from ") + source.label);
+  Q_EMIT notice(failure ? *failure : QStringLiteral("Deductibles copied from ") + source.label);
 }
 
 bool DsDeductionsController::commonModeFor(Category category) const {
@@ -361,40 +380,65 @@ DsTankFormInputs DsDeductionsController::formInputs(Category category, const std
   return in;
 }
 
+std::optional<QString> DsDeductionsController::storeTank(Category category, const std::optional<DsDeductibleTank>& tank,
+                                                         const DsTankFormResult& result) {
+  try {
+    if (!tank) {
+      store_->tanks.addTank(jobId_, surveyId_, category, result.tankName, result.reading);
+      return std::nullopt;
+    }
+    const DsTankReading& r = result.reading;
+    const DbRow columns({{QStringLiteral("tank_name"), result.tankName},
+                         {QStringLiteral("sounding_m"), numberValue(r.soundingM)},
+                         {QStringLiteral("sounding_correction_m"), numberValue(r.soundingCorrectionM)},
+                         {QStringLiteral("volume_m3"), numberValue(r.volumeM3)},
+                         {QStringLiteral("density"), numberValue(r.density)},
+                         {QStringLiteral("weight_mt"), r.weightMt},
+                         {QStringLiteral("table_division"), numberValue(r.tableDivision)},
+                         {QStringLiteral("table_trim_1"), numberValue(r.tableTrim1)},
+                         {QStringLiteral("table_trim_2"), numberValue(r.tableTrim2)},
+                         {QStringLiteral("vol_floor_t1"), numberValue(r.volFloorT1)},
+                         {QStringLiteral("vol_floor_t2"), numberValue(r.volFloorT2)},
+                         {QStringLiteral("vol_ceil_t1"), numberValue(r.volCeilT1)},
+                         {QStringLiteral("vol_ceil_t2"), numberValue(r.volCeilT2)},
+                         {QStringLiteral("corr_floor_t1"), numberValue(r.corrFloorT1)},
+                         {QStringLiteral("corr_floor_t2"), numberValue(r.corrFloorT2)},
+                         {QStringLiteral("corr_ceil_t1"), numberValue(r.corrCeilT1)},
+                         {QStringLiteral("corr_ceil_t2"), numberValue(r.corrCeilT2)}});
+    store_->tanks.updateTank(tank->id, jobId_, surveyId_, category, columns);
+  } catch (...) {
+    return writeNotStored(std::current_exception());
+  }
+  return std::nullopt;
+}
+
 QCoro::Task<> DsDeductionsController::addTank(Category category, DsTankFormResult result) {
-  store_->tanks.addTank(jobId_, surveyId_, category, result.tankName, result.reading);
+  QPointer<DsDeductionsController> self(this);
+  const std::optional<QString> failure = storeTank(category, std::nullopt, result);
   QCoro::Task<> reloading = load();
   co_await std::move(reloading);
+  if (failure && self) Q_EMIT notice(*failure);
 }
 
 QCoro::Task<> DsDeductionsController::updateTank(Category category, DsDeductibleTank tank, DsTankFormResult result) {
-  const DsTankReading& r = result.reading;
-  const DbRow columns({{QStringLiteral("tank_name"), result.tankName},
-                       {QStringLiteral("sounding_m"), numberValue(r.soundingM)},
-                       {QStringLiteral("sounding_correction_m"), numberValue(r.soundingCorrectionM)},
-                       {QStringLiteral("volume_m3"), numberValue(r.volumeM3)},
-                       {QStringLiteral("density"), numberValue(r.density)},
-                       {QStringLiteral("weight_mt"), r.weightMt},
-                       {QStringLiteral("table_division"), numberValue(r.tableDivision)},
-                       {QStringLiteral("table_trim_1"), numberValue(r.tableTrim1)},
-                       {QStringLiteral("table_trim_2"), numberValue(r.tableTrim2)},
-                       {QStringLiteral("vol_floor_t1"), numberValue(r.volFloorT1)},
-                       {QStringLiteral("vol_floor_t2"), numberValue(r.volFloorT2)},
-                       {QStringLiteral("vol_ceil_t1"), numberValue(r.volCeilT1)},
-                       {QStringLiteral("vol_ceil_t2"), numberValue(r.volCeilT2)},
-                       {QStringLiteral("corr_floor_t1"), numberValue(r.corrFloorT1)},
-                       {QStringLiteral("corr_floor_t2"), numberValue(r.corrFloorT2)},
-                       {QStringLiteral("corr_ceil_t1"), numberValue(r.corrCeilT1)},
-                       {QStringLiteral("corr_ceil_t2"), numberValue(r.corrCeilT2)}});
-  store_->tanks.updateTank(tank.id, jobId_, surveyId_, category, columns);
+  QPointer<DsDeductionsController> self(this);
+  const std::optional<QString> failure = storeTank(category, tank, result);
   QCoro::Task<> reloading = load();
   co_await std::move(reloading);
+  if (failure && self) Q_EMIT notice(*failure);
 }
 
 QCoro::Task<> DsDeductionsController::deleteTank(Category category, DsDeductibleTank tank) {
-  store_->tanks.deleteTank(tank.id, jobId_, category);
+  QPointer<DsDeductionsController> self(this);
+  std::optional<QString> failure;
+  try {
+    store_->tanks.deleteTank(tank.id, jobId_, category);
+  } catch (...) {
+    failure = writeNotStored(std::current_exception());
+  }
   QCoro::Task<> reloading = load();
   co_await std::move(reloading);
+  if (failure && self) Q_EMIT notice(*failure);
 }
 
 void DsDeductionsController::storeJobColumn(const QString& column, const QString& code) {

@@ -117,13 +117,21 @@ class DsDeductionsController : public QObject {
   // change) and loads again.
   QCoro::Task<> restore(DsEntryLogEntry entry);
   // Writes what is staged, replaces this survey's deductibles with the
-  // source's and loads again.
+  // source's and loads again. Any write here that is not stored becomes a
+  // notice ("Couldn't save — …"); the detail goes to the console and the
+  // crash log.
   QCoro::Task<> copyFrom(DsCopySource source);
 
   // What the tank form gets for adding (no tank) or editing a tank; the
   // inherited density is read here for an edit.
   DsTankFormInputs formInputs(Category category, const std::optional<DsDeductibleTank>& tank,
                               DsEnsureTankTableSettings ensure);
+  // Writes the tank form's result as a new tank (no tank) or over the tank;
+  // none when stored, else the notice. The tank form calls it before it
+  // closes, so a failed write keeps the form open.
+  std::optional<QString> storeTank(Category category, const std::optional<DsDeductibleTank>& tank,
+                                   const DsTankFormResult& result);
+  // storeTank, its notice when it failed, then a load.
   QCoro::Task<> addTank(Category category, DsTankFormResult result);
   QCoro::Task<> updateTank(Category category, DsDeductibleTank tank, DsTankFormResult result);
   // Removes the tank from every survey of the job.

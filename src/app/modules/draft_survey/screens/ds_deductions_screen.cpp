@@ -1,5 +1,7 @@
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 
+#include "core/database/write_failure.h"
+
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
@@ -100,6 +102,15 @@ QCoro::Task<std::optional<DsTankTableSettings>> ensureSettings(QPointer<DsDeduct
   QCoro::Task<std::optional<DsTankTableSettings>> asking =
       screen->controller()->ensureBookSettings(std::move(askMode), std::move(askUnit));
   co_return co_await std::move(asking);
+}
+
+// The tank form's store: writes through the deductions page while it is there.
+DsStoreTank storeFrom(Controller* controller, Category category, std::optional<DsDeductibleTank> tank) {
+  QPointer<Controller> page(controller);
+  return [page, category, tank](const DsTankFormResult& result) -> std::optional<QString> {
+    if (!page) return userMessageForWriteFailure(nullptr);
+    return page->storeTank(category, tank, result);
+  };
 }
 
 }  // namespace
@@ -591,12 +602,13 @@ QCoro::Task<> DsDeductionsScreen::addTank(Category category) {
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, std::nullopt, [self]() { return ensureSettings(self); });
+  inputs.store = storeFrom(controller_, category, std::nullopt);
   QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"),
                                          [inputs](const RouteContext&) { return new DsTankFormScreen(inputs); });
   const QVariant result = co_await std::move(form);
   if (!self || !result.canConvert<DsTankFormResult>()) co_return;
-  QCoro::Task<> adding = controller_->addTank(category, result.value<DsTankFormResult>());
-  co_await std::move(adding);
+  QCoro::Task<> reloading = controller_->load();  // the form stored the tank before it closed
+  co_await std::move(reloading);
 }
 
 QCoro::Task<> DsDeductionsScreen::editTank(Category category, DsDeductibleTank tank) {
@@ -604,12 +616,13 @@ QCoro::Task<> DsDeductionsScreen::editTank(Category category, DsDeductibleTank t
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, tank, [self]() { return ensureSettings(self); });
+  inputs.store = storeFrom(controller_, category, tank);
   QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"),
                                          [inputs](const RouteContext&) { return new DsTankFormScreen(inputs); });
   const QVariant result = co_await std::move(form);
   if (!self || !result.canConvert<DsTankFormResult>()) co_return;
-  QCoro::Task<> updating = controller_->updateTank(category, tank, result.value<DsTankFormResult>());
-  co_await std::move(updating);
+  QCoro::Task<> reloading = controller_->load();  // the form stored the tank before it closed
+  co_await std::move(reloading);
 }
 
 QCoro::Task<bool> DsDeductionsScreen::confirmDeleteTank(const QString& name) {

@@ -1,7 +1,9 @@
 #include "modules/draft_survey/screens/ds_edit_job_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
@@ -9,6 +11,8 @@
 #include "modules/draft_survey/repository/ds_job_repository.h"
 
 #include <QDateTime>
+
+#include <QPointer>
 
 namespace tw {
 namespace {
@@ -66,9 +70,22 @@ QCoro::Task<bool> DsEditJobController::save() {
   const long long jobId = job_.id;
   AppDatabase& database = database_;
   const std::shared_ptr<Clock> clock = clock_;
+  QPointer<DsEditJobController> self(this);
   co_await yieldToEventLoop();
-  jobRepository(database, clock).updateJob(jobId, header);
-  co_return true;
+  std::exception_ptr failure;
+  try {
+    if (!jobRepository(database, clock).updateJob(jobId, header)) throw JobGoneError(jobId);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return true;
+  logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
+  ErrorHooks::reportZoneError(failure, captureStack());
+  if (!self) co_return false;
+  saving_ = false;
+  Q_EMIT changed();
+  Q_EMIT failed(userMessageForWriteFailure(failure));
+  co_return false;
 }
 
 }  // namespace tw

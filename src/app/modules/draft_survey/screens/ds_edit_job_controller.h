@@ -1,8 +1,9 @@
 #pragma once
 // The state of the edit job form without its widgets: a job's name, vessel,
 // port, survey date and operation. The name is checked only when "Save" is
-// pressed, and the form writes once: after a press it stays saving until it
-// closes.
+// pressed, and the form writes once: after a press that stored the fields it
+// stays saving until it closes; a write that failed (or found the job gone)
+// says so through failed() and lets the form be pressed again.
 
 #include "core/utils/clock.h"
 #include "modules/draft_survey/models/ds_enums.h"
@@ -50,12 +51,14 @@ class DsEditJobController : public QObject {
   bool isSaving() const { return saving_; }
 
   // Checks the name, then writes the job's fields. False when nothing was
-  // written (a blank name or a save under way); a failed write passes its
-  // error on and leaves the form saving.
+  // written: a blank name, a save under way, or a failed write (failed()
+  // then carries "Couldn't save — " and the reason; the detail is logged).
   QCoro::Task<bool> save();
 
  Q_SIGNALS:
   void changed();
+  // A write that was not stored: the notice to show.
+  void failed(const QString& notice);
 
  private:
   DsJob job_;

@@ -8,6 +8,7 @@
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
+#include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
@@ -80,6 +81,10 @@ DsEditJobScreen::DsEditJobScreen(const DsJob& job, DsEditJobController* controll
   connect(date_, &QPushButton::clicked, this, [this]() { runAndForget(pickDate()); });
   connect(save_, &QPushButton::clicked, this, [this]() { runAndForget(save()); });
   connect(controller_, &DsEditJobController::changed, this, &DsEditJobScreen::render);
+  connect(controller_, &DsEditJobController::failed, this, [this](const QString& notice) {
+    hideNotice(this);
+    showNotice(this, notice);
+  });
   render();
 }
 

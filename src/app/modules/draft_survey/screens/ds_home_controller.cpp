@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/logging/crash_logger.h"
@@ -105,8 +106,10 @@ QCoro::Task<DsHomeController::CopyOutcome> DsHomeController::copyJob(long long j
     const long long copyId = copier_->copyJob(jobId);
     outcome.job = repository().jobById(copyId);
   } catch (...) {
-    outcome.failure = QStringLiteral("Copy failed - nothing was created (") +
-                      describeException(std::current_exception()) + QStringLiteral(")");
+    const std::exception_ptr failure = std::current_exception();
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
+    outcome.failure =
+        QStringLiteral("Copy failed - nothing was created (") + writeFailurePhrase(failure) + QStringLiteral(")");
   }
   co_return outcome;
 }

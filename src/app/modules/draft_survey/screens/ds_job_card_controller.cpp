@@ -1,7 +1,9 @@
 #include "modules/draft_survey/screens/ds_job_card_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/export/engine/report_engine.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
@@ -235,11 +237,23 @@ std::pair<DsSurvey, QString> DsJobCardController::addInterim() {
   return {DsSurveyRepository(database(), nullptr, {}, {}).addInterim(job_->id), title};
 }
 
+namespace {
+
+// A write of the job card that was not stored: logged, recorded in the crash
+// log, and given back as its reason.
+std::exception_ptr recordWriteFailure(std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[DraftSurvey]"), error);
+  ErrorHooks::reportZoneError(error, captureStack());
+  return error;
+}
+
+}  // namespace
+
 std::variant<DsSurvey, QString> DsJobCardController::copyAsInterim(const DsSurvey& survey) {
   try {
     return DsSurveyRepository(database(), nullptr, {}, {}).copyAsInterim(survey.id);
-  } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
+  } catch (...) {
+    return writeFailurePhrase(recordWriteFailure(std::current_exception()));
   }
 }
 
@@ -249,8 +263,13 @@ QString DsJobCardController::labelOfSurvey(long long surveyId, const QString& fa
   return fallback;
 }
 
-void DsJobCardController::deleteSurvey(const DsSurvey& survey) {
-  DsSurveyRepository(database(), nullptr, {}, {}).deleteSurvey(survey.id);
+std::optional<QString> DsJobCardController::deleteSurvey(const DsSurvey& survey) {
+  try {
+    DsSurveyRepository(database(), nullptr, {}, {}).deleteSurvey(survey.id);
+  } catch (...) {
+    return userMessageForWriteFailure(recordWriteFailure(std::current_exception()));
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<QString> DsJobCardController::syncNow() {
@@ -299,14 +318,27 @@ void DsJobCardController::refreshJob() {
   Q_EMIT changed();
 }
 
-void DsJobCardController::completeJob() {
-  if (job_) DsJobRepository(database()).completeJob(job_->id);
+std::optional<QString> DsJobCardController::completeJob() {
+  if (!job_) return std::nullopt;
+  try {
+    DsJobRepository(database()).completeJob(job_->id);
+  } catch (...) {
+    return userMessageForWriteFailure(recordWriteFailure(std::current_exception()));
+  }
+  return std::nullopt;
 }
 
-QCoro::Task<> DsJobCardController::deleteJob() {
-  if (!job_) co_return;
-  DsJobRepository jobs(database());
-  co_await jobs.deleteJob(job_->id);
+QCoro::Task<std::optional<QString>> DsJobCardController::deleteJob() {
+  if (!job_) co_return std::nullopt;
+  std::exception_ptr failure;
+  try {
+    DsJobRepository jobs(database());
+    co_await jobs.deleteJob(job_->id);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return std::nullopt;
+  co_return QStringLiteral("Couldn't delete the job — ") + writeFailureReason(recordWriteFailure(failure));
 }
 
 DsScopeInputs DsJobCardController::scopeInputs() const {

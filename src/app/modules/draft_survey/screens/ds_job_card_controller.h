@@ -145,11 +145,13 @@ class DsJobCardController : public QObject {
   std::pair<DsSurvey, QString> addInterim();
   // "Interim n" for the next interim.
   QString nextInterimLabel() const;
-  // Copies the survey as a new interim; the copy, or the failure's text.
+  // Copies the survey as a new interim; the copy, or the failure's reason in
+  // the surveyor's words (the detail is logged).
   std::variant<DsSurvey, QString> copyAsInterim(const DsSurvey& survey);
   // The label of the row holding the survey, or the fallback.
   QString labelOfSurvey(long long surveyId, const QString& fallback) const;
-  void deleteSurvey(const DsSurvey& survey);
+  // None when the survey was deleted, else the notice ("Couldn't save — …").
+  std::optional<QString> deleteSurvey(const DsSurvey& survey);
 
   // A full sync cycle and the one-line outcome to show.
   QCoro::Task<QString> syncNow();
@@ -159,8 +161,10 @@ class DsJobCardController : public QObject {
   bool releaseForReload();
   // Reads the job again and holds it when found.
   void refreshJob();
-  void completeJob();
-  QCoro::Task<> deleteJob();
+  // Each gives none when stored, else the notice to show; the detail goes
+  // to the console and the crash log.
+  std::optional<QString> completeJob();
+  QCoro::Task<std::optional<QString>> deleteJob();
 
   // The certificate scopes of the loaded surveys, in order.
   std::vector<DsScopeOption> scopeOptions() const;

@@ -546,7 +546,10 @@ QCoro::Task<> DsJobCardScreen::markComplete() {
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
-  controller_->completeJob();
+  if (const std::optional<QString> failure = controller_->completeJob()) {
+    notify(*failure);
+    co_return;
+  }
   if (Route* route = Route::of(this); route && route->isActive()) route->close();
 }
 
@@ -560,8 +563,12 @@ QCoro::Task<> DsJobCardScreen::deleteJob() {
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
   if (!yes || !self) co_return;
-  co_await controller_->deleteJob();
+  const std::optional<QString> failure = co_await controller_->deleteJob();
   if (!self) co_return;
+  if (failure) {
+    notify(*failure);
+    co_return;
+  }
   if (Route* route = Route::of(this); route && route->isActive()) route->close();
 }
 
@@ -695,7 +702,8 @@ QCoro::Task<> DsJobCardScreen::deleteSurvey(DsSurveyRow row) {
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
   if (!yes || !controller) co_return;
-  controller->deleteSurvey(*row.survey);
+  const std::optional<QString> failure = controller->deleteSurvey(*row.survey);
+  if (failure && self) notify(*failure);
   controller->load();
 }
 

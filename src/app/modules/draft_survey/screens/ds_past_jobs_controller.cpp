@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_state.h"
@@ -91,8 +92,9 @@ DsCopyOutcome DsPastJobsController::copyJob(long long jobId) {
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     recordFailure(failure, QStringLiteral("Draft survey past jobs: copy failed"));
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
     outcome.notice =
-        QStringLiteral("Copy failed - nothing was created (") + describeException(failure) + QStringLiteral(")");
+        QStringLiteral("Copy failed - nothing was created (") + writeFailurePhrase(failure) + QStringLiteral(")");
   }
   return outcome;
 }
@@ -144,7 +146,8 @@ std::optional<QString> DsPastJobDetailController::reactivate() {
     recordFailure(failure, QStringLiteral("Draft survey past job: reactivation failed"));
     reactivating_ = false;
     Q_EMIT changed();
-    return QStringLiteral("Couldn't reactivate the job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
+    return QStringLiteral("Couldn't reactivate the job: ") + writeFailureReason(failure);
   }
   return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #include "modules/draft_survey/screens/ds_survey_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
 #include "core/database/staged_writer.h"
+#include "core/database/write_failure.h"
 #include "core/sync/open_jobs.h"
 #include "core/utils/time_stamps.h"
 #include "modules/draft_survey/engine/ds_calculation_engine.h"
@@ -420,9 +422,17 @@ QCoro::Task<bool> DsSurveyController::flush() {
   co_return co_await std::move(writing);
 }
 
-void DsSurveyController::deleteSurvey() {
+std::optional<QString> DsSurveyController::deleteSurvey() {
   writer_->discard();
-  store_->surveys.deleteSurvey(surveyId_);
+  try {
+    store_->surveys.deleteSurvey(surveyId_);
+  } catch (...) {
+    const std::exception_ptr error = std::current_exception();
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), error);
+    ErrorHooks::reportZoneError(error, captureStack());
+    return userMessageForWriteFailure(error);
+  }
+  return std::nullopt;
 }
 
 std::vector<DsEntryLogEntry> DsSurveyController::entries() { return store_->entryLog.entriesForSurvey(surveyId_); }

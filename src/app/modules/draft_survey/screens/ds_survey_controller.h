@@ -120,8 +120,10 @@ class DsSurveyController : public QObject {
   // Writes what is staged now; true when done.
   QCoro::Task<bool> flush();
   QCoro::Task<bool> leave() { return flush(); }
-  // Drops what is staged and deletes the survey with its child rows.
-  void deleteSurvey();
+  // Drops what is staged and deletes the survey with its child rows. None
+  // when deleted, else the notice ("Couldn't save — …"; the detail is
+  // logged) and the staged values are gone all the same.
+  std::optional<QString> deleteSurvey();
 
   std::vector<DsEntryLogEntry> entries();
   bool canRestore(const QString& fieldKey) const { return columnForLabel(fieldKey).has_value(); }

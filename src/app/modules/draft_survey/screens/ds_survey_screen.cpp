@@ -532,7 +532,11 @@ QCoro::Task<> DsSurveyScreen::deleteSurvey() {
                           QStringLiteral("Delete")};
   const bool yes = co_await confirm(this, question);
   if (!yes || !self) co_return;
-  controller_->deleteSurvey();
+  if (const std::optional<QString> failure = controller_->deleteSurvey()) {
+    hideNotice(this);
+    showNotice(this, *failure);
+    co_return;
+  }
   if (Route* route = Route::of(this)) route->close();
 }
 

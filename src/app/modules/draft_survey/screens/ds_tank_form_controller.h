@@ -37,6 +37,12 @@ struct DsTankTableSettings {
 // missing; none when a question was dismissed.
 using DsEnsureTankTableSettings = std::function<QCoro::Task<std::optional<DsTankTableSettings>>()>;
 
+struct DsTankFormResult;
+
+// Stores what the form hands back while it is still open: none when stored,
+// else the notice to show ("Couldn't save — …"), and the form stays.
+using DsStoreTank = std::function<std::optional<QString>(const DsTankFormResult& result)>;
+
 // What the opener gives the form; fixed while it is shown.
 struct DsTankFormInputs {
   long long jobId = 0;
@@ -59,6 +65,8 @@ struct DsTankFormInputs {
   std::optional<double> commonDensity;
   // The same-named tank's density on the job's latest earlier survey.
   std::optional<double> inheritedDensity;
+  // Stores the result before the form closes; empty: the form only hands it back.
+  DsStoreTank store;
 };
 
 // What the form hands back: the trimmed name and the reading to store.

@@ -9,6 +9,7 @@
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/leave_guard.h"
+#include "shell/notice_area.h"
 #include "shell/pressable_row.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
@@ -614,6 +615,14 @@ void DsTankFormScreen::render() {
 
 void DsTankFormScreen::submit() {
   if (std::optional<DsTankFormResult> result = controller_->submit()) {
+    // A tank that was not stored keeps the form, and what was typed, open.
+    if (const DsStoreTank& store = controller_->inputs().store) {
+      if (const std::optional<QString> failure = store(*result)) {
+        hideNotice(this);
+        showNotice(this, *failure);
+        return;
+      }
+    }
     if (Route* route = Route::of(this)) route->close(QVariant::fromValue(*result));
     return;
   }

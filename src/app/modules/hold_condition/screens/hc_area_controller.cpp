@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/storage/photo_storage_service.h"
@@ -126,26 +127,34 @@ QCoro::Task<std::optional<QString>> HcAreaController::deleteFinding(long long fi
   }
   if (!self) co_return std::nullopt;
   std::optional<QString> failure;
-  if (error) failure = QStringLiteral("Could not delete finding: ") + record(QStringLiteral("delete"), error);
+  if (error) failure = QStringLiteral("Could not delete finding: ") + recordWrite(QStringLiteral("delete"), error);
   load();
   co_return failure;
 }
 
-void HcAreaController::updateGradeAndNotes(std::optional<HcOverallGrade> grade, const QString& notes) {
-  if (!area_) return;
+std::optional<QString> HcAreaController::updateGradeAndNotes(std::optional<HcOverallGrade> grade,
+                                                             const QString& notes) {
+  if (!area_) return std::nullopt;
   try {
     HcAreaRepository(database_, storage_).updateGradeAndNotes(area_->id, grade, notes);
   } catch (...) {
-    record(QStringLiteral("grade update"), std::current_exception());
-    return;
+    return QString::fromUtf8(kCouldNotSavePrefix) +
+           recordWrite(QStringLiteral("grade update"), std::current_exception());
   }
   load();
+  return std::nullopt;
 }
 
 QString HcAreaController::record(const QString& what, std::exception_ptr error) {
   crashLogger_.recordHandledException(error, captureStack(),
                                       QStringLiteral("Hold condition area: ") + what + QStringLiteral(" failed"));
   return describeException(error);
+}
+
+QString HcAreaController::recordWrite(const QString& what, std::exception_ptr error) {
+  record(what, error);
+  logWriteFailure(QStringLiteral("[HoldCondition]"), error);
+  return writeFailureReason(error);
 }
 
 }  // namespace tw

@@ -74,14 +74,17 @@ class HcAreaController : public QObject {
   // notice to show is returned.
   QCoro::Task<std::optional<QString>> deleteFinding(long long findingId);
   // Stores the grade (or none) and the notes, then reloads. A failure is
-  // recorded in the crash log and nothing is reloaded.
-  void updateGradeAndNotes(std::optional<HcOverallGrade> grade, const QString& notes);
+  // recorded in the crash log, nothing is reloaded and the notice to show
+  // ("Couldn't save — …") is returned.
+  std::optional<QString> updateGradeAndNotes(std::optional<HcOverallGrade> grade, const QString& notes);
 
  Q_SIGNALS:
   void changed();
 
  private:
   QString record(const QString& what, std::exception_ptr error);
+  // record for a write; gives the reason in the surveyor's words.
+  QString recordWrite(const QString& what, std::exception_ptr error);
 
   AppDatabase& database_;
   PhotoStorageService& storage_;

@@ -277,9 +277,12 @@ QCoro::Task<> HcAreaScreen::editGradeAndNotes() {
   if (!self || !result.isValid()) co_return;
   const QVariantMap values = result.toMap();
   const int grade = values.value(QStringLiteral("grade")).toInt();
-  controller_->updateGradeAndNotes(
+  const std::optional<QString> failure = controller_->updateGradeAndNotes(
       grade < 0 ? std::nullopt : std::optional<HcOverallGrade>(HcOverallGrade::all()[static_cast<std::size_t>(grade)]),
       values.value(QStringLiteral("notes")).toString());
+  if (!failure) co_return;
+  hideNotice(this);
+  showNotice(this, *failure);
 }
 
 QCoro::Task<> HcAreaScreen::deleteFinding(long long findingId) {

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -72,7 +73,8 @@ HcCreateJobController::Outcome HcCreateJobController::save(const std::optional<V
   crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Creating a hold condition job failed"));
   saving_ = false;
   Q_EMIT changed();
-  return {std::nullopt, QStringLiteral("Could not create job: ") + describeException(failure)};
+  logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
+  return {std::nullopt, QStringLiteral("Could not create job: ") + writeFailureReason(failure)};
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
 #include "modules/hold_condition/constants/hc_constants.h"
@@ -230,7 +231,11 @@ QCoro::Task<std::optional<QString>> HcFindingController::deletePhoto(int positio
 QString HcFindingController::fail(const QString& prefix, const QString& what, std::exception_ptr error) {
   crashLogger_.recordHandledException(error, captureStack(),
                                       QStringLiteral("Hold condition finding: ") + what + QStringLiteral(" failed"));
-  return prefix + describeException(error);
+  // A read (no lead-in) shows the error as it is; a write the reason in the
+  // surveyor's words.
+  if (prefix.isEmpty()) return describeException(error);
+  logWriteFailure(QStringLiteral("[HoldCondition]"), error);
+  return prefix + writeFailureReason(error);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -97,7 +98,8 @@ QCoro::Task<HcHomeController::DeleteOutcome> HcHomeController::deleteJob(long lo
   DeleteOutcome outcome;
   if (failure) {
     crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Hold condition home: delete failed"));
-    outcome.notice = QStringLiteral("Could not delete job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
+    outcome.notice = QStringLiteral("Could not delete job: ") + writeFailureReason(failure);
   } else {
     outcome.deleted = true;
     outcome.notice = QStringLiteral("Job \"%1\" deleted").arg(name);

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/export/engine/report_engine.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
@@ -152,7 +153,7 @@ std::optional<QString> HcJobCardController::addArea(HcAreaType type, std::option
     HcAreaRepository(database_, storage_)
         .createArea(job_->id, type, type == HcAreaType::hold ? holdNumber : std::nullopt);
   } catch (...) {
-    return QStringLiteral("Could not add area: ") + record(QStringLiteral("add area"), std::current_exception());
+    return QStringLiteral("Could not add area: ") + recordWrite(QStringLiteral("add area"), std::current_exception());
   }
   load();
   return std::nullopt;
@@ -174,7 +175,7 @@ QCoro::Task<std::optional<QString>> HcJobCardController::deleteArea(long long ar
   }
   if (!self) co_return std::nullopt;
   std::optional<QString> failure;
-  if (error) failure = QStringLiteral("Could not delete area: ") + record(QStringLiteral("delete area"), error);
+  if (error) failure = QStringLiteral("Could not delete area: ") + recordWrite(QStringLiteral("delete area"), error);
   load();
   co_return failure;
 }
@@ -185,7 +186,7 @@ std::optional<QString> HcJobCardController::setStatus(HcJobStatus status, const 
     VesselDetailsRepository vesselDetails(database_);
     HcJobRepository(database_, identity_, vesselDetails).setStatus(job_->id, status);
   } catch (...) {
-    return QStringLiteral("Could not %1 job: ").arg(what) + record(what, std::current_exception());
+    return QStringLiteral("Could not %1 job: ").arg(what) + recordWrite(what, std::current_exception());
   }
   return std::nullopt;
 }
@@ -225,6 +226,12 @@ QString HcJobCardController::record(const QString& what, std::exception_ptr erro
   crashLogger_.recordHandledException(error, captureStack(),
                                       QStringLiteral("Hold condition job card: ") + what + QStringLiteral(" failed"));
   return describeException(error);
+}
+
+QString HcJobCardController::recordWrite(const QString& what, std::exception_ptr error) {
+  record(what, error);
+  logWriteFailure(QStringLiteral("[HoldCondition]"), error);
+  return writeFailureReason(error);
 }
 
 }  // namespace tw

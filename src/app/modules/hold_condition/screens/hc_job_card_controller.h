@@ -128,6 +128,8 @@ class HcJobCardController : public QObject {
 
  private:
   QString record(const QString& what, std::exception_ptr error);
+  // record for a write; gives the reason in the surveyor's words.
+  QString recordWrite(const QString& what, std::exception_ptr error);
   std::optional<QString> setStatus(HcJobStatus status, const QString& what);
 
   AppDatabase& database_;

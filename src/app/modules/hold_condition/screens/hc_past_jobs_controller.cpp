@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -84,7 +85,8 @@ QCoro::Task<std::optional<QString>> HcPastJobsController::deleteJob(long long jo
   if (failure) {
     crashLogger_.recordHandledException(failure, captureStack(),
                                         QStringLiteral("Hold condition past jobs: delete failed"));
-    notice = QStringLiteral("Could not delete job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
+    notice = QStringLiteral("Could not delete job: ") + writeFailureReason(failure);
   }
   load();
   co_return notice;
@@ -160,7 +162,8 @@ std::optional<QString> HcPastJobDetailController::reactivate() {
                                         QStringLiteral("Hold condition past job: reactivation failed"));
     reactivating_ = false;
     Q_EMIT changed();
-    return QStringLiteral("Could not reactivate job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
+    return QStringLiteral("Could not reactivate job: ") + writeFailureReason(failure);
   }
   return std::nullopt;
 }

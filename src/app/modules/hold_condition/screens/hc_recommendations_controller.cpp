@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
@@ -49,54 +50,65 @@ std::optional<QString> HcRecommendationsController::generate() {
   if (!job_ || generating_) return std::nullopt;
   generating_ = true;
   std::optional<QString> notice;
+  bool stored = true;
   try {
     notice = generatedNotice(HcRecommendationRepository(database_).generateFromFindings(job_->id));
   } catch (...) {
-    record(QStringLiteral("generation"), std::current_exception());
+    notice = recordWrite(QStringLiteral("generation"), std::current_exception());
+    stored = false;
   }
   generating_ = false;
-  if (notice) load();
+  if (stored) load();
   return notice;
 }
 
-void HcRecommendationsController::add(const HcRecommendationDraft& draft) {
-  if (!job_) return;
+std::optional<QString> HcRecommendationsController::add(const HcRecommendationDraft& draft) {
+  if (!job_) return std::nullopt;
   try {
     HcRecommendationRepository(database_).create(job_->id, draft.priority, draft.text, draft.dueBy);
   } catch (...) {
-    record(QStringLiteral("add"), std::current_exception());
-    return;
+    return recordWrite(QStringLiteral("add"), std::current_exception());
   }
   load();
+  return std::nullopt;
 }
 
-void HcRecommendationsController::update(long long recommendationId, const HcRecommendationDraft& draft) {
+std::optional<QString> HcRecommendationsController::update(long long recommendationId,
+                                                           const HcRecommendationDraft& draft) {
   try {
     HcRecommendationRepository(database_).update(recommendationId, draft.priority, draft.text, draft.dueBy);
   } catch (...) {
-    record(QStringLiteral("update"), std::current_exception());
-    return;
+    return recordWrite(QStringLiteral("update"), std::current_exception());
   }
   load();
+  return std::nullopt;
 }
 
-void HcRecommendationsController::remove(long long recommendationId) {
+std::optional<QString> HcRecommendationsController::remove(long long recommendationId) {
   recommendations_.erase(
       std::remove_if(recommendations_.begin(), recommendations_.end(),
                      [recommendationId](const HcRecommendation& r) { return r.id == recommendationId; }),
       recommendations_.end());
   Q_EMIT changed();
+  std::optional<QString> failure;
   try {
     HcRecommendationRepository(database_).deleteRecommendation(recommendationId);
   } catch (...) {
-    record(QStringLiteral("delete"), std::current_exception());
+    failure = recordWrite(QStringLiteral("delete"), std::current_exception());
   }
   load();
+  return failure;
 }
 
 void HcRecommendationsController::record(const QString& what, std::exception_ptr error) {
   crashLogger_.recordHandledException(
       error, captureStack(), QStringLiteral("Hold condition recommendations: ") + what + QStringLiteral(" failed"));
+}
+
+QString HcRecommendationsController::recordWrite(const QString& what, std::exception_ptr error) {
+  record(what, error);
+  logWriteFailure(QStringLiteral("[HoldCondition]"), error);
+  return userMessageForWriteFailure(error);
 }
 
 }  // namespace tw

@@ -57,20 +57,24 @@ class HcRecommendationsController : public QObject {
   static QString generatedNotice(int added);
 
   // Adds one recommendation per uncovered significant or critical finding,
-  // then reloads; the notice to show, or none while another generation runs
-  // or after a failure (recorded in the crash log).
+  // then reloads; the notice to show (what was added, or "Couldn't save — "
+  // and why), or none while another generation runs.
   std::optional<QString> generate();
-  // Each reloads after the change; a failure is recorded in the crash log.
-  void add(const HcRecommendationDraft& draft);
-  void update(long long recommendationId, const HcRecommendationDraft& draft);
-  // Drops the card at once, deletes the row and reloads.
-  void remove(long long recommendationId);
+  // Each reloads after the change. A failure is recorded in the crash log
+  // and its notice ("Couldn't save — …") returned; none when stored.
+  std::optional<QString> add(const HcRecommendationDraft& draft);
+  std::optional<QString> update(long long recommendationId, const HcRecommendationDraft& draft);
+  // Drops the card at once, deletes the row and reloads (the card comes
+  // back when the delete failed).
+  std::optional<QString> remove(long long recommendationId);
 
  Q_SIGNALS:
   void changed();
 
  private:
   void record(const QString& what, std::exception_ptr error);
+  // record for a write; gives its notice ("Couldn't save — …").
+  QString recordWrite(const QString& what, std::exception_ptr error);
 
   AppDatabase& database_;
   CrashLogger& crashLogger_;

@@ -347,7 +347,11 @@ QCoro::Task<> HcRecommendationsScreen::add() {
   }
   QPointer<HcRecommendationsScreen> self(this);
   const std::optional<HcRecommendationDraft> draft = co_await openSheet(std::nullopt);
-  if (self && draft) controller_->add(*draft);
+  if (!self || !draft) co_return;
+  if (const std::optional<QString> failure = controller_->add(*draft)) {
+    hideNotice(this);
+    showNotice(this, *failure);
+  }
 }
 
 QCoro::Task<> HcRecommendationsScreen::edit(long long recommendationId) {
@@ -357,7 +361,11 @@ QCoro::Task<> HcRecommendationsScreen::edit(long long recommendationId) {
   if (!shown) co_return;
   QPointer<HcRecommendationsScreen> self(this);
   const std::optional<HcRecommendationDraft> draft = co_await openSheet(shown);
-  if (self && draft) controller_->update(recommendationId, *draft);
+  if (!self || !draft) co_return;
+  if (const std::optional<QString> failure = controller_->update(recommendationId, *draft)) {
+    hideNotice(this);
+    showNotice(this, *failure);
+  }
 }
 
 QCoro::Task<> HcRecommendationsScreen::remove(long long recommendationId) {
@@ -366,7 +374,11 @@ QCoro::Task<> HcRecommendationsScreen::remove(long long recommendationId) {
                          QStringLiteral("Delete")};
   QCoro::Task<bool> asked = confirm(this, std::move(request));
   const bool yes = co_await std::move(asked);
-  if (yes && self) controller_->remove(recommendationId);
+  if (!yes || !self) co_return;
+  if (const std::optional<QString> failure = controller_->remove(recommendationId)) {
+    hideNotice(this);
+    showNotice(this, *failure);
+  }
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -76,7 +77,8 @@ HcEditJobController::Outcome HcEditJobController::submit() {
   Q_EMIT changed();
   if (!failure) return {true, {}};
   crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Updating a hold condition job failed"));
-  return {false, QStringLiteral("Could not save job: ") + describeException(failure)};
+  logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
+  return {false, QStringLiteral("Could not save job: ") + writeFailureReason(failure)};
 }
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/repository/stow_job_repository.h"
@@ -28,7 +29,8 @@ StowCreateJobController::Outcome createJob(AppDatabase& database, JobIdentity& i
     failure = std::current_exception();
   }
   crashLogger.recordHandledException(failure, captureStack(), QStringLiteral("Creating a stowage job failed"));
-  return {std::nullopt, QStringLiteral("Could not create the job: ") + describeException(failure)};
+  logWriteFailure(QStringLiteral("[Stowage]"), failure);
+  return {std::nullopt, QStringLiteral("Could not create the job: ") + writeFailureReason(failure)};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/presentation/stow_diagram_data.h"
@@ -327,7 +328,8 @@ void StowGridController::rebuildDiagram() {
 
 QCoro::Task<> StowGridController::writeFailed(const QString& what, std::exception_ptr error) {
   record(what, error);
-  Q_EMIT notice(QStringLiteral("Could not save: ") + describeException(error));
+  logWriteFailure(QStringLiteral("[Stowage]"), error);
+  Q_EMIT notice(QStringLiteral("Could not save: ") + writeFailureReason(error));
   co_await refreshEntries();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
@@ -87,7 +88,12 @@ void StowJobCardController::fail(const QString& what, std::exception_ptr error) 
     Q_EMIT changed();
     return;
   }
-  Q_EMIT notice(QStringLiteral("Could not %1 the job: %2").arg(what, message));
+  if (what == QLatin1String("load")) {
+    Q_EMIT notice(QStringLiteral("Could not load the job: ") + message);
+    return;
+  }
+  logWriteFailure(QStringLiteral("[Stowage]"), error);
+  Q_EMIT notice(QStringLiteral("Could not %1 the job: %2").arg(what, writeFailureReason(error)));
 }
 
 QString StowJobCardController::vesselText() const {

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/presentation/stow_diagram_data.h"
@@ -97,8 +98,9 @@ QCoro::Task<StowPlannerController::SeedOutcome> StowPlannerController::seedFinal
   seeding_ = false;
   if (error) {
     crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Stowage planner: seeding failed"));
+    logWriteFailure(QStringLiteral("[Stowage]"), error);
     Q_EMIT changed();
-    co_return SeedOutcome{QStringLiteral("Could not seed: ") + describeException(error), true};
+    co_return SeedOutcome{QStringLiteral("Could not seed: ") + writeFailureReason(error), true};
   }
   SeedOutcome outcome;
   outcome.notice = copied == 0 ? QStringLiteral("Nothing to copy - every plan cell already has a final entry.")

@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
 #include "core/database/sqlite_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/engine/stowage_engine.h"
@@ -240,7 +241,12 @@ bool StowSetupController::write(const std::function<void()>& work) {
 
 void StowSetupController::fail(const QString& what, std::exception_ptr error) {
   crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Stowage setup: ") + what + " failed");
-  Q_EMIT notice(QStringLiteral("Could not save: ") + describeException(error), 4000);
+  if (what == QLatin1String("load")) {
+    Q_EMIT notice(QStringLiteral("Could not save: ") + describeException(error), 4000);
+    return;
+  }
+  logWriteFailure(QStringLiteral("[Stowage]"), error);
+  Q_EMIT notice(QStringLiteral("Could not save: ") + writeFailureReason(error), 4000);
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/barcodes/live_barcode_scanner.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/photo_route_arguments.h"
 #include "core/storage/photo_storage_service.h"
@@ -183,6 +184,12 @@ void CoilEntryController::fail(const QString& prefix, std::exception_ptr error) 
   Q_EMIT notice(prefix + describeException(error));
 }
 
+void CoilEntryController::failWrite(const QString& prefix, std::exception_ptr error) {
+  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Coil entry: ") + prefix);
+  logWriteFailure(QStringLiteral("[Coils]"), error);
+  Q_EMIT notice(prefix + writeFailureReason(error));
+}
+
 QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
   if (editCoilId_ || coilId_ || committing_ || !job_) co_return;
   const QString trimmed = value.trimmed();
@@ -220,7 +227,7 @@ QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
   } catch (...) {
     if (!self) co_return;
     committing_ = false;
-    fail(QStringLiteral("Could not add coil: "), std::current_exception());
+    failWrite(QStringLiteral("Could not add coil: "), std::current_exception());
     Q_EMIT changed();
     co_return;
   }
@@ -284,7 +291,7 @@ QCoro::Task<> CoilEntryController::runSave(SaveKind kind) {
     store();
   } catch (...) {
     saving_ = false;
-    fail(QStringLiteral("Could not save coil: "), std::current_exception());
+    failWrite(QStringLiteral("Could not save coil: "), std::current_exception());
     Q_EMIT changed();
     co_return;
   }

@@ -158,6 +158,8 @@ class CoilEntryController : public QObject {
   void dropScanner();
   void markChanged();
   void fail(const QString& prefix, std::exception_ptr error);
+  // fail for a write: the reason in the surveyor's words, the detail logged.
+  void failWrite(const QString& prefix, std::exception_ptr error);
 
   std::unique_ptr<CoilRepository> ownedCoils_;  // the program's, when none was given
   CoilRepository& coils_;

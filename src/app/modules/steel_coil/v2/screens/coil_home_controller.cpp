@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -137,7 +138,8 @@ QCoro::Task<QString> CoilHomeController::deleteJob(Job job) {
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
     if (self) crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Coil home: delete failed"));
-    notice = QStringLiteral("Could not delete job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[Coils]"), failure);
+    notice = QStringLiteral("Could not delete job: ") + writeFailureReason(failure);
   }
   if (self) co_await self->load();
   co_return notice;

@@ -1,7 +1,9 @@
 #include "modules/steel_coil/v2/screens/coil_job_card_controller.h"
 
+#include "core/async/error_hooks.h"
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photo.h"
 #include "core/photos/job_photos_repository.h"
@@ -189,16 +191,36 @@ DialogText CoilJobCardController::completeQuestion() const {
           QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work is needed.")};
 }
 
-void CoilJobCardController::complete() {
-  if (!job_) return;
-  VesselDetailsRepository details(database_);
-  JobRepository(database_, JobIdentity::shared(), details).setStatus(job_->id, JobStatus::completed);
+namespace {
+
+// The notice of a status change that was not stored, after logging it.
+QString statusNotStored(std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[Coils]"), error);
+  ErrorHooks::reportZoneError(error, captureStack());
+  return userMessageForWriteFailure(error);
+}
+
+}  // namespace
+
+std::optional<QString> CoilJobCardController::complete() {
+  if (!job_) return std::nullopt;
+  try {
+    VesselDetailsRepository details(database_);
+    JobRepository(database_, JobIdentity::shared(), details).setStatus(job_->id, JobStatus::completed);
+  } catch (...) {
+    return statusNotStored(std::current_exception());
+  }
+  return std::nullopt;
 }
 
 QCoro::Task<QString> CoilJobCardController::reactivate() {
   if (!job_) co_return QString();
-  VesselDetailsRepository details(database_);
-  JobRepository(database_, JobIdentity::shared(), details).setStatus(job_->id, JobStatus::active);
+  try {
+    VesselDetailsRepository details(database_);
+    JobRepository(database_, JobIdentity::shared(), details).setStatus(job_->id, JobStatus::active);
+  } catch (...) {
+    co_return statusNotStored(std::current_exception());
+  }
   co_await load();
   co_return QStringLiteral("Job reactivated");
 }

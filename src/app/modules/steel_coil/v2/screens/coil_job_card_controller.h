@@ -106,9 +106,11 @@ class CoilJobCardController : public QObject {
 
   // The completion question for the held job.
   DialogText completeQuestion() const;
-  // Marks the job completed (the card then closes).
-  void complete();
-  // Marks the job active again and loads; gives the notice.
+  // Marks the job completed (the card then closes); none when stored, else
+  // the notice ("Couldn't save — …"), the detail logged.
+  std::optional<QString> complete();
+  // Marks the job active again and loads; gives the notice: "Job
+  // reactivated", or why it could not be stored.
   QCoro::Task<QString> reactivate();
 
  Q_SIGNALS:

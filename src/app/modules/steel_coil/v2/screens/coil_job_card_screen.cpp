@@ -273,7 +273,11 @@ QCoro::Task<> JobCardScreen::toggleComplete() {
   request.style = ConfirmStyle::Filled;
   const bool yes = co_await confirm(this, request);
   if (!self || !yes) co_return;
-  controller_->complete();
+  if (const std::optional<QString> failure = controller_->complete()) {
+    hideNotice(this);
+    showNotice(this, *failure);
+    co_return;
+  }
   if (Route* route = Route::of(this)) route->close();
 }
 

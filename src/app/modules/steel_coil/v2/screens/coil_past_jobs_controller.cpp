@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -88,7 +89,8 @@ QCoro::Task<std::optional<QString>> PastJobsController::deleteJob(Job job) {
   if (!self) co_return std::nullopt;
   crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Coil past jobs: delete failed"));
   co_await load();
-  co_return QStringLiteral("Could not delete job: ") + describeException(failure);
+  logWriteFailure(QStringLiteral("[Coils]"), failure);
+  co_return QStringLiteral("Could not delete job: ") + writeFailureReason(failure);
 }
 
 PastJobDetailController::PastJobDetailController(AppDatabase& database, CrashLogger& crashLogger,
@@ -157,7 +159,8 @@ QCoro::Task<std::optional<QString>> PastJobDetailController::reactivate() {
     crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Coil past job: reactivate failed"));
     reactivating_ = false;
     Q_EMIT changed();
-    co_return QStringLiteral("Could not reactivate job: ") + describeException(failure);
+    logWriteFailure(QStringLiteral("[Coils]"), failure);
+    co_return QStringLiteral("Could not reactivate job: ") + writeFailureReason(failure);
   }
   co_return std::nullopt;
 }

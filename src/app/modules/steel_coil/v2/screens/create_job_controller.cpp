@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 
@@ -41,7 +42,8 @@ QCoro::Task<CreateJobController::Outcome> CreateJobController::submit() {
     outcome.job = JobRepository(database_, identity_, details).createJob(fields_, *mode_, particulars);
   } catch (...) {
     submitting_ = false;
-    outcome.error = QStringLiteral("Could not create job: ") + describeException(std::current_exception());
+    logWriteFailure(QStringLiteral("[Coils]"), std::current_exception());
+    outcome.error = QStringLiteral("Could not create job: ") + writeFailureReason(std::current_exception());
     Q_EMIT changed();
   }
   co_return outcome;

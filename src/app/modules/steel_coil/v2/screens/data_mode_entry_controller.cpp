@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/photo_route_arguments.h"
@@ -207,6 +208,12 @@ void DataModeEntryController::hideBanner() {
 void DataModeEntryController::fail(const QString& prefix, std::exception_ptr error) {
   crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Data-mode coil entry: ") + prefix);
   Q_EMIT notice(prefix + describeException(error));
+}
+
+void DataModeEntryController::failWrite(const QString& prefix, std::exception_ptr error) {
+  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Data-mode coil entry: ") + prefix);
+  logWriteFailure(QStringLiteral("[Coils]"), error);
+  Q_EMIT notice(prefix + writeFailureReason(error));
 }
 
 QString DataModeEntryController::coilFolder(long long coilId) const { return coilPhotoFolder(job_->id, coilId); }
@@ -429,7 +436,7 @@ QCoro::Task<> DataModeEntryController::runSave(SaveKind kind) {
     persistPending();
   } catch (...) {
     saving_ = false;
-    fail(QStringLiteral("Could not save coil: "), std::current_exception());
+    failWrite(QStringLiteral("Could not save coil: "), std::current_exception());
     Q_EMIT changed();
     co_return;
   }

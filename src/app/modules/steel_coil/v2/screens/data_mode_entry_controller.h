@@ -181,6 +181,8 @@ class DataModeEntryController : public QObject {
   void resetFormForNext();
   void markDirty();
   void fail(const QString& prefix, std::exception_ptr error);
+  // fail for a write: the reason in the surveyor's words, the detail logged.
+  void failWrite(const QString& prefix, std::exception_ptr error);
   QString coilFolder(long long coilId) const;
 
   std::unique_ptr<VesselDetailsRepository> ownedParticulars_;

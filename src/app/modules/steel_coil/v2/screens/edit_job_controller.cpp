@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -47,7 +48,8 @@ QCoro::Task<EditJobController::Outcome> EditJobController::save() {
     });
     outcome.saved = true;
   } catch (...) {
-    outcome.error = QStringLiteral("Could not save job: ") + describeException(std::current_exception());
+    logWriteFailure(QStringLiteral("[Coils]"), std::current_exception());
+    outcome.error = QStringLiteral("Could not save job: ") + writeFailureReason(std::current_exception());
   }
   saving_ = false;
   Q_EMIT changed();

@@ -1,0 +1,70 @@
+#include "core/database/write_failure.h"
+
+#include "core/async/error_hooks.h"
+#include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
+#include "core/utils/log.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace tw {
+namespace {
+
+QString reasonForCode(int extendedCode) {
+  if (extendedCode == SQLITE_CONSTRAINT_FOREIGNKEY) return QStringLiteral("the job no longer exists.");
+  switch (extendedCode & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return QStringLiteral("the database is read-only.");
+    case SQLITE_FULL: return QStringLiteral("the disk is full.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("the database is in use by another program.");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("the database file is damaged.");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN: return QStringLiteral("the database file could not be written.");
+    default: return QStringLiteral("the change could not be stored.");
+  }
+}
+
+}  // namespace
+
+JobGoneError::JobGoneError(long long jobId)
+    : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}
+
+QString writeFailureReason(std::exception_ptr error) {
+  if (!error) return QStringLiteral("the change could not be stored.");
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return reasonForCode(e.code());
+  } catch (const JobGoneError&) {
+    return QStringLiteral("the job no longer exists.");
+  } catch (const std::logic_error& e) {
+    if (std::strcmp(e.what(), AppDatabase::kNotInitializedMessage) == 0) {
+      return QStringLiteral("the database is not open.");
+    }
+  } catch (...) {
+  }
+  return QStringLiteral("the change could not be stored.");
+}
+
+QString writeFailurePhrase(std::exception_ptr error) {
+  QString reason = writeFailureReason(error);
+  if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);
+  return reason;
+}
+
+QString userMessageForWriteFailure(std::exception_ptr error) {
+  return QString::fromUtf8(kCouldNotSavePrefix) + writeFailureReason(error);
+}
+
+void logWriteFailure(const QString& tag, std::exception_ptr error) {
+  logLine(tag, QStringLiteral("write failed: ") + describeException(error));
+}
+
+}  // namespace tw

@@ -1,0 +1,49 @@
+#pragma once
+// What a failed write tells the surveyor: a short reason in the program's
+// words, never the database's text or SQL. The detail goes to the console
+// (logWriteFailure) and, where the caller already records failures there, to
+// the crash log.
+//
+//   } catch (...) {
+//     logWriteFailure(QStringLiteral("[Particulars]"), std::current_exception());
+//     error_ = userMessageForWriteFailure(std::current_exception());  // "Couldn't save — the database is read-only."
+//   }
+//   // A screen with its own lead-in keeps it: "Changes not saved: " + writeFailureReason(error).
+
+#include <QString>
+
+#include <exception>
+#include <stdexcept>
+
+namespace tw {
+
+// A write that found no row of its job: the job was deleted meanwhile (by
+// another window, a sync, a restore). Its reason is "the job no longer
+// exists.".
+class JobGoneError : public std::runtime_error {
+ public:
+  explicit JobGoneError(long long jobId);
+};
+
+// The lead-in of userMessageForWriteFailure.
+inline constexpr const char* kCouldNotSavePrefix = "Couldn't save — ";
+
+// The reason, starting in lower case and ending with a full stop:
+// "the database is read-only.", "the disk is full.", "the database is in use
+// by another program.", "the job no longer exists." (a row whose job or
+// survey was deleted), "the database file is damaged.", "the database file
+// could not be written.", "the database is not open.", or "the change could
+// not be stored." for anything else.
+QString writeFailureReason(std::exception_ptr error);
+
+// The reason without its full stop, for a sentence that goes on: "Copy failed
+// - nothing was created (" + writeFailurePhrase(error) + ")".
+QString writeFailurePhrase(std::exception_ptr error);
+
+// "Couldn't save — " and the reason.
+QString userMessageForWriteFailure(std::exception_ptr error);
+
+// The console line "<tag> write failed: <the exception's own text>".
+void logWriteFailure(const QString& tag, std::exception_ptr error);
+
+}  // namespace tw

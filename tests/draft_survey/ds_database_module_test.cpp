@@ -433,7 +433,7 @@ TEST_F(DsModuleTest, TriggersOfAnEarlierBuildAreReplacedWhenTheFileOpens) {
 
   auto app = test::openProgramDatabase(file);
   SqliteDatabase& db = app->database();
-  EXPECT_EQ(db.userVersion(), 39);
+  EXPECT_EQ(db.userVersion(), AppDatabase::kSchemaVersion);
   EXPECT_EQ(triggerTexts(db), currentTriggerTexts());
   EXPECT_TRUE(DraftSurveyDatabaseModule::replaceOutdatedSyncTriggers(db).isEmpty()) << "a second look finds none";
 

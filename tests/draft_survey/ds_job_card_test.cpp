@@ -452,6 +452,27 @@ TEST_F(DsJobCardTest, ACompleteOrDeleteThatIsNotStoredKeepsTheCardAndSaysSo) {
   EXPECT_EQ(env.uncaughtErrors().size(), 2);
 }
 
+TEST_F(DsJobCardTest, ASurveyThatCannotBeMadeKeepsTheCardAndSaysSo) {
+  env.expectUncaughtErrors();  // the crash log records each failure
+  const DsJob job = createJob();
+  ASSERT_TRUE(openCard(job));
+  app.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  auto rows = card->findChildren<PressableRow*>(QStringLiteral("surveyRowOpenRow"));
+  ASSERT_EQ(rows.size(), 2);
+  QTest::mouseClick(rows[0], Qt::LeftButton);
+  test::processEvents();
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the database is read-only."));
+  hideNotice(card);
+  QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("addInterimButton")), Qt::LeftButton);
+  test::processEvents();
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_EQ(noticeText(), QStringLiteral("Couldn't save — the database is read-only."));
+  app.database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_TRUE(surveys().surveysForJob(job.id).empty());
+  EXPECT_EQ(env.uncaughtErrors().size(), 2);
+}
+
 TEST_F(DsJobCardTest, ReloadFromTheBannerClosesTheCardOnce) {
   const DsJob job = createJob();
   ASSERT_TRUE(openCard(job));

@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "core/database/write_failure.h"
 #include "core/export/widgets/bundle_export_flow.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
@@ -597,12 +598,27 @@ QCoro::Task<> DsJobCardScreen::pushSurvey(long long surveyId, QString title) {
   if (self) controller_->load();
 }
 
+// A survey the card makes before opening it (an Initial or Final row's first
+// visit, a new interim); when the write fails the card stays and says why.
+std::optional<DsSurvey> DsJobCardScreen::madeSurvey(const std::function<DsSurvey()>& make) {
+  try {
+    return make();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
+    ErrorHooks::reportZoneError(failure, captureStack());
+    showNotice(this, userMessageForWriteFailure(failure));
+    return std::nullopt;
+  }
+}
+
 QCoro::Task<> DsJobCardScreen::openSurvey(int rowIndex) {
   if (!controller_->job() || rowIndex < 0 || rowIndex >= static_cast<int>(controller_->rows().size())) co_return;
   if (!requireSignIn()) co_return;
   const DsSurveyRow row = controller_->rows()[static_cast<std::size_t>(rowIndex)];
-  const DsSurvey survey = controller_->ensureSurvey(row);
-  co_await pushSurvey(survey.id, row.screenTitle());
+  const std::optional<DsSurvey> survey = madeSurvey([&]() { return controller_->ensureSurvey(row); });
+  if (!survey) co_return;
+  co_await pushSurvey(survey->id, row.screenTitle());
 }
 
 QCoro::Task<> DsJobCardScreen::openDeductions(int rowIndex) {
@@ -611,10 +627,11 @@ QCoro::Task<> DsJobCardScreen::openDeductions(int rowIndex) {
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   const DsSurveyRow row = controller_->rows()[static_cast<std::size_t>(rowIndex)];
-  const DsSurvey survey = controller_->ensureSurvey(row);
+  const std::optional<DsSurvey> survey = madeSurvey([&]() { return controller_->ensureSurvey(row); });
+  if (!survey) co_return;
   QPointer<DsJobCardScreen> self(this);
   const long long jobId = controller_->job()->id;
-  const long long surveyId = survey.id;
+  const long long surveyId = survey->id;
   const QString caption = row.screenTitle();
   const auto page = controller_->services().deductionsPage;
   ScreenBuilder builder = [page, jobId, surveyId, caption](const RouteContext&) {
@@ -627,8 +644,14 @@ QCoro::Task<> DsJobCardScreen::openDeductions(int rowIndex) {
 
 QCoro::Task<> DsJobCardScreen::addInterim() {
   if (!controller_->job() || !requireSignIn()) co_return;
-  auto [survey, title] = controller_->addInterim();
-  co_await pushSurvey(survey.id, title);
+  QString title;
+  const std::optional<DsSurvey> survey = madeSurvey([&]() {
+    auto [made, label] = controller_->addInterim();
+    title = label;
+    return made;
+  });
+  if (!survey) co_return;
+  co_await pushSurvey(survey->id, title);
 }
 
 QCoro::Task<> DsJobCardScreen::showSurveyActions(int rowIndex) {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -62,6 +63,7 @@ class DsJobCardScreen : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  std::optional<DsSurvey> madeSurvey(const std::function<DsSurvey()>& make);
   void takeArgument();
   void relayout();
   void renderSurveys();

@@ -241,7 +241,9 @@ TEST(DsTemplateBuilder, SummaryRunsAndDeviationColours) {
       {{QStringLiteral("DEVIATION VS B/L"), -12.3456, false, true, -0.41}, "-12.346 mt (-0.410%)", "C00000", false},
       {{QStringLiteral("DEVIATION VS B/L"), 0.0, false, true, std::nullopt}, "+0.000 mt", "00B050", false},
       {{QStringLiteral("DEVIATION VS B/L"), 73.434, false, true, 0.24235643}, "+73.434 mt (+0.242%)", "00B050", false},
-      {{QStringLiteral("DEVIATION VS B/L"), -0.0001, false, true, std::nullopt}, "-0.000 mt", "C00000", false},
+      // A deviation that rounds to zero prints +0.000 in green, never -0.000 in red.
+      {{QStringLiteral("DEVIATION VS B/L"), -0.0001, false, true, -0.0004}, "+0.000 mt (+0.000%)", "00B050", false},
+      {{QStringLiteral("DEVIATION VS B/L"), -0.0005, false, true, std::nullopt}, "-0.001 mt", "C00000", false},
       {{QStringLiteral("DEVIATION VS B/L"), std::nan(""), false, true, std::nullopt}, "+NaN mt", "00B050", false},
       {{QStringLiteral("CARGO"), 30000.0625, true, false, std::nullopt}, "30000.063", "", true},
       {{QStringLiteral("CONSTANT"), 200.0, false, false, std::nullopt}, "200.000", "", false},

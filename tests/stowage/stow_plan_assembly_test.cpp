@@ -348,13 +348,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    {600.25, 370},
                                    {"Planned cargo: 970.25 mt", "Contract quantity: 1000 mt (band 975 - 1025 mt)",
                                     "Delta: -29.75 mt - OUTSIDE contract band"}},
-                      // 0.1 + 0.7 falls a hair short of 0.8: the delta reads +0, not -0.
+                      // 0.1 + 0.7 falls a hair short of 0.8: the delta reads +0, not -0,
+                      // and the total is the contract quantity as typed.
                       ContractCase{"rounding_noise",
                                    0.8,
                                    std::nullopt,
                                    {0.1, 0.7},
                                    {"Planned cargo: 0.8 mt", "Contract quantity: 0.8 mt (band 0.8 - 0.8 mt)",
-                                    "Delta: +0 mt - OUTSIDE contract band"}}),
+                                    "Delta: +0 mt - WITHIN contract band"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StowAssemblyTest, SweepAskedForWithoutCapacitiesIsPresentAndEmpty) {

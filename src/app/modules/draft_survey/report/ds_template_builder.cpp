@@ -41,10 +41,7 @@ QString DsTemplateBuilder::_m(std::optional<double> value) { return fixed(value,
 QString DsTemplateBuilder::_mt(std::optional<double> value) { return fixed(value, 3); }
 QString DsTemplateBuilder::_density(std::optional<double> value) { return fixed(value, 4); }
 
-QString DsTemplateBuilder::_signed(double value) {
-  const QString text = QString::fromStdString(fixedText(value, 3));
-  return text.startsWith(QLatin1Char('-')) ? text : QStringLiteral("+") + text;
-}
+QString DsTemplateBuilder::_signed(double value) { return signedFixedQText(value, 3); }
 
 QString DsTemplateBuilder::_deviationText(const DsSummaryLine& line) {
   QString text = _signed(line.value) + QStringLiteral(" mt");
@@ -164,7 +161,8 @@ QString DsTemplateBuilder::_underlinedBold(const QString& text) {
 
 QString DsTemplateBuilder::_summaryValueRun(const DsSummaryLine& line) {
   if (line.deviation) {
-    const bool notBelowZero = line.value >= 0 || std::isnan(line.value);
+    // The colour follows the printed figure: a deviation that reads +0.000 is green.
+    const bool notBelowZero = compareDecimals(line.value, 0, 3) >= 0 || std::isnan(line.value);
     return run(_deviationText(line),
                RunOptions().withBold().withColor(notBelowZero ? QStringLiteral("00B050") : QStringLiteral("C00000")));
   }

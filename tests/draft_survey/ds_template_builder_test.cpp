@@ -7,6 +7,8 @@
 #include "docx_checks.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 
 #include <cmath>
 #include <string>
@@ -29,13 +31,16 @@ using Table = std::vector<std::vector<std::string>>;
 struct Certificate {
   std::vector<test::PackagePart> parts;
   std::unique_ptr<pugi::xml_document> doc;
-  std::vector<std::string> blocks;  // paragraph text, or "[table]"
+  // Paragraph text or "[table]"; "[page]" before a block that starts a page
+  // ("page break before" on its first paragraph) and for a page break.
+  std::vector<std::string> blocks;
   std::vector<pugi::xml_node> tables;
 
   explicit Certificate(const QByteArray& bytes)
       : parts(test::readPackage(bytes)), doc(test::parseXml(test::partData(parts, "word/document.xml"))) {
     for (pugi::xml_node n : doc->child("w:document").child("w:body").children()) {
       const std::string name = n.name();
+      if (n.child("w:pPr").child("w:pageBreakBefore")) blocks.push_back("[page]");
       if (name == "w:tbl") {
         tables.push_back(n);
         blocks.push_back("[table]");
@@ -149,6 +154,22 @@ TEST(DsTemplateBuilder, TheBodyRunsInItsFifteenBlocks) {
   EXPECT_EQ(b[breakOne + 16], "[page]");
   EXPECT_EQ(b[breakOne + 17], "Annex A — Deductions Detail");
   EXPECT_EQ(std::count(b.begin(), b.end(), "[page]"), 2);
+  // The parts start their pages from their first paragraph: no paragraph
+  // holds only a page break, which a full page would push onto an empty one.
+  EXPECT_FALSE(c.doc->select_node("//w:br[@w:type='page']"));
+  // The blocks of the first part keep together: every paragraph from the
+  // title to the end of the time log but each block's last moves with the next.
+  const pugi::xml_node body = c.doc->child("w:document").child("w:body");
+  const auto keepsWithNext = [](pugi::xml_node p) { return static_cast<bool>(p.child("w:pPr").child("w:keepNext")); };
+  std::vector<pugi::xml_node> top;
+  for (pugi::xml_node n : body.children()) top.push_back(n);
+  EXPECT_TRUE(keepsWithNext(top[0]));  // the title with the picture
+  EXPECT_TRUE(keepsWithNext(top[4]));  // "Vessel Particulars" with its table
+  for (pugi::xml_node tr : top[5].children("w:tr")) EXPECT_TRUE(tr.child("w:trPr").child("w:cantSplit"));
+  EXPECT_TRUE(keepsWithNext(top[timeLog]));
+  EXPECT_TRUE(keepsWithNext(top[condition]));
+  EXPECT_TRUE(keepsWithNext(top[condition + 1]));
+  EXPECT_FALSE(keepsWithNext(top[breakOne - 1])) << "the last condition line ends its block";
 
   const pugi::xml_node stamps = c.tableStartingWith("For the Vessel");
   ASSERT_TRUE(stamps);
@@ -408,6 +429,50 @@ TEST(DsTemplateBuilder, ThePictureControlOnlyWithAPicture) {
   EXPECT_STREQ(extent.attribute("cx").value(), "3017520");  // a square fitted into the box's height
   EXPECT_STREQ(extent.attribute("cy").value(), "3017520");
   test::expectOpensInWordProcessor(builder.build(in), QStringLiteral("certificate with picture"));
+}
+
+// The picture's box shrinks to what the first page has left: the full 3.3
+// inch without a tall header; less under a logo and six header lines with two
+// survey columns; never below an inch.
+TEST(DsTemplateBuilder, ThePictureBoxLeavesTheFirstPartItsPage) {
+  QImage logo(600, 300, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  QByteArray logoPng;
+  QBuffer buffer(&logoPng);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+
+  DsTemplateInputs plain = inputs(1);
+  plain.branding = {};
+  EXPECT_EQ(DsTemplateBuilder::_firstPagePictureBox(plain), kSinglePictureBox);
+
+  DsTemplateInputs branded = inputs(2);
+  branded.logo = logoPng;
+  branded.branding.address = QStringLiteral("12 Quay Street\nPort Authority Building\n76000 Rouen");
+  branded.branding.phone = QStringLiteral("+33 2 00 00 00");
+  branded.branding.email = QStringLiteral("office@harbour.example");
+  branded.branding.website = QStringLiteral("harbour.example");
+  const EmuExtent box = DsTemplateBuilder::_firstPagePictureBox(branded);
+  EXPECT_EQ(box.cx, kSinglePictureBox.cx);
+  EXPECT_LT(box.cy, kSinglePictureBox.cy);
+  EXPECT_GT(box.cy, 2 * 914400);
+  // A long value that wraps takes its lines from the picture.
+  DsTemplateInputs longOwner = branded;
+  longOwner.particulars[4].value = QString(160, QLatin1Char('x'));
+  EXPECT_LT(DsTemplateBuilder::_firstPagePictureBox(longOwner).cy, box.cy);
+  DsTemplateInputs crowded = branded;
+  for (ParticularRow& row : crowded.particulars) row.value = QString(400, QLatin1Char('x'));
+  EXPECT_EQ(DsTemplateBuilder::_firstPagePictureBox(crowded).cy, 914400);
+
+  // The picture keeps its proportions inside the lowered box.
+  branded.pictureAlias = QStringLiteral("ds_vessel_picture_1");
+  branded.pictureSize = PixelSize{1600, 900};
+  const Certificate c(built(branded));
+  const pugi::xml_node extent = c.doc->select_node("//wp:extent").node();
+  const EmuExtent fitted = fitIntoBox(PixelSize{1600, 900}, box);
+  EXPECT_EQ(extent.attribute("cx").as_llong(), fitted.cx);
+  EXPECT_EQ(extent.attribute("cy").as_llong(), fitted.cy);
+  EXPECT_EQ(fitted.cy, box.cy);
 }
 
 TEST(DsTemplateBuilder, StylesAndA4Section) {

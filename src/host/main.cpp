@@ -6,6 +6,7 @@
 #include "core/auth/single_instance_forwarder.h"
 #include "main_desktop.h"
 #include "main_window.h"
+#include "platform/command_line.h"
 #include "platform/register_services.h"
 #include "platform/sign_in_callback.h"
 #include "shell/guarded_application.h"
@@ -14,6 +15,9 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  // "--help" and "--version" print and end, with or without a display.
+  if (const std::optional<int> printed = tw::answerPrintingOptions(argc, argv)) return *printed;
+
   // Started by the browser's "tidewick:" redirect: hand the sign-in callback
   // to the running program and end.
   if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;

@@ -91,6 +91,7 @@ DsCertificateColumn column(const QString& heading, const QString& name) {
   c.result.displacement = 523.25;
   c.result.trueTrim = -0.0004;
   c.result.totalTrimCorrection = -0.0;
+  c.result.densityCorrection = -0.0004;  // equal densities but for the last digit's rounding
   c.result.totalDeductions = 1234.5;
   c.result.netDisplacement = 38383.4345;
   c.lightship = 7800.0;
@@ -236,6 +237,7 @@ TEST(DsTemplateBuilder, TheComputationTableForOneAndTwoColumns) {
     EXPECT_EQ(t[20][1], "-0.00040");   // a negative value keeps its sign
     EXPECT_EQ(t[21][1], "0.000");      // a negative zero prints without a minus
     EXPECT_EQ(t[23][1], "1.0250");     // density with four decimals
+    EXPECT_EQ(t[24][1], "0.000");      // a correction that rounds to zero is no negative figure
     EXPECT_EQ(t[27][1], "38383.435");  // ties away from zero on the exact value
     EXPECT_EQ(t[28][1], "");           // no lightship: an empty cell
     if (count == 2) {

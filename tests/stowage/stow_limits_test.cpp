@@ -12,10 +12,19 @@
 #include "modules/stowage/repository/stow_hold_repository.h"
 #include "modules/stowage/repository/stow_job_data_repository.h"
 #include "modules/stowage/screens/stow_grid_controller.h"
+#include "modules/stowage/screens/stow_grid_screen.h"
 #include "modules/stowage/screens/stow_planner_controller.h"
+#include "modules/stowage/screens/stow_planner_screen.h"
+#include "modules/stowage/screens/stowage_routes.h"
 #include "stow_screen_support.h"
 
 #include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QDir>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 
 #include <optional>
 #include <string>
@@ -361,6 +370,57 @@ INSTANTIATE_TEST_SUITE_P(
                  "100",
                  "100.0"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With TW_SCREENSHOT_DIR set: the grid's PLAN view and the planner of a job
+// whose first hold is exactly full and whose total is exactly the contract,
+// saved at 1280 x 820 and 1000 x 700 for a look. Skipped otherwise.
+TEST_F(StowLimitsTest, ScreenshotsAtTheExactLimits) {
+  const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+  if (dir.isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  QDir().mkpath(dir);
+  const long long jobId = makeJob({StowUnitSystem::m3,
+                                   {3000.0, 5000.0, 4000.0},
+                                   {1.3, 1.1, 1.2},
+                                   {{0, 0, 966.2}, {0, 1, 1585.4}, {1, 2, 4000.0}, {2, 2, 3448.4}},
+                                   10000.0,
+                                   std::nullopt});
+  RouteTable table = pagesTable({QStringLiteral("/")});
+  table.add(routes::kStowageGrid,
+            [this](const RouteContext&) { return new StowGridScreen(new StowGridController(*app, *crashLogger)); });
+  table.add(routes::kStowagePlanner, [this](const RouteContext&) {
+    return new StowPlannerScreen(new StowPlannerController(*app, *crashLogger));
+  });
+  useRoutes(std::move(table));
+  const auto save = [&](const QString& name) {
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      shell->resize(size);
+      processEvents();
+      shell->window()->grab().save(
+          QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
+    }
+  };
+  open<StowGridScreen>(routes::kStowageGrid, QVariant::fromValue<qlonglong>(jobId));
+  processEvents();
+  auto* plan = find<QAbstractButton>("planSegmentButton");
+  ASSERT_TRUE(plan);
+  QTest::mouseClick(plan, Qt::LeftButton);
+  processEvents();
+  save(QStringLiteral("grid_plan_exact_limits"));
+  // And scrolled down to the holds' fill lines.
+  const long long firstHold = StowHoldRepository(*app).holdsForJob(jobId).front().id;
+  QWidget* card =
+      nav().currentRoute()->widget()->findChild<QWidget*>(QStringLiteral("hold_%1CardFrame").arg(firstHold));
+  auto* scroll = nav().currentRoute()->widget()->findChild<QScrollArea*>();
+  ASSERT_TRUE(card && scroll);
+  scroll->ensureWidgetVisible(card, 0, 0);
+  scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y());
+  save(QStringLiteral("grid_plan_exact_limits_holds"));
+  nav().pop();
+  processEvents();
+  open<StowPlannerScreen>(routes::kStowagePlanner, QVariant::fromValue<qlonglong>(jobId));
+  processEvents();
+  save(QStringLiteral("planner_exact_limits"));
+}
 
 }  // namespace
 }  // namespace tw::test

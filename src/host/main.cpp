@@ -9,6 +9,7 @@
 #include "core/utils/log.h"
 #include "main_desktop.h"
 #include "main_window.h"
+#include "platform/command_line.h"
 #include "platform/register_services.h"
 #include "platform/single_instance.h"
 #include "shell/guarded_application.h"
@@ -17,6 +18,9 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  // "--help" and "--version" print and end, with or without a display.
+  if (const std::optional<int> printed = tw::answerPrintingOptions(argc, argv)) return *printed;
+
   // Started by the browser's "tidewick:" redirect: hand the sign-in callback
   // to the running program and end.
   if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;

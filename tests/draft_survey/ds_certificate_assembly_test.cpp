@@ -334,4 +334,111 @@ TEST_F(DsCertificateAssemblyTest, ReportEngineFillsAFullCertificate) {
   }
 }
 
+// A certificate with the company's logo in the page header and the vessel
+// picture, rendered by a word processor: the first part (title to conditions)
+// on page 1, the computation from page 2 and the annex on the last page, with
+// no page holding only a fragment of a block.
+struct DsLayoutCase {
+  const char* name;
+  QSize picture;
+  QSize logo;
+  bool fullScope;
+  const char* owner;
+};
+
+void PrintTo(const DsLayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class DsCertificateLayoutTest : public DsCertificateAssemblyTest, public ::testing::WithParamInterface<DsLayoutCase> {};
+
+TEST_P(DsCertificateLayoutTest, EachPartKeepsItsPage) {
+  const DsLayoutCase& c = GetParam();
+  const DsJob job = seedJob();
+  const std::vector<DsSurvey> s = seedSurveys(job);
+  VesselParticulars particulars;
+  particulars.imoNumber = QStringLiteral("9321483");
+  particulars.callSign = QStringLiteral("9HA4521");
+  particulars.flag = QStringLiteral("Malta");
+  particulars.classification = QStringLiteral("Lloyd's Register");
+  particulars.owner = QString::fromUtf8(c.owner);
+  particulars.yearBuilt = 2011;
+  particulars.loa = 189.99;
+  particulars.lbp = 185.0;
+  particulars.beam = 32.26;
+  particulars.dwt = 58000.0;
+  VesselDetailsRepository(app).upsert(job.id, VesselDetails(job.id, particulars));
+  tanks().addTank(job.id, s[0].id, DsDeductibleCategory::ballast, QStringLiteral("No.1 WBT P"),
+                  test::weighing(512.25, 500.0, 1.0245));
+  addPhoto(job, QStringLiteral("vessel.jpg"), jpegPicture(c.picture));
+  CompanyConfig profile;
+  profile.companyName = QStringLiteral("Harbour Marine Surveys");
+  profile.address = QStringLiteral("12 Quay Street\nPort Authority Building\n76000 Rouen");
+  profile.phone = QStringLiteral("+33 2 00 00 00");
+  profile.email = QStringLiteral("office@harbour.example");
+  profile.website = QStringLiteral("harbour.example");
+  test::awaitTask(company.save(profile));
+  QImage logo(c.logo, QImage::Format_RGB32);
+  logo.fill(QColor(20, 60, 110));
+  QByteArray logoBytes;
+  QBuffer buffer(&logoBytes);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+  writeFile(env.path(QStringLiteral("company/logo.png")), logoBytes);
+
+  const ReportRequest request = c.fullScope ? build(job, DsFullScope{s[0], s[3]}) : build(job, DsInitialScope{s[0]});
+  ReportGenerationsRepository repository(app);
+  ReportEngine engine(repository, [](QByteArray bytes, Json values, ReportImages images) {
+    return render(std::move(bytes), std::move(values), std::move(images));
+  });
+  const ReportResult result = test::awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  ASSERT_TRUE(bodyText(saved).contains(QStringLiteral("CONDITION")));
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext missing";
+  const QByteArray shots = qgetenv("TW_SCREENSHOT_DIR");
+  const auto pdf = test::pdfPageTexts({{QStringLiteral("certificate_") + QString::fromLatin1(c.name), saved}},
+                                      QString::fromLocal8Bit(shots));
+  ASSERT_TRUE(pdf[0]);
+  const test::PdfPages& pages = *pdf[0];
+  ASSERT_EQ(pages.size(), 3u) << pages.size() << " pages";
+  const QString first = pages[0].join(u'\n');
+  const QString second = pages[1].join(u'\n');
+  const QString third = pages[2].join(u'\n');
+  // Page 1 holds the whole first part, its last condition line included.
+  const QString title =
+      c.fullScope ? QStringLiteral("CERTIFICATE OF DRAFT SURVEY") : QStringLiteral("INITIAL DRAFT SURVEY REPORT");
+  EXPECT_TRUE(first.contains(title));
+  for (const char* text :
+       {"Vessel Particulars", "TIME LOG", "CONDITION", "Berthing Position:", "Sea Condition (Initial Survey):"}) {
+    EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text;
+  }
+  if (c.fullScope) {
+    EXPECT_TRUE(first.contains(QStringLiteral("Sea Condition (Final Survey):")));
+  }
+  // Page 2 opens with the title and holds the computation and the stamps.
+  EXPECT_TRUE(second.contains(title));
+  for (const char* text : {"OUR REF:", "NET DISPLACEMENT", "For the Surveyor / Company Stamp"}) {
+    EXPECT_TRUE(second.contains(QString::fromUtf8(text))) << text;
+  }
+  EXPECT_FALSE(second.contains(QStringLiteral("Sea Condition"))) << "a condition line fell onto page 2";
+  EXPECT_TRUE(third.contains(QStringLiteral("Annex A — Deductions Detail")));
+  // The page header and footer on every page.
+  for (const QStringList& page : pages) {
+    EXPECT_TRUE(page.join(u'\n').contains(QStringLiteral("Harbour Marine Surveys")));
+    EXPECT_TRUE(page.join(u'\n').contains(QStringLiteral("M/V Ocean Star")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, DsCertificateLayoutTest,
+    ::testing::Values(
+        DsLayoutCase{"full_landscape", QSize(1600, 900), QSize(600, 300), true, "Ocean Star Shipping Ltd"},
+        DsLayoutCase{"full_wide_logo_long_owner", QSize(1600, 1000), QSize(900, 150), true,
+                     "Ocean Star Shipping and Chartering Company Limited, c/o Mediterranean Ship Management "
+                     "Services, Valletta"},
+        DsLayoutCase{"full_portrait", QSize(900, 1400), QSize(400, 400), true, "Ocean Star Shipping Ltd"},
+        DsLayoutCase{"initial_square_logo", QSize(1200, 900), QSize(300, 300), false, "Ocean Star Shipping Ltd"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -305,6 +305,19 @@ TEST_F(DsDeductionsTest, TankTextsAndInheritedDensity) {
   EXPECT_EQ(DsDeductionsController::tankDetails(tank, false),
             QStringLiteral("Sounding 1.2 m - Corr 0.05 m - Adjusted 1.250 m - Vol 120.5 m3 - Density 1.025"));
   EXPECT_EQ(DsDeductionsController::tankDetails(DsDeductibleTank{}, false), QString());
+  // A correction typed as -3.6 cm is stored as -3.6 / 100 m, -0.036000000000000004
+  // in binary: the row shows it at the draughts' 4 decimals, and an adjusted
+  // sounding that rounds to zero without a minus sign.
+  DsDeductibleTank converted;
+  converted.soundingM = 1.2;
+  converted.soundingCorrectionM = -3.6 / 100;
+  ASSERT_NE(*converted.soundingCorrectionM, -0.036);
+  EXPECT_EQ(DsDeductionsController::tankDetails(converted, true),
+            QStringLiteral("Sounding 1.2 m - Corr -0.036 m - Adjusted 1.164 m"));
+  converted.soundingM = 0.0004;
+  converted.soundingCorrectionM = -0.0008;
+  EXPECT_EQ(DsDeductionsController::tankDetails(converted, true),
+            QStringLiteral("Sounding 0.0004 m - Corr -0.0008 m - Adjusted 0.000 m"));
 
   tanks().addTank(job, initial, Category::ballast, QStringLiteral("No. 2"), test::weighing(102, 100.0, 1.02));
   const long long later = addSurvey(job, QStringLiteral("intermediate"), 1);

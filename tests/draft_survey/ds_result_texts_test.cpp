@@ -45,7 +45,8 @@ TEST(DsResultTextsTest, DeviationsAreSignedAndColouredBySign) {
   const Case cases[] = {
       {0.10869, 32.934, "+32.934 mt (+0.109%)", green},  {std::nullopt, -5, "-5.000 mt", red},
       {0.0, 0.0, "+0.000 mt (+0.000%)", green},          {-19.2857, -40.5, "-40.500 mt (-19.286%)", red},
-      {std::nullopt, -0.0, "+0.000 mt", green},          {std::nullopt, -0.0001, "-0.000 mt", red},
+      {std::nullopt, -0.0, "+0.000 mt", green},          {std::nullopt, -0.0001, "+0.000 mt", green},
+      {-0.0004, -0.0004, "+0.000 mt (+0.000%)", green},  {std::nullopt, -0.0005, "-0.001 mt", red},
       {0.24235, 73.4345, "+73.434 mt (+0.242%)", green},
   };
   for (const Case& c : cases) {
@@ -62,6 +63,11 @@ TEST(DsResultTextsTest, ListAndDeflectionNameTheirSide) {
   EXPECT_EQ(dsDeflection(0.0496), QStringLiteral("5.0 cm Hog"));
   EXPECT_EQ(dsDeflection(-0.1234), QStringLiteral("12.3 cm Sag"));
   EXPECT_EQ(dsDeflection(0.0), QStringLiteral("0.0 cm Sag"));
+  // A figure that prints as zero takes the zero side's word whatever its sign.
+  EXPECT_EQ(dsList(0.004), QStringLiteral("0.00 deg Stbd"));
+  EXPECT_EQ(dsList(0.005), QStringLiteral("0.01 deg Port"));
+  EXPECT_EQ(dsDeflection(0.0004), QStringLiteral("0.0 cm Sag"));
+  EXPECT_EQ(dsDeflection(0.0005), QStringLiteral("0.1 cm Hog"));
 }
 
 TEST(DsResultTextsTest, SurveyRowTitleAddsATrimmedParcelLabel) {

@@ -7,6 +7,8 @@
 #include "docx_checks.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
+#include <QImage>
 
 #include <cmath>
 #include <string>
@@ -29,13 +31,16 @@ using Table = std::vector<std::vector<std::string>>;
 struct Certificate {
   std::vector<test::PackagePart> parts;
   std::unique_ptr<pugi::xml_document> doc;
-  std::vector<std::string> blocks;  // paragraph text, or "[table]"
+  // Paragraph text or "[table]"; "[page]" before a block that starts a page
+  // ("page break before" on its first paragraph) and for a page break.
+  std::vector<std::string> blocks;
   std::vector<pugi::xml_node> tables;
 
   explicit Certificate(const QByteArray& bytes)
       : parts(test::readPackage(bytes)), doc(test::parseXml(test::partData(parts, "word/document.xml"))) {
     for (pugi::xml_node n : doc->child("w:document").child("w:body").children()) {
       const std::string name = n.name();
+      if (n.child("w:pPr").child("w:pageBreakBefore")) blocks.push_back("[page]");
       if (name == "w:tbl") {
         tables.push_back(n);
         blocks.push_back("[table]");
@@ -86,6 +91,7 @@ DsCertificateColumn column(const QString& heading, const QString& name) {
   c.result.displacement = 523.25;
   c.result.trueTrim = -0.0004;
   c.result.totalTrimCorrection = -0.0;
+  c.result.densityCorrection = -0.0004;  // equal densities but for the last digit's rounding
   c.result.totalDeductions = 1234.5;
   c.result.netDisplacement = 38383.4345;
   c.lightship = 7800.0;
@@ -149,6 +155,22 @@ TEST(DsTemplateBuilder, TheBodyRunsInItsFifteenBlocks) {
   EXPECT_EQ(b[breakOne + 16], "[page]");
   EXPECT_EQ(b[breakOne + 17], "Annex A — Deductions Detail");
   EXPECT_EQ(std::count(b.begin(), b.end(), "[page]"), 2);
+  // The parts start their pages from their first paragraph: no paragraph
+  // holds only a page break, which a full page would push onto an empty one.
+  EXPECT_FALSE(c.doc->select_node("//w:br[@w:type='page']"));
+  // The blocks of the first part keep together: every paragraph from the
+  // title to the end of the time log but each block's last moves with the next.
+  const pugi::xml_node body = c.doc->child("w:document").child("w:body");
+  const auto keepsWithNext = [](pugi::xml_node p) { return static_cast<bool>(p.child("w:pPr").child("w:keepNext")); };
+  std::vector<pugi::xml_node> top;
+  for (pugi::xml_node n : body.children()) top.push_back(n);
+  EXPECT_TRUE(keepsWithNext(top[0]));  // the title with the picture
+  EXPECT_TRUE(keepsWithNext(top[4]));  // "Vessel Particulars" with its table
+  for (pugi::xml_node tr : top[5].children("w:tr")) EXPECT_TRUE(tr.child("w:trPr").child("w:cantSplit"));
+  EXPECT_TRUE(keepsWithNext(top[timeLog]));
+  EXPECT_TRUE(keepsWithNext(top[condition]));
+  EXPECT_TRUE(keepsWithNext(top[condition + 1]));
+  EXPECT_FALSE(keepsWithNext(top[breakOne - 1])) << "the last condition line ends its block";
 
   const pugi::xml_node stamps = c.tableStartingWith("For the Vessel");
   ASSERT_TRUE(stamps);
@@ -215,6 +237,7 @@ TEST(DsTemplateBuilder, TheComputationTableForOneAndTwoColumns) {
     EXPECT_EQ(t[20][1], "-0.00040");   // a negative value keeps its sign
     EXPECT_EQ(t[21][1], "0.000");      // a negative zero prints without a minus
     EXPECT_EQ(t[23][1], "1.0250");     // density with four decimals
+    EXPECT_EQ(t[24][1], "0.000");      // a correction that rounds to zero is no negative figure
     EXPECT_EQ(t[27][1], "38383.435");  // ties away from zero on the exact value
     EXPECT_EQ(t[28][1], "");           // no lightship: an empty cell
     if (count == 2) {
@@ -241,7 +264,9 @@ TEST(DsTemplateBuilder, SummaryRunsAndDeviationColours) {
       {{QStringLiteral("DEVIATION VS B/L"), -12.3456, false, true, -0.41}, "-12.346 mt (-0.410%)", "C00000", false},
       {{QStringLiteral("DEVIATION VS B/L"), 0.0, false, true, std::nullopt}, "+0.000 mt", "00B050", false},
       {{QStringLiteral("DEVIATION VS B/L"), 73.434, false, true, 0.24235643}, "+73.434 mt (+0.242%)", "00B050", false},
-      {{QStringLiteral("DEVIATION VS B/L"), -0.0001, false, true, std::nullopt}, "-0.000 mt", "C00000", false},
+      // A deviation that rounds to zero prints +0.000 in green, never -0.000 in red.
+      {{QStringLiteral("DEVIATION VS B/L"), -0.0001, false, true, -0.0004}, "+0.000 mt (+0.000%)", "00B050", false},
+      {{QStringLiteral("DEVIATION VS B/L"), -0.0005, false, true, std::nullopt}, "-0.001 mt", "C00000", false},
       {{QStringLiteral("DEVIATION VS B/L"), std::nan(""), false, true, std::nullopt}, "+NaN mt", "00B050", false},
       {{QStringLiteral("CARGO"), 30000.0625, true, false, std::nullopt}, "30000.063", "", true},
       {{QStringLiteral("CONSTANT"), 200.0, false, false, std::nullopt}, "200.000", "", false},
@@ -406,6 +431,50 @@ TEST(DsTemplateBuilder, ThePictureControlOnlyWithAPicture) {
   EXPECT_STREQ(extent.attribute("cx").value(), "3017520");  // a square fitted into the box's height
   EXPECT_STREQ(extent.attribute("cy").value(), "3017520");
   test::expectOpensInWordProcessor(builder.build(in), QStringLiteral("certificate with picture"));
+}
+
+// The picture's box shrinks to what the first page has left: the full 3.3
+// inch without a tall header; less under a logo and six header lines with two
+// survey columns; never below an inch.
+TEST(DsTemplateBuilder, ThePictureBoxLeavesTheFirstPartItsPage) {
+  QImage logo(600, 300, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  QByteArray logoPng;
+  QBuffer buffer(&logoPng);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+
+  DsTemplateInputs plain = inputs(1);
+  plain.branding = {};
+  EXPECT_EQ(DsTemplateBuilder::_firstPagePictureBox(plain), kSinglePictureBox);
+
+  DsTemplateInputs branded = inputs(2);
+  branded.logo = logoPng;
+  branded.branding.address = QStringLiteral("12 Quay Street\nPort Authority Building\n76000 Rouen");
+  branded.branding.phone = QStringLiteral("+33 2 00 00 00");
+  branded.branding.email = QStringLiteral("office@harbour.example");
+  branded.branding.website = QStringLiteral("harbour.example");
+  const EmuExtent box = DsTemplateBuilder::_firstPagePictureBox(branded);
+  EXPECT_EQ(box.cx, kSinglePictureBox.cx);
+  EXPECT_LT(box.cy, kSinglePictureBox.cy);
+  EXPECT_GT(box.cy, 2 * 914400);
+  // A long value that wraps takes its lines from the picture.
+  DsTemplateInputs longOwner = branded;
+  longOwner.particulars[4].value = QString(160, QLatin1Char('x'));
+  EXPECT_LT(DsTemplateBuilder::_firstPagePictureBox(longOwner).cy, box.cy);
+  DsTemplateInputs crowded = branded;
+  for (ParticularRow& row : crowded.particulars) row.value = QString(400, QLatin1Char('x'));
+  EXPECT_EQ(DsTemplateBuilder::_firstPagePictureBox(crowded).cy, 914400);
+
+  // The picture keeps its proportions inside the lowered box.
+  branded.pictureAlias = QStringLiteral("ds_vessel_picture_1");
+  branded.pictureSize = PixelSize{1600, 900};
+  const Certificate c(built(branded));
+  const pugi::xml_node extent = c.doc->select_node("//wp:extent").node();
+  const EmuExtent fitted = fitIntoBox(PixelSize{1600, 900}, box);
+  EXPECT_EQ(extent.attribute("cx").as_llong(), fitted.cx);
+  EXPECT_EQ(extent.attribute("cy").as_llong(), fitted.cy);
+  EXPECT_EQ(fitted.cy, box.cy);
 }
 
 TEST(DsTemplateBuilder, StylesAndA4Section) {

@@ -158,6 +158,43 @@ TEST(OoxmlBlocksTest, PngPixelSizeReadsOnlyAUsableHeader) {
   EXPECT_FALSE(_pngPixelSize(jpeg));
 }
 
+// Keeping a block together marks every paragraph but the last, whatever its
+// form, and every row; starting a page marks the first paragraph only, with
+// the properties in the order the schema gives them.
+TEST(OoxmlBlocksTest, KeptTogetherAndOnNewPageMarkParagraphsInSchemaOrder) {
+  const QString block =
+      heading(QStringLiteral("CONDITION")) + emptyPara() +
+      table({100, 200}, {row({cell(run(QStringLiteral("a")), 100), cell(run(QStringLiteral("b")), 200)}),
+                         row({cell(run(QStringLiteral("c")), 100, QStringLiteral("right")), cellOfParas({}, 200)})}) +
+      para(run(QStringLiteral("last")), QStringLiteral("center"));
+  const QString kept = keptTogether(block);
+  const auto doc = test::parseXml(("<w:body xmlns:w=\"w\">" + kept + "</w:body>").toUtf8());
+  const auto paragraphs = doc->select_nodes("//w:p");
+  ASSERT_EQ(paragraphs.size(), 7u);
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const pugi::xml_node props = paragraphs[i].node().child("w:pPr");
+    EXPECT_EQ(static_cast<bool>(props.child("w:keepNext")), i + 1 < paragraphs.size()) << i;
+    if (i + 1 < paragraphs.size()) {
+      EXPECT_STREQ(props.first_child().name(), "w:keepNext") << i;
+    }
+  }
+  EXPECT_STREQ(paragraphs[4].node().child("w:pPr").last_child().name(), "w:jc");  // the right-aligned cell
+  for (const pugi::xpath_node& tr : doc->select_nodes("//w:tr")) {
+    EXPECT_STREQ(tr.node().first_child().first_child().name(), "w:cantSplit");
+  }
+  EXPECT_EQ(keptTogether(QString()), QString());
+  EXPECT_EQ(keptTogether(emptyPara()), emptyPara());
+
+  EXPECT_EQ(onNewPage(emptyPara()), QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr></w:p>"));
+  EXPECT_EQ(onNewPage(para(run(QStringLiteral("x")))), QStringLiteral("<w:p><w:pPr><w:pageBreakBefore/></w:pPr>") +
+                                                           run(QStringLiteral("x")) + QStringLiteral("</w:p>"));
+  // After "keep with next", before the justification; later paragraphs untouched.
+  const QString both = onNewPage(keptTogether(para(run(QStringLiteral("T")), QStringLiteral("center")) + emptyPara()));
+  EXPECT_TRUE(both.startsWith(QStringLiteral("<w:p><w:pPr><w:keepNext/><w:pageBreakBefore/><w:jc w:val=\"center\"/>")))
+      << both.toStdString();
+  EXPECT_TRUE(both.endsWith(emptyPara()));
+}
+
 TEST(OoxmlBlocksTest, FooterFormsDependOnTrimmedText) {
   const QString pageField = QStringLiteral(
       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <compare>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace tw;
 
@@ -29,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{1e21, "1e+21", "1e+21"},
                       TextCase{1e20, "100000000000000000000", "100000000000000000000.0"},
                       TextCase{0.1 + 0.2, "0.30000000000000004", "0.30000000000000004"}, TextCase{-2.5, "-2.5", "-2.5"},
-                      TextCase{0.0, "0", "0.0"}, TextCase{-0.0, "0", "-0.0"},
+                      TextCase{0.0, "0", "0.0"}, TextCase{-0.0, "0", "0.0"},
                       TextCase{123456789.0, "123456789", "123456789.0"},
                       TextCase{std::numeric_limits<double>::quiet_NaN(), "NaN", "NaN"},
                       TextCase{-std::numeric_limits<double>::infinity(), "-Infinity", "-Infinity"}));
@@ -59,10 +62,65 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedCase{9.99951, 3, "10.000", "10.000"},
                       FixedCase{1234567.891, 3, "1234567.891", "1,234,567.891"},
                       FixedCase{999.9996, 3, "1000.000", "1,000.000"}, FixedCase{46086.594, 2, "46086.59", "46,086.59"},
-                      FixedCase{-1234.5, 1, "-1234.5", "-1,234.5"}, FixedCase{-0.0001, 2, "-0.00", "-0.00"},
-                      FixedCase{0.0, 3, "0.000", "0.000"},
+                      FixedCase{-1234.5, 1, "-1234.5", "-1,234.5"},
+                      FixedCase{-0.0001, 2, "0.00", "0.00"},  // rounds to zero: no minus
+                      FixedCase{-0.0004, 3, "0.000", "0.000"}, FixedCase{-0.4, 0, "0", "0"},
+                      FixedCase{-0.0005, 3, "-0.001", "-0.001"}, FixedCase{0.0, 3, "0.000", "0.000"},
                       FixedCase{5e-7, 6, "0.000000", "0.000000"},  // 4.99999999999999977e-7 in binary
                       FixedCase{123.0, 0, "123", "123"}));
+
+TEST(SignedFixedText, PlusUnlessTheFigureReadsBelowZero) {
+  const std::vector<std::pair<double, const char*>> cases{{12.5, "+12.500"},   {0.0, "+0.000"},       {-0.0, "+0.000"},
+                                                          {-0.0004, "+0.000"}, {-0.0005, "-0.001"},   {-1.25, "-1.250"},
+                                                          {0.0004, "+0.000"},  {std::nan(""), "+NaN"}};
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(signedFixedText(value, 3), text) << value;
+    EXPECT_EQ(signedFixedQText(value, 3), QString::fromLatin1(text)) << value;
+  }
+}
+
+// Sums and products that are exact in the decimals typed compare as typed;
+// one unit in the last compared decimal either side still tells.
+TEST(CompareDecimals, ComparesFiguresAsTheyRead) {
+  struct Case {
+    double a;
+    double b;
+    int decimals;
+    int expected;  // -1, 0, 1
+  };
+  const double sum = 3939.7 + 4785.9 + 1274.4;  // 9999.999999999998 in binary
+  const double fill = (966.2 * 1.3 + 1585.4 * 1.1) / 3000 * 100;
+  const std::vector<Case> cases{
+      {sum, 10000, 3, 0},
+      {sum, 10000, 6, 0},
+      {10000.001, 10000, 3, 1},
+      {9999.999, 10000, 3, -1},
+      {10000.0004, 10000, 3, 0},
+      {10000.0005, 10000, 3, 1},
+      {fill, 100, 6, 0},
+      {100.04, 100, 6, 1},
+      {100.04, 100, 1, 0},
+      {0.1 + 0.7, 0.8, 3, 0},
+      {-0.0004, 0, 3, 0},
+      {-0.0005, 0, 3, -1},
+      {1e300, 1e300 * 0.5, 2, 1},
+      {-2.5, -2.5, 0, 0},
+      {2.675, 2.67, 2, 0},  // 2.67499999... in binary
+      {std::numeric_limits<double>::infinity(), 1e308, 3, 1},
+  };
+  ASSERT_NE(sum, 10000.0);
+  ASSERT_GT(fill, 100.0);
+  for (const Case& c : cases) {
+    const std::partial_ordering order = compareDecimals(c.a, c.b, c.decimals);
+    const int got = order < 0 ? -1 : (order > 0 ? 1 : 0);
+    EXPECT_EQ(got, c.expected) << c.a << " vs " << c.b << " at " << c.decimals;
+    const std::partial_ordering back = compareDecimals(c.b, c.a, c.decimals);
+    EXPECT_EQ(back < 0 ? -1 : (back > 0 ? 1 : 0), -c.expected);
+  }
+  EXPECT_EQ(compareDecimals(std::nan(""), 0, 3), std::partial_ordering::unordered);
+  EXPECT_FALSE(compareDecimals(std::nan(""), 0, 3) >= 0);
+  EXPECT_FALSE(compareDecimals(std::nan(""), 0, 3) < 0);
+}
 
 TEST(RoundHalfAwayFromZero, GivesTheNearestDouble) {
   EXPECT_EQ(roundHalfAwayFromZero(0.0625, 3), 0.063);

@@ -348,13 +348,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    {600.25, 370},
                                    {"Planned cargo: 970.25 mt", "Contract quantity: 1000 mt (band 975 - 1025 mt)",
                                     "Delta: -29.75 mt - OUTSIDE contract band"}},
-                      // 0.1 + 0.7 falls a hair short of 0.8: the delta reads +0, not -0.
+                      // 0.1 + 0.7 falls a hair short of 0.8: the delta reads +0, not -0,
+                      // and the total is the contract quantity as typed.
                       ContractCase{"rounding_noise",
                                    0.8,
                                    std::nullopt,
                                    {0.1, 0.7},
                                    {"Planned cargo: 0.8 mt", "Contract quantity: 0.8 mt (band 0.8 - 0.8 mt)",
-                                    "Delta: +0 mt - OUTSIDE contract band"}}),
+                                    "Delta: +0 mt - WITHIN contract band"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StowAssemblyTest, SweepAskedForWithoutCapacitiesIsPresentAndEmpty) {
@@ -558,5 +559,88 @@ TEST_F(StowAssemblyTest, DatabaseFailurePassesOnUnchanged) {
     EXPECT_STREQ(e.what(), AppDatabase::kNotInitializedMessage);
   }
 }
+
+// A Loading Plan with the company's logo and lines in the page header, holds
+// over the diagram, the contract check and the sweep, rendered by a word
+// processor: each section on one page, the sweep moved whole to a page of its
+// own when it cannot follow the contract check.
+struct LayoutCase {
+  const char* name;
+  int holds;
+  StowUnitSystem unit;
+  std::size_t sweepRows;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class StowLayoutTest : public StowAssemblyTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(StowLayoutTest, LoadingPlanSectionsKeepTheirPage) {
+  const LayoutCase& c = GetParam();
+  CompanyConfig profile;
+  profile.companyName = QStringLiteral("Harbour Marine Surveys");
+  profile.address = QStringLiteral("12 Quay Street\nPort Authority Building\n76000 Rouen");
+  profile.phone = QStringLiteral("+33 2 00 00 00");
+  profile.email = QStringLiteral("office@harbour.example");
+  test::awaitTask(company.save(profile));
+  QDir().mkpath(QFileInfo(company.logoFilePath()).path());
+  QFile logo(company.logoFilePath());
+  ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+  logo.write(pngOf(600, 300));
+  logo.close();
+
+  const StowJob job = createJob(QStringLiteral("MV Ocean Star"), c.holds, c.unit, QStringLiteral("Rouen"));
+  const long long wheat = addGrade(job, QStringLiteral("Wheat"), 1.3, 0);
+  const long long barley = addGrade(job, QStringLiteral("Barley"), 1.45, 1);
+  const long long corn = addGrade(job, QStringLiteral("Corn"), 1.35, 2);
+  const auto h = holds(job);
+  for (std::size_t i = 0; i < h.size(); ++i) {
+    setCapacity(h[i], 9000 + 250.0 * i);
+    put(job, h[i], wheat, 2000 + 10.0 * i);
+    put(job, h[i], i % 2 ? barley : corn, 3500 + 5.5 * i);
+  }
+  settings(job, DbRow({{QStringLiteral("contract_qty_mt"), 29000.0}, {QStringLiteral("tolerance_pct"), 10.0}}));
+  const QByteArray docx = loadingPlan(job, true).templateBytes;
+  ASSERT_EQ(Printed(docx).tables.back().size(), c.sweepRows + 1);
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext missing";
+  const auto pdf = test::pdfPageTexts({{QStringLiteral("loading_plan_") + QString::fromLatin1(c.name), docx}},
+                                      QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0]);
+  const test::PdfPages& pages = *pdf[0];
+  ASSERT_GE(pages.size(), 1u);
+  ASSERT_LE(pages.size(), 2u);
+  // The page a text is on, or -1.
+  const auto pageOf = [&pages](const QString& text) {
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i].join(u'\n').contains(text)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int holdsPage = pageOf(QStringLiteral("TOTAL (MT)"));
+  EXPECT_EQ(holdsPage, 0);
+  EXPECT_EQ(pageOf(QStringLiteral("NO.%1").arg(c.holds)), holdsPage) << "the holds table split";
+  const int contractPage = pageOf(QStringLiteral("CONTRACT CHECK"));
+  EXPECT_GE(contractPage, 0);
+  EXPECT_EQ(pageOf(QStringLiteral("contract band")), contractPage) << "the contract check split";
+  const int sweepPage = pageOf(QStringLiteral("STOWAGE FACTOR SWEEP"));
+  ASSERT_GE(sweepPage, 0);
+  const QString lastSf = c.unit == StowUnitSystem::cuft ? QStringLiteral("60.00") : QStringLiteral("1.70");
+  EXPECT_EQ(pageOf(QStringLiteral("MAX CARGO (MT)")), sweepPage);
+  EXPECT_EQ(pageOf(lastSf), sweepPage) << "the sweep table split";
+  // A second page holds the whole sweep, and only when the first has no room.
+  if (pages.size() == 2) {
+    EXPECT_EQ(sweepPage, 1);
+  }
+  for (const QStringList& page : pages)
+    EXPECT_TRUE(page.join(u'\n').contains(QStringLiteral("Harbour Marine Surveys")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, StowLayoutTest,
+                         ::testing::Values(LayoutCase{"five_holds_cuft", 5, StowUnitSystem::cuft, 11},
+                                           LayoutCase{"five_holds_m3", 5, StowUnitSystem::m3, 7},
+                                           LayoutCase{"seven_holds_cuft", 7, StowUnitSystem::cuft, 11},
+                                           LayoutCase{"two_holds_m3", 2, StowUnitSystem::m3, 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

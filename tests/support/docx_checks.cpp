@@ -228,6 +228,39 @@ std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair
   return texts;
 }
 
+std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QString, QByteArray>>& packages,
+                                                  const QString& pdfFolder) {
+  std::vector<std::optional<PdfPages>> out(packages.size());
+  convertPackages(packages, [&](std::size_t i, const QString& pdfPath) {
+    if (!pdfFolder.isEmpty()) {
+      QDir().mkpath(pdfFolder);
+      const QString copy = QDir(pdfFolder).filePath(packages[i].first + QStringLiteral(".pdf"));
+      QFile::remove(copy);
+      QFile::copy(pdfPath, copy);
+    }
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      ADD_FAILURE() << "pdftotext failed on " << pdfPath.toStdString();
+      return;
+    }
+    // pdftotext ends every page with a form feed.
+    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    PdfPages result;
+    for (const QString& page : pages) {
+      QStringList lines = page.split(u'\n');
+      for (QString& line : lines) {
+        while (line.endsWith(u' ')) line.chop(1);
+      }
+      while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+      result.push_back(lines);
+    }
+    out[i] = std::move(result);
+  });
+  return out;
+}
+
 namespace {
 
 std::vector<std::pair<QString, QByteArray>>& queuedPackages() {

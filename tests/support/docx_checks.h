@@ -60,6 +60,17 @@ bool pdfTextAvailable();
 // convert. Requires pdfTextAvailable().
 std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair<QString, QByteArray>>& packages);
 
+// One converted package's pages, each page's lines as pdftotext -layout
+// lays them out (trailing blanks and trailing empty lines removed).
+using PdfPages = std::vector<QStringList>;
+
+// Converts each package to PDF in one headless `soffice` run and returns its
+// pages; none for a package that did not convert. When `pdfFolder` is given,
+// each PDF is copied there as "<label>.pdf" for a look at the pages. Requires
+// pdfTextAvailable().
+std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QString, QByteArray>>& packages,
+                                                  const QString& pdfFolder = {});
+
 // Queues the package for conversion with `soffice`; the queued packages are
 // converted together when the test program ends, and each one that does not
 // convert fails the run with its label. When `soffice` is not installed the

@@ -96,7 +96,11 @@ TEST(CargoIntake, ZoneDraughtsAndLoadLineTies) {
   EXPECT_EQ(computeDraftConstraint(port(12.0, 1.025), v).binding, DraftBinding::port);
   const double tropical = computeZoneDraft(LoadLineZone::tropical, 12.0);
   EXPECT_EQ(computeDraftConstraint(port(tropical, 1.025, LoadLineZone::tropical), v).binding, DraftBinding::port);
+  // Drafts tie at a micrometre: rounding noise above the limit still binds as
+  // the port's, ten micrometres above do not.
   EXPECT_EQ(computeDraftConstraint(port(std::nextafter(tropical, 99.0), 1.025, LoadLineZone::tropical), v).binding,
+            DraftBinding::port);
+  EXPECT_EQ(computeDraftConstraint(port(tropical + 1e-5, 1.025, LoadLineZone::tropical), v).binding,
             DraftBinding::loadline);
 
   // The deadweight limit follows the departure zone, with the salt water TPC.
@@ -290,11 +294,12 @@ TEST(CargoIntake, GoverningLimitAndTieRules) {
        cubicOf(deadweightLimit),
        ConstraintKind::deadweight,
        {}},
-      {"strictly smaller cubic",
+      {"strictly smaller cubic", {port(11.5, 1.025)}, cubicOf(shallowLimit - 0.001), ConstraintKind::cubic, {}},
+      {"a cubic below by rounding noise only ties",
        {port(11.5, 1.025)},
        cubicOf(std::nextafter(shallowLimit, 0.0)),
-       ConstraintKind::cubic,
-       {}},
+       ConstraintKind::draft,
+       0},
       {"unusable cubic inputs are left out", {port(11.5, 1.025)}, cubicOf(0), ConstraintKind::draft, 0},
   };
   for (const Case& c : cases) {
@@ -347,6 +352,38 @@ TEST(CargoIntake, NegativeIntakeWarnsWithTheGoverningLabel) {
   EXPECT_EQ(c.governing().kind, ConstraintKind::cubic);
   EXPECT_EQ(c.warnings, (std::vector<std::string>{"Deductibles exceed available deadweight at cubic" + tail,
                                                   "Broken stowage 150.0% is unusually high - check input."}));
+}
+
+// Figures exact in the decimals typed decide as typed, though their binary
+// sums fall a hair short; one unit in the last typed decimal still tells.
+TEST(CargoIntake, TypedFiguresAtTheirLimitsDecideAsTyped) {
+  // 300.7 - 0.1 - 300.6 is -5.7e-14 in binary: the bunkers just last.
+  const auto withConsumption = [](double thirdPort) {
+    PortRotationRow second = port(11.5, 1.025, LoadLineZone::summer, PortType::discharge);
+    second.bunkersConsumed = 0.1;
+    PortRotationRow third = port(11.5, 1.025, LoadLineZone::summer, PortType::discharge);
+    third.bunkersConsumed = thirdPort;
+    return computeIntake(panamax(), deductibles(300.7, 0, 0), {port(11.5, 1.025), second, third});
+  };
+  EXPECT_EQ(withConsumption(300.6).constraints.size(), 4u);
+  EXPECT_EQ(errorOf([&] { withConsumption(300.601); }).message(), "Consumption exceeds ROB before port 3");
+
+  // Deductibles of 814.9 + 145.3 + 347.5 + 97.9 take exactly a summer DWT of
+  // 1405.6 (-2.3e-13 in binary): nothing to lift, but nothing exceeded.
+  const auto intake = [](double dwt) {
+    VesselState v = panamax();
+    v.summerDwt = dwt;
+    return computeIntake(v, deductibles(814.9, 145.3, 347.5, 97.9), {port(12.0, 1.025)});
+  };
+  const IntakeResult exact = intake(1405.6);
+  EXPECT_EQ(exact.governing().kind, ConstraintKind::deadweight);
+  EXPECT_EQ(exact.maxCargo, 0);
+  EXPECT_TRUE(exact.warnings.empty());
+  const IntakeResult short1 = intake(1405.599);
+  EXPECT_EQ(short1.maxCargo, 0);
+  EXPECT_EQ(short1.warnings, std::vector<std::string>{"Deductibles exceed available deadweight at deadweight - vessel "
+                                                      "cannot lift cargo under these inputs."});
+  EXPECT_NEAR(intake(1405.601).maxCargo, 0.001, 1e-9);
 }
 
 TEST(CargoIntake, CubicLimitAndItsSensitivity) {

@@ -36,7 +36,7 @@ std::string special(double value) {
 
 std::string layout(double value, bool keepPointOnWhole) {
   if (!std::isfinite(value)) return special(value);
-  if (value == 0) return keepPointOnWhole ? (std::signbit(value) ? "-0.0" : "0.0") : "0";
+  if (value == 0) return keepPointOnWhole ? "0.0" : "0";
   const Digits d = shortestDigits(value);
   const int k = static_cast<int>(d.digits.size());
   const int n = d.n;
@@ -108,7 +108,9 @@ std::string fixedText(double value, int decimals) {
     if (i < 0) kept.insert(kept.begin(), '1');
   }
   const size_t wholeLen = kept.size() - static_cast<size_t>(decimals);
-  std::string out = negative ? "-" : "";
+  // A value that rounds to zero is no negative figure.
+  const bool allZero = kept.find_first_not_of('0') == std::string::npos;
+  std::string out = negative && !allZero ? "-" : "";
   out += kept.substr(0, wholeLen);
   if (decimals > 0) {
     out += '.';
@@ -147,5 +149,20 @@ double roundHalfAwayFromZero(double value, int decimals) {
 }
 
 QString fixedQText(double value, int decimals) { return QString::fromStdString(fixedText(value, decimals)); }
+
+std::string signedFixedText(double value, int decimals) {
+  std::string text = fixedText(value, decimals);
+  if (text.front() != '-') text.insert(text.begin(), '+');
+  return text;
+}
+
+QString signedFixedQText(double value, int decimals) {
+  return QString::fromStdString(signedFixedText(value, decimals));
+}
+
+std::partial_ordering compareDecimals(double a, double b, int decimals) {
+  if (a == b) return std::partial_ordering::equivalent;
+  return roundHalfAwayFromZero(a, decimals) <=> roundHalfAwayFromZero(b, decimals);
+}
 
 }  // namespace tw

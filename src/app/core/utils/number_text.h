@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <compare>
 #include <string>
 
 namespace tw {
@@ -15,15 +16,30 @@ namespace tw {
 std::string numberText(double value);
 
 // Like numberText, but a whole value in fixed form keeps ".0" ("65.0", "60.5",
-// "5e-7"): the form a double prints as in a message.
+// "5e-7"): the form a double prints as in a message. A negative zero prints
+// as "0.0".
 std::string doubleText(double value);
 
 // Fixed-decimal text rounded half away from zero on the exact binary value
-// (0.0625 at 3 decimals -> "0.063", 2.5 at 0 -> "3"). A negative value that
-// rounds to zero keeps its sign ("-0.00"), as a fixed-point formatter does.
+// (0.0625 at 3 decimals -> "0.063", 2.5 at 0 -> "3"). A figure that rounds to
+// zero is never printed as negative (-0.0004 at 3 decimals -> "0.000").
 std::string fixedText(double value, int decimals);
 // fixedText as a QString, for the screens.
 QString fixedQText(double value, int decimals);
+
+// fixedText with "+" in front unless the figure reads below zero at that
+// precision: 12.5 -> "+12.500", -0.0004 -> "+0.000", -1.25 -> "-1.250".
+std::string signedFixedText(double value, int decimals);
+QString signedFixedQText(double value, int decimals);
+
+// Compares two figures as they read at `decimals` decimals, each rounded as
+// fixedText rounds it, so that sums and products that are exact in the
+// decimals typed compare as typed (3939.7 + 4785.9 + 1274.4 equals 10000 at
+// 3 decimals, though not in binary). Every test that decides a mark or a word
+// on a computed figure goes through this, at the precision the figure is
+// printed with, or at a finer one where a hair above the limit must still
+// count. Unordered when either value is NaN.
+std::partial_ordering compareDecimals(double a, double b, int decimals);
 
 // fixedText with "," between groups of three digits in the whole part
 // ("1,234,567.890").

@@ -111,10 +111,10 @@ QString PhotoGridBuilder::pictureCell(const QString& alias, int n, const QString
 }
 
 SingleImageFragment buildSingleImageBlock(const std::optional<QString>& alias, std::optional<PixelSize> size,
-                                          const ControlIdSource& nextId) {
+                                          const ControlIdSource& nextId, EmuExtent box) {
   SingleImageFragment fragment;
   if (!alias || alias->isEmpty()) return fragment;
-  const EmuExtent extent = fitIntoBox(size, kSinglePictureBox);
+  const EmuExtent extent = fitIntoBox(size, box);
   const long long id = nextId();
   const QString relId = QStringLiteral("rIdSingleImg1");
   const QString picture = ooxml::inlinePicture(extent.cx, extent.cy, 1, QStringLiteral("Picture 1"), relId);

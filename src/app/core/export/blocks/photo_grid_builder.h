@@ -87,10 +87,10 @@ class PhotoGridBuilder {
   int pictureCounter_ = 0;
 };
 
-// One centred picture under the alias; nothing (and no id taken) for a
-// missing or empty alias. Its relationship id and media name are fixed, so a
-// document holds at most one such block.
+// One centred picture under the alias, fitted into the box; nothing (and no
+// id taken) for a missing or empty alias. Its relationship id and media name
+// are fixed, so a document holds at most one such block.
 SingleImageFragment buildSingleImageBlock(const std::optional<QString>& alias, std::optional<PixelSize> size,
-                                          const ControlIdSource& nextId);
+                                          const ControlIdSource& nextId, EmuExtent box = kSinglePictureBox);
 
 }  // namespace tw

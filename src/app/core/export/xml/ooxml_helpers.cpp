@@ -163,6 +163,65 @@ QString cellOfParas(const QStringList& parasXml, int widthDxa) {
   return out;
 }
 
+namespace {
+
+// Puts `property` (a paragraph property of the leading group: keepNext,
+// keepLines, pageBreakBefore) into the paragraph starting at `at` of `xml`,
+// after the leading properties already there; returns the end of the opening.
+qsizetype addParagraphProperty(QString& xml, qsizetype at, QLatin1String property) {
+  static const QLatin1String kEmpty("<w:p/>");
+  static const QLatin1String kOpen("<w:p>");
+  static const QLatin1String kProps("<w:pPr>");
+  if (QStringView(xml).mid(at).startsWith(kEmpty)) {
+    const QString replacement = QLatin1String("<w:p><w:pPr>") + property + QLatin1String("</w:pPr></w:p>");
+    xml.replace(at, kEmpty.size(), replacement);
+    return at + replacement.size();
+  }
+  qsizetype pos = at + kOpen.size();
+  if (!QStringView(xml).mid(pos).startsWith(kProps)) {
+    xml.insert(pos, kProps + property + QLatin1String("</w:pPr>"));
+    return pos;
+  }
+  pos += kProps.size();
+  for (const QLatin1String earlier : {QLatin1String("<w:keepNext/>"), QLatin1String("<w:keepLines/>")}) {
+    if (QStringView(xml).mid(pos).startsWith(earlier)) pos += earlier.size();
+  }
+  xml.insert(pos, property);
+  return pos;
+}
+
+// Where the next paragraph ("<w:p>" or "<w:p/>") starts from `from`, or -1.
+qsizetype nextParagraph(const QString& xml, qsizetype from) {
+  while (true) {
+    const qsizetype at = xml.indexOf(QLatin1String("<w:p"), from);
+    if (at < 0) return -1;
+    const qsizetype after = at + 4;
+    if (after < xml.size() && (xml[after] == u'>' || xml[after] == u'/')) return at;
+    from = after;
+  }
+}
+
+}  // namespace
+
+QString keptTogether(const QString& bodyXml) {
+  QString out = bodyXml;
+  std::vector<qsizetype> starts;
+  for (qsizetype at = nextParagraph(out, 0); at >= 0; at = nextParagraph(out, at + 1)) starts.push_back(at);
+  // From the back, so the earlier positions stay valid; the last paragraph
+  // keeps its freedom to end the page.
+  for (std::size_t i = starts.size(); i-- > 1;)
+    addParagraphProperty(out, starts[i - 1], QLatin1String("<w:keepNext/>"));
+  out.replace(QLatin1String("<w:tr>"), QLatin1String("<w:tr><w:trPr><w:cantSplit/></w:trPr>"));
+  return out;
+}
+
+QString onNewPage(const QString& bodyXml) {
+  QString out = bodyXml;
+  const qsizetype first = nextParagraph(out, 0);
+  if (first >= 0) addParagraphProperty(out, first, QLatin1String("<w:pageBreakBefore/>"));
+  return out;
+}
+
 QString documentXml(const QString& bodyXml) {
   QString out;
   out.reserve(bodyXml.size() + 512);
@@ -231,20 +290,35 @@ std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& b
   return std::make_pair(width, height);
 }
 
+namespace {
+
+std::pair<long long, long long> logoExtent(std::pair<long long, long long> pixels, bool withLines) {
+  long long cx = pixels.first * kEmuPerPixel;
+  long long cy = pixels.second * kEmuPerPixel;
+  if (cx > kLogoMaxWidthEmu) {
+    cy = scaledRound(cy, kLogoMaxWidthEmu, cx);
+    cx = kLogoMaxWidthEmu;
+  }
+  if (withLines && cy > kLogoMaxHeightEmu) {
+    cx = scaledRound(cx, kLogoMaxHeightEmu, cy);
+    cy = kLogoMaxHeightEmu;
+  }
+  return {cx, cy};
+}
+
+}  // namespace
+
+std::optional<std::pair<long long, long long>> headerLogoExtent(const QByteArray& logoBytes, bool withLines) {
+  const auto pixels = logoBytes.isEmpty() ? std::nullopt : _pngPixelSize(logoBytes);
+  if (!pixels) return std::nullopt;
+  return logoExtent(*pixels, withLines);
+}
+
 QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels, const QString& logoRelationshipId,
                        const QStringList& lines) {
   QString drawing;
   if (logoPixels && !logoRelationshipId.isEmpty()) {
-    long long cx = logoPixels->first * kEmuPerPixel;
-    long long cy = logoPixels->second * kEmuPerPixel;
-    if (cx > kLogoMaxWidthEmu) {
-      cy = scaledRound(cy, kLogoMaxWidthEmu, cx);
-      cx = kLogoMaxWidthEmu;
-    }
-    if (!lines.isEmpty() && cy > kLogoMaxHeightEmu) {
-      cx = scaledRound(cx, kLogoMaxHeightEmu, cy);
-      cy = kLogoMaxHeightEmu;
-    }
+    const auto [cx, cy] = logoExtent(*logoPixels, !lines.isEmpty());
     drawing = inlinePicture(cx, cy, 8888, QStringLiteral("Header Logo"), logoRelationshipId);
   }
 

@@ -103,6 +103,17 @@ QString fillCell(int widthDxa);
 // A cell holding the paragraphs, or one empty paragraph when there are none.
 QString cellOfParas(const QStringList& parasXml, int widthDxa);
 
+// The body fragment with "keep with next" on every paragraph but its last
+// and rows that do not split, so that a word processor moves the whole block
+// to the next page rather than leave a fragment of it behind. Meant for the
+// paragraphs and tables these blocks write (no paragraph style).
+QString keptTogether(const QString& bodyXml);
+
+// The body fragment with "page break before" on its first paragraph: the
+// block starts a new page, and no empty page follows a full one (as a
+// paragraph holding only a page break would leave).
+QString onNewPage(const QString& bodyXml);
+
 // The main document part around the body; its empty <w:sectPr/> is the mark
 // that zipAsDocx completes with the header and footer references.
 QString documentXml(const QString& bodyXml);
@@ -129,6 +140,11 @@ QByteArray zipAsDocx(const QString& documentXml, const QString& footerText, cons
 // Pixel width and height from a PNG header; none unless the bytes start with
 // the PNG signature, hold at least 24 bytes and give non-zero sizes.
 std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& bytes);
+
+// The logo's size in the page header, in EMU: at most 1.8 inch wide and,
+// with header lines beside it, at most 0.9 inch high; never enlarged. None
+// when the bytes are not a readable PNG.
+std::optional<std::pair<long long, long long>> headerLogoExtent(const QByteArray& logoBytes, bool withLines);
 
 // The header part. The logo is drawn when the relationship id and both pixel
 // sizes are given: at most 1.8 inch wide and, with lines beside it, at most

@@ -10,24 +10,13 @@ namespace {
 
 const QString kDash = QStringLiteral("—");
 
-// Fixed decimals; a text of zeros alone loses its minus sign (excelRound keeps
-// the sign bit of a tiny negative, which is still no negative figure).
-QString fixedDecimals(double value, int decimals) {
-  std::string text = fixedText(value, decimals);
-  if (!text.empty() && text[0] == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
-  return QString::fromStdString(text);
-}
-
-QString signedText(double value) {
-  const QString text = QString::fromStdString(fixedText(value, 3));
-  return text.startsWith(u'-') ? text : QStringLiteral("+") + text;
-}
+QString signedText(double value) { return signedFixedQText(value, 3); }
 
 }  // namespace
 
-QString dsM(std::optional<double> metres) { return metres ? fixedDecimals(*metres, 4) : kDash; }
+QString dsM(std::optional<double> metres) { return metres ? fixedQText(*metres, 4) : kDash; }
 
-QString dsT(std::optional<double> tonnes) { return tonnes ? fixedDecimals(*tonnes, 3) : kDash; }
+QString dsT(std::optional<double> tonnes) { return tonnes ? fixedQText(*tonnes, 3) : kDash; }
 
 QString dsDeviationText(std::optional<double> percent, double deviationMt) {
   QString text = signedText(deviationMt) + QStringLiteral(" mt");
@@ -36,17 +25,19 @@ QString dsDeviationText(std::optional<double> percent, double deviationMt) {
 }
 
 QColor dsDeviationColor(double deviationMt) {
-  return deviationMt < 0 ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x38, 0x8E, 0x3C);
+  // Decided on the printed figure: a deviation that reads +0.000 is green.
+  return compareDecimals(deviationMt, 0, 3) < 0 ? QColor(0xD3, 0x2F, 0x2F) : QColor(0x38, 0x8E, 0x3C);
 }
 
 QString dsList(double angleDegrees) {
-  return QString::fromStdString(fixedText(std::fabs(angleDegrees), 2)) + QStringLiteral(" deg ") +
-         (angleDegrees > 0 ? QStringLiteral("Port") : QStringLiteral("Stbd"));
+  return fixedQText(std::fabs(angleDegrees), 2) + QStringLiteral(" deg ") +
+         (compareDecimals(angleDegrees, 0, 2) > 0 ? QStringLiteral("Port") : QStringLiteral("Stbd"));
 }
 
 QString dsDeflection(double hogSagMetres) {
-  return QString::fromStdString(fixedText(std::fabs(hogSagMetres) * 100, 1)) + QStringLiteral(" cm ") +
-         (hogSagMetres > 0 ? QStringLiteral("Hog") : QStringLiteral("Sag"));
+  const double centimetres = hogSagMetres * 100;
+  return fixedQText(std::fabs(centimetres), 1) + QStringLiteral(" cm ") +
+         (compareDecimals(centimetres, 0, 1) > 0 ? QStringLiteral("Hog") : QStringLiteral("Sag"));
 }
 
 QString dsSurveyRowTitle(const QString& label, const std::optional<QString>& parcelLabel) {

@@ -4,6 +4,7 @@
 #include "core/export/xml/ooxml_helpers.h"
 #include "core/utils/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -17,6 +18,8 @@ using ooxml::cell;
 using ooxml::emptyPara;
 using ooxml::headerCell;
 using ooxml::heading;
+using ooxml::keptTogether;
+using ooxml::onNewPage;
 using ooxml::para;
 using ooxml::row;
 using ooxml::run;
@@ -33,7 +36,37 @@ QString fixed(std::optional<double> value, int decimals) {
 
 QString bold(const QString& text) { return run(text, RunOptions().withBold()); }
 
-QString pageBreak() { return QStringLiteral("<w:p><w:r><w:br w:type=\"page\"/></w:r></w:p>"); }
+// Page geometry of the first page in points, from the section settings: A4
+// portrait, side margins 1440 and top and bottom 720 twentieths, header and
+// footer 360 from the edges.
+constexpr double kPageHeightPt = 16838 / 20.0;
+constexpr double kMarginPt = 720 / 20.0;
+constexpr double kHeaderFooterDistancePt = 360 / 20.0;
+constexpr double kTextWidthPt = (11906 - 2 * 1440) / 20.0;
+constexpr double kCellPaddingPt = 2 * 108 / 20.0;  // a table cell's left and right margins
+constexpr double kEmuPerPoint = 12700;
+
+// Estimates of the word processor's layout, on the generous side: a line
+// takes 1.22 times the font size (Calibri's), a character 0.58 of it (0.62
+// bold), wider than Calibri, as the fonts that stand in for it are.
+double lineHeightPt(double sizePt) { return sizePt * 1.22; }
+
+int wrappedLines(const QString& text, double widthPt, double sizePt, bool isBold = false) {
+  const double charPt = sizePt * (isBold ? 0.62 : 0.58);
+  const int perLine = std::max(1, static_cast<int>(widthPt / charPt));
+  int lines = 0;
+  for (const QString& piece : text.split(QLatin1Char('\n'))) {
+    lines += std::max<int>(1, static_cast<int>((piece.size() + perLine - 1) / perLine));
+  }
+  return lines;
+}
+
+// The height of label lines ("label value", 10 pt) across the text width.
+double labelLinesPt(const QStringList& lines) {
+  double height = 0;
+  for (const QString& line : lines) height += wrappedLines(line, kTextWidthPt, 10) * lineHeightPt(10);
+  return height;
+}
 
 }  // namespace
 
@@ -41,10 +74,7 @@ QString DsTemplateBuilder::_m(std::optional<double> value) { return fixed(value,
 QString DsTemplateBuilder::_mt(std::optional<double> value) { return fixed(value, 3); }
 QString DsTemplateBuilder::_density(std::optional<double> value) { return fixed(value, 4); }
 
-QString DsTemplateBuilder::_signed(double value) {
-  const QString text = QString::fromStdString(fixedText(value, 3));
-  return text.startsWith(QLatin1Char('-')) ? text : QStringLiteral("+") + text;
-}
+QString DsTemplateBuilder::_signed(double value) { return signedFixedQText(value, 3); }
 
 QString DsTemplateBuilder::_deviationText(const DsSummaryLine& line) {
   QString text = _signed(line.value) + QStringLiteral(" mt");
@@ -164,7 +194,8 @@ QString DsTemplateBuilder::_underlinedBold(const QString& text) {
 
 QString DsTemplateBuilder::_summaryValueRun(const DsSummaryLine& line) {
   if (line.deviation) {
-    const bool notBelowZero = line.value >= 0 || std::isnan(line.value);
+    // The colour follows the printed figure: a deviation that reads +0.000 is green.
+    const bool notBelowZero = compareDecimals(line.value, 0, 3) >= 0 || std::isnan(line.value);
     return run(_deviationText(line),
                RunOptions().withBold().withColor(notBelowZero ? QStringLiteral("00B050") : QStringLiteral("C00000")));
   }
@@ -205,7 +236,9 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
   QString out = heading(QStringLiteral("Annex A — Deductions Detail"));
   for (const DsCertificateColumn& c : columns) {
     if (c.deductions.empty()) continue;
-    out += heading(c.name + QStringLiteral(" Survey"), 22);
+    // Each heading stays with its table, and a table short enough for a page
+    // keeps its rows together.
+    const QString surveyHeading = heading(c.name + QStringLiteral(" Survey"), 22);
     QStringList rows{
         row({headerCell(QStringLiteral("Category"), 5400), headerCell(QStringLiteral("Weight (mt)"), 3600)})};
     for (const DsDeductionCategoryRow& d : c.deductions) {
@@ -213,10 +246,10 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
     }
     rows << row({cell(bold(QStringLiteral("TOTAL DEDUCTIONS")), 5400),
                  cell(bold(_mt(c.result.totalDeductions)), 3600, kRight)});
-    out += table({5400, 3600}, rows);
+    out += keptTogether(surveyHeading + table({5400, 3600}, rows));
     out += emptyPara();
     for (const DsTankTable& t : c.tankTables) {
-      out += para(bold(c.name + QStringLiteral(" — ") + t.title));
+      const QString tankHeading = para(bold(c.name + QStringLiteral(" — ") + t.title));
       const QList<int> widths{2400, 1300, 1300, 1400, 1200, 1400};
       QStringList tankRows{
           row({headerCell(QStringLiteral("Tank"), 2400), headerCell(QStringLiteral("Sounding"), 1300),
@@ -228,7 +261,7 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
                          cell(run(fixed(r.volume, 3)), 1400, kRight), cell(run(fixed(r.density, 4)), 1200, kRight),
                          cell(run(fixed(r.weight, 3)), 1400, kRight)});
       }
-      out += table(widths, tankRows);
+      out += keptTogether(tankHeading + table(widths, tankRows));
       out += emptyPara();
     }
   }
@@ -236,7 +269,62 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
 }
 
 QString DsTemplateBuilder::_annex(const QString& annexXml) {
-  return annexXml.isEmpty() ? QString() : pageBreak() + annexXml;
+  return annexXml.isEmpty() ? QString() : onNewPage(annexXml);
+}
+
+EmuExtent DsTemplateBuilder::_firstPagePictureBox(const DsTemplateInputs& in) {
+  const double line = lineHeightPt(10);
+  const double headingLine = lineHeightPt(12);
+
+  // The page header: the logo beside the branding lines (9 pt, in three
+  // fifths of the width), and a hairline paragraph under them.
+  const QStringList brandingLines = _brandingLines(in.branding);
+  double headerPt = 0;
+  for (const QString& text : brandingLines) {
+    headerPt += wrappedLines(text, kTextWidthPt * 0.6 - kCellPaddingPt, 9, true) * lineHeightPt(9);
+  }
+  if (const auto logo = ooxml::headerLogoExtent(in.logo.value_or(QByteArray()), !brandingLines.isEmpty())) {
+    headerPt = std::max(headerPt, logo->second / kEmuPerPoint + 2);
+  }
+  if (headerPt > 0) headerPt += 1;
+  const double top = std::max(kMarginPt, kHeaderFooterDistancePt + headerPt);
+  // The footer: the vessel name beside the page number, and an empty paragraph.
+  const double bottom = std::max(kMarginPt, kHeaderFooterDistancePt + 2 * line);
+
+  // Everything else the first part holds.
+  double usedPt = lineHeightPt(14) + line;  // the title and its empty paragraph
+  usedPt += line + 2;                       // the empty paragraph under the picture, and its line's depth
+  usedPt += headingLine + line;             // "Vessel Particulars" and the empty paragraph under the table
+  for (const ParticularRow& row : in.particulars) {
+    const int lines =
+        std::max(wrappedLines(row.label, 3000 / 20.0 - kCellPaddingPt, 10, true),
+                 wrappedLines(row.value.value_or(QStringLiteral("[fill]")), 6000 / 20.0 - kCellPaddingPt, 10));
+    usedPt += lines * line + 0.5;  // and the rule under the row
+  }
+  usedPt += line;  // the empty paragraph before the time log
+  const auto value = [](const std::optional<QString>& text) {
+    const QString trimmed = text.value_or(QString()).trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
+  };
+  const DsCertificateHeader& h = in.header;
+  QStringList timeLog{QStringLiteral("End of Sea Passage: ") + value(h.endOfSeaPassage),
+                      QStringLiteral("Pilot on Board: ") + value(h.pilotOnBoard),
+                      QStringLiteral("All Fast: ") + value(h.allFast),
+                      QStringLiteral("Operation Commenced: ") + value(h.operationCommenced),
+                      QStringLiteral("Operation Completed: ") + value(h.operationCompleted)};
+  QStringList condition{QStringLiteral("Berthing Position: ") + value(h.berthing)};
+  for (const DsCertificateColumn& c : in.columns) {
+    timeLog << c.name + QStringLiteral(" Survey Commenced: ") + value(c.surveyCommenced)
+            << c.name + QStringLiteral(" Survey Completed: ") + value(c.surveyCompleted);
+    condition << QStringLiteral("Sea Condition (") + c.name + QStringLiteral(" Survey): ") + value(c.seaCondition);
+  }
+  usedPt += headingLine + labelLinesPt(timeLog) + line + headingLine + labelLinesPt(condition);
+
+  // A line and a half to spare for the word processor's own rounding.
+  const double roomPt = kPageHeightPt - top - bottom - usedPt - 1.5 * line;
+  const long long minimum = 914400;  // one inch
+  const long long height = std::clamp(static_cast<long long>(roomPt * kEmuPerPoint), minimum, kSinglePictureBox.cy);
+  return EmuExtent{kSinglePictureBox.cx, height};
 }
 
 QString DsTemplateBuilder::_stylesXml() { return ooxml::standardStylesXml(20); }
@@ -255,24 +343,26 @@ QByteArray DsTemplateBuilder::build(const DsTemplateInputs& in) {
         "DsTemplateBuilder.build needs 1 column (initial survey report) or 2 (full/leg certificate); got " +
         std::to_string(count) + ".");
   }
-  const SingleImageFragment picture = buildSingleImageBlock(in.pictureAlias, in.pictureSize, [this] { return _id(); });
+  const SingleImageFragment picture = buildSingleImageBlock(
+      in.pictureAlias, in.pictureSize, [this] { return _id(); }, _firstPagePictureBox(in));
 
+  // Each block is kept whole on its page, and each part starts a page of its
+  // own through its first paragraph, so a full first page is never followed
+  // by an empty one.
   QString body;
   body.reserve(64 * 1024);
-  body += _titleBlock(in.title);
-  body += picture.bodyXml;
-  body += particularsSection(in.particulars);
+  body += keptTogether(_titleBlock(in.title) + picture.bodyXml);
+  body += keptTogether(particularsSection(in.particulars));
   body += emptyPara();
-  body += _timeLogSection(in.header, in.columns);
+  body += keptTogether(_timeLogSection(in.header, in.columns));
   body += emptyPara();
-  body += _conditionSection(in.header, in.columns);
-  body += pageBreak();
-  body += _titleBlock(in.title);
+  body += keptTogether(_conditionSection(in.header, in.columns));
+  body += onNewPage(_titleBlock(in.title));
   body += _spine(in.header);
   body += _computationTable(in.columns);
   body += emptyPara();
   body += _summaryBlock(in.summary);
-  body += _footerBlock();
+  body += keptTogether(_footerBlock());
   body += _annex(_deductionsAnnex(in.columns));
 
   return ooxml::zipAsDocx(ooxml::documentXml(body), in.vesselName, in.logo.value_or(QByteArray()),

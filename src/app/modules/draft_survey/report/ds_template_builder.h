@@ -73,8 +73,14 @@ class DsTemplateBuilder {
   static QString _underlinedBold(const QString& text);
   static QString _footerBlock();
   static QString _deductionsAnnex(const std::vector<DsCertificateColumn>& columns);
-  // A page break and the annex, or nothing for an empty annex.
+  // The annex from a new page, or nothing for an empty annex.
   static QString _annex(const QString& annexXml);
+
+  // The vessel picture's box: 6.2 x 3.3 inch, lowered (to no less than one
+  // inch) to the height the first page has left for it once the page header
+  // with its logo, the footer, the particulars, the time log and the
+  // conditions are counted, so that the first part keeps its page.
+  static EmuExtent _firstPagePictureBox(const DsTemplateInputs& in);
 
   // Document defaults only: Calibri 10 pt, no space after, single lines.
   static QString _stylesXml();

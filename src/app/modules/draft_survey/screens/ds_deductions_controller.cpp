@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/staged_writer.h"
 #include "core/database/write_failure.h"
+#include "core/utils/number_text.h"
 #include "modules/draft_survey/engine/ds_calculation_engine.h"
 #include "modules/draft_survey/models/ds_survey.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
@@ -116,10 +117,13 @@ QString DsDeductionsController::bookLabel(DsTankCorrectionMode mode, std::option
 QString DsDeductionsController::tankDetails(const DsDeductibleTank& tank, bool freshWater) {
   QStringList parts;
   if (tank.soundingM) parts << QStringLiteral("Sounding ") + dsFormatForField(tank.soundingM) + QStringLiteral(" m");
+  // The stored correction is the typed one converted to metres (-3.6 cm is
+  // -0.036000000000000004 m): shown at the draughts' 4 decimals.
   if (tank.soundingCorrectionM)
-    parts << QStringLiteral("Corr ") + dsFormatForField(tank.soundingCorrectionM) + QStringLiteral(" m");
+    parts << QStringLiteral("Corr ") + dsFormatForField(roundHalfAwayFromZero(*tank.soundingCorrectionM, 4)) +
+                 QStringLiteral(" m");
   if (tank.soundingM && tank.soundingCorrectionM)
-    parts << QStringLiteral("Adjusted ") + QString::number(*tank.soundingM + *tank.soundingCorrectionM, 'f', 3) +
+    parts << QStringLiteral("Adjusted ") + fixedQText(*tank.soundingM + *tank.soundingCorrectionM, 3) +
                  QStringLiteral(" m");
   if (!freshWater && tank.volumeM3)
     parts << QStringLiteral("Vol ") + dsFormatForField(tank.volumeM3) + QStringLiteral(" m3");
@@ -162,7 +166,7 @@ std::optional<double> DsDeductionsController::total() const {
 
 QString DsDeductionsController::totalText() const {
   const std::optional<double> sum = total();
-  return sum ? QString::number(*sum, 'f', 3) + QStringLiteral(" mt") : QStringLiteral("—");
+  return sum ? fixedQText(*sum, 3) + QStringLiteral(" mt") : QStringLiteral("—");
 }
 
 void DsDeductionsController::editTotal(Category category, const QString& text) {

@@ -4,6 +4,7 @@
 
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
+#include "core/utils/number_text.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 #include "modules/draft_survey/screens/ds_tank_form_screen.h"
 #include "modules/draft_survey/widgets/ds_entry_log_sheet.h"
@@ -429,7 +430,7 @@ void DsDeductionsScreen::rebuildCards() {
       name->setObjectName(QStringLiteral("tankNameLabel"));
       name->setTextFormat(Qt::PlainText);
       setTextStyle(name, TextStyle::Body);
-      auto* weight = new QLabel(QString::number(tank.weightMt, 'f', 3) + QStringLiteral(" mt"), card);
+      auto* weight = new QLabel(fixedQText(tank.weightMt, 3) + QStringLiteral(" mt"), card);
       weight->setObjectName(QStringLiteral("tankWeightLabel"));
       QToolButton* remove = makeIconButton(QStringLiteral("delete_outline"), QStringLiteral("Delete tank"),
                                            QStringLiteral("deleteTankToolButton"), card, 20);
@@ -496,7 +497,7 @@ void DsDeductionsScreen::render() {
     s.countRow->setVisible(!tanks.empty());
     s.countLabel->setText(QString::number(tanks.size()) +
                           (tanks.size() == 1 ? QStringLiteral(" tank") : QStringLiteral(" tanks")));
-    s.sumLabel->setText(QString::number(controller_->tankSum(category), 'f', 3) + QStringLiteral(" mt"));
+    s.sumLabel->setText(fixedQText(controller_->tankSum(category), 3) + QStringLiteral(" mt"));
   }
   const std::optional<DsJobData>& data = controller_->jobData();
   TankSection& ballast = sections_[0];
@@ -561,10 +562,10 @@ QCoro::Task<std::optional<DsCopySource>> DsDeductionsScreen::pickCopySource() {
       rowLayout->setSpacing(2);
       auto* label = new QLabel(source.label, row);
       setTextStyle(label, TextStyle::Body);
-      auto* total = new QLabel(
-          QStringLiteral("Total deductions ") +
-              (source.totalDeductions ? QString::number(*source.totalDeductions, 'f', 3) : QStringLiteral("—")),
-          row);
+      auto* total =
+          new QLabel(QStringLiteral("Total deductions ") +
+                         (source.totalDeductions ? fixedQText(*source.totalDeductions, 3) : QStringLiteral("—")),
+                     row);
       setTextStyle(total, TextStyle::Small);
       setTextColor(total, colors().onSurfaceVariant);
       rowLayout->addWidget(label);

@@ -5,6 +5,7 @@
 #include "core/database/staged_writer.h"
 #include "core/database/write_failure.h"
 #include "core/sync/open_jobs.h"
+#include "core/utils/number_text.h"
 #include "core/utils/time_stamps.h"
 #include "modules/draft_survey/engine/ds_calculation_engine.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
@@ -303,7 +304,7 @@ DsResultsPanelInputs DsSurveyController::panelInputs() const {
 QString DsSurveyController::mtcLabel(bool plus) const {
   const std::optional<double> d = dsParse(text(QStringLiteral("near_draft")));
   if (!d) return plus ? QStringLiteral("MTC at nearest +0.5 m") : QStringLiteral("MTC at nearest -0.5 m");
-  return QStringLiteral("MTC at ") + QString::number(plus ? *d + 0.5 : *d - 0.5, 'f', 2) + QStringLiteral(" m");
+  return QStringLiteral("MTC at ") + fixedQText(plus ? *d + 0.5 : *d - 0.5, 2) + QStringLiteral(" m");
 }
 
 bool DsSurveyController::showsMtcWarning() const {
@@ -314,14 +315,14 @@ bool DsSurveyController::showsMtcWarning() const {
 
 QString DsSurveyController::quarterMeanHint() const {
   const std::optional<double> draft = result().hydrostaticDraft;
-  return QStringLiteral("Quarter mean draught: ") + (draft ? QString::number(*draft, 'f', 4) : QStringLiteral("—")) +
+  return QStringLiteral("Quarter mean draught: ") + (draft ? fixedQText(*draft, 4) : QStringLiteral("—")) +
          QStringLiteral(" m — enter the nearest table row below");
 }
 
 QString DsSurveyController::derivedLcfHint() const {
   const std::optional<double> lcf = result().lcf;
   if (!lcf) return {};
-  return QStringLiteral("Derived LCF (from midships): ") + QString::number(*lcf, 'f', 3) + QStringLiteral(" m");
+  return QStringLiteral("Derived LCF (from midships): ") + fixedQText(*lcf, 3) + QStringLiteral(" m");
 }
 
 QString DsSurveyController::lcfMidshipsHelp() const {
@@ -333,7 +334,7 @@ QString DsSurveyController::lcfMidshipsHelp() const {
 }
 
 QString DsSurveyController::deductionsText() const {
-  return totalDeductions_ ? QString::number(*totalDeductions_, 'f', 3) + QStringLiteral(" mt") : QStringLiteral("—");
+  return totalDeductions_ ? fixedQText(*totalDeductions_, 3) + QStringLiteral(" mt") : QStringLiteral("—");
 }
 
 QCoro::Task<> DsSurveyController::load() {

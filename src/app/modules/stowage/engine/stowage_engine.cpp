@@ -1,5 +1,7 @@
 #include "modules/stowage/engine/stowage_engine.h"
 
+#include "core/utils/number_text.h"
+
 #include <cmath>
 
 namespace tw {
@@ -85,7 +87,8 @@ std::optional<StowContractCheck> StowageEngine::contractCheck(std::optional<doub
   check.minMt = contract * (1 - tolerance / 100);
   check.maxMt = contract * (1 + tolerance / 100);
   check.deltaMt = actualMt - contract;
-  check.within = actualMt >= check.minMt && actualMt <= check.maxMt;
+  check.within = compareDecimals(actualMt, check.minMt, kStowTonnageDecimals) >= 0 &&
+                 compareDecimals(actualMt, check.maxMt, kStowTonnageDecimals) <= 0;
   return check;
 }
 
@@ -117,5 +120,7 @@ std::optional<double> StowageEngine::holdPlanFillPct(
   }
   return volume / *capacityM3 * 100;
 }
+
+bool StowageEngine::isOverstow(double fillPct) { return compareDecimals(fillPct, 100, kStowFillCompareDecimals) > 0; }
 
 }  // namespace tw

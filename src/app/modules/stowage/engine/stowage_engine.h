@@ -13,6 +13,16 @@ namespace tw {
 // Cubic feet in one cubic metre: the one conversion between the job's units.
 inline constexpr double kCubicFeetPerCubicMetre = 35.3146667;
 
+// Tonnages are typed and printed with 3 decimals; the contract band is decided
+// on the figures at that precision, so an exact total is within its band.
+inline constexpr int kStowTonnageDecimals = 3;
+
+// Fill percentages print with one decimal, yet a hold a hair over its capacity
+// is overstowed (100.04% prints "100.0% OVERSTOW"): the fill is compared with
+// 100 at a millionth of a percent, far below the print and far above the
+// rounding noise of the sums.
+inline constexpr int kStowFillCompareDecimals = 6;
+
 // A stowage factor in cubic feet per tonne as cubic metres per tonne.
 double sfCuftToM3(double sfCuftPerMt);
 
@@ -63,7 +73,8 @@ class StowageEngine {
                                            std::optional<std::size_t> rowLimit = std::nullopt);
 
   // The total against the contract and its tolerance (percent either side,
-  // none as 0), bounds inclusive; none when the contract is none or not above 0.
+  // none as 0), bounds inclusive at kStowTonnageDecimals; none when the
+  // contract is none or not above 0.
   static std::optional<StowContractCheck> contractCheck(std::optional<double> contractMt,
                                                         std::optional<double> tolerancePct, double actualMt);
 
@@ -77,6 +88,10 @@ class StowageEngine {
   static std::optional<double> holdPlanFillPct(const std::unordered_map<long long, std::optional<double>>& sfByGradeId,
                                                std::optional<double> capacityM3,
                                                const std::vector<StowCellInput>& holdCells);
+
+  // Whether a plan fill marks its hold as overstowed: above 100 at
+  // kStowFillCompareDecimals, so an exactly full hold carries no mark.
+  static bool isOverstow(double fillPct);
 };
 
 }  // namespace tw

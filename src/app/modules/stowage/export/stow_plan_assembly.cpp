@@ -79,15 +79,10 @@ QDate jobDate(const StowJob& job) {
 QStringList contractLines(const StowJobData& settings, double grandTotal) {
   const auto check = StowageEngine::contractCheck(settings.contractQtyMt, settings.tolerancePct, grandTotal);
   if (!check) return {QStringLiteral("No contract quantity set.")};
-  // A delta that is zero but for the rounding noise of the sums reads "+0",
-  // never "-0".
-  QString delta = trimmed(check->deltaMt);
-  const bool negative = check->deltaMt < 0 && delta != QStringLiteral("-0");
-  if (!negative) delta = QStringLiteral("+") + (delta == QStringLiteral("-0") ? QStringLiteral("0") : delta);
   return {QStringLiteral("Planned cargo: ") + trimmed(check->actualMt) + QStringLiteral(" mt"),
           QStringLiteral("Contract quantity: ") + trimmed(check->contractMt) + QStringLiteral(" mt (band ") +
               trimmed(check->minMt) + QStringLiteral(" - ") + trimmed(check->maxMt) + QStringLiteral(" mt)"),
-          QStringLiteral("Delta: ") + delta + QStringLiteral(" mt - ") +
+          QStringLiteral("Delta: ") + stowSignedTonnageText(check->deltaMt) + QStringLiteral(" - ") +
               (check->within ? QStringLiteral("WITHIN") : QStringLiteral("OUTSIDE")) +
               QStringLiteral(" contract band")};
 }
@@ -154,7 +149,8 @@ void fillLoadingPlan(StowDocData& doc, const StowJobRows& rows, const UnitText& 
     r.capacity = hold.capacityM3 ? trimmed(unit.toShown(*hold.capacityM3)) : kDash;
     const auto fill = StowageEngine::holdPlanFillPct(rows.sfByGradeId, hold.capacityM3, holdCells);
     if (fill) {
-      r.fill = stowFixedText(*fill, 1) + QLatin1Char('%') + (*fill > 100 ? QStringLiteral(" OVERSTOW") : QString());
+      r.fill = stowFixedText(*fill, 1) + QLatin1Char('%') +
+               (StowageEngine::isOverstow(*fill) ? QStringLiteral(" OVERSTOW") : QString());
     } else {
       r.fill = kDash;
     }

@@ -144,21 +144,25 @@ void StowTemplateBuilder::_writeLoadingPlanTail(QString& body, const StowDocData
     for (const StowDocRow& r : *data.holdRows) rows << holdsRow(r, false);
   }
   rows << holdsRow(*data.totalRow, true);
-  body += ooxml::table(grid, rows, kUsableWidthDxa);
+  // Each section is kept whole on its page: the holds table, the contract
+  // check with its heading, and the sweep, which starts on a page of its own
+  // when it cannot follow on this one.
+  body += ooxml::keptTogether(ooxml::table(grid, rows, kUsableWidthDxa));
 
   if (data.contractLines && !data.contractLines->isEmpty()) {
-    body += sectionHeading(QStringLiteral("CONTRACT CHECK"));
-    for (const QString& line : *data.contractLines) body += _p(textRun(line));
+    QString section = sectionHeading(QStringLiteral("CONTRACT CHECK"));
+    for (const QString& line : *data.contractLines) section += _p(textRun(line));
+    body += ooxml::keptTogether(section);
   }
 
   if (data.sweepRows) {
-    body += sectionHeading(QStringLiteral("STOWAGE FACTOR SWEEP"));
     QStringList sweep{ooxml::row({textCell(data.sfHeader.value_or(QStringLiteral("SF")), 3849, true),
                                   textCell(QStringLiteral("MAX CARGO (MT)"), 3850, true)})};
     for (const auto& [sf, maxCargo] : *data.sweepRows) {
       sweep << ooxml::row({textCell(sf, 3849), textCell(maxCargo, 3850)});
     }
-    body += ooxml::table({3849, 3850}, sweep, 7699);
+    body += ooxml::keptTogether(sectionHeading(QStringLiteral("STOWAGE FACTOR SWEEP")) +
+                                ooxml::table({3849, 3850}, sweep, 7699));
   }
 }
 
@@ -204,7 +208,8 @@ void StowTemplateBuilder::_writeStowagePlanTail(QString& body, const StowDocData
   const QString left = _cell({signature, _p(textRun(QStringLiteral("Prepared by"), true))}, 7699);
   const QString right =
       _cell({signature, _p(textRun(QStringLiteral("Ch. Officer"), true)), _p(textRun(data.vesselName))}, 7699);
-  body += ooxml::table({7699, 7699}, {ooxml::row({left, right})}, kUsableWidthDxa);
+  // The signature boxes never split across a page.
+  body += ooxml::keptTogether(ooxml::table({7699, 7699}, {ooxml::row({left, right})}, kUsableWidthDxa));
 }
 
 }  // namespace tw

@@ -17,4 +17,9 @@ QString stowFixedText(double value, int decimals) { return fixedQText(value, dec
 
 QString stowTonnageText(double tonnageMt) { return stowTrimmedText(tonnageMt) + QStringLiteral(" mt"); }
 
+QString stowSignedTonnageText(double deltaMt) {
+  const QString text = stowTonnageText(deltaMt);
+  return text.startsWith(QLatin1Char('-')) ? text : QLatin1Char('+') + text;
+}
+
 }  // namespace tw

@@ -16,4 +16,9 @@ QString stowFixedText(double value, int decimals);
 // A tonnage in trimmed form with " mt" ("1250.5 mt").
 QString stowTonnageText(double tonnageMt);
 
+// A tonnage difference in trimmed form with its sign and " mt": "+" unless it
+// reads below zero, so a delta that rounds to zero is "+0 mt" ("-29.75 mt").
+// The planner and the Loading Plan print the contract delta with it.
+QString stowSignedTonnageText(double deltaMt);
+
 }  // namespace tw

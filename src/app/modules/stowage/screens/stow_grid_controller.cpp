@@ -275,7 +275,7 @@ std::vector<StowGridController::HoldView> StowGridController::holdViews() const 
       if (!fill) {
         view.figureText = QStringLiteral("Fill: -");
       } else {
-        view.overstow = *fill > 100;
+        view.overstow = StowageEngine::isOverstow(*fill);
         view.figureText = QStringLiteral("Fill: ") + stowTrimmedText(*fill, 1) +
                           (view.overstow ? QStringLiteral("%  OVERSTOW") : QStringLiteral("%"));
       }

@@ -155,8 +155,7 @@ StowPlannerController::ContractView StowPlannerController::contract() const {
   view.contract =
       QStringLiteral("Contract: %1 mt (band %2 - %3)")
           .arg(stowTrimmedText(check->contractMt), stowTrimmedText(check->minMt), stowTrimmedText(check->maxMt));
-  view.delta = QStringLiteral("Delta: ") + (check->deltaMt >= 0 ? QStringLiteral("+") : QString()) +
-               stowTonnageText(check->deltaMt);
+  view.delta = QStringLiteral("Delta: ") + stowSignedTonnageText(check->deltaMt);
   view.within = check->within;
   view.chip = check->within ? QStringLiteral("WITHIN CONTRACT BAND") : QStringLiteral("OUTSIDE CONTRACT BAND");
   return view;
@@ -179,7 +178,7 @@ std::vector<StowPlannerController::Line> StowPlannerController::fillLines() cons
     if (!fill) {
       line.right = QStringLiteral("-");
     } else {
-      line.overstow = *fill > 100;
+      line.overstow = StowageEngine::isOverstow(*fill);
       line.right = stowTrimmedText(*fill, 1) + (line.overstow ? QStringLiteral("%  OVERSTOW") : QStringLiteral("%"));
     }
     lines.push_back(std::move(line));

@@ -2,6 +2,7 @@
 
 #include "core/utils/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tw::cargo_intake {
@@ -13,6 +14,10 @@ constexpr double kSaltWaterDensity = 1.025;
 constexpr double kCubicFeetPerCubicMetre = 35.3147;
 constexpr double kTonnesPerLongTon = 1.01605;
 constexpr double kBrokenStowageWarningPct = 60;
+// Limits, drafts and running deductibles are compared at a millionth of a
+// tonne or metre: far below any figure typed or shown, far above the rounding
+// noise of the sums, so figures that tie in the decimals typed tie here too.
+constexpr int kCompareDecimals = 6;
 
 // Deductibles, consumption and broken stowage: absent or non-finite counts as 0.
 double num(const std::optional<double>& x) { return x && std::isfinite(*x) ? *x : 0.0; }
@@ -141,7 +146,7 @@ DraftConstraint computeDraftConstraint(const PortRotationRow& row, const VesselS
   const double dwa = computeDwa(rho, resolveFwaBasis(vessel));
   const double loadLineLimit = computeZoneDraft(row.zone, ts) + dwa / 1000;
   // A permissible draught equal to the load line limit counts as the port's.
-  const bool portBinds = permissible <= loadLineLimit;
+  const bool portBinds = compareDecimals(permissible, loadLineLimit, kCompareDecimals) <= 0;
   const double effective = portBinds ? permissible : loadLineLimit;
 
   DraftConstraint result;
@@ -170,7 +175,7 @@ Rotation computeRotation(const DeductiblesState& deductibles, const std::vector<
     }
     // Checked at every port before its draught limit, so the first failure in
     // voyage order is the one reported.
-    if (bunkers < 0 || freshWater < 0) {
+    if (compareDecimals(bunkers, 0, kCompareDecimals) < 0 || compareDecimals(freshWater, 0, kCompareDecimals) < 0) {
       throw EngineInputError("consumption", "Consumption exceeds ROB before " + portLabel(row.name, k));
     }
     const DraftConstraint draft = computeDraftConstraint(row, vessel);
@@ -251,19 +256,19 @@ IntakeResult computeIntake(const VesselState& vessel, const DeductiblesState& de
   // governs: deadweight before draught, earlier port before later, draught
   // before cubic.
   for (std::size_t i = 1; i < result.constraints.size(); ++i) {
-    if (result.constraints[i].maxCargo < result.constraints[result.governingIndex].maxCargo) {
+    if (compareDecimals(result.constraints[i].maxCargo, result.constraints[result.governingIndex].maxCargo,
+                        kCompareDecimals) < 0) {
       result.governingIndex = i;
     }
   }
 
   const Constraint& governing = result.governing();
-  if (governing.maxCargo < 0) {
+  if (compareDecimals(governing.maxCargo, 0, kCompareDecimals) < 0) {
     result.warnings.push_back("Deductibles exceed available deadweight at " + constraintLabel(governing) +
                               " - vessel cannot lift cargo under these inputs.");
-    result.maxCargo = 0;
-  } else {
-    result.maxCargo = governing.maxCargo;
   }
+  // A limit that is zero but for rounding noise gives 0, not a tiny negative.
+  result.maxCargo = std::max(0.0, governing.maxCargo);
   if (cubicLimit) {
     result.warnings.insert(result.warnings.end(), cubicLimit->warnings.begin(), cubicLimit->warnings.end());
   }

@@ -19,7 +19,11 @@ void StowageDetailController::setPerLongTon(bool perLongTon) {
   emit changed();
 }
 
-bool StowageDetailController::isMeasurementCargo() const { return cargo_.sf().typical > kDeadweightLimit; }
+// Decided on the typical factor as printed (2 decimals), so 1.134 shown as
+// 1.13 is deadweight cargo, as the note says.
+bool StowageDetailController::isMeasurementCargo() const {
+  return compareDecimals(cargo_.sf().typical, kDeadweightLimit, 2) > 0;
+}
 
 QString StowageDetailController::badgeText() const {
   return isMeasurementCargo() ? QStringLiteral("Measurement cargo") : QStringLiteral("Deadweight cargo");

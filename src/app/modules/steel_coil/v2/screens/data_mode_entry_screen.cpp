@@ -274,8 +274,12 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
 
 void DataModeEntryScreen::renderTexts() {
   for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
-    const QString text = controller_->text(static_cast<Field>(it.key()));
+    const Field field = static_cast<Field>(it.key());
+    const QString text = controller_->text(field);
     if (it.value()->text() != text) it.value()->setText(text);
+    // A mass that a reading (or the stored coil) gives and that fails its
+    // check says so at once, not only at the save.
+    if ((field == Field::netMass || field == Field::grossMass) && !text.trimmed().isEmpty()) it.value()->validate();
   }
   QLineEdit* other = productType_->otherLineEdit();
   if (other->text() != controller_->text(Field::productOther)) other->setText(controller_->text(Field::productOther));

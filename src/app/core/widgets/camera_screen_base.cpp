@@ -14,12 +14,22 @@
 namespace tw {
 namespace {
 
+// Light on the black title bar: clear until hovered, a white ring when it
+// has the keyboard focus (the style's own raised look would hide the white
+// icon on a light face).
 QToolButton* titleButton(const QString& objectName, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
   button->setAutoRaise(true);
   button->setIconSize(QSize(24, 24));
   button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral(
+      "QToolButton { background: transparent; color: #FFFFFF; border: 2px solid transparent; border-radius: 20px; "
+      "padding: 6px; }\n"
+      "QToolButton:hover { background: rgba(255, 255, 255, 40); }\n"
+      "QToolButton:pressed { background: rgba(255, 255, 255, 70); }\n"
+      "QToolButton:focus { border-color: #FFFFFF; }\n"
+      "QToolButton:disabled { color: rgba(255, 255, 255, 110); }\n"));
   return button;
 }
 
@@ -54,7 +64,6 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   chooseButton_->setText(QString::fromUtf8(CameraScreenController::kChoosePhotos));
   chooseButton_->setIcon(Icons::icon(QStringLiteral("photo_library"), Qt::white));
   chooseButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  chooseButton_->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
   connect(chooseButton_, &QToolButton::clicked, controller_, &CameraScreenController::choosePhotos);
   titleLayout->addWidget(chooseButton_);
   titleActions_ = new QHBoxLayout();

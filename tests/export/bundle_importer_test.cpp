@@ -363,31 +363,6 @@ TEST_F(BundleImporterTest, RowsMustBeTheJobTheirManifestNames) {
   }
 }
 
-// A bundle may come from anywhere: the job's name, vessel and port and the
-// particulars' texts are cleaned as every outside text is, on create and on
-// replace; everything else of the job arrives as it was.
-TEST_F(BundleImporterTest, NamesAndParticularsTextsAreCleaned) {
-  deviceA.db().execute(QStringLiteral("UPDATE jobs SET name = ?, vessel = ?, port = ? WHERE id = ?"),
-                       {QStringLiteral("\u202Eahpla\u202C Job\u0007"), QStringLiteral("MV\u0001 Nordic\r\nStar"),
-                        QString(300, QLatin1Char('P')), job});
-  deviceA.db().execute(QStringLiteral("UPDATE vessel_details SET owner = ?, flag = ? WHERE job_id = ?"),
-                       {QStringLiteral("\u2066Acme\u2069 Shipping\u200F"), QStringLiteral("Mal\u0008ta"), job});
-  const QString path = bundle();
-  for (const ExistingJobDecision decision : {ExistingJobDecision::skip, ExistingJobDecision::replace}) {
-    const ImportResult result = import(path, decision);
-    ASSERT_EQ(result.jobs.size(), 1u);
-    const DbRow row = *localJob(QStringLiteral("u-alpha"));
-    EXPECT_EQ(row.asText(QStringLiteral("name")), QStringLiteral("ahpla Job"));
-    EXPECT_EQ(row.asText(QStringLiteral("vessel")), QStringLiteral("MV Nordic Star"));
-    EXPECT_EQ(row.asText(QStringLiteral("port")), QString(120, QLatin1Char('P')));
-    const DbRow details = *deviceB.db().queryFirst(QStringLiteral("SELECT * FROM vessel_details WHERE job_id = ?"),
-                                                   {*row.asInt(QStringLiteral("id"))});
-    EXPECT_EQ(details.asText(QStringLiteral("owner")), QStringLiteral("Acme Shipping"));
-    EXPECT_EQ(details.asText(QStringLiteral("flag")), QStringLiteral("Malta"));
-    EXPECT_EQ(details.asText(QStringLiteral("server_id")), QStringLiteral("vd-alpha"));
-  }
-}
-
 TEST_F(BundleImporterTest, DamagedPhotoFailsTheJobAsCorrupt) {
   QFile photo(deviceA.path(photoB));
   ASSERT_TRUE(photo.open(QIODevice::WriteOnly));

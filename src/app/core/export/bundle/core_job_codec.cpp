@@ -5,10 +5,8 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/photos/job_photo.h"
-#include "core/utils/outside_text.h"
 #include "core/vessel_particulars/vessel_details.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 namespace tw {
@@ -18,32 +16,10 @@ const QString kJobsTable = QString::fromLatin1(CoreJobCodec::kJobs);
 const QString kVesselTable = QString::fromLatin1(CoreJobCodec::kVesselDetails);
 const QString kPhotosTable = QString::fromLatin1(CoreJobCodec::kJobPhotos);
 
-struct TextColumn {
-  const char* name;
-  qsizetype maxLength;
-};
-
-// The texts of row that the screens show on one line, cleaned as every text
-// from outside the program is (cleanOutsideText): a bundle may come from
-// anywhere, and a name with direction overrides would read as another.
-DbRow withCleanTexts(DbRow row, std::initializer_list<TextColumn> columns) {
-  for (const TextColumn& column : columns) {
-    const QString name = QString::fromLatin1(column.name);
-    const DbValue value = row.value(name);
-    if (const auto* text = std::get_if<QString>(&value)) {
-      const QString clean = cleanOutsideText(*text, column.maxLength);
-      if (clean != *text) row = withColumn(row, name, clean);
-    }
-  }
-  return row;
-}
-
 // The job's local values: the bundle row without id, owned by this device's
-// account and not yet synced from here, its name, vessel and port cleaned.
+// account and not yet synced from here.
 DbRow localJobValues(const DbRow& jobRow, std::optional<long long> ownerUserId) {
   DbRow values = withoutColumn(jobRow, QStringLiteral("id"));
-  values = withCleanTexts(
-      values, {{"name", text_limits::kJobName}, {"vessel", text_limits::kVesselName}, {"port", text_limits::kPort}});
   values = withColumn(values, QStringLiteral("owner_user_id"), ownerUserId ? DbValue(*ownerUserId) : DbValue(DbNull{}));
   values = withColumn(values, QStringLiteral("cloud_version"), 0LL);
   values = withColumn(values, QStringLiteral("cloud_synced_at"), DbNull{});
@@ -202,14 +178,7 @@ void CoreJobCodec::importVesselDetails(SqliteDatabase& txn, const BundleTables& 
   if (!rows) return;
   for (const DbRow& row : *rows) {
     const long long jobId = mappedJobId(row, ids);
-    const DbRow values = withCleanTexts(withColumn(row, QStringLiteral("job_id"), jobId),
-                                        {{"imo_number", text_limits::kImoNumber},
-                                         {"call_sign", text_limits::kCallSign},
-                                         {"flag", text_limits::kFlag},
-                                         {"classification", text_limits::kClassification},
-                                         {"owner", text_limits::kOwner},
-                                         {"delivery_date", text_limits::kDeliveryDate}});
-    txn.insert(kVesselTable, filter.filter(kVesselTable, values));
+    txn.insert(kVesselTable, filter.filter(kVesselTable, withColumn(row, QStringLiteral("job_id"), jobId)));
   }
 }
 

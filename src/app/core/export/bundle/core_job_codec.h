@@ -46,9 +46,8 @@ class CoreJobCodec {
   // refused is a BundleFormatError "<place> core.<table> row: <fault>".
   void checkRows(const BundleTables& core, const QString& place) const;
 
-  // Inserts the bundle's job (owner and cloud columns set for this device;
-  // name, vessel and port cleaned for one line, cleanOutsideText); gives the
-  // new id.
+  // Inserts the bundle's job (owner and cloud columns set for this device);
+  // gives the new id.
   long long insertJob(SqliteDatabase& txn, const BundleTables& core, BundleColumnFilter& filter,
                       std::optional<long long> ownerUserId) const;
   // Overwrites the local job with the bundle's; the state error
@@ -58,7 +57,6 @@ class CoreJobCodec {
   // Deletes the job's job_photos and vessel_details rows (not the files).
   void deleteJobRows(SqliteDatabase& txn, long long localJobId) const;
 
-  // The particulars row under the local job, its texts cleaned as the job's.
   void importVesselDetails(SqliteDatabase& txn, const BundleTables& core, const IdMap& ids,
                            BundleColumnFilter& filter) const;
   void importJobPhotos(SqliteDatabase& txn, const BundleTables& core, IdMap& ids, BundleColumnFilter& filter) const;

@@ -4,13 +4,13 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/export/widgets/import_result_dialog.h"
+#include "core/utils/outside_text.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
-
 #include <memory>
 #include <typeinfo>
 
@@ -83,7 +83,8 @@ BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& descri
   if (skipped > 0) text += QStringLiteral(" Skipped %1 already on this device.").arg(skipped);
   if (leftOut > 0) text += QStringLiteral(" Left out %1 not available on this app.").arg(leftOut);
   if (done < total) {
-    const QString name = description.jobs[static_cast<size_t>(done)].name;
+    // The name as the file gives it, kept to one clean line.
+    const QString name = cleanOutsideText(description.jobs[static_cast<size_t>(done)].name, text_limits::kJobName);
     const QString shown =
         name.isEmpty() ? QStringLiteral("Job %1").arg(done + 1) : QLatin1Char('"') + name + QLatin1Char('"');
     text += QLatin1Char(' ') + shown + QLatin1Char(' ') + stoppedReason(error);
@@ -169,7 +170,10 @@ QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideJob(QPoi
   // A new job is created by the importer; the decision never applies to it.
   if (!job.localId) co_return ExistingJobDecision::skip;
   const QString localName = job.localName.value_or(QString());
-  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, job.name, job.date, localName);
+  // The file's texts, kept to one clean line for the dialog.
+  const QString fileName = cleanOutsideText(job.name, text_limits::kJobName);
+  const QString fileDate = cleanOutsideText(job.date, text_limits::kDeliveryDate);
+  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, fileName, fileDate, localName);
   if (!choice) co_return std::nullopt;
   co_return *choice == ExistingJobChoice::replace ? ExistingJobDecision::replace : ExistingJobDecision::skip;
 }
@@ -263,6 +267,8 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
     co_await showBundleMessageDialog(screen, texts.text, texts.title);
     co_return;
   }
+  // The names as the file gives them, kept to one clean line for the dialog.
+  for (ImportedJob& job : result.jobs) job.name = cleanOutsideText(job.name, text_limits::kJobName);
   co_await showImportResultDialog(screen, result);
 }
 

@@ -593,8 +593,9 @@ TEST_F(BundleFlowTest, FailureInTheSecondJobKeepsTheFirst) {
     CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
     return describeBundleFile(std::move(path), &deviceB.db(), lookup);
   };
-  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress) {
-    ImportProgress failAfterFirst = [](int done, int) {
+  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) {
+    ImportProgress failAfterFirst = [onProgress](int done, int total) {
+      onProgress(done, total);
       if (done == 1) throw std::runtime_error("disk gone");
     };
     return importWith(parts, std::move(path), std::move(onExisting), failAfterFirst);
@@ -604,10 +605,98 @@ TEST_F(BundleFlowTest, FailureInTheSecondJobKeepsTheFirst) {
   auto run = start(flow.run(screen));
   click(waitForDialog(QStringLiteral("backupSummaryDialog")), "importButton");
   EXPECT_EQ(takeMessage(),
-            "Import failed | Something went wrong while importing. Jobs already imported from this file have been "
-            "kept; the rest were not changed.");
+            "Import failed | Restored 1 of 2 jobs. \"Two\" could not be imported: something went wrong while "
+            "importing.");
   ASSERT_TRUE(finish(run));
   EXPECT_EQ(countRows(deviceB, "SELECT COUNT(*) FROM jobs"), 1);
+}
+
+// A real backup whose second job's photo has one byte flipped: the restore
+// keeps its order of work (the first job stays imported with its photos) and
+// says what is on this device now and what is not.
+TEST_F(BundleFlowTest, ARestoreStoppedByADamagedPhotoNamesWhatWasRestored) {
+  BundleImportFlow flow = makeImportFlow();
+  const long long alpha = addJob(deviceA, QStringLiteral("Alpha"));
+  for (int i = 0; i < 3; ++i) {
+    addPhoto(deviceA, alpha, QStringLiteral("general"), QStringLiteral("alpha%1.jpg").arg(i),
+             QByteArray("alpha photo body number ") + QByteArray::number(i));
+  }
+  const long long beta = addJob(deviceA, QStringLiteral("Beta"));
+  addPhoto(deviceA, beta, QStringLiteral("general"), QStringLiteral("beta.jpg"),
+           QByteArray("beta-photo-body-that-gets-one-byte-flipped"));
+  const long long gamma = addJob(deviceA, QStringLiteral("Gamma"));
+  addPhoto(deviceA, gamma, QStringLiteral("general"), QStringLiteral("gamma.jpg"), QByteArray("gamma photo body"));
+  QDir().mkpath(out(""));
+  awaitTask(JobBundleWriter(on(deviceA)).exportAll({}, out("damaged.twbackup")));
+  damageFile(out("damaged.twbackup"), "beta-photo-body-that-gets-one-byte-flipped");
+
+  files().nextOpenFile.push_back(out("damaged.twbackup"));
+  auto run = start(flow.run(screen));
+  click(waitForDialog(QStringLiteral("backupSummaryDialog")), "importButton");
+  EXPECT_EQ(takeMessage(),
+            "This file cannot be read | Restored 1 of 3 jobs. \"Beta\" could not be read: the file is damaged. The 1 "
+            "job after it was not imported.");
+  ASSERT_TRUE(finish(run));
+
+  // Alpha with its three photos; Beta rolled back, Gamma never reached.
+  const std::optional<DbRow> restored = deviceB.db().queryFirst(QStringLiteral("SELECT id, name FROM jobs"), {});
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(countRows(deviceB, "SELECT COUNT(*) FROM jobs"), 1);
+  EXPECT_EQ(restored->asText(QStringLiteral("name")), QStringLiteral("Alpha"));
+  const long long id = *restored->asInt(QStringLiteral("id"));
+  EXPECT_EQ(countRows(deviceB, "SELECT COUNT(*) FROM job_photos WHERE job_id = ?", {id}), 3);
+  EXPECT_EQ(filesBelow(deviceB.path(QStringLiteral("photos/%1").arg(id))).size(), 3);
+  const QStringList photoFolders =
+      QDir(deviceB.path(QStringLiteral("photos"))).entryList(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  EXPECT_EQ(photoFolders, QStringList{QString::number(id)});
+}
+
+TEST(BundleRestoreStopped, SaysWhatIsHereAndWhatIsNot) {
+  const auto job = [](const char* name, bool available, std::optional<long long> localId) {
+    BundleJobDescription d;
+    d.name = QString::fromUtf8(name);
+    d.available = available;
+    d.localId = localId;
+    return d;
+  };
+  BundleFileDescription file;
+  file.kind = BundleKind::backup;
+  file.jobs = {job("A", true, std::nullopt), job("B", true, 4),           job("C", false, std::nullopt),
+               job("D", true, std::nullopt), job("", true, std::nullopt), job("F", true, std::nullopt)};
+  const std::exception_ptr corrupt = std::make_exception_ptr(BundleCorruptError(QStringLiteral("crc")));
+  const std::exception_ptr layout = std::make_exception_ptr(BundleFormatError(QStringLiteral("odd")));
+  struct Case {
+    ExistingJobDecision decision;
+    int done;
+    std::exception_ptr error;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ExistingJobDecision::skip, 0, corrupt,
+       "Restored 0 of 6 jobs. \"A\" could not be read: the file is damaged. The 5 jobs after it were not imported."},
+      {ExistingJobDecision::skip, 3, corrupt,
+       "Restored 1 of 6 jobs. Skipped 1 already on this device. Left out 1 not available on this app. \"D\" could "
+       "not be read: the file is damaged. The 2 jobs after it were not imported."},
+      {ExistingJobDecision::replace, 3, layout,
+       "Restored 2 of 6 jobs. Left out 1 not available on this app. \"D\" could not be read: its data has an "
+       "unexpected layout. The 2 jobs after it were not imported."},
+      {ExistingJobDecision::replace, 4, nullptr,
+       "Restored 3 of 6 jobs. Left out 1 not available on this app. Job 5 could not be imported: something went "
+       "wrong while importing. The 1 job after it was not imported."},
+      {ExistingJobDecision::replace, 5, corrupt,
+       "Restored 4 of 6 jobs. Left out 1 not available on this app. \"F\" could not be read: the file is damaged."},
+  };
+  for (const Case& c : cases) {
+    const BundleFailureTexts texts = bundleRestoreStoppedTexts(file, c.decision, c.done, c.error);
+    EXPECT_EQ(texts.text, QString::fromUtf8(c.text)) << c.done;
+  }
+  EXPECT_EQ(bundleRestoreStoppedTexts(file, ExistingJobDecision::skip, 1, corrupt).title,
+            QStringLiteral("This file cannot be read"));
+  BundleFileDescription one;
+  one.kind = BundleKind::backup;
+  one.jobs = {job("Solo", true, std::nullopt)};
+  EXPECT_EQ(bundleRestoreStoppedTexts(one, ExistingJobDecision::skip, 0, corrupt).text,
+            QStringLiteral("Restored 0 of 1 job. \"Solo\" could not be read: the file is damaged."));
 }
 
 // The settings tiles reach the program's shared flows: the import asks for a

@@ -227,6 +227,16 @@ TEST(ValidateParticulars, Ranges) {
   ParticularsExtraction huge;
   huge.yearBuilt = std::numeric_limits<long long>::max();
   EXPECT_EQ(validateParticulars(huge).flaggedFields, flags({"yearBuilt"}));
+  // Values that are not finite numbers are out of every range, and kept.
+  for (const double odd : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e308}) {
+    ParticularsExtraction e;
+    e.loa = odd;
+    e.grossTonnage = odd;
+    const ParticularsExtraction checked = validateParticulars(e);
+    EXPECT_EQ(checked.flaggedFields, flags({"loa", "grossTonnage"})) << odd;
+    EXPECT_EQ(std::isnan(*checked.loa), std::isnan(odd));
+  }
 }
 
 TEST(ValidateParticulars, FlagsAreASetAndKeepEarlierOnes) {

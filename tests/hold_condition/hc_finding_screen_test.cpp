@@ -4,7 +4,10 @@
 // the screen's pickers, save button and photo buttons.
 
 #include "modules/hold_condition/screens/hc_finding_screen.h"
+#include "app/navigator_camera_launcher.h"
 #include "core/database/query_all.h"
+#include "core/utils/app_paths.h"
+#include "core/widgets/camera_screen_base.h"
 #include "hc_screen_support.h"
 #include "modules/hold_condition/constants/hc_damage_catalog.h"
 #include "modules/hold_condition/screens/hc_finding_controller.h"
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace tw::test {
 namespace {
@@ -402,6 +406,126 @@ TEST_F(HcFindingScreenTest, ARightClickOnAPhotoAsksBeforeDeletingIt) {
   longPress(grid->tiles()[0]);
   ASSERT_TRUE(expectConfirm({"Delete photo?", "This cannot be undone.", "Delete"}, ConfirmAnswer::Confirm));
   ASSERT_TRUE(waitUntil([&] { return grid->photos().isEmpty(); }));
+  EXPECT_EQ(photoRows(), 0);
+}
+
+// The finding's photo buttons through the real camera pages on a computer
+// without a camera: "Choose photos…" stores the picked files exactly as shots
+// are stored (the finding's folder, its rows, the bytes as they came).
+class HcFindingPhotoChoiceTest : public HcFindingScreenTest {
+ protected:
+  HcFindingScreen* openWithCameraPages(const HcFinding& finding) {
+    RouteTable table = pagesTable({QStringLiteral("/")});
+    table.add(routes::kHoldConditionFinding, [this](const RouteContext&) {
+      return new HcFindingScreen(new HcFindingController(database, pagesStorage, *crashLogger));
+    });
+    useRoutes(std::move(table));
+    return ScreenFixture::open<HcFindingScreen>(routes::kHoldConditionFinding,
+                                                QVariant::fromValue(HcFindingScreenArgs{jobId, area, finding}));
+  }
+  // A picture file outside the documents folder, as a phone or camera left it.
+  QString picture(const QString& name, const char* format, QColor color) {
+    const QString path = env.scratchDir() + QStringLiteral("/Pictures/") + name;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path, format));
+    return path;
+  }
+  static QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  QPushButton* visibleChooseButton() {
+    QPushButton* found = nullptr;
+    waitUntil([&] {
+      auto* page = nav().currentRoute() ? qobject_cast<CameraScreenBase*>(nav().currentRoute()->widget()) : nullptr;
+      found = page ? page->findChild<QPushButton*>(QStringLiteral("choosePhotosButton")) : nullptr;
+      return found && found->isVisible();
+    });
+    return found;
+  }
+  QStringList storedPaths(long long findingId) {
+    QStringList paths;
+    for (const DbRow& row : db().query(
+             QStringLiteral("SELECT filepath FROM hc_finding_photos WHERE finding_id = ? ORDER BY id"), {findingId}))
+      paths << row.asText(QStringLiteral("filepath")).value_or(QString());
+    return paths;
+  }
+
+  PhotoStorageService pagesStorage{std::make_shared<NavigatorCameraLauncher>()};
+};
+
+TEST_F(HcFindingPhotoChoiceTest, PhotosChosenFromFilesAreStoredAndListedAsShotsAre) {
+  env.platform().camera->cameras.clear();  // no camera on this computer
+  const HcFinding finding = addFinding(area.id);
+  openWithCameraPages(finding);
+  const QString folder = QStringLiteral("photos/%1/hcf_%2/").arg(jobId).arg(finding.id);
+  const QString jpeg = picture(QStringLiteral("IMG_0001.JPG"), "JPG", QColor(200, 80, 40));
+  const QString png = picture(QStringLiteral("scan.png"), "PNG", QColor(40, 90, 200));
+  const QString second = picture(QStringLiteral("IMG_0002.jpeg"), "JPG", QColor(60, 160, 60));
+
+  // "Add Photo": the camera page says there is no camera and offers the files.
+  QTest::mouseClick(find<QPushButton>("addPhotoButton"), Qt::LeftButton);
+  QPushButton* choose = visibleChooseButton();
+  ASSERT_TRUE(choose);
+  EXPECT_EQ(choose->text(), QStringLiteral("Choose photos…"));
+  EXPECT_EQ(choose->parentWidget()->findChild<QLabel*>(QStringLiteral("errorLabel"))->text(),
+            QStringLiteral("No camera available on this device"));
+  env.platform().fileDialogs->nextOpenFile.push_back(jpeg);
+  QTest::mouseClick(choose, Qt::LeftButton);
+  auto* grid = find<PhotosGrid>("findingPhotosGrid");
+  ASSERT_TRUE(waitUntil([&] { return grid->photos().size() == 1; }));
+
+  // "Multi-Shot": several files at once.
+  clock->advance(std::chrono::seconds(1));
+  QTest::mouseClick(find<QPushButton>("multiShotButton"), Qt::LeftButton);
+  choose = visibleChooseButton();
+  ASSERT_TRUE(choose);
+  env.platform().fileDialogs->nextOpenFiles.push_back({png, second});
+  QTest::mouseClick(choose, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return grid->photos().size() == 3; }));
+  EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
+
+  // Rows and files in the finding's folder, in pick order, each file the
+  // picked bytes under a generated ".jpg" name, as a shot is stored.
+  const QStringList stored = storedPaths(finding.id);
+  ASSERT_EQ(stored.size(), 3);
+  const QStringList sources{jpeg, png, second};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(stored[i].startsWith(folder + QStringLiteral("photo_"))) << stored[i].toStdString();
+    EXPECT_TRUE(stored[i].endsWith(QStringLiteral(".jpg")));
+    EXPECT_EQ(bytesOf(env.path(stored[i])), bytesOf(sources[i])) << i;
+    EXPECT_TRUE(QFileInfo::exists(sources[i])) << "the picked file stays where it was";
+  }
+  EXPECT_EQ(grid->photos().size(), 3);
+  EXPECT_EQ(QDir(AppPaths::tempRoot()).entryList({QStringLiteral("capture_*")}, QDir::Files), QStringList());
+
+  const QList<FakeFileDialogs::Call>& calls = env.platform().fileDialogs->calls;
+  ASSERT_EQ(calls.size(), 2);
+  EXPECT_EQ(calls[0].kind, QStringLiteral("openFile"));
+  EXPECT_EQ(calls[1].kind, QStringLiteral("openFiles"));
+  EXPECT_EQ(calls[1].title, QStringLiteral("Choose photos"));
+  EXPECT_EQ(calls[1].folder, FileDialogFolder::Pictures);
+  ASSERT_EQ(calls[1].filters.size(), 1);
+  EXPECT_EQ(calls[1].filters[0].extensions, QStringList({"jpg", "jpeg", "png", "heic", "heif", "webp", "bmp"}));
+}
+
+TEST_F(HcFindingPhotoChoiceTest, ACancelledChoiceKeepsTheCameraPageAndBackAddsNothing) {
+  env.platform().camera->cameras.clear();
+  const HcFinding finding = addFinding(area.id);
+  openWithCameraPages(finding);
+  QTest::mouseClick(find<QPushButton>("addPhotoButton"), Qt::LeftButton);
+  QPushButton* choose = visibleChooseButton();
+  ASSERT_TRUE(choose);
+  QTest::mouseClick(choose, Qt::LeftButton);  // the dialog answers "cancelled"
+  processEvents();
+  EXPECT_TRUE(choose->isVisible());
+  EXPECT_TRUE(choose->isEnabled());
+  auto* cameraPage = qobject_cast<CameraScreenBase*>(nav().currentRoute()->widget());
+  ASSERT_TRUE(cameraPage);
+  QTest::mouseClick(cameraPage->findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionFinding; }));
   EXPECT_EQ(photoRows(), 0);
 }
 

@@ -3,8 +3,11 @@
 // 1000 x 700 as PNG files there. Skipped otherwise.
 
 #include <QLineEdit>
+#include "app/navigator_camera_launcher.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/uuid_generator.h"
+#include "core/widgets/camera_screen_base.h"
+#include "fake_camera.h"
 #include "hc_screen_support.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
 #include "modules/hold_condition/screens/hc_area_controller.h"
@@ -133,6 +136,47 @@ TEST_F(HcScreenshots, FindingFormWithPhotosAndTheDamageTypePicker) {
   runAndForget(screen->pickDamageType());
   processEvents();
   shoot(QStringLiteral("finding_damage_type_picker"));
+}
+
+// "Add Photo" on a finding: the camera page of a computer without a camera,
+// and of one with a camera, each offering "Choose photos…".
+TEST_F(HcScreenshots, FindingPhotoChoiceWithAndWithoutACamera) {
+  const HcArea area = addArea(jobId, HcAreaType::hold, 3);
+  const HcFinding f = finding(area, HcSeverity::moderate, "corrosion_general", HcSubComponent::shellPlating,
+                              HcPosition::port, 12, 15, HcActionRequired::monitor);
+  PhotoStorageService pagesStorage(std::make_shared<NavigatorCameraLauncher>());
+  RouteTable t = table();
+  t.add(routes::kHoldConditionFinding, [&pagesStorage, this](const RouteContext&) {
+    return new HcFindingScreen(new HcFindingController(database, pagesStorage, *crashLogger));
+  });
+  useRoutes(std::move(t));
+  for (const bool withCamera : {false, true}) {
+    if (withCamera) {
+      QImage frame(1280, 720, QImage::Format_RGB32);
+      frame.fill(QColor(70, 80, 90));
+      env.platform().camera->previewFrames = {frame};
+    } else {
+      env.platform().camera->cameras.clear();
+    }
+    auto* screen = ScreenFixture::open<HcFindingScreen>(routes::kHoldConditionFinding,
+                                                        QVariant::fromValue(HcFindingScreenArgs{jobId, area, f}));
+    ASSERT_TRUE(screen);
+    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("addPhotoButton")), Qt::LeftButton);
+    CameraScreenBase* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      page = nav().currentRoute() ? qobject_cast<CameraScreenBase*>(nav().currentRoute()->widget()) : nullptr;
+      return page != nullptr;
+    }));
+    ASSERT_TRUE(
+        waitUntil([&] { return page->controller()->state() == (withCamera ? CamState::ready : CamState::error); }));
+    shoot(withCamera ? QStringLiteral("finding_camera_choose_photos")
+                     : QStringLiteral("finding_no_camera_choose_photos"));
+    page->goBack();
+    ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionFinding; }));
+    nav().pop();
+    processEvents();
+    env.platform().camera->cameras = FakeCameraService().cameras;
+  }
 }
 
 TEST_F(HcScreenshots, AreaWithThreeFindings) {

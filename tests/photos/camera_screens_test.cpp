@@ -280,6 +280,70 @@ TEST_F(CameraScreensTest, MultiShotCountsDeletesAndReturnsShotsInOrder) {
   for (const QString& shot : screen->resultPaths()) EXPECT_TRUE(QFileInfo::exists(shot));
 }
 
+// "Choose photos…" in the title bar of a working camera, and on the panels
+// of a refused or missing one: the picked files become shots, copied to
+// "capture_" files so the photo store can own them; the picked files stay.
+TEST_F(CameraScreensTest, ChosenPhotosCloseTheScreenAsShotsWouldAndTheirFilesStay) {
+  tw::test::FakeFileDialogs& files = *env.platform().fileDialogs;
+  const QString a = tw::test::writeJpeg(env.scratchDir() + "/Pictures/a.jpg", QSize(64, 48));
+  const QString b = tw::test::writeJpeg(env.scratchDir() + "/Pictures/b.jpg", QSize(48, 64));
+
+  // Multi-shot with a camera: one shot, then two files; all three, in order.
+  auto multi = open<MultiShotCameraScreen>();
+  ASSERT_TRUE(waitUntil([&] { return ready(*multi); }));
+  click(*multi, "shutterButton");
+  ASSERT_TRUE(waitUntil([&] { return multi->controller()->shots().size() == 1 && !multi->controller()->busy(); }));
+  const QString shot = multi->controller()->shots().first();
+  click(*multi, "titleChoosePhotosButton");  // cancelled: nothing changes
+  ASSERT_TRUE(waitUntil([&] { return !multi->controller()->busy(); }));
+  EXPECT_FALSE(multi->isFinished());
+  files.nextOpenFiles.push_back({a, b});
+  click(*multi, "titleChoosePhotosButton");
+  ASSERT_TRUE(waitUntil([&] { return multi->isFinished(); }));
+  const QStringList paths = multi->resultPaths();
+  ASSERT_EQ(paths.size(), 3);
+  EXPECT_EQ(paths[0], shot);
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_TRUE(QFileInfo(paths[i]).fileName().startsWith("capture_")) << paths[i].toStdString();
+    EXPECT_EQ(tw::test::readFile(paths[i]), tw::test::readFile(i == 1 ? a : b));
+  }
+  EXPECT_TRUE(QFileInfo::exists(a) && QFileInfo::exists(b));
+
+  // Single-shot with the permission refused: one file from the panel.
+  camera().permission = CameraPermission::denied;
+  auto single = open<CameraCaptureScreen>();
+  ASSERT_TRUE(waitUntil([&] { return single->controller()->state() == CamState::denied; }));
+  EXPECT_FALSE(child<QToolButton>(*single, "titleChoosePhotosButton")->isVisible());
+  files.nextOpenFile.push_back(b);
+  click(*single, "permissionChoosePhotosButton");
+  ASSERT_TRUE(waitUntil([&] { return single->isFinished(); }));
+  const QString chosen = single->resultPath().value_or(QString());
+  EXPECT_TRUE(QFileInfo(chosen).fileName().startsWith("capture_"));
+  EXPECT_EQ(tw::test::readFile(chosen), tw::test::readFile(b));
+
+  // Stored by the photo store as a shot is, the copy removed, the original kept.
+  PhotoStorageService storage;
+  const std::optional<QString> stored = awaitTask(storage.copyFile(chosen, QStringLiteral("photos/3/job/general")));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(tw::test::readFile(storage.absolutePath(*stored)), tw::test::readFile(b));
+  EXPECT_EQ(files.calls.last().title, "Choose photos");
+
+  // A file that cannot be read: the notice, and the screen stays.
+  tw::test::NoticeCapture notices;
+  camera().permission = CameraPermission::granted;
+  camera().cameras.clear();
+  auto none = open<CameraCaptureScreen>();
+  ASSERT_TRUE(waitUntil([&] { return none->controller()->state() == CamState::error; }));
+  files.nextOpenFile.push_back(env.scratchDir() + "/Pictures/gone.jpg");
+  click(*none, "choosePhotosButton");
+  ASSERT_TRUE(waitUntil([&] { return !none->controller()->busy(); }));
+  EXPECT_FALSE(none->isFinished());
+  ASSERT_FALSE(notices.texts.isEmpty());
+  EXPECT_TRUE(notices.texts.last().startsWith("Capture failed: could not read the picture"))
+      << notices.texts.last().toStdString();
+  EXPECT_EQ(tempFiles("capture_").size(), 4);  // the four handed over above, no stray copy
+}
+
 TEST_F(CameraScreensTest, MultiShotBackKeepsTheShotsAndAFailureKeepsEarlierOnes) {
   tw::test::NoticeCapture notices;
   auto screen = open<MultiShotCameraScreen>();

@@ -380,6 +380,41 @@ TEST_F(ParticularsControllerTest, ReadValuesGoThroughTheSheetAndTheNameOnlyIntoA
   EXPECT_EQ(stored(), before);
 }
 
+TEST_F(ParticularsControllerTest, AHostileReplyIsCleanedAndItsImpossibleNumbersFlagged) {
+  // Control characters, a right-to-left override that would show the name
+  // reversed, a 20,000-character owner and numbers no ship has, as the
+  // extraction server sent them over HTTP.
+  const std::string owner(20000, 'O');
+  extraction.scriptExtracted(tw::test::ExtractionServerDouble::kParticularsPath,
+                             R"({"vessel_name":"\u202eRATS CIDRON\u202c\u0007","call_sign":"C\u0001Q7\tX",)"
+                             R"("flag":"\u2066Liberia\u2069","owner":")" +
+                                 owner + R"(","loa":1e308,"dwt":-5,"beam":32.2,"year_built":2004})");
+  addStored("doc.jpg");
+  auto controller = open();
+  auto asked = std::make_shared<std::vector<Request>>();
+  awaitTask(controller->extract(asker(asked)));
+  ASSERT_EQ(asked->size(), 1u);
+  const ParticularsExtraction& read = asked->front().extraction;
+  EXPECT_EQ(read.vesselName, QStringLiteral("RATS CIDRON"));
+  EXPECT_EQ(read.callSign, QStringLiteral("CQ7 X"));
+  EXPECT_EQ(read.flag, QStringLiteral("Liberia"));
+  EXPECT_EQ(read.owner->size(), 200);
+  // The impossible numbers carry "Check this value" on the sheet.
+  EXPECT_EQ(read.flaggedFields, QSet<QString>({"loa", "dwt"}));
+
+  // What the sheet's Save stores: the texts as cleaned, the job's vessel name
+  // included; the surveyor saw the flags.
+  const std::optional<DbRow> job =
+      database.database().queryFirst(QStringLiteral("SELECT vessel FROM jobs WHERE id = ?"), {this->job});
+  EXPECT_EQ(job->asText(QStringLiteral("vessel")), QStringLiteral("RATS CIDRON"));
+  const std::optional<DbRow> row = database.database().queryFirst(
+      QStringLiteral("SELECT call_sign, flag, owner FROM vessel_details WHERE job_id = ?"), {this->job});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->asText(QStringLiteral("call_sign")), QStringLiteral("CQ7 X"));
+  EXPECT_EQ(row->asText(QStringLiteral("flag")), QStringLiteral("Liberia"));
+  EXPECT_EQ(row->asText(QStringLiteral("owner")), QString(200, QLatin1Char('O')));
+}
+
 TEST_F(ParticularsControllerTest, ClosingWhileARequestRunsShowsAndWritesNothing) {
   addStored("certificate.jpg");
   HttpResponseScript held = HttpResponseScript::json(200, R"({"success":true,"extracted":{"flag":"Malta"}})");

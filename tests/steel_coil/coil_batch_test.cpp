@@ -6,6 +6,7 @@
 
 #include "coil_test_support.h"
 #include "extraction/extraction_test_support.h"
+#include "log_capture.h"
 #include "modules/steel_coil/v2/ocr/cloud_ocr_client.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
@@ -379,6 +380,62 @@ TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
   EXPECT_LE(mostOutstanding, 3u);
   EXPECT_EQ(coils.getCoilById(ids.first())->barcode, QStringLiteral("CL-9"));
   EXPECT_EQ(coils.getCoilById(ids.last())->captureStatus, CaptureStatus::duplicate);
+}
+
+TEST_F(CoilBatchOverHttpTest, AHostileReadingIsCleanedAndAnImpossibleMassNeverStored) {
+  coil::JobFields fields;
+  fields.name = QStringLiteral("Berth 9");
+  fields.date = QDate(2024, 5, 1);
+  const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
+  QList<long long> ids;
+  for (int i = 0; i < 2; ++i) {
+    const coil::Coil made = coils.createCoil(job.id);
+    coils.updateCaptureStatus(made.id, CaptureStatus::pending);
+    const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(made.id);
+    QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
+    QFile::copy(writePhoto(QStringLiteral("hostile%1.jpg").arg(i), QSize(400, 300)), env.path(relative));
+    coils.addPhoto(made.id, relative, coil::CoilPhotoType::label);
+    ids << made.id;
+  }
+  const std::string manufacturer(20000, 'M');
+  // All nine keys read, the masses impossible: the first coil 1e308 kg net,
+  // the second a negative gross mass.
+  const std::string rest = R"(,"product_type":"CR","manufacturer":")" + manufacturer +
+                           R"(","specification":"S\u0007235","size_mm":"2 x 1250","coating_code":"AZ",)"
+                           R"("heat_number":"\u202eH-88"})";
+  extraction.scriptExtracted(ExtractionServerDouble::kLabelPath,
+                             R"({"coil_id":"CL\u0001-1\u202e","net_mass_kg":1e308,"gross_mass_kg":21000)" + rest);
+  extraction.scriptExtracted(ExtractionServerDouble::kLabelPath,
+                             R"({"coil_id":"CL-2","net_mass_kg":20500,"gross_mass_kg":-3)" + rest);
+
+  CloudOcrClient::Options options;
+  options.tokenProvider = [this]() { return auth->token(); };
+  options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
+  const CloudOcrClient client(options);
+  CoilBatchRunner::Options runnerOptions;
+  runnerOptions.extract = [&client](QString path) { return client.extract(std::move(path)); };
+  CoilBatchRunner runner(*database, storage, runnerOptions);
+  const LogCapture log;
+  // One at a time, so the scripted replies meet their coils in order.
+  for (const long long id : ids) {
+    BatchProgressNotifier one(BatchProgress::start(1));
+    EXPECT_EQ(awaitTask(runner.runLabels(job, {id}, one)).succeeded(), 1);
+  }
+
+  const coil::Coil first = *coils.getCoilById(ids[0]);
+  EXPECT_EQ(first.barcode, QStringLiteral("CL-1"));
+  EXPECT_EQ(first.netMassKg, std::nullopt);  // never stored, never summed
+  EXPECT_EQ(first.grossMassKg, 21000.0);
+  EXPECT_EQ(first.captureStatus, CaptureStatus::partial);
+  EXPECT_EQ(first.manufacturer->size(), 120);
+  EXPECT_EQ(first.specification, QStringLiteral("S235"));
+  EXPECT_EQ(first.heatNumber, QStringLiteral("H-88"));
+  const coil::Coil second = *coils.getCoilById(ids[1]);
+  EXPECT_EQ(second.netMassKg, 20500.0);
+  EXPECT_EQ(second.grossMassKg, std::nullopt);
+  EXPECT_EQ(second.captureStatus, CaptureStatus::partial);
+  EXPECT_TRUE(log.contains(
+      QStringLiteral("[BATCH] coil=%1 netMassKg 1e+308 kg is not a coil's mass — not stored").arg(ids[0])));
 }
 
 }  // namespace

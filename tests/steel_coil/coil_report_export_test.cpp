@@ -189,6 +189,19 @@ TEST_F(CoilReportExportTest, FiguresCoverEveryCoilWhateverTheScope) {
   expectOpensInWordProcessor(saved, QStringLiteral("exported steel coil report"));
 }
 
+TEST_F(CoilReportExportTest, AStoredMassNoCoilCanHaveStaysOutOfTheTotal) {
+  // Written before such readings were refused: a 1e308 kg coil would make a
+  // 300-digit tonnage.
+  const coil::Job job = makeJob();
+  std::unique_ptr<CoilReportExportController> exporter(makeExporter());
+  addCoil(job.id, 12500.0);
+  addCoil(job.id, 1e308);
+  addCoil(job.id, -40.0);
+  const auto figures = exporter->figures(job.id);
+  EXPECT_EQ(figures.coilCount, 3);
+  EXPECT_EQ(figures.totalNetMassKg, 12500.0);
+}
+
 TEST_F(CoilReportExportTest, AVesselOfSpacesIsRefusedWithANotice) {
   openCard(makeJob(QStringLiteral("   ")));
   processEvents();

@@ -299,6 +299,47 @@ TEST_F(DataModeEntryTest, Masses) {
   EXPECT_EQ(stored(*c->pendingCoilId()).grossMassKg, 1012.5);
 }
 
+TEST_F(DataModeEntryTest, AHostileLabelIsCleanedAndAnImpossibleMassWaitsForCorrection) {
+  // Control and override characters, a 20,000-character manufacturer and a
+  // 1e308 kg coil, as the extraction server sent them over HTTP.
+  const Job job = makeJob(ProductType::cr);
+  extraction.scriptExtracted(kLabel, R"({"coil_id":"CL\u0001-9\u202e","net_mass_kg":1e308,"gross_mass_kg":-3,)"
+                                     R"("product_type":"CR","manufacturer":")" +
+                                         std::string(20000, 'M') +
+                                         R"(","specification":"S\u0007235","size_mm":"2.0\nx 1250",)"
+                                         R"("coating_code":"\u2067AZ150\u2069","heat_number":"H-88"})");
+  auto c = openJob(job);
+  awaitTask(c->captureOrRecaptureLabel());
+  EXPECT_EQ(c->text(Field::coilId), QStringLiteral("CL-9"));
+  EXPECT_EQ(c->text(Field::manufacturer), QString(120, QLatin1Char('M')));
+  EXPECT_EQ(c->text(Field::specification), QStringLiteral("S235"));
+  EXPECT_EQ(c->text(Field::size), QStringLiteral("2.0 x 1250"));
+  EXPECT_EQ(c->text(Field::coating), QStringLiteral("AZ150"));
+  EXPECT_EQ(c->fieldError(Field::netMass), QStringLiteral("Check this value"));
+  EXPECT_EQ(c->fieldError(Field::grossMass), QStringLiteral("Must be non-negative"));
+
+  // The save is refused: the coil row started by the capture holds no mass.
+  const long long coilId = *c->pendingCoilId();
+  awaitTask(c->saveAndExit());
+  EXPECT_EQ(closes, 0);
+  EXPECT_EQ(stored(coilId).netMassKg, std::nullopt);
+  EXPECT_EQ(stored(coilId).manufacturer, std::nullopt);
+  c->setText(Field::netMass, QStringLiteral("100001"));
+  EXPECT_EQ(c->fieldError(Field::netMass), QStringLiteral("Check this value"));
+
+  // Corrected by the surveyor, it is stored with the cleaned texts.
+  c->setText(Field::netMass, QStringLiteral("18500"));
+  c->setText(Field::grossMass, QStringLiteral("18620"));
+  awaitTask(c->saveAndExit());
+  EXPECT_EQ(closes, 1);
+  const Coil coil = stored(coilId);
+  EXPECT_EQ(coil.netMassKg, 18500.0);
+  EXPECT_EQ(coil.grossMassKg, 18620.0);
+  EXPECT_EQ(coil.barcode, QStringLiteral("CL-9"));
+  EXPECT_EQ(coil.manufacturer, QString(120, QLatin1Char('M')));
+  EXPECT_EQ(DataModeEntryController::validateMass(QStringLiteral("100000")), std::nullopt);
+}
+
 TEST_F(DataModeEntryTest, ReminderCountsCreateModeSavesOnly) {
   const Job job = makeJob(ProductType::cr);
   extraction.setExtracted(kLabel, R"({"coil_id":null})");

@@ -169,6 +169,38 @@ TEST_F(DataModeEntryScreenTest, EditModeLabelButtonsAndMassMessages) {
   EXPECT_EQ(nav().currentRoute()->name(), routes::kCoilEntryData);
 }
 
+TEST_F(DataModeEntryScreenTest, AnImpossibleMassFromTheLabelSaysCheckThisValueAtOnce) {
+  reading = fullReading();
+  reading.netMassKg = 1e308;
+  reading.flaggedFields = {QStringLiteral("netMassKg")};
+  release = true;
+  shell->resize(1000, 700);
+  openEntry();
+  QTest::mouseClick(find<QWidget>("captureLabelTile"), Qt::LeftButton);
+  auto* message = find<QLabel>("netMassErrorLabel");
+  ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }));
+  EXPECT_EQ(message->text(), QStringLiteral("Check this value"));
+  EXPECT_EQ(find<QLineEdit>("netMassLineEdit")->text(), QStringLiteral("1e+308"));  // as read, not filtered
+  EXPECT_FALSE(find<QLabel>("grossMassErrorLabel")->isVisible());
+  save(QStringLiteral("coil_data_entry_check_mass_1000.png"));
+  QTest::mouseClick(find<QPushButton>("saveAndExitButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->name(), routes::kCoilEntryData);
+  const auto* c = qobject_cast<DataModeEntryScreen*>(nav().currentRoute()->widget())->controller();
+  const long long coilId = *c->pendingCoilId();
+  EXPECT_EQ(coils.getCoilById(coilId)->netMassKg, std::nullopt);
+
+  // Typed over by the surveyor, the mass passes and the coil is saved.
+  auto* net = find<QLineEdit>("netMassLineEdit");
+  net->selectAll();
+  QTest::keyClicks(net, QStringLiteral("18500"));
+  EXPECT_EQ(net->text(), QStringLiteral("18500"));
+  EXPECT_FALSE(message->isVisible());
+  QTest::mouseClick(find<QPushButton>("saveAndExitButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return nav().currentRoute()->name() != routes::kCoilEntryData; }));
+  EXPECT_EQ(coils.getCoilById(coilId)->netMassKg, 18500.0);
+}
+
 TEST_F(DataModeEntryScreenTest, Screenshots) {
   release = true;
   for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {

@@ -1,6 +1,7 @@
 #include "core/extraction/particulars_extraction.h"
 
 #include "core/utils/json.h"
+#include "core/utils/outside_text.h"
 
 #include <cmath>
 #include <limits>
@@ -14,10 +15,12 @@ const Json* member(const Json& object, const char* key) {
   return it == object.end() ? nullptr : &*it;
 }
 
-std::optional<QString> textValue(const Json& object, const char* key) {
+// Cleaned of control and direction characters and cut to the field's length
+// before it is trimmed and judged blank.
+std::optional<QString> textValue(const Json& object, const char* key, qsizetype maxLength) {
   const Json* value = member(object, key);
   if (!value || !value->is_string()) return std::nullopt;
-  const QString text = QString::fromStdString(value->get<std::string>()).trimmed();
+  const QString text = cleanOutsideText(QString::fromStdString(value->get<std::string>()), maxLength);
   if (text.isEmpty()) return std::nullopt;
   return text;
 }
@@ -57,12 +60,12 @@ struct Range {
 
 ParticularsExtraction mapParticularsPayload(const Json& extracted) {
   ParticularsExtraction out;
-  out.vesselName = textValue(extracted, "vessel_name");
-  out.imoNumber = textValue(extracted, "imo_number");
-  out.callSign = textValue(extracted, "call_sign");
-  out.flag = textValue(extracted, "flag");
-  out.classification = textValue(extracted, "classification");
-  out.owner = textValue(extracted, "owner");
+  out.vesselName = textValue(extracted, "vessel_name", text_limits::kVesselName);
+  out.imoNumber = textValue(extracted, "imo_number", text_limits::kImoNumber);
+  out.callSign = textValue(extracted, "call_sign", text_limits::kCallSign);
+  out.flag = textValue(extracted, "flag", text_limits::kFlag);
+  out.classification = textValue(extracted, "classification", text_limits::kClassification);
+  out.owner = textValue(extracted, "owner", text_limits::kOwner);
   out.yearBuilt = wholeNumberValue(extracted, "year_built");
   out.loa = numberValue(extracted, "loa");
   out.lbp = numberValue(extracted, "lbp");
@@ -119,7 +122,8 @@ ParticularsExtraction validateParticulars(const ParticularsExtraction& extractio
       {{"depthMoulded", 2, 45}, e.depthMoulded},
   };
   for (const auto& [range, value] : ranges) {
-    if (value && (*value < range.low || *value > range.high))
+    // Written so that a value that is not a number is flagged too.
+    if (value && !(*value >= range.low && *value <= range.high))
       out.flaggedFields.insert(QString::fromLatin1(range.field));
   }
   return out;

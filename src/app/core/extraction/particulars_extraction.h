@@ -37,9 +37,9 @@ struct ParticularsExtraction {
 };
 
 // The reply's "extracted" object read key by key ("vessel_name",
-// "imo_number", ... "lightship"): texts trimmed (blank or not a string gives
-// none), numbers as reals, the year truncated toward zero; a value of another
-// JSON type gives none. The flagged set is empty.
+// "imo_number", ... "lightship"): texts cleaned for a one-line field and cut
+// to its length (cleanOutsideText; blank or not a string gives none), numbers as reals, the year truncated toward zero;
+// a value of another JSON type gives none. The flagged set is empty.
 ParticularsExtraction mapParticularsPayload(const nlohmann::ordered_json& extracted);
 
 // Seven digits, 5000000 to 9999999, whose last digit is the weighted sum
@@ -47,8 +47,8 @@ ParticularsExtraction mapParticularsPayload(const nlohmann::ordered_json& extrac
 bool isValidImoNumber(const QString& text);
 
 // The extraction with an invalid IMO number removed and the failed
-// cross-checks and out-of-range values added to the flagged set; no other
-// value changes.
+// cross-checks and out-of-range values (a value that is not a finite number
+// included) added to the flagged set; no other value changes.
 ParticularsExtraction validateParticulars(const ParticularsExtraction& extraction);
 
 }  // namespace tw

@@ -5,9 +5,11 @@
 #include "core/utils/log.h"
 #include "platform/platform_registry.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -230,6 +232,69 @@ QCoro::Task<> CameraScreenController::captureShot() {
   self->shots_ << shot;
   Q_EMIT self->shotsChanged();
   self->setBusy(false);
+}
+
+QList<FileFilter> CameraScreenController::photoFileFilters() {
+  return {FileFilter{QStringLiteral("Images"),
+                     {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
+                      QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("bmp")}}};
+}
+
+void CameraScreenController::choosePhotos() { runAndForget(choosePhotoFiles()); }
+
+QCoro::Task<> CameraScreenController::choosePhotoFiles() {
+  if (busy_ || closed()) co_return;
+  QPointer<CameraScreenController> self(this);
+  auto gone = [self]() { return !self || self->closed(); };
+  setBusy(true);
+  QStringList picked;
+  try {
+    FileDialogs& dialogs = platform<FileDialogs>();
+    const QString title = QString::fromUtf8(kChoosePhotosTitle);
+    if (mode_ == Mode::multi) {
+      picked = co_await dialogs.openFiles(title, photoFileFilters(), FileDialogFolder::Pictures);
+    } else if (std::optional<QString> one =
+                   co_await dialogs.openFile(title, photoFileFilters(), FileDialogFolder::Pictures)) {
+      picked << *one;
+    }
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[Camera]"), QStringLiteral("file dialog failed: %1").arg(QString::fromUtf8(e.what())));
+  }
+  if (gone()) co_return;
+  picked.removeAll(QString());
+  if (picked.isEmpty()) {
+    setBusy(false);
+    co_return;
+  }
+
+  // Copied off the interface thread: photos from a camera run to megabytes.
+  // The copies, or the reason none were kept.
+  QFuture<std::pair<QStringList, QString>> copying = QtConcurrent::run([picked]() {
+    QStringList copies;
+    try {
+      for (const QString& path : picked) copies << copyToCaptureFile(path);
+    } catch (const std::exception& e) {
+      for (const QString& copy : copies) QFile::remove(copy);
+      return std::pair<QStringList, QString>{{}, QString::fromUtf8(e.what())};
+    }
+    return std::pair<QStringList, QString>{copies, QString()};
+  });
+  const auto [copies, why] = co_await copying;
+  if (gone()) {
+    for (const QString& copy : copies) QFile::remove(copy);
+    co_return;
+  }
+  if (!why.isEmpty()) {
+    setBusy(false);
+    Q_EMIT noticeRequested(QString::fromLatin1(kCaptureFailed) + why);
+    co_return;
+  }
+  if (mode_ == Mode::single) {
+    finishWith(copies.first());
+    co_return;
+  }
+  shots_ << copies;
+  finishWith(QVariant(shots_));
 }
 
 void CameraScreenController::toggleFlash() {

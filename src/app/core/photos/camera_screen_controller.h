@@ -11,6 +11,7 @@
 // and releases what it made.
 
 #include "platform/camera_service.h"
+#include "platform/file_dialogs.h"
 
 #include <qcoro/qcorotask.h>
 #include <QImage>
@@ -33,6 +34,8 @@ class CameraScreenController : public QObject {
   static constexpr const char* kNoCamera = "No camera available on this device";
   static constexpr const char* kFailedToStart = "Camera failed to start";
   static constexpr const char* kCaptureFailed = "Capture failed: ";
+  static constexpr const char* kChoosePhotos = "Choose photos…";
+  static constexpr const char* kChoosePhotosTitle = "Choose photos";
 
   CameraScreenController(Mode mode, bool highResolution, QObject* parent = nullptr);
   ~CameraScreenController() override;
@@ -67,6 +70,17 @@ class CameraScreenController : public QObject {
   // Back button or "Done": closes with none (single) or the shots (multi).
   void finish();
 
+  // "Choose photos…", for a computer without a camera or a surveyor whose
+  // photos are files: image files picked in the platform's file dialog (one,
+  // or several for the multi-shot screen) are copied to "capture_" files and
+  // the screen closes with them as with shots (the multi-shot screen after
+  // the shots already taken), so the caller stores them exactly as it stores
+  // shots. The picked files themselves are only read. A cancelled dialog
+  // changes nothing; ignored while busy.
+  void choosePhotos();
+  // The file dialog's filter: jpg, jpeg, png, heic, heif, webp, bmp.
+  static QList<FileFilter> photoFileFilters();
+
   // Inactive: the camera is released. Active again after that: the start runs
   // anew.
   void handleApplicationState(Qt::ApplicationState state);
@@ -84,6 +98,7 @@ class CameraScreenController : public QObject {
  private:
   QCoro::Task<> bootstrap(int generation);
   QCoro::Task<> captureShot();
+  QCoro::Task<> choosePhotoFiles();
   void setState(CamState state, const QString& errorText = QString());
   void setBusy(bool busy);
   void adoptCamera(std::shared_ptr<CameraController> camera);

@@ -1,5 +1,7 @@
 #include "core/vessel_particulars/particulars_confirm_form.h"
 
+#include "core/utils/outside_text.h"
+
 namespace tw {
 namespace {
 
@@ -103,7 +105,9 @@ ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std
   if (current) serverId = current->serverId();
   ParticularsConfirmResult result{VesselDetails(jobId, p, serverId), std::nullopt};
   if (offersVesselName) {
-    const QString name = at("vesselName").trimmed();
+    // The job's name for the vessel: kept to one clean line like every text
+    // that came with the extraction.
+    const QString name = cleanOutsideText(at("vesselName"), text_limits::kVesselName);
     if (!name.isEmpty()) result.vesselName = name;
   }
   return result;

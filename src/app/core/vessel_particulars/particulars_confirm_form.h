@@ -31,8 +31,9 @@ using ParticularsConfirmTexts = QHash<QString, QString>;
 
 struct ParticularsConfirmResult {
   VesselDetails details;
-  // The name to fill into the job; none unless the form offered the field
-  // and it holds text.
+  // The name to fill into the job, cleaned for a one-line field
+  // (cleanOutsideText); none unless the form offered the field and it holds
+  // text.
   std::optional<QString> vesselName;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/photos/photo_notices.h"
 #include "core/widgets/camera_widgets.h"
+#include "shell/icons.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,12 +14,22 @@
 namespace tw {
 namespace {
 
+// Light on the black title bar: clear until hovered, a white ring when it
+// has the keyboard focus (the style's own raised look would hide the white
+// icon on a light face).
 QToolButton* titleButton(const QString& objectName, QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName(objectName);
   button->setAutoRaise(true);
   button->setIconSize(QSize(24, 24));
   button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QStringLiteral(
+      "QToolButton { background: transparent; color: #FFFFFF; border: 2px solid transparent; border-radius: 20px; "
+      "padding: 6px; }\n"
+      "QToolButton:hover { background: rgba(255, 255, 255, 40); }\n"
+      "QToolButton:pressed { background: rgba(255, 255, 255, 70); }\n"
+      "QToolButton:focus { border-color: #FFFFFF; }\n"
+      "QToolButton:disabled { color: rgba(255, 255, 255, 110); }\n"));
   return button;
 }
 
@@ -48,6 +59,13 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   flashButton_ = titleButton(QStringLiteral("flashButton"), titleBar);
   connect(flashButton_, &QToolButton::clicked, controller_, &CameraScreenController::toggleFlash);
   titleLayout->addWidget(flashButton_);
+  // For a surveyor whose photos are files even where a camera works.
+  chooseButton_ = titleButton(QStringLiteral("titleChoosePhotosButton"), titleBar);
+  chooseButton_->setText(QString::fromUtf8(CameraScreenController::kChoosePhotos));
+  chooseButton_->setIcon(Icons::icon(QStringLiteral("photo_library"), Qt::white));
+  chooseButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  connect(chooseButton_, &QToolButton::clicked, controller_, &CameraScreenController::choosePhotos);
+  titleLayout->addWidget(chooseButton_);
   titleActions_ = new QHBoxLayout();
   titleActions_->setSpacing(8);
   titleLayout->addLayout(titleActions_);
@@ -87,14 +105,14 @@ CameraScreenBase::CameraScreenBase(CameraScreenController::Mode mode, bool highR
   permission_ = new CameraPermissionPanel(body_);
   connect(permission_, &CameraPermissionPanel::openSettingsRequested, controller_,
           &CameraScreenController::openSettings);
+  connect(permission_, &CameraPermissionPanel::choosePhotosRequested, controller_,
+          &CameraScreenController::choosePhotos);
   body_->addWidget(permission_);
 
-  errorLabel_ = new QLabel(body_);
-  errorLabel_->setObjectName(QStringLiteral("errorLabel"));
-  errorLabel_->setAlignment(Qt::AlignCenter);
-  errorLabel_->setWordWrap(true);
-  errorLabel_->setMargin(24);
-  body_->addWidget(errorLabel_);
+  unavailable_ = new CameraUnavailablePanel(body_);
+  connect(unavailable_, &CameraUnavailablePanel::choosePhotosRequested, controller_,
+          &CameraScreenController::choosePhotos);
+  body_->addWidget(unavailable_);
   layout->addWidget(body_, 1);
 
   connect(controller_, &CameraScreenController::stateChanged, this, &CameraScreenBase::render);
@@ -135,11 +153,16 @@ void CameraScreenBase::render() {
     case CamState::initialising: body_->setCurrentWidget(progress_->parentWidget()); break;
     case CamState::ready: body_->setCurrentWidget(readyPage_); break;
     case CamState::denied: body_->setCurrentWidget(permission_); break;
-    case CamState::error: body_->setCurrentWidget(errorLabel_); break;
+    case CamState::error: body_->setCurrentWidget(unavailable_); break;
   }
   const bool ready = state == CamState::ready;
   permission_->setCanOpenSettings(controller_->canOpenSettings());
-  errorLabel_->setText(controller_->errorText().isEmpty() ? QStringLiteral("Camera error") : controller_->errorText());
+  permission_->setChoosing(controller_->busy());
+  unavailable_->setReason(controller_->errorText().isEmpty() ? QStringLiteral("Camera error")
+                                                             : controller_->errorText());
+  unavailable_->setChoosing(controller_->busy());
+  chooseButton_->setVisible(ready);
+  chooseButton_->setEnabled(!controller_->busy());
 
   const FlashMode flash = controller_->flashMode();
   flashButton_->setVisible(ready);

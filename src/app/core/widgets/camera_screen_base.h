@@ -1,8 +1,9 @@
 #pragma once
 // What the single-shot and multi-shot camera screens share: the black page
-// with its title bar (back control, flash button), the body by state
-// (progress, preview with shutter, permission panel, error text) and the
-// wiring to CameraScreenController. The screen is a plain widget; whoever
+// with its title bar (back control, flash button, "Choose photos…"), the body
+// by state (progress, preview with shutter, permission panel, the panel of a
+// camera that cannot be used with "Choose photos…") and the wiring to
+// CameraScreenController. The screen is a plain widget; whoever
 // shows it awaits finished and then removes it.
 
 #include "core/photos/camera_screen_controller.h"
@@ -21,6 +22,7 @@ namespace tw {
 
 class CameraPermissionPanel;
 class CameraPreviewWidget;
+class CameraUnavailablePanel;
 class ShutterButton;
 
 class CameraScreenBase : public QWidget {
@@ -73,8 +75,9 @@ class CameraScreenBase : public QWidget {
   QBoxLayout* readyControls_ = nullptr;
   CameraPreviewWidget* preview_ = nullptr;
   ShutterButton* shutter_ = nullptr;
+  QToolButton* chooseButton_ = nullptr;
   CameraPermissionPanel* permission_ = nullptr;
-  QLabel* errorLabel_ = nullptr;
+  CameraUnavailablePanel* unavailable_ = nullptr;
 };
 
 }  // namespace tw

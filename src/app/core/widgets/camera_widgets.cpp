@@ -1,5 +1,9 @@
 #include "core/widgets/camera_widgets.h"
 
+#include "core/photos/camera_screen_controller.h"
+#include "shell/icons.h"
+#include "shell/theme.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,42 +120,92 @@ void ShutterButton::paintEvent(QPaintEvent*) {
   }
 }
 
+namespace {
+
+QLabel* panelIcon(const QString& objectName, QWidget* parent) {
+  auto* icon = new QLabel(parent);
+  icon->setObjectName(objectName);
+  icon->setPixmap(camera_icons::cameraOff(64));
+  icon->setAlignment(Qt::AlignCenter);
+  return icon;
+}
+
+// White on the black page whatever the style sheet gives labels.
+QLabel* panelText(const QString& text, const QString& objectName, qreal scale, bool bold, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(objectName);
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  label->setTextFormat(Qt::PlainText);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  font.setBold(bold);
+  label->setFont(font);
+  label->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+  return label;
+}
+
+}  // namespace
+
+QPushButton* makeChoosePhotosButton(const QString& objectName, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromUtf8(CameraScreenController::kChoosePhotos), parent);
+  button->setObjectName(objectName);
+  button->setIcon(Icons::icon(QStringLiteral("photo_library"), colors().onPrimary));
+  button->setCursor(Qt::PointingHandCursor);
+  setButtonStyle(button, ButtonStyle::Filled);
+  button->setMinimumHeight(48);
+  button->setMinimumWidth(220);
+  return button;
+}
+
 CameraPermissionPanel::CameraPermissionPanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("permissionPanel"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(12);
   layout->addStretch();
-
-  auto* icon = new QLabel(this);
-  icon->setObjectName(QStringLiteral("permissionIconLabel"));
-  icon->setPixmap(camera_icons::cameraOff(64));
-  icon->setAlignment(Qt::AlignCenter);
-  layout->addWidget(icon);
-
-  auto* heading = new QLabel(QStringLiteral("Camera permission needed"), this);
-  heading->setObjectName(QStringLiteral("permissionHeadingLabel"));
-  heading->setAlignment(Qt::AlignCenter);
-  QFont headingFont = heading->font();
-  headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-  headingFont.setBold(true);
-  heading->setFont(headingFont);
-  layout->addWidget(heading);
-
-  auto* line = new QLabel(QStringLiteral("Enable camera access in Settings to capture photos."), this);
-  line->setObjectName(QStringLiteral("permissionTextLabel"));
-  line->setAlignment(Qt::AlignCenter);
-  line->setWordWrap(true);
-  layout->addWidget(line);
+  layout->addWidget(panelIcon(QStringLiteral("permissionIconLabel"), this));
+  layout->addWidget(
+      panelText(QStringLiteral("Camera permission needed"), QStringLiteral("permissionHeadingLabel"), 1.3, true, this));
+  layout->addWidget(panelText(QStringLiteral("Enable camera access in Settings to capture photos."),
+                              QStringLiteral("permissionTextLabel"), 1.0, false, this));
 
   openSettings_ = new QPushButton(QStringLiteral("Open Settings"), this);
   openSettings_->setObjectName(QStringLiteral("openSettingsButton"));
   connect(openSettings_, &QPushButton::clicked, this, &CameraPermissionPanel::openSettingsRequested);
   layout->addWidget(openSettings_, 0, Qt::AlignHCenter);
+  layout->addSpacing(8);
+  choose_ = makeChoosePhotosButton(QStringLiteral("permissionChoosePhotosButton"), this);
+  connect(choose_, &QPushButton::clicked, this, &CameraPermissionPanel::choosePhotosRequested);
+  layout->addWidget(choose_, 0, Qt::AlignHCenter);
   layout->addStretch();
 }
 
 void CameraPermissionPanel::setCanOpenSettings(bool can) { openSettings_->setVisible(can); }
+
+void CameraPermissionPanel::setChoosing(bool busy) { choose_->setEnabled(!busy); }
+
+CameraUnavailablePanel::CameraUnavailablePanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("cameraUnavailablePanel"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(12);
+  layout->addStretch();
+  layout->addWidget(panelIcon(QStringLiteral("unavailableIconLabel"), this));
+  reason_ = panelText(QString(), QStringLiteral("errorLabel"), 1.3, true, this);
+  layout->addWidget(reason_);
+  layout->addWidget(panelText(QStringLiteral("Photos saved on this computer can be added instead."),
+                              QStringLiteral("unavailableHintLabel"), 1.0, false, this));
+  layout->addSpacing(8);
+  choose_ = makeChoosePhotosButton(QStringLiteral("choosePhotosButton"), this);
+  connect(choose_, &QPushButton::clicked, this, &CameraUnavailablePanel::choosePhotosRequested);
+  layout->addWidget(choose_, 0, Qt::AlignHCenter);
+  layout->addStretch();
+}
+
+void CameraUnavailablePanel::setReason(const QString& reason) { reason_->setText(reason); }
+
+void CameraUnavailablePanel::setChoosing(bool busy) { choose_->setEnabled(!busy); }
 
 namespace camera_icons {
 

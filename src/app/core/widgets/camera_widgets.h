@@ -51,19 +51,43 @@ class ShutterButton : public QAbstractButton {
 };
 
 // "Camera permission needed" with the way to the system's settings page
-// where the platform has one.
+// where the platform has one, and "Choose photos…" for photos kept as files.
 class CameraPermissionPanel : public QWidget {
   Q_OBJECT
  public:
   explicit CameraPermissionPanel(QWidget* parent = nullptr);
   void setCanOpenSettings(bool can);
+  void setChoosing(bool busy);
 
  Q_SIGNALS:
   void openSettingsRequested();
+  void choosePhotosRequested();
 
  private:
   QPushButton* openSettings_ = nullptr;
+  QPushButton* choose_ = nullptr;
 };
+
+// What the camera page shows when no camera can be used ("No camera
+// available on this device", a start that failed): the reason in large white
+// type and "Choose photos…", so photos kept as files still come in.
+class CameraUnavailablePanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CameraUnavailablePanel(QWidget* parent = nullptr);
+  void setReason(const QString& reason);
+  void setChoosing(bool busy);
+
+ Q_SIGNALS:
+  void choosePhotosRequested();
+
+ private:
+  QLabel* reason_ = nullptr;
+  QPushButton* choose_ = nullptr;
+};
+
+// The filled "Choose photos…" button of the camera pages.
+QPushButton* makeChoosePhotosButton(const QString& objectName, QWidget* parent);
 
 namespace camera_icons {
 QIcon back();

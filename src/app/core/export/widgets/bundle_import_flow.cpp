@@ -4,11 +4,13 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/export/widgets/import_result_dialog.h"
+#include "core/utils/outside_text.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 #include <typeinfo>
 
@@ -37,6 +39,63 @@ BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImpo
                            "kept; the rest were not changed.")};
   }
   return {QStringLiteral("Import failed"), QStringLiteral("The file could not be opened.")};
+}
+
+namespace {
+
+QString jobsText(int count) { return count == 1 ? QStringLiteral("1 job") : QStringLiteral("%1 jobs").arg(count); }
+
+// Why the job could not be brought in, after its name.
+QString stoppedReason(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const BundleCorruptError&) {
+    return QStringLiteral("could not be read: the file is damaged.");
+  } catch (const BundleFormatError&) {
+    return QStringLiteral("could not be read: its data has an unexpected layout.");
+  } catch (...) {
+  }
+  return QStringLiteral("could not be imported: something went wrong while importing.");
+}
+
+}  // namespace
+
+BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& description, ExistingJobDecision decision,
+                                             int done, std::exception_ptr error) {
+  const int total = static_cast<int>(description.jobs.size());
+  done = std::clamp(done, 0, total);
+  // The importer handled the jobs before the failing one in file order, each
+  // as the description and the decision say.
+  int restored = 0;
+  int skipped = 0;
+  int leftOut = 0;
+  for (int i = 0; i < done; ++i) {
+    const BundleJobDescription& job = description.jobs[static_cast<size_t>(i)];
+    if (!job.available) {
+      ++leftOut;
+    } else if (job.localId && decision == ExistingJobDecision::skip) {
+      ++skipped;
+    } else {
+      ++restored;
+    }
+  }
+  QString text = QStringLiteral("Restored %1 of %2.").arg(restored).arg(jobsText(total));
+  if (skipped > 0) text += QStringLiteral(" Skipped %1 already on this device.").arg(skipped);
+  if (leftOut > 0) text += QStringLiteral(" Left out %1 not available on this app.").arg(leftOut);
+  if (done < total) {
+    // The name as the file gives it, kept to one clean line.
+    const QString name = cleanOutsideText(description.jobs[static_cast<size_t>(done)].name, text_limits::kJobName);
+    const QString shown =
+        name.isEmpty() ? QStringLiteral("Job %1").arg(done + 1) : QLatin1Char('"') + name + QLatin1Char('"');
+    text += QLatin1Char(' ') + shown + QLatin1Char(' ') + stoppedReason(error);
+    const int after = total - done - 1;
+    if (after == 1) {
+      text += QStringLiteral(" The 1 job after it was not imported.");
+    } else if (after > 1) {
+      text += QStringLiteral(" The %1 jobs after it were not imported.").arg(after);
+    }
+  }
+  return {bundleImportFailureTexts(error, BundleImportStage::importing).title, text};
 }
 
 bool isBundleFileName(const QString& path) {
@@ -111,7 +170,10 @@ QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideJob(QPoi
   // A new job is created by the importer; the decision never applies to it.
   if (!job.localId) co_return ExistingJobDecision::skip;
   const QString localName = job.localName.value_or(QString());
-  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, job.name, job.date, localName);
+  // The file's texts, kept to one clean line for the dialog.
+  const QString fileName = cleanOutsideText(job.name, text_limits::kJobName);
+  const QString fileDate = cleanOutsideText(job.date, text_limits::kDeliveryDate);
+  const std::optional<ExistingJobChoice> choice = co_await showExistingJobDialog(screen, fileName, fileDate, localName);
   if (!choice) co_return std::nullopt;
   co_return *choice == ExistingJobChoice::replace ? ExistingJobDecision::replace : ExistingJobDecision::skip;
 }
@@ -182,7 +244,11 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
   std::function<void()> closeProgress = showBundleProgressDialog(screen, progress);
   const ExistingJobDecision answer = *decision;
   ExistingJobCallback onExisting = [answer](ExistingJobSummary) { return decided(answer); };
-  ImportProgress onProgress = [progress](int done, int total) {
+  // Jobs the importer has finished, in file order: a failure stops it at the
+  // next one.
+  auto finished = std::make_shared<int>(0);
+  ImportProgress onProgress = [progress, finished](int done, int total) {
+    *finished = done;
     progress->set(BundleProgress{QStringLiteral("Importing %1 of %2").arg(done).arg(total), done, total});
   };
   ImportResult result;
@@ -194,10 +260,15 @@ QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
   closeProgress();
   if (!screen) co_return;
   if (failure) {
-    const BundleFailureTexts texts = bundleImportFailureTexts(failure, BundleImportStage::importing);
+    // A backup imports job by job: say which jobs are now here and which not.
+    const BundleFailureTexts texts = description.kind == BundleKind::backup
+                                         ? bundleRestoreStoppedTexts(description, answer, *finished, failure)
+                                         : bundleImportFailureTexts(failure, BundleImportStage::importing);
     co_await showBundleMessageDialog(screen, texts.text, texts.title);
     co_return;
   }
+  // The names as the file gives them, kept to one clean line for the dialog.
+  for (ImportedJob& job : result.jobs) job.name = cleanOutsideText(job.name, text_limits::kJobName);
   co_await showImportResultDialog(screen, result);
 }
 

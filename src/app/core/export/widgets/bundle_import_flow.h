@@ -38,6 +38,14 @@ struct BundleFailureTexts {
 };
 BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImportStage stage);
 
+// The failure dialog of a backup whose import stopped part-way, after done
+// jobs (in file order) were handled with decision: what is now on this device
+// and what is not. "Restored 1 of 2 jobs. "Beta" could not be read: the file
+// is damaged." (then the jobs after the failing one). The title is that of
+// bundleImportFailureTexts.
+BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& description, ExistingJobDecision decision,
+                                             int done, std::exception_ptr error);
+
 // True for the extensions "twjob" and "twbackup", whatever their case.
 bool isBundleFileName(const QString& path);
 

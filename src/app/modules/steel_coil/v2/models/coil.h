@@ -80,6 +80,12 @@ struct SelectedIssue {
 };
 
 struct Coil {
+  // The heaviest coil a mass field holds: coils of more than 100 t do not
+  // exist, so a larger reading is a misread.
+  static constexpr double kMaxMassKg = 100'000.0;
+  // A mass a coil can have: a finite number from 0 to kMaxMassKg.
+  static bool isPlausibleMassKg(double massKg) { return massKg >= 0.0 && massKg <= kMaxMassKg; }
+
   long long id = 0;
   long long jobId = 0;
   long long sequenceNum = 0;

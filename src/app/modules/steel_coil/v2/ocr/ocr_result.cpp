@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/ocr/ocr_result.h"
 
 #include "core/utils/json.h"
+#include "core/utils/outside_text.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -25,11 +26,20 @@ const Json* member(const Json& extracted, const char* key) {
                         " is expected");
 }
 
-std::optional<QString> text(const Json& extracted, const char* key) {
+// Longest texts of the label fields.
+constexpr qsizetype kCoilIdLimit = 100;
+constexpr qsizetype kProductTypeLimit = 100;
+constexpr qsizetype kManufacturerLimit = 120;
+constexpr qsizetype kSpecificationLimit = 120;
+constexpr qsizetype kSizeLimit = 80;
+constexpr qsizetype kCoatingLimit = 60;
+constexpr qsizetype kHeatNumberLimit = 60;
+
+std::optional<QString> text(const Json& extracted, const char* key, qsizetype maxLength) {
   const Json* value = member(extracted, key);
   if (!value) return std::nullopt;
   if (!value->is_string()) unexpected(key, *value, "text");
-  return QString::fromStdString(value->get<std::string>());
+  return cleanOutsideText(QString::fromStdString(value->get<std::string>()), maxLength);
 }
 
 std::optional<double> number(const Json& extracted, const char* key) {
@@ -54,15 +64,15 @@ OcrResult OcrResult::failure(const std::optional<QString>& message, const std::o
 OcrResult OcrResult::fromExtracted(const Json& extracted) {
   OcrResult result;
   try {
-    result.coilId = text(extracted, "coil_id");
+    result.coilId = text(extracted, "coil_id", kCoilIdLimit);
     result.netMassKg = number(extracted, "net_mass_kg");
     result.grossMassKg = number(extracted, "gross_mass_kg");
-    result.productType = text(extracted, "product_type");
-    result.manufacturer = text(extracted, "manufacturer");
-    result.specification = text(extracted, "specification");
-    result.sizeMm = text(extracted, "size_mm");
-    result.coatingCode = text(extracted, "coating_code");
-    result.heatNumber = text(extracted, "heat_number");
+    result.productType = text(extracted, "product_type", kProductTypeLimit);
+    result.manufacturer = text(extracted, "manufacturer", kManufacturerLimit);
+    result.specification = text(extracted, "specification", kSpecificationLimit);
+    result.sizeMm = text(extracted, "size_mm", kSizeLimit);
+    result.coatingCode = text(extracted, "coating_code", kCoatingLimit);
+    result.heatNumber = text(extracted, "heat_number", kHeatNumberLimit);
   } catch (const UnexpectedValue& e) {
     return failure(kUnexpectedDataMessage, QString::fromStdString(e.what()));
   }
@@ -70,6 +80,10 @@ OcrResult OcrResult::fromExtracted(const Json& extracted) {
                         result.manufacturer && result.specification && result.sizeMm && result.coatingCode &&
                         result.heatNumber;
   result.status = complete ? CaptureStatus::success : CaptureStatus::partial;
+  if (result.netMassKg && !Coil::isPlausibleMassKg(*result.netMassKg))
+    result.flaggedFields.insert(QStringLiteral("netMassKg"));
+  if (result.grossMassKg && !Coil::isPlausibleMassKg(*result.grossMassKg))
+    result.flaggedFields.insert(QStringLiteral("grossMassKg"));
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include "modules/steel_coil/v2/models/coil.h"
 
+#include <QSet>
 #include <QString>
 #include <nlohmann/json_fwd.hpp>
 
@@ -30,16 +31,22 @@ struct OcrResult {
   std::optional<QString> heatNumber;
   std::optional<QString> message;  // only when failed
   std::optional<QString> detail;   // only when failed
+  // "netMassKg", "grossMassKg": masses read that no coil can have (negative
+  // or above Coil::kMaxMassKg). They are kept for the surveyor to check and
+  // are never stored unchecked.
+  QSet<QString> flaggedFields;
 
   // A failed result without fields; an empty or missing message gives
   // kDefaultMessage.
   static OcrResult failure(const std::optional<QString>& message, const std::optional<QString>& detail);
 
   // The nine label keys of the server's "extracted" object: a missing key or
-  // null gives none, the masses take any finite number as a real, the seven
-  // texts must be text (an empty text counts as read). All nine read gives
-  // success, fewer partial. A value of another kind gives a failed result
-  // with kUnexpectedDataMessage and nothing filled in.
+  // null gives none, the masses take any finite number as a real (flagged
+  // when a coil cannot have it), the seven texts must be text (an empty text
+  // counts as read) and are cleaned for a one-line field and cut to its
+  // length (cleanOutsideText). All nine read gives success, fewer partial. A
+  // value of another kind gives a failed result with kUnexpectedDataMessage
+  // and nothing filled in.
   static OcrResult fromExtracted(const nlohmann::ordered_json& extracted);
 
   friend bool operator==(const OcrResult&, const OcrResult&) = default;

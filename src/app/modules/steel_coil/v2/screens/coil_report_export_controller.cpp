@@ -3,6 +3,8 @@
 #include "core/database/app_database.h"
 #include "core/export/models/report_request.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/utils/log.h"
+#include "core/utils/number_text.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 
@@ -45,7 +47,16 @@ CoilReportExportController::JobFigures CoilReportExportController::figures(long 
   JobFigures figures;
   for (const auto& [coil, photos] : CoilRepository(*services_.database).listCoilsForJob(jobId)) {
     ++figures.coilCount;
-    if (coil.netMassKg) figures.totalNetMassKg = figures.totalNetMassKg.value_or(0.0) + *coil.netMassKg;
+    if (!coil.netMassKg) continue;
+    // A mass no coil can have (stored before such readings were refused)
+    // would swamp the total: it is left out and named in the log.
+    if (!Coil::isPlausibleMassKg(*coil.netMassKg)) {
+      logLine(QStringLiteral("[REPORT]"), QStringLiteral("coil %1: net mass %2 kg left out of the total")
+                                              .arg(coil.sequenceNum)
+                                              .arg(QString::fromStdString(numberText(*coil.netMassKg))));
+      continue;
+    }
+    figures.totalNetMassKg = figures.totalNetMassKg.value_or(0.0) + *coil.netMassKg;
   }
   return figures;
 }

@@ -49,7 +49,8 @@ class CoilReportExportController : public QObject {
   // The figures the report prints, over every coil of the job.
   struct JobFigures {
     int coilCount = 0;
-    std::optional<double> totalNetMassKg;  // none when no coil has one
+    // none when no coil has one; a mass no coil can have is left out
+    std::optional<double> totalNetMassKg;
   };
 
   // Starts an export; false while one is running.

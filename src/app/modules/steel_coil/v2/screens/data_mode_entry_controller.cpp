@@ -540,6 +540,8 @@ std::optional<QString> DataModeEntryController::validateMass(const QString& text
   const std::optional<double> value = parseMass(text);
   if (!value) return QStringLiteral("Enter a number");
   if (*value < 0) return QStringLiteral("Must be non-negative");
+  // No coil weighs this much: a misread label, never to be stored or summed.
+  if (!Coil::isPlausibleMassKg(*value)) return kCheckValue;
   return std::nullopt;
 }
 

@@ -76,6 +76,9 @@ class DataModeEntryController : public QObject {
   static inline const QString kNoLabelNotice = QStringLiteral("Capture the label photo first");
   static inline const QString kNextCoilNotice = QStringLiteral("Saved. Ready for next coil.");
   static inline const QString kOtherMissing = QStringLiteral("Specify product type");
+  // Under a mass no coil can have (above Coil::kMaxMassKg); the save waits
+  // until it is corrected.
+  static inline const QString kCheckValue = QStringLiteral("Check this value");
 
   // arguments: a Job, or {"job": Job, "coilId": id or none}. reader reads a
   // label photo (the shared label reader when empty).
@@ -151,7 +154,8 @@ class DataModeEntryController : public QObject {
   // The trimmed text as a decimal number (a point only); none for blank or
   // unreadable text.
   static std::optional<double> parseMass(const QString& text);
-  // Blank passes; "Enter a number"; "Must be non-negative".
+  // Blank passes; "Enter a number"; "Must be non-negative"; "Check this
+  // value" above Coil::kMaxMassKg.
   static std::optional<QString> validateMass(const QString& text);
   // "This Coil ID is also on Coil 3, Coil 7".
   static QString formatDuplicateNote(const QList<Coil>& duplicates);

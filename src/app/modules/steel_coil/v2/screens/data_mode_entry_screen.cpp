@@ -274,8 +274,21 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
 
 void DataModeEntryScreen::renderTexts() {
   for (auto it = rows_.cbegin(); it != rows_.cend(); ++it) {
-    const QString text = controller_->text(static_cast<Field>(it.key()));
-    if (it.value()->text() != text) it.value()->setText(text);
+    const Field field = static_cast<Field>(it.key());
+    const QString text = controller_->text(field);
+    const bool mass = field == Field::netMass || field == Field::grossMass;
+    if (it.value()->text() != text) {
+      // A mass shows exactly as read ("-3", "1e+308"), so its check speaks
+      // of what is on screen.
+      if (mass) {
+        it.value()->setTextAsRead(text);
+      } else {
+        it.value()->setText(text);
+      }
+    }
+    // A mass that a reading (or the stored coil) gives and that fails its
+    // check says so at once, not only at the save.
+    if (mass && !text.trimmed().isEmpty()) it.value()->validate();
   }
   QLineEdit* other = productType_->otherLineEdit();
   if (other->text() != controller_->text(Field::productOther)) other->setText(controller_->text(Field::productOther));

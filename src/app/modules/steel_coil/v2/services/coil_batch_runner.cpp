@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
+#include "core/utils/number_text.h"
 #include "modules/steel_coil/v2/ocr/cloud_ocr_client.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/utils/product_type_matcher.h"
@@ -131,11 +132,22 @@ QCoro::Task<bool> readLabel(std::shared_ptr<Context> ctx, long long id) {
     if (coilId && !coils.findCoilsByBarcode(*coilId, id, ctx->job.id).isEmpty()) status = CaptureStatus::duplicate;
     CoilFields fields = fieldsOf(*coil);
     fields.barcode = reading.coilId;
-    fields.captureStatus = status;
     fields.productType = type;
     fields.productTypeOther = type == ProductType::other ? other : std::nullopt;
     fields.netMassKg = reading.netMassKg;
     fields.grossMassKg = reading.grossMassKg;
+    // A mass no coil can have is a misread: nobody confirms it here, so it is
+    // left out (and never summed) and the coil counts as partly read.
+    const std::pair<const char*, std::optional<double>*> masses[] = {{"netMassKg", &fields.netMassKg},
+                                                                     {"grossMassKg", &fields.grossMassKg}};
+    for (const auto& [key, mass] : masses) {
+      if (!reading.flaggedFields.contains(QString::fromLatin1(key))) continue;
+      logLine(kBatch, coilTag(id) + QStringLiteral(" %1 %2 kg is not a coil's mass — not stored")
+                                        .arg(QString::fromLatin1(key), QString::fromStdString(numberText(**mass))));
+      mass->reset();
+      if (status == CaptureStatus::success) status = CaptureStatus::partial;
+    }
+    fields.captureStatus = status;
     fields.manufacturer = reading.manufacturer;
     fields.specification = reading.specification;
     fields.sizeMm = reading.sizeMm;

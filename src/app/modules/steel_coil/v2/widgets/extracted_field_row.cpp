@@ -98,6 +98,14 @@ void ExtractedFieldRow::setText(const QString& text) {
   if (changed_) showCheck();
 }
 
+void ExtractedFieldRow::setTextAsRead(const QString& text) {
+  const QValidator* validator = edit_->validator();
+  edit_->setValidator(nullptr);
+  edit_->setText(text);
+  edit_->setValidator(validator);
+  if (changed_) showCheck();
+}
+
 std::optional<QString> ExtractedFieldRow::errorText() const { return check_ ? check_(edit_->text()) : std::nullopt; }
 
 void ExtractedFieldRow::showCheck() {

@@ -53,6 +53,9 @@ class ExtractedFieldRow : public QWidget {
   QString text() const;
   // Sets the text without counting as the surveyor's edit.
   void setText(const QString& text);
+  // The same, past the input filters: a value read from a label that the
+  // filters would change (a sign, an exponent) shows as its check judges it.
+  void setTextAsRead(const QString& text);
 
   // Runs the check and shows its message; true when it passed.
   bool validate();

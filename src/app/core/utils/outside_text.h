@@ -1,0 +1,32 @@
+#pragma once
+// Text that reaches the database from outside the program (an extraction
+// server's reply, an imported bundle) made fit for a one-line field: control
+// characters are dropped (a line break or tab becomes a blank), and so are
+// the bidirectional embedding, override and isolate characters and the
+// direction marks, which could show a name reversed or disguised. The result
+// is trimmed and cut to the field's length, never inside a character.
+
+#include <QString>
+
+namespace tw {
+
+// Longest texts a field keeps, in UTF-16 units; far above any real value, so
+// only garbage is ever cut.
+namespace text_limits {
+inline constexpr qsizetype kJobName = 200;
+inline constexpr qsizetype kVesselName = 120;
+inline constexpr qsizetype kPort = 120;
+inline constexpr qsizetype kImoNumber = 32;
+inline constexpr qsizetype kCallSign = 32;
+inline constexpr qsizetype kFlag = 80;
+inline constexpr qsizetype kClassification = 120;
+inline constexpr qsizetype kOwner = 200;
+inline constexpr qsizetype kDeliveryDate = 64;
+}  // namespace text_limits
+
+// True for a character that cleanOutsideText removes or replaces.
+bool isUnsafeTextCharacter(char32_t c);
+
+QString cleanOutsideText(const QString& text, qsizetype maxLength);
+
+}  // namespace tw

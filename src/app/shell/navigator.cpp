@@ -4,6 +4,7 @@
 #include "shared/constants/app_keys.h"
 #include "shell/route_events.h"
 #include "shell/route_observer.h"
+#include "shell/tab_order.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -167,6 +168,7 @@ Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, Q
   route->widget_ = screen;
   screen->setProperty(kRouteProperty, QVariant::fromValue<QObject*>(route));
   stack_->addWidget(screen);
+  keepTabOrder(screen);
   route->active_ = true;
   routes_.append(route);
   showTopPage();
@@ -206,6 +208,7 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
     dialog->setParent(window, dialog->windowFlags() | Qt::Dialog);
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  keepTabOrder(dialog);
   QPointer<Route> guard(route);
   connect(dialog, &QDialog::finished, this, [this, guard, dialog]() {
     // The dialog closed itself: its answer is what it recorded, if anything.

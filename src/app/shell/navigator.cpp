@@ -6,6 +6,7 @@
 #include "shell/route_observer.h"
 #include "shell/tab_order.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStackedWidget>
@@ -258,6 +259,13 @@ bool Navigator::detach(Route* route, QVariant result) {
   routes_.removeAt(index);
   route->active_ = false;
   QWidget* widget = route->widget_;
+  // A page that goes with the focus hands it back to the page it uncovers.
+  const QWidget* focused = QApplication::focusWidget();
+  const bool returnFocus =
+      route->kind_ == RouteKind::Page && widget && focused && (focused == widget || widget->isAncestorOf(focused));
+  // Taken before Qt moves the focus off the page that goes.
+  const Route* uncovered = returnFocus ? currentPage() : nullptr;
+  const QPointer<QWidget> resume = uncovered && uncovered->widget_ ? uncovered->widget_->focusWidget() : nullptr;
   if (route->kind_ == RouteKind::Page) {
     if (widget && stack_) stack_->removeWidget(widget);
     showTopPage();
@@ -270,6 +278,7 @@ bool Navigator::detach(Route* route, QVariant result) {
     widget->hide();
     widget->deleteLater();
   }
+  if (returnFocus) focusTopPage(resume);
   route->widget_ = nullptr;
   route->outcome_->complete(result);
   Q_EMIT route->closed(result);
@@ -281,6 +290,17 @@ bool Navigator::detach(Route* route, QVariant result) {
 void Navigator::showTopPage() {
   if (!stack_) return;
   if (Route* page = currentPage(); page && page->widget_) stack_->setCurrentWidget(page->widget_);
+}
+
+void Navigator::focusTopPage(QWidget* last) {
+  const Route* page = currentPage();
+  QWidget* screen = page ? page->widget_.data() : nullptr;
+  if (!screen) return;
+  if (last && last != screen && screen->isAncestorOf(last) && last->isVisibleTo(screen) && last->isEnabled()) {
+    last->setFocus(Qt::OtherFocusReason);
+  } else if (!screen->isAncestorOf(QApplication::focusWidget())) {
+    screen->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void Navigator::notifyTop(Route* popped) {

@@ -509,10 +509,8 @@ TEST_F(DesktopInputTest, EveryTabStopOfTheHubHasAMark) {
       for (int y = 0; y < 3 && !marked; ++y) marked = image.pixelColor(x, y).name() == colors().primary.name();
     }
     EXPECT_TRUE(marked) << focused->objectName().toStdString();
-    if (i == 1) {
-      if (const QString dir = screenshotDir(); !dir.isEmpty()) {
-        shell->grab().save(dir + QStringLiteral("/hub_focus_1280x820.png"));
-      }
+    if (const QString dir = screenshotDir(); !dir.isEmpty() && i < 2) {
+      shell->grab().save(dir + QStringLiteral("/hub_focus_stop%1_1280x820.png").arg(i + 1));
     }
   }
   EXPECT_EQ(stops, (QStringList{QStringLiteral("settingsButton"), QStringLiteral("draftSurveyCard"),

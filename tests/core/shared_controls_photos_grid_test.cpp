@@ -3,8 +3,10 @@
 // two sizing modes.
 
 #include "core/async/tasks.h"
+#include "input_support.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/thumbnail_loader.h"
+#include "shell/theme.h"
 #include "shell_test_support.h"
 
 #include <QContextMenuEvent>
@@ -161,6 +163,27 @@ TEST_F(PhotosGridTest, TapAndRightClickReportTheTilePosition) {
   QTest::mouseClick(grid->tileFor(2), Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_EQ(taps, (QList<int>{1, 2}));
   EXPECT_EQ(presses, QList<int>{2});
+}
+
+// From the keyboard: Tab reaches each tile in order, a ring marks it, Enter
+// or Space taps it.
+TEST_F(PhotosGridTest, TilesAreReachedWithTabMarkedAndTappedWithEnterOrSpace) {
+  std::unique_ptr<PhotosGrid> grid(makeGrid());
+  grid->resize(600, 400);
+  activeWindowOf(grid.get());
+  QList<int> taps;
+  grid->setOnTap([&](int i) { taps << i; });
+  grid->setPhotos({{kA, 1}, {kB, 2}, {kC, 3}});
+  processEvents();
+  grid->tileFor(1)->setFocus(Qt::TabFocusReason);
+  pressOnWindow(grid.get(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), grid->tileFor(2));
+  const QImage marked = grid->tileFor(2)->grab().toImage();
+  EXPECT_EQ(marked.pixelColor(marked.width() / 2, 1).name(), colors().primary.name());
+  pressOnWindow(grid.get(), Qt::Key_Return);
+  pressOnWindow(grid.get(), Qt::Key_Tab);
+  pressOnWindow(grid.get(), Qt::Key_Space);
+  EXPECT_EQ(taps, (QList<int>{1, 2}));
 }
 
 TEST_F(PhotosGridTest, WithoutPhotosTheGridShowsItsEmptyControlOrTakesNoSpace) {

@@ -8,12 +8,14 @@
 #include "core/barcodes/live_barcode_scanner.h"
 #include "core/logging/crash_logger.h"
 #include "fake_camera.h"
+#include "input_support.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/screens/coil_entry_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "modules/steel_coil/v2/widgets/inline_barcode_scanner.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "shell/desktop_input.h"
 #include "shell/kit_dialog.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,45 @@ TEST_F(CoilEntryScreenTest, Screenshots) {
     nav().pop();
     processEvents();
   }
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+using namespace tw::coil;
+
+// From the keyboard: a typed barcode and Enter make the coil, Tab reaches
+// "Save & Scan Next" (its "&" shown as it is), Enter saves, and the typing
+// goes to the empty barcode field again for the next coil.
+TEST_F(CoilEntryScreenTest, AfterSaveAndScanNextTheTypingGoesToTheBarcodeFieldAgain) {
+  openEntry();
+  QWindow* window = activeWindowOf(shell.get());
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  auto* next = find<QPushButton>("saveAndScanNextButton");
+  EXPECT_EQ(shownText(*next), QStringLiteral("Save & Scan Next"));
+  EXPECT_EQ(shownText(*find<QPushButton>("saveAndExitButton")), QStringLiteral("Save & Exit"));
+  barcode->setFocus();
+  for (const QString& code : {QStringLiteral("SC-1"), QStringLiteral("SC-2")}) {
+    SCOPED_TRACE(code.toStdString());
+    ASSERT_EQ(QApplication::focusWidget(), barcode);
+    for (const QChar c : code) QTest::keyClick(window, c.toLatin1());
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+    for (int i = 0; i < 40 && QApplication::focusWidget() != next; ++i) QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), next);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return noticeText() == QStringLiteral("Saved. Ready for next coil."); }));
+    EXPECT_TRUE(barcode->text().isEmpty());
+    EXPECT_FALSE(barcode->isReadOnly());
+  }
+  ASSERT_EQ(QApplication::focusWidget(), barcode);
+  QStringList saved;
+  for (const auto& [coil, photos] : coils.listCoilsForJob(job.id)) saved << coil.barcode.value_or(QString());
+  saved.sort();
+  EXPECT_EQ(saved, (QStringList{QStringLiteral("SC-1"), QStringLiteral("SC-2")}));
 }
 
 }  // namespace

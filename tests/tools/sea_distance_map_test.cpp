@@ -2,6 +2,7 @@
 // routes found on the shipped route graph, read back pixel by pixel.
 
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
+#include "input_support.h"
 #include "log_capture.h"
 #include "shell/theme.h"
 #include "test_env.h"
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -253,6 +255,50 @@ TEST_F(SeaDistanceMapTest, DragPansDoubleClickZoomsAndTheWheelGoesToThePage) {
   EXPECT_FALSE(wheel.isAccepted());  // an ignored wheel event goes on to the page
   EXPECT_EQ(map->camera().centre(), centre);
   EXPECT_EQ(map->camera().zoom(), zoomBefore);
+}
+
+// From the keyboard, the map focused: "+" and "-" zoom as the buttons do,
+// the arrows look further that way, "0" and Home frame the route again; a
+// ring marks the focus.
+TEST_F(SeaDistanceMapTest, KeysZoomPanAndFrameTheFocusedMap) {
+  QWidget page;
+  auto* map = new SeaDistanceMap(*outline_, routeOf(kRotterdamPort, kSingaporePort), 480, &page);
+  map->resize(800, 480);
+  render(*map);
+  EXPECT_EQ(map->focusPolicy(), Qt::StrongFocus);
+  const GeoPoint framed = map->camera().centre();
+  const double zoom = map->camera().zoom();
+  QTest::keyClick(map, Qt::Key_Plus, Qt::ShiftModifier);
+  EXPECT_NEAR(map->camera().zoom(), zoom + std::log2(SeaDistanceMap::kZoomStep), 1e-9);
+  QTest::keyClick(map, Qt::Key_Minus);
+  QTest::keyClick(map, Qt::Key_Minus);
+  EXPECT_NEAR(map->camera().zoom(), zoom - std::log2(SeaDistanceMap::kZoomStep), 1e-9);
+  QTest::keyClick(map, Qt::Key_Equal);
+  EXPECT_NEAR(map->camera().zoom(), zoom, 1e-9);
+
+  // Right looks east: the point at the centre moves left by an eighth of the width.
+  QTest::keyClick(map, Qt::Key_Right);
+  EXPECT_NEAR(map->camera().project(framed).x(), 400 - 800 * SeaDistanceMap::kKeyPanStep, 1e-6);
+  QTest::keyClick(map, Qt::Key_Down);
+  EXPECT_NEAR(map->camera().project(framed).y(), 240 - 480 * SeaDistanceMap::kKeyPanStep, 1e-6);
+  QTest::keyClick(map, Qt::Key_Left);
+  QTest::keyClick(map, Qt::Key_Up);
+  EXPECT_NEAR(map->camera().project(framed).x(), 400, 1e-6);
+  EXPECT_NEAR(map->camera().project(framed).y(), 240, 1e-6);
+
+  for (const Qt::Key fit : {Qt::Key_0, Qt::Key_Home}) {
+    QTest::keyClick(map, Qt::Key_Right);
+    QTest::keyClick(map, Qt::Key_Plus, Qt::ShiftModifier);
+    QTest::keyClick(map, fit);
+    EXPECT_NEAR(map->camera().zoom(), zoom, 1e-9);
+    EXPECT_NEAR(map->camera().project(framed).x(), 400, 1e-6);
+  }
+
+  test::activeWindowOf(&page);
+  map->setFocus();
+  ASSERT_TRUE(map->hasFocus());
+  const QImage focused = map->grab().toImage();
+  EXPECT_EQ(focused.pixelColor(400, 1).name(), colors().primary.name());
 }
 
 TEST_F(SeaDistanceMapTest, AnUnreadableOutlineLeavesSeaAndRoute) {

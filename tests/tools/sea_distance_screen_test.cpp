@@ -134,6 +134,43 @@ TEST_F(SeaDistanceScreenTest, ThePortSheetSearchesFromTwoCharactersUpToSixtyPort
   EXPECT_EQ(fieldText("fromPortWidget"), "Rotterdam (NLRTM)");
 }
 
+// The port list from the keyboard: Down from the search field into the
+// list, Up and Down along it (Up from the first row back to the field),
+// Enter picks the row, Escape closes the sheet.
+TEST_F(SeaDistanceScreenTest, APortIsChosenFromTheListWithTheArrowKeysAndEnter) {
+  openScreen();
+  PortSearchSheet* sheet = openSheet("fromPortWidget");
+  ASSERT_TRUE(sheet);
+  QTest::keyClicks(sheet->searchEdit(), "po");
+  const QList<QWidget*> rows = sheet->rows();
+  ASSERT_GE(rows.size(), 3);
+  QTest::keyClick(sheet->searchEdit(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), rows[0]);
+  QTest::keyClick(rows[0], Qt::Key_Down);
+  QTest::keyClick(rows[1], Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), rows[2]);
+  QTest::keyClick(rows[2], Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+  QTest::keyClick(rows[1], Qt::Key_Up);
+  QTest::keyClick(rows[0], Qt::Key_Up);
+  EXPECT_EQ(QApplication::focusWidget(), sheet->searchEdit());
+  QTest::keyClick(sheet->searchEdit(), Qt::Key_Down);
+  QTest::keyClick(rows[0], Qt::Key_Down);
+  const QString chosen = findIn<QLabel>(rows[1], "portNameLabel")->text();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_TRUE(fieldText("fromPortWidget").startsWith(chosen + QStringLiteral(" (")));
+
+  sheet = openSheet("toPortWidget");
+  ASSERT_TRUE(sheet);
+  QTest::keyClicks(sheet->searchEdit(), "rott");
+  QTest::keyClick(sheet->searchEdit(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  EXPECT_EQ(fieldText("toPortWidget"), "Search port...");
+}
+
 TEST_F(SeaDistanceScreenTest, AlternativeChipsSwitchBadgeAndMapAndTheViaPortClears) {
   SeaDistanceScreen* screen = openScreen();
   EXPECT_EQ(resultText("messageLabel"), "Choose a From and a To port to estimate the sea distance.");

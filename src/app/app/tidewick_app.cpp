@@ -1,7 +1,10 @@
 #include "app/tidewick_app.h"
 
 #include "app/app_routes.h"
+#include "core/async/tasks.h"
 #include "shared/constants/app_keys.h"
+#include "shell/back_guard.h"
+#include "shell/desktop_input.h"
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -46,6 +49,7 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
   connect(navigator_, &Navigator::routePushed, this, &TidewickApp::updateScrim);
   connect(navigator_, &Navigator::routeClosed, this, &TidewickApp::updateScrim);
 
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) installDesktopInput(*app);
   navigator_->pushNamed(options.initialRoute);
   qApp->installEventFilter(this);
 }
@@ -63,45 +67,55 @@ TidewickApp* TidewickApp::attach(QMainWindow* window, TidewickAppOptions options
   return app;
 }
 
-bool TidewickApp::popTopPage() {
+bool TidewickApp::goBack() {
   if (!navigator_) return false;
   Route* top = navigator_->currentRoute();
-  if (!top || !top->isPage() || top->isFirst()) return false;
-  top->close();
+  if (!top || !top->isPage() || top->isFirst() || !top->widget()) return false;
+  if (BackGuard* guard = BackGuard::of(top->widget())) {
+    runAndForget(guard->requestBack());
+  } else {
+    top->close();
+  }
   return true;
 }
 
-void TidewickApp::keyPressEvent(QKeyEvent* event) {
-  if (isBackKey(*event)) {
-    popTopPage();
-    event->accept();
-    return;
+bool TidewickApp::ownsInput(const QWidget* target) const {
+  if (!target) return false;
+  if (target == window() || target == this) {
+    // Keys reach the window itself when no widget of it has the focus, or
+    // when the focused one and its parents let them pass.
+    const QWidget* focused = QApplication::focusWidget();
+    return !focused || focused->window() != window() || focused == window() || focused == this ||
+           stack_->isAncestorOf(focused) || notices_->isAncestorOf(focused);
   }
-  QWidget::keyPressEvent(event);
-}
-
-void TidewickApp::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::BackButton) {
-    popTopPage();
-    event->accept();
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
+  return stack_->isAncestorOf(target) || notices_->isAncestorOf(target);
 }
 
 bool TidewickApp::eventFilter(QObject* watched, QEvent* event) {
-  // Alt+Left reaches the page before any field can take it as a cursor key:
-  // the page answers it as it answers Escape (through its guard, if any).
-  if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    auto* target = qobject_cast<QWidget*>(watched);
-    const Route* top = navigator_ ? navigator_->currentRoute() : nullptr;
-    if (key->key() == Qt::Key_Left && isBackKey(*key) && target && isAncestorOf(target) && top && top->isPage() &&
-        top->widget()) {
-      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-      QCoreApplication::sendEvent(top->widget(), &escape);
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!isBackKey(*key)) break;
+      auto* target = qobject_cast<QWidget*>(watched);
+      if (!target || target->window() != window() || !ownsInput(target)) break;
+      // Alt+Left is the page's before any field can take it as a cursor key;
+      // Escape only once it has passed every widget up to the window.
+      if (key->key() == Qt::Key_Escape && target != window()) break;
+      if (!goBack()) break;
+      key->accept();
       return true;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::BackButton) break;
+      auto* target = qobject_cast<QWidget*>(watched);
+      if (!target || target->window() != window() || !ownsInput(target)) break;
+      if (event->type() == QEvent::MouseButtonRelease) goBack();
+      mouse->accept();
+      return true;
+    }
+    default: break;
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -41,19 +41,22 @@ class TidewickApp : public QWidget {
   Navigator& navigator() const { return *navigator_; }
   NoticeArea& notices() const { return *notices_; }
 
-  // Closes the top page unless it is the first one (the hub). False when
-  // nothing was closed.
-  bool popTopPage();
+  // The window's back action: the page on top runs its guard (BackGuard,
+  // LeaveGuard) or closes; the first page (the hub), a dialog or a sheet on
+  // top stay. False when there was no page to go back from.
+  bool goBack();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  // Escape, Alt+Left and the mouse's Back button that no page used pop the
-  // top page (a page with unsaved edits answers them through its guard).
-  void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // Escape that nothing on the window used, Alt+Left and the mouse's Back
+  // button anywhere on the window are the back action, wherever the focus is
+  // (also nowhere, after a dialog of the system closed).
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Whether input to target is the shell's: the window itself, or the pages
+  // and notices (not a page laid over the window without the navigator).
+  bool ownsInput(const QWidget* target) const;
   void updateScrim();
 
   QStackedWidget* stack_;

@@ -1,12 +1,9 @@
 #include "shell/back_guard.h"
 
 #include "core/async/tasks.h"
-#include "shell/leave_guard.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QToolButton>
 
@@ -19,20 +16,12 @@ BackGuard::BackGuard(QWidget* screen, ScreenFrame* frame, Handler handler)
     disconnect(frame->backButton(), &QToolButton::clicked, nullptr, nullptr);
     connect(frame->backButton(), &QToolButton::clicked, this, [this]() { runAndForget(requestBack()); });
   }
-  screen->installEventFilter(this);
 }
 
-bool BackGuard::eventFilter(QObject* watched, QEvent* event) {
-  // Keys and buttons reach the screen only when no field used them.
-  const bool backKey = event->type() == QEvent::KeyPress && isBackKey(*static_cast<QKeyEvent*>(event));
-  const bool mouseBack =
-      event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::BackButton;
-  if (watched == screen_ && (backKey || mouseBack)) {
-    runAndForget(requestBack());
-    event->accept();
-    return true;
-  }
-  return QObject::eventFilter(watched, event);
+BackGuard* BackGuard::of(const QWidget* page) {
+  if (!page) return nullptr;
+  if (auto* own = page->findChild<BackGuard*>(QString(), Qt::FindDirectChildrenOnly)) return own;
+  return page->findChild<BackGuard*>();
 }
 
 QCoro::Task<> BackGuard::requestBack() {

@@ -1,8 +1,10 @@
 #pragma once
 // A page that finishes some work before it closes on a back action. The title
-// bar's back button, Escape or Alt+Left (that no field used) and the mouse's
+// bar's back button, Escape (that no field used), Alt+Left and the mouse's
 // Back button all run the page's handler; the page closes when the handler
 // answers true and the page is still open, and stays when it answers false.
+// The keys and the mouse button are the window's: the shell (TidewickApp)
+// hands them to the guard of the page on top, wherever the focus is.
 //
 //   // the controller writes its staged edits first; a failed write keeps the page
 //   new BackGuard(this, frame_, [this]() { return controller_->leave(); });  // QCoro::Task<bool>
@@ -29,17 +31,18 @@ class BackGuard : public QObject {
   // Answers one back action: true closes the page.
   using Handler = std::function<QCoro::Task<bool>()>;
 
-  // Watches screen (its keys and mouse buttons) and takes over frame's back
-  // button; frame may be null for a page without one.
+  // Guards screen (the page's widget, or a widget on it) and takes over
+  // frame's back button; frame may be null for a page without one.
   BackGuard(QWidget* screen, ScreenFrame* frame, Handler handler);
+
+  // The guard of a page: one made for the page's widget or for a widget on
+  // it; null for an unguarded page.
+  static BackGuard* of(const QWidget* page);
 
   // Runs the handler (unless it is running already) and closes the screen's
   // route on true. The first page of the navigator never closes.
   QCoro::Task<> requestBack();
   bool isRunning() const { return running_; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* screen_;

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -39,6 +40,13 @@ void KitDialog::reject() {
 
 void KitDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
+  // Enter in a field presses the button the dialog made its default, if it
+  // made one; no other button becomes the default by itself (Qt would take
+  // the first button after the focus, "Cancel" as likely as not). Enter on a
+  // focused button presses that button (shell/desktop_input.h).
+  for (QPushButton* button : findChildren<QPushButton*>()) {
+    if (!button->isDefault()) button->setAutoDefault(false);
+  }
   placeOnHost();
 }
 

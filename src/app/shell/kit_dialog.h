@@ -4,7 +4,9 @@
 //  - BottomSheet: a dialog anchored to the bottom of the window, at most
 //    640 px wide.
 // Closing either without an answer (Esc, dismissing) ends the route without a
-// result; finishWith(value) ends it with value.
+// result; finishWith(value) ends it with value. Enter in a field presses the
+// dialog's default button (QPushButton::setDefault) when it has one, and
+// nothing else; Enter on a focused button presses that button.
 //
 //   auto* sheet = new BottomSheet;
 //   ... add widgets to sheet->body() ...

@@ -1,6 +1,6 @@
 #pragma once
 // One way out of a form with unsaved edits: the title bar's back button,
-// Escape or Alt+Left (that no field used) and the mouse's Back button all ask
+// Escape (that no field used), Alt+Left and the mouse's Back button all ask
 // the same question first, and leave at once when there is nothing to lose.
 // Pages without a guard are left the same way by the shell itself. Built on
 // BackGuard (shell/back_guard.h), whose handler here is the question.
@@ -29,8 +29,8 @@ bool isBackKey(const QKeyEvent& event);
 class LeaveGuard : public QObject {
   Q_OBJECT
  public:
-  // Watches screen (its keys and mouse buttons) and takes over frame's back
-  // button. hasUnsavedEdits is asked at every attempt to leave.
+  // Guards screen and takes over frame's back button. hasUnsavedEdits is
+  // asked at every attempt to leave.
   LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
 
   // Closes the screen's route at once without unsaved edits, else only after

@@ -4,7 +4,9 @@
 #include "shared/constants/app_keys.h"
 #include "shell/route_events.h"
 #include "shell/route_observer.h"
+#include "shell/tab_order.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStackedWidget>
@@ -167,6 +169,7 @@ Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, Q
   route->widget_ = screen;
   screen->setProperty(kRouteProperty, QVariant::fromValue<QObject*>(route));
   stack_->addWidget(screen);
+  keepTabOrder(screen);
   route->active_ = true;
   routes_.append(route);
   showTopPage();
@@ -206,6 +209,7 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
     dialog->setParent(window, dialog->windowFlags() | Qt::Dialog);
   }
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+  keepTabOrder(dialog);
   QPointer<Route> guard(route);
   connect(dialog, &QDialog::finished, this, [this, guard, dialog]() {
     // The dialog closed itself: its answer is what it recorded, if anything.
@@ -255,6 +259,13 @@ bool Navigator::detach(Route* route, QVariant result) {
   routes_.removeAt(index);
   route->active_ = false;
   QWidget* widget = route->widget_;
+  // A page that goes with the focus hands it back to the page it uncovers.
+  const QWidget* focused = QApplication::focusWidget();
+  const bool returnFocus =
+      route->kind_ == RouteKind::Page && widget && focused && (focused == widget || widget->isAncestorOf(focused));
+  // Taken before Qt moves the focus off the page that goes.
+  const Route* uncovered = returnFocus ? currentPage() : nullptr;
+  const QPointer<QWidget> resume = uncovered && uncovered->widget_ ? uncovered->widget_->focusWidget() : nullptr;
   if (route->kind_ == RouteKind::Page) {
     if (widget && stack_) stack_->removeWidget(widget);
     showTopPage();
@@ -267,6 +278,7 @@ bool Navigator::detach(Route* route, QVariant result) {
     widget->hide();
     widget->deleteLater();
   }
+  if (returnFocus) focusTopPage(resume);
   route->widget_ = nullptr;
   route->outcome_->complete(result);
   Q_EMIT route->closed(result);
@@ -278,6 +290,17 @@ bool Navigator::detach(Route* route, QVariant result) {
 void Navigator::showTopPage() {
   if (!stack_) return;
   if (Route* page = currentPage(); page && page->widget_) stack_->setCurrentWidget(page->widget_);
+}
+
+void Navigator::focusTopPage(QWidget* last) {
+  const Route* page = currentPage();
+  QWidget* screen = page ? page->widget_.data() : nullptr;
+  if (!screen) return;
+  if (last && last != screen && screen->isAncestorOf(last) && last->isVisibleTo(screen) && last->isEnabled()) {
+    last->setFocus(Qt::OtherFocusReason);
+  } else if (!screen->isAncestorOf(QApplication::focusWidget())) {
+    screen->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void Navigator::notifyTop(Route* popped) {

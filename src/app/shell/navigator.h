@@ -150,6 +150,9 @@ class Navigator : public QObject {
   bool detach(Route* route, QVariant result);
   void closeRoute(Route* route, QVariant result);
   void showTopPage();
+  // Gives the focus back to the top page: to last, its control that had the
+  // focus when it was covered, while that is still there; else to the page.
+  void focusTopPage(QWidget* last);
   void notifyTop(Route* popped);
   void reportUnknown(const QString& name) const;
 

@@ -1,10 +1,17 @@
 #include "shell/pressable_row.h"
 
+#include "shell/theme.h"
+
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
 
 namespace tw {
+
+PressableRow::PressableRow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void PressableRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
@@ -24,7 +31,10 @@ void PressableRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PressableRow::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      modifiers == Qt::NoModifier && !event->isAutoRepeat()) {
+    event->accept();
     Q_EMIT clicked();
     return;
   }
@@ -41,6 +51,16 @@ void PressableRow::leaveEvent(QEvent* event) {
   hovered_ = false;
   update();
   QWidget::leaveEvent(event);
+}
+
+void PressableRow::paintEvent(QPaintEvent*) {
+  if (!hasFocus() || !isEnabled()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colors().primary, 2));
+  const double radius = std::max(0, focusRingRadius_ - 1);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
 }
 
 }  // namespace tw

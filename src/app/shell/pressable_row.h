@@ -1,7 +1,10 @@
 #pragma once
-// A row that acts as one button: a left click released inside it, or Enter,
-// Return or Space while it has focus, emits clicked(). It tracks the pointer
-// hovering it; subclasses draw their own hover and focus shade in paintEvent.
+// A row or card that acts as one button: a left click released inside it, or
+// Enter, Return or Space while it has the focus, emits clicked(). It takes the
+// focus from Tab and from a click (Qt::StrongFocus) and tracks the pointer
+// hovering it. Unless a subclass draws its own shade in paintEvent, it draws
+// the kit's focus mark: a ring in the primary colour along its rounded edge
+// (setFocusRingRadius for the edge's radius).
 
 #include <QWidget>
 
@@ -10,7 +13,10 @@ namespace tw {
 class PressableRow : public QWidget {
   Q_OBJECT
  public:
-  explicit PressableRow(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit PressableRow(QWidget* parent = nullptr);
+
+  // The corner radius of the focus ring (12 unless set).
+  void setFocusRingRadius(int radius) { focusRingRadius_ = radius; }
 
  Q_SIGNALS:
   void clicked();
@@ -23,9 +29,11 @@ class PressableRow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool hovered_ = false;
+  int focusRingRadius_ = 12;
 };
 
 }  // namespace tw

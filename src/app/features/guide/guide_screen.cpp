@@ -1,6 +1,7 @@
 #include "features/guide/guide_screen.h"
 
 #include "shell/icons.h"
+#include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
@@ -37,12 +38,15 @@ GuideSectionTile::GuideSectionTile(const GuideSection& section, bool expanded, Q
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
 
-  header_ = new QWidget(this);
+  // The header is the entry's control: a click, Enter or Space opens or
+  // closes it, and the focus ring marks it.
+  auto* header = new PressableRow(this);
+  header->setFocusRingRadius(8);
+  connect(header, &PressableRow::clicked, this, &GuideSectionTile::toggle);
+  header_ = header;
   header_->setObjectName(QStringLiteral("sectionHeaderWidget"));
   header_->setCursor(Qt::PointingHandCursor);
-  header_->setFocusPolicy(Qt::StrongFocus);
   header_->setMinimumHeight(56);
-  header_->installEventFilter(this);
   auto* headerRow = new QHBoxLayout(header_);
   headerRow->setContentsMargins(16, 8, 12, 8);
   headerRow->setSpacing(12);
@@ -115,25 +119,6 @@ void GuideSectionTile::setExpanded(bool expanded) {
                                     colors().onSurfaceVariant));
 }
 
-bool GuideSectionTile::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == header_) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() == Qt::LeftButton && header_->rect().contains(mouse->position().toPoint())) toggle();
-      return true;
-    }
-    if (event->type() == QEvent::MouseButtonPress) return true;  // the header is a control
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        toggle();
-        return true;
-      }
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), guide_(std::move(guide)) {
   setObjectName(QStringLiteral("guideScreen"));
   frame_ = ScreenFrame::fill(this, guide_.title);
@@ -196,6 +181,13 @@ QList<GuideSectionTile*> GuideScreen::tiles() const {
     if (auto* tile = qobject_cast<GuideSectionTile*>(list_->itemAt(i)->widget())) out << tile;
   }
   return out;
+}
+
+void GuideScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  search_->setFocus(Qt::OtherFocusReason);
 }
 
 void GuideScreen::mousePressEvent(QMouseEvent* event) {

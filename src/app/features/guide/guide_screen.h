@@ -33,9 +33,6 @@ class GuideSectionTile : public QWidget {
   QWidget* header() const { return header_; }
   QWidget* details() const { return details_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   QString title_;
   QWidget* header_;
@@ -57,6 +54,8 @@ class GuideScreen : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // The search field takes the focus when the guide opens.
+  void showEvent(QShowEvent* event) override;
 
  private:
   void render();
@@ -68,6 +67,7 @@ class GuideScreen : public QWidget {
   QScrollArea* scroll_;
   QVBoxLayout* list_;
   QLabel* noMatches_;
+  bool shown_ = false;
   // Entries by section title and whether a search was active when they were
   // made: starting or ending a search makes every entry anew.
   QHash<QString, QPointer<GuideSectionTile>> tiles_;

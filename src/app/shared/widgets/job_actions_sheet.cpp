@@ -21,8 +21,10 @@ QPushButton* sheetEntry(const QString& iconName, const QString& text, const QStr
   button->setCursor(Qt::PointingHandCursor);
   button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 14px 24px; border: none; "
                                        "background: transparent; color: %1; font-size: 11pt; }"
-                                       "QPushButton:hover { background: rgba(0, 0, 0, 18); }")
-                            .arg(color.name()));
+                                       "QPushButton:hover { background: rgba(0, 0, 0, 18); }"
+                                       "QPushButton:focus { background: rgba(0, 0, 0, 31); border: 2px solid %2; "
+                                       "padding: 12px 22px; }")
+                            .arg(color.name(), colors().primary.name()));
   return button;
 }
 
@@ -33,9 +35,10 @@ QPushButton* sheetEntryWithSubtitle(const QString& iconName, const QString& text
   button->setObjectName(objectName);
   button->setCursor(Qt::PointingHandCursor);
   button->setAccessibleName(text);
-  button->setStyleSheet(
-      QStringLiteral("QPushButton { border: none; background: transparent; }"
-                     "QPushButton:hover { background: rgba(0, 0, 0, 18); }"));
+  button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
+                                       "QPushButton:hover { background: rgba(0, 0, 0, 18); }"
+                                       "QPushButton:focus { background: rgba(0, 0, 0, 31); border: 2px solid %1; }")
+                            .arg(colors().primary.name()));
   auto* row = new QHBoxLayout(button);
   row->setContentsMargins(24, 10, 24, 10);
   row->setSpacing(12);

@@ -8,6 +8,7 @@
 #include "shell/square_grid_layout.h"
 #include "shell/theme.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,9 @@ PhotoTile::PhotoTile(qint64 photoId, QWidget* parent) : QWidget(parent), photoId
   setObjectName(QStringLiteral("photoTile"));
   setProperty("photoId", photoId);
   setCursor(Qt::PointingHandCursor);
+  // A tile is a control: Tab reaches it, Enter or Space taps it, the Menu key
+  // long-presses it.
+  setFocusPolicy(Qt::StrongFocus);
   LongPress::attach(this, [this](QPoint) { Q_EMIT longPressed(position_); });
 }
 
@@ -58,13 +62,31 @@ void PhotoTile::paintEvent(QPaintEvent*) {
     const QRect target((width() - covered.width()) / 2, (height() - covered.height()) / 2, covered.width(),
                        covered.height());
     painter.drawImage(target, image_);
+  } else {
+    painter.fillRect(rect(), colors().surfaceContainerHighest);
+    const int side = std::clamp(std::min(width(), height()) / 4, 20, 40);
+    const QString icon = state_ == State::Broken ? QStringLiteral("broken_image") : QStringLiteral("image");
+    const QPixmap pm = Icons::pixmap(icon, side, colors().onSurfaceVariant, devicePixelRatioF());
+    painter.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side), pm);
+  }
+  if (hasFocus()) {
+    // The keyboard's mark: a ring in the primary colour along the edge.
+    painter.setClipping(false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors().primary, 3));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 7, 7);
+  }
+}
+
+void PhotoTile::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    Q_EMIT tapped(position_);
     return;
   }
-  painter.fillRect(rect(), colors().surfaceContainerHighest);
-  const int side = std::clamp(std::min(width(), height()) / 4, 20, 40);
-  const QString icon = state_ == State::Broken ? QStringLiteral("broken_image") : QStringLiteral("image");
-  const QPixmap pm = Icons::pixmap(icon, side, colors().onSurfaceVariant, devicePixelRatioF());
-  painter.drawPixmap(QRect((width() - side) / 2, (height() - side) / 2, side, side), pm);
+  QWidget::keyPressEvent(event);
 }
 
 void PhotoTile::mousePressEvent(QMouseEvent* event) {

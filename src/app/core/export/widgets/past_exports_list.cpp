@@ -14,9 +14,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -74,6 +76,7 @@ PastExportRow::PastExportRow(PastExportRecord record, QWidget* parent) : QFrame(
   setObjectName(QStringLiteral("pastExportRow"));
   setProperty("identity", identity());
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground, true);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(16, 6, 16, 6);
@@ -112,6 +115,27 @@ void PastExportRow::mouseReleaseEvent(QMouseEvent* event) {
   pressed_ = false;
   QFrame::mouseReleaseEvent(event);
   if (tap) Q_EMIT tapped();
+}
+
+void PastExportRow::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    Q_EMIT tapped();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void PastExportRow::paintEvent(QPaintEvent* event) {
+  QFrame::paintEvent(event);
+  if (!hasFocus()) return;
+  // The keyboard's mark: a ring in the primary colour.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(colors().primary, 2));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
 }
 
 bool PastExportRow::eventFilter(QObject* watched, QEvent* event) {

@@ -93,7 +93,6 @@ StowCapacityDialog::StowCapacityDialog(long long holdNo, const QString& unitLabe
   layout->addWidget(field_);
   QPushButton* save = addButtons(this, layout);
   connect(save, &QPushButton::clicked, this, [this]() { finishWith(field_->text()); });
-  connect(field_, &QLineEdit::returnPressed, save, &QPushButton::click);
 }
 
 void StowCapacityDialog::showEvent(QShowEvent* event) {
@@ -148,8 +147,6 @@ StowGradeDialog::StowGradeDialog(const QString& sfUnitLabel, std::uint32_t colou
 
   QPushButton* save = addButtons(this, layout);
   connect(save, &QPushButton::clicked, this, &StowGradeDialog::save);
-  connect(name_, &QLineEdit::returnPressed, save, &QPushButton::click);
-  connect(sf_, &QLineEdit::returnPressed, save, &QPushButton::click);
 }
 
 void StowGradeDialog::showEvent(QShowEvent* event) {

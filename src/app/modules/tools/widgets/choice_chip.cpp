@@ -33,8 +33,7 @@ class SidewaysWheel : public QObject {
 
 }  // namespace
 
-ChoiceChip::ChoiceChip(const QString& text, const QString& objectName, QWidget* parent)
-    : QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent) {
+ChoiceChip::ChoiceChip(const QString& text, const QString& objectName, QWidget* parent) : QPushButton(text, parent) {
   setObjectName(objectName);
   setCheckable(true);
   setCursor(Qt::PointingHandCursor);

@@ -74,7 +74,12 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
 
   connect(controller_, &CoilEntryController::changed, this, &CoilEntryScreen::render);
   connectCoilEntryRequests(this, controller_, routes::kCoilEntryBarcode);
-  connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::scrollToTop);
+  connect(controller_, &CoilEntryController::scrollToTopRequested, this, [this]() {
+    // Ready for the next coil: back at the top, with the typing going to the
+    // barcode field (a scanner types there too).
+    scrollToTop();
+    barcode_->setFocus(Qt::OtherFocusReason);
+  });
 
   hideNotice(this);
   controller_->load();

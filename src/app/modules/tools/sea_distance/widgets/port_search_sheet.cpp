@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -69,6 +70,7 @@ PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomShe
   search_->setPlaceholderText(QStringLiteral("Port name, code or country"));
   search_->addAction(Icons::icon(QStringLiteral("search"), colors().onSurfaceVariant), QLineEdit::LeadingPosition);
   connect(search_, &QLineEdit::textChanged, this, &PortSearchSheet::search);
+  search_->installEventFilter(this);
   body->addWidget(search_);
 
   stack_ = new QStackedWidget;
@@ -82,6 +84,7 @@ PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomShe
   stack_->addWidget(hintPage);
 
   auto* scroll = new QScrollArea;
+  list_ = scroll;
   scroll->setObjectName(QStringLiteral("portListScrollArea"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
@@ -112,6 +115,39 @@ void PortSearchSheet::choose(int row) {
   finishWith(QVariant::fromValue(matches_[row]));
 }
 
+void PortSearchSheet::focusRow(int row) {
+  const QList<QWidget*> list = rows();
+  if (row < 0 || row >= list.size()) return;
+  list[row]->setFocus(Qt::TabFocusReason);
+  list_->ensureWidgetVisible(list[row], 0, 0);
+}
+
+bool PortSearchSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool down = key->key() == Qt::Key_Down;
+    if ((down || key->key() == Qt::Key_Up) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (watched == search_) {
+        if (!down || rows().isEmpty()) return false;
+        focusRow(0);
+        return true;
+      }
+      const int index = static_cast<int>(rows().indexOf(static_cast<QWidget*>(watched)));
+      if (index >= 0) {
+        if (down) {
+          focusRow(index + 1);
+        } else if (index == 0) {
+          search_->setFocus(Qt::BacktabFocusReason);
+        } else {
+          focusRow(index - 1);
+        }
+        return true;
+      }
+    }
+  }
+  return BottomSheet::eventFilter(watched, event);
+}
+
 void PortSearchSheet::search(const QString& query) {
   while (rowsLayout_->count() > 1) {
     QLayoutItem* item = rowsLayout_->takeAt(0);
@@ -133,6 +169,7 @@ void PortSearchSheet::search(const QString& query) {
   for (int i = 0; i < matches_.size(); ++i) {
     auto* row = new PortRow(matches_[i]);
     connect(row, &PressableRow::clicked, this, [this, i]() { choose(i); });
+    row->installEventFilter(this);
     rowsLayout_->insertWidget(i, row);
   }
   stack_->setCurrentIndex(1);

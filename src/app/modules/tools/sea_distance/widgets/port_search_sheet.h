@@ -1,7 +1,9 @@
 #pragma once
 // The sea distance tool's port picker: a bottom sheet with a search field
 // (focused at once) over the matching ports, name over "CODE - Country";
-// a tap picks the port and closes the sheet.
+// a tap picks the port and closes the sheet. From the keyboard: Down from the
+// field goes into the list, Up and Down move along it (Up from the first row
+// back to the field), Enter or Space picks the row, Escape closes the sheet.
 
 #include "shared/ports/port.h"
 #include "shell/kit_dialog.h"
@@ -14,6 +16,7 @@
 
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -42,15 +45,18 @@ class PortSearchSheet : public BottomSheet {
  protected:
   void placeOnHost() override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void search(const QString& query);
+  void focusRow(int row);
 
   QList<Port> ports_;
   QList<Port> matches_;
   QLineEdit* search_ = nullptr;
   QLabel* hint_ = nullptr;
   QStackedWidget* stack_ = nullptr;
+  QScrollArea* list_ = nullptr;
   QVBoxLayout* rowsLayout_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "shell/theme.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -87,9 +88,11 @@ SeaDistanceMap::SeaDistanceMap(const Json& worldOutline, std::vector<RouteCoord>
     b->setCursor(Qt::ArrowCursor);
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"
                                     "QToolButton:hover { background: %3; }"
-                                    "QToolButton:pressed { background: %4; }")
+                                    "QToolButton:pressed { background: %4; }"
+                                    "QToolButton:focus { border: 2px solid %5; }")
                          .arg(colors().surface.name(), colors().outlineVariant.name(),
-                              colors().surfaceContainerHigh.name(), colors().surfaceContainerHighest.name()));
+                              colors().surfaceContainerHigh.name(), colors().surfaceContainerHighest.name(),
+                              colors().primary.name()));
     return b;
   };
   zoomInButton_ = makeButton("zoomInButton", QStringLiteral("add"), tr("Zoom in"));
@@ -104,6 +107,7 @@ SeaDistanceMap::SeaDistanceMap(const Json& worldOutline, std::vector<RouteCoord>
   clock_.start();
 
   setCursor(Qt::OpenHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
   setMapHeight(height);
   rebuildRoute(std::move(route));
 }
@@ -274,6 +278,29 @@ void SeaDistanceMap::wheelEvent(QWheelEvent* event) {
   event->ignore();  // the page around the map scrolls
 }
 
+void SeaDistanceMap::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  if (modifiers != Qt::NoModifier) return QWidget::keyPressEvent(event);
+  const QPointF step(width() * kKeyPanStep, height() * kKeyPanStep);
+  switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: zoomIn(); break;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: zoomOut(); break;
+    case Qt::Key_0:
+    case Qt::Key_Home: fitRoute(); break;
+    // An arrow looks further that way: the map moves the other way.
+    case Qt::Key_Left: camera_.panBy({step.x(), 0}); break;
+    case Qt::Key_Right: camera_.panBy({-step.x(), 0}); break;
+    case Qt::Key_Up: camera_.panBy({0, step.y()}); break;
+    case Qt::Key_Down: camera_.panBy({0, -step.y()}); break;
+    default: return QWidget::keyPressEvent(event);
+  }
+  stopFling();
+  if (event->key() >= Qt::Key_Left && event->key() <= Qt::Key_Down) onCameraChanged();
+  event->accept();
+}
+
 bool SeaDistanceMap::event(QEvent* event) {
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -308,6 +335,13 @@ void SeaDistanceMap::paintEvent(QPaintEvent*) {
   paintLine(p);
   paintDots(p, view);
   paintLabels(p, view);
+  if (hasFocus()) {
+    // The keyboard's mark: a ring in the primary colour along the edge.
+    p.setClipping(false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colors().primary, 2));
+    p.drawRoundedRect(view.adjusted(1, 1, -1, -1), kCornerRadius - 1, kCornerRadius - 1);
+  }
 }
 
 void SeaDistanceMap::paintLand(QPainter& p, const QRectF& view) const {

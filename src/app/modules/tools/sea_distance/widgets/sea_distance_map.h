@@ -7,6 +7,9 @@
 //
 // Drag pans (with a short fling), a double click zooms in around the point and
 // a touchpad pinch zooms; the mouse wheel is left to the page around the map.
+// From the keyboard, with the map focused (Tab, or a click; a ring marks it):
+// "+" zooms in, "-" zooms out, the arrow keys pan, "0" or Home frames the
+// route again.
 
 #include "modules/tools/sea_distance/land_paths.h"
 #include "modules/tools/sea_distance/map_camera.h"
@@ -34,6 +37,7 @@ class SeaDistanceMap : public QWidget {
   static constexpr double kZoomStep = 1.4;  // the zoom buttons' factor
   static constexpr double kFitPadding = 24;
   static constexpr double kFitMaxZoom = 6;
+  static constexpr double kKeyPanStep = 0.125;  // of the view's width or height, per arrow key
 
   // The land and the country names are read from `worldOutline` here and
   // never again; an outline that cannot be read leaves a map of sea, ocean
@@ -80,6 +84,7 @@ class SeaDistanceMap : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   struct NameLabel {

@@ -1,0 +1,177 @@
+#include "shell/desktop_input.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace tw {
+namespace {
+
+// The text a button or buddy label was last given by this filter: a text that
+// differs from it was set anew and is escaped again.
+constexpr const char* kLiteralTextProperty = "twLiteralText";
+
+// Drop-downs, spin boxes (dates and times included) and sliders; not the
+// scroll bars, which are there to take the wheel.
+bool takesWheelOnlyWithFocus(const QObject* object) {
+  if (qobject_cast<const QScrollBar*>(object)) return false;
+  return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object) ||
+         qobject_cast<const QAbstractSlider*>(object);
+}
+
+bool holdsFocus(const QWidget* control) {
+  const QWidget* focused = QApplication::focusWidget();
+  return focused && (focused == control || control->isAncestorOf(focused));
+}
+
+// Hands the wheel to the nearest scrolling parent, which scrolls as if the
+// control were not there.
+void scrollParentInstead(QWidget* control, QWheelEvent* wheel) {
+  for (QWidget* w = control->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    if (!area) continue;
+    QWidget* viewport = area->viewport();
+    QWheelEvent handed(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
+                       wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                       wheel->source(), wheel->pointingDevice());
+    QCoreApplication::sendEvent(viewport, &handed);
+    return;
+  }
+}
+
+bool isEnterKey(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+}
+
+bool isPlainText(const QLabel& label) {
+  return label.textFormat() == Qt::PlainText ||
+         (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
+}
+
+// Escapes the text of a button or buddy label that was set since the last
+// look; the widget keeps the escaped text it was given.
+template <typename W>
+void keepAmpersandsLiteral(W* widget) {
+  const QString text = widget->text();
+  if (!text.contains(QLatin1Char('&'))) return;
+  if (widget->property(kLiteralTextProperty).toString() == text) return;
+  const QString literal = withLiteralAmpersands(text);
+  widget->setProperty(kLiteralTextProperty, literal);
+  widget->setText(literal);
+}
+
+class DesktopInput final : public QObject {
+ public:
+  explicit DesktopInput(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("desktopInput")); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Polish: polish(watched); break;
+      case QEvent::Paint:
+        // A text set after the widget was first shown is caught before it is
+        // drawn.
+        literalTexts(watched);
+        break;
+      case QEvent::Wheel:
+        if (takesWheelOnlyWithFocus(watched)) {
+          auto* control = static_cast<QWidget*>(watched);
+          if (!holdsFocus(control)) {
+            scrollParentInstead(control, static_cast<QWheelEvent*>(event));
+            event->accept();
+            return true;
+          }
+        }
+        break;
+      case QEvent::KeyPress:
+        if (pressFocusedButton(watched, static_cast<QKeyEvent*>(event))) return true;
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  static void polish(QObject* watched) {
+    if (takesWheelOnlyWithFocus(watched)) {
+      auto* control = static_cast<QWidget*>(watched);
+      if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
+    }
+    literalTexts(watched);
+  }
+
+  static void literalTexts(QObject* watched) {
+    if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+      keepAmpersandsLiteral(button);
+    } else if (auto* label = qobject_cast<QLabel*>(watched); label && label->buddy() && isPlainText(*label)) {
+      keepAmpersandsLiteral(label);
+    }
+  }
+
+  static bool pressFocusedButton(QObject* watched, QKeyEvent* key) {
+    if (!isEnterKey(*key) || key->isAutoRepeat()) return false;
+    if (!qobject_cast<QPushButton*>(watched) && !qobject_cast<QToolButton*>(watched)) return false;
+    auto* button = static_cast<QAbstractButton*>(watched);
+    if (!button->hasFocus() || !button->isEnabled() || !button->isVisible()) return false;
+    key->accept();
+    button->click();
+    return true;
+  }
+};
+
+QPointer<DesktopInput>& installed() {
+  static QPointer<DesktopInput> filter;
+  return filter;
+}
+
+}  // namespace
+
+void installDesktopInput(QApplication& app) {
+  if (installed()) return;
+  installed() = new DesktopInput(&app);
+  app.installEventFilter(installed());
+}
+
+bool isDesktopInputInstalled() { return !installed().isNull(); }
+
+QString withLiteralAmpersands(const QString& text) {
+  QString out = text;
+  out.replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return out;
+}
+
+QString drawnMnemonicText(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+        out += QLatin1Char('&');
+        ++i;
+      }
+      continue;  // a lone "&" is the mark of a mnemonic
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+QString shownText(const QAbstractButton& button) { return drawnMnemonicText(button.text()); }
+
+QString shownText(const QLabel& label) {
+  return label.buddy() && isPlainText(label) ? drawnMnemonicText(label.text()) : label.text();
+}
+
+}  // namespace tw

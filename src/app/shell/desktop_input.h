@@ -1,0 +1,41 @@
+#pragma once
+// The desktop's input rules, kept once for every screen by one event filter
+// on the application. The shell installs it when it starts (TidewickApp) and
+// the test program's main installs it the same way; a second call does
+// nothing.
+//
+// - The mouse wheel changes a drop-down, a spin box or a slider only while
+//   that control has the keyboard focus. Over one without the focus the wheel
+//   scrolls the page around it, and the wheel never gives such a control the
+//   focus (they take Qt::StrongFocus), so scrolling a form changes no value.
+// - Enter and Return press a focused push button or tool button, as Space
+//   does. In a dialog, Enter in a field presses the dialog's default button
+//   (KitDialog makes its one filled button the default).
+// - An "&" in the text of a button, or of a label that names a field (a label
+//   with a buddy), is shown as it is: the program uses no mnemonics, so such
+//   a text is kept with every "&" doubled, whoever set it and whenever.
+//
+// Tab order in reading order is kept by shell/tab_order.h; the back keys by
+// the shell (TidewickApp).
+
+#include <QString>
+
+class QAbstractButton;
+class QApplication;
+class QLabel;
+
+namespace tw {
+
+void installDesktopInput(QApplication& app);
+bool isDesktopInputInstalled();
+
+// The text with every "&" doubled: what Qt is given so that it draws the "&".
+QString withLiteralAmpersands(const QString& text);
+// A text as Qt draws it on a button or a buddy label: "&&" is drawn "&", a
+// lone "&" marks a mnemonic and is not drawn.
+QString drawnMnemonicText(const QString& text);
+// The text a button shows; likewise a label.
+QString shownText(const QAbstractButton& button);
+QString shownText(const QLabel& label);
+
+}  // namespace tw

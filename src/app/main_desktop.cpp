@@ -13,9 +13,11 @@
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
 #include "features/hub/hub_module.h"
 #include "features/hub/hub_routes.h"
+#include "features/hub/module_card.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
@@ -27,6 +29,7 @@
 #include "shell/licence_registry.h"
 #include "shell/window_placement.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QMainWindow>
@@ -57,6 +60,36 @@ class FirstFrameWatcher final : public QObject {
 
  private:
   std::function<void()> callback_;
+};
+
+// With start-up markers on: marks "window-frame" when the window is first
+// drawn and "hub-cards" when the hub's cards are, each on the event loop turn
+// after the paint, when the drawing has gone to the screen.
+class StartupPaintMarks final : public QObject {
+ public:
+  explicit StartupPaintMarks(QMainWindow* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!windowDrawn_ && widget->window() == window_) {
+      windowDrawn_ = true;
+      QTimer::singleShot(0, this, []() { startup::mark("window-frame"); });
+    }
+    if (qobject_cast<ModuleCard*>(widget)) {
+      qApp->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this]() {
+        startup::mark("hub-cards");
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QMainWindow* window_;
+  bool windowDrawn_ = false;
 };
 
 // Pushes name the first time the hub is the top route (the splash gives way
@@ -117,8 +150,11 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   if (!s.window) throw MissingPlatformService(QString::fromLatin1(WindowControl::kChannel));
   if (!s.screens) throw MissingPlatformService(QString::fromLatin1(ScreenInfo::kChannel));
 
+  if (startup::markersEnabled() && host.window) new StartupPaintMarks(host.window);
+
   // The window: placed and titled, then shown and focused alongside.
   co_await prepareWindow(*s.window, *s.screens);
+  startup::mark("window-prepared");
   std::shared_ptr<WindowControl> window = s.window;
   QTimer::singleShot(0, [window]() {
     window->show();
@@ -129,6 +165,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
 
   co_await s.crashLogger->init();
   s.crashLogger->installErrorHooks();
+  startup::mark("crash-log");
 
   // A description whose id is taken is not kept, but its database module
   // still joins the database's list.
@@ -136,10 +173,13 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
     registerModuleDescription(manifest, *s.registry, *s.database);
   }
   for (std::shared_ptr<DatabaseModule>& module : s.databaseModules()) s.database->registerModule(std::move(module));
+  startup::mark("modules");
 
   s.database->initialize();
   JobBundleImporter::recoverAtStart(s.database->database(), AppPaths::documentsDir());
+  startup::mark("database");
   co_await s.startSync();
+  startup::mark("sync");
 
   QPointer<QMainWindow> mainWindow = host.window;
   if (!mainWindow) co_return;
@@ -148,6 +188,12 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   installAuthNavigation();  // a refused token refresh returns to the hub
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
   installShellPhotoPresenters();
+  startup::mark("shell");
+  if (startup::markersEnabled()) {
+    QObject::connect(&app->navigator(), &Navigator::routePushed, app, [](Route* route) {
+      if (route->name() == routes::kHub) startup::mark("hub-pushed");
+    });
+  }
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
   new FirstFrameWatcher(app, s.checkForUpdates);

@@ -7,6 +7,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/documents_folder_lock.h"
 #include "core/utils/log.h"
+#include "core/utils/startup_marker.h"
 #include "main_desktop.h"
 #include "main_window.h"
 #include "platform/register_services.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  tw::startup::mark("main");
   // Started by the browser's "tidewick:" redirect: hand the sign-in callback
   // to the running program and end.
   if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
+  tw::startup::mark("application");
 
   // One Tidewick per documents folder, decided before anything opens the
   // database there. Static, so it is released after the database (made
@@ -55,10 +58,13 @@ int main(int argc, char** argv) {
     default: break;
   }
 
+  tw::startup::mark("instance-lock");
+
   tw::AppDelegate delegate;
   tw::MainWindow window;
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
+  tw::startup::mark("services");
   // "--open-route <name>" opens a screen of the route table over the hub.
   tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
   return app.exec();

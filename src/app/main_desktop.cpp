@@ -4,6 +4,7 @@
 #include "app/startup_failure_page.h"
 
 #include "app/app_routes.h"
+#include "core/async/after_start_up.h"
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
@@ -15,6 +16,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
+#include "features/auth/auth_routes.h"
 #include "features/hub/hub_module.h"
 #include "features/hub/hub_routes.h"
 #include "features/hub/module_card.h"
@@ -39,27 +41,33 @@
 namespace tw {
 namespace {
 
-// Calls back once, on the event loop turn after the watched widget was first
-// painted.
-class FirstFrameWatcher final : public QObject {
+// Finishes start-up with the first frame that shows a page other than the
+// splash: the hub, or a page opened over it at start before it was drawn.
+class StartupFinishWatcher final : public QObject {
  public:
-  FirstFrameWatcher(QWidget* widget, std::function<void()> callback) : QObject(widget), callback_(std::move(callback)) {
-    widget->installEventFilter(this);
+  StartupFinishWatcher(TidewickApp* app, AfterStartUp* afterStart) : QObject(app), app_(app), afterStart_(afterStart) {
+    qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && callback_) {
-      auto callback = std::move(callback_);
-      callback_ = nullptr;
-      QTimer::singleShot(0, parent(), [callback]() { callback(); });
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    const Route* top = app_->navigator().currentRoute();
+    QWidget* page = top && top->name() != routes::kSplash ? top->widget() : nullptr;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!page || (widget != page && !page->isAncestorOf(widget))) return false;
+    qApp->removeEventFilter(this);
+    // After the frame being drawn has gone to the screen.
+    QTimer::singleShot(0, this, [this]() {
+      afterStart_->finish();
       deleteLater();
-    }
-    return QObject::eventFilter(watched, event);
+    });
+    return false;
   }
 
  private:
-  std::function<void()> callback_;
+  TidewickApp* app_;
+  AfterStartUp* afterStart_;
 };
 
 // With start-up markers on: marks "window-frame" when the window is first
@@ -129,6 +137,7 @@ StartupServices withDefaults(StartupServices s) {
   if (!s.databaseModules) s.databaseModules = programDatabaseModules;
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
   if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };
+  if (!s.afterStart) s.afterStart = &AfterStartUp::instance();
   return s;
 }
 
@@ -196,7 +205,8 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   }
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
-  new FirstFrameWatcher(app, s.checkForUpdates);
+  s.afterStart->queue(app, s.checkForUpdates);
+  new StartupFinishWatcher(app, s.afterStart);
 }
 
 QString openRouteArgument(const QStringList& arguments) {

@@ -1,5 +1,6 @@
 #include "platform/register_services.h"
 
+#include "core/async/after_start_up.h"
 #include "core/auth/browser_auth_session.h"
 #include "core/barcodes/zxing_barcode_scanner.h"
 #include "core/images/qt_image_compressor.h"
@@ -22,7 +23,11 @@ namespace tw {
 // list; it comes last.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
-  registry.add<Connectivity>(std::make_shared<DesktopConnectivity>());       // 1
+  // Watching the network starts once the hub shows: its backend loads
+  // plugins and asks the system bus.
+  auto connectivity = std::make_shared<DesktopConnectivity>();
+  AfterStartUp::instance().queue(connectivity.get(), [c = connectivity.get()]() { c->startMonitoring(); });
+  registry.add<Connectivity>(connectivity);                                  // 1
   registry.add<DeviceInfo>(std::make_shared<SystemDeviceInfo>());            // 3
   registry.add<FileDialogs>(std::make_shared<DesktopFileDialogs>(window));   // 4, 5
   registry.add<ImageCompressor>(std::make_shared<QtImageCompressor>());      // 6

@@ -8,8 +8,8 @@
 #include "platform/desktop_services.h"
 #include "platform/ini_preferences_store.h"
 #include "platform/keychain_secure_store.h"
+#include "platform/lazy_camera_service.h"
 #include "platform/platform_registry.h"
-#include "platform/qt_camera_service.h"
 #include "platform/system_info.h"
 
 #include <QMainWindow>
@@ -20,7 +20,7 @@ namespace tw {
 // program never reaches are not registered: the separate web-view window, the
 // share sheet and bring-to-front. The program reaches SQLite in-process, so
 // the SQLite bridge has no channel. The camera has no place in the host's own
-// list; it comes last.
+// list; it comes last, and loads its module when first used.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
   // Watching the network starts once the hub shows: its backend loads
@@ -41,7 +41,7 @@ void registerLinuxServices(QMainWindow* window) {
   registry.add<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());         // 17
   registry.add<WindowControl>(std::make_shared<MainWindowControl>(window));  // 18
   registry.add<Clipboard>(std::make_shared<DesktopClipboard>());
-  registry.add<CameraService>(std::make_shared<QtCameraService>());
+  registry.add<CameraService>(std::make_shared<LazyCameraService>());
 }
 
 }  // namespace tw

@@ -72,6 +72,6 @@ TEST(LazyCameraService, WithoutItsModuleTheComputerHasNoCamera) {
   EXPECT_EQ(service.createController(CameraDescription{"any", "Any", LensDirection::back}, ResolutionPreset::high),
             nullptr);
   EXPECT_FALSE(service.isLoaded());
-  EXPECT_EQ(console.text().count(QStringLiteral("[Camera] camera support not loaded")), 1)
+  EXPECT_EQ(console.text().count(QStringLiteral("[Camera] libtidewick_camera.so not loaded")), 1)
       << "said once: " << console.text().toStdString();
 }

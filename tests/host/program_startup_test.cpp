@@ -1,7 +1,7 @@
 // The program's own start, run as a process. With TIDEWICK_STARTUP_MARKER set
 // it reports its start-up marks in the start-up order, up to the hub's cards
-// on screen; by then it has not loaded Qt Multimedia, which comes with the
-// camera module at the first use of a camera.
+// on screen; by then it has not loaded Qt Multimedia nor QtPdf, which come
+// with the camera and PDF modules at the first use of a camera or a PDF.
 
 #include "test_env.h"
 
@@ -41,7 +41,7 @@ class ProgramStartupTest : public TidewickTest {
   QTemporaryDir runtime;
 };
 
-TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndQtMultimediaIsNotLoaded) {
+TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndTheCameraAndPdfLibrariesAreNotLoaded) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
@@ -60,6 +60,8 @@ TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndQtMultimediaIsNotLoaded)
   const QByteArray mapped = maps.readAll();
   EXPECT_FALSE(mapped.contains("libQt6Multimedia")) << "Qt Multimedia loaded at start";
   EXPECT_FALSE(mapped.contains("libtidewick_camera")) << "the camera module loaded at start";
+  EXPECT_FALSE(mapped.contains("libQt6Pdf")) << "QtPdf loaded at start";
+  EXPECT_FALSE(mapped.contains("libtidewick_pdf")) << "the PDF module loaded at start";
   EXPECT_TRUE(mapped.contains("libtidewick_app")) << "the maps were read";
 
   // The window is drawn first somewhere after it was prepared, and before

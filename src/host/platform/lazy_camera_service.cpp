@@ -1,9 +1,6 @@
 #include "platform/lazy_camera_service.h"
 
-#include "core/utils/log.h"
-
-#include <QCoreApplication>
-#include <QLibrary>
+#include "platform/host_module.h"
 
 namespace tw {
 
@@ -15,16 +12,10 @@ LazyCameraService::~LazyCameraService() = default;
 CameraService* LazyCameraService::service() {
   if (tried_) return service_.get();
   tried_ = true;
-  const QString path = modulePath_.isEmpty()
-                           ? QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kModuleFileName)
-                           : modulePath_;
-  QLibrary module(path);
   using Entry = CameraService* (*)();
-  const auto entry = reinterpret_cast<Entry>(module.resolve(kEntryName));
-  if (!entry) {
-    logLine(QStringLiteral("[Camera]"), QStringLiteral("camera support not loaded: %1").arg(module.errorString()));
-    return nullptr;
-  }
+  const auto entry = reinterpret_cast<Entry>(
+      loadHostModuleEntry(modulePath_, kModuleFileName, kEntryName, QStringLiteral("[Camera]")));
+  if (!entry) return nullptr;
   service_.reset(entry());
   return service_.get();
 }

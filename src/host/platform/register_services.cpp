@@ -4,11 +4,11 @@
 #include "core/auth/browser_auth_session.h"
 #include "core/barcodes/zxing_barcode_scanner.h"
 #include "core/images/qt_image_compressor.h"
-#include "core/images/qt_pdf_renderer.h"
 #include "platform/desktop_services.h"
 #include "platform/ini_preferences_store.h"
 #include "platform/keychain_secure_store.h"
 #include "platform/lazy_camera_service.h"
+#include "platform/lazy_pdf_renderer.h"
 #include "platform/platform_registry.h"
 #include "platform/system_info.h"
 
@@ -20,7 +20,8 @@ namespace tw {
 // program never reaches are not registered: the separate web-view window, the
 // share sheet and bring-to-front. The program reaches SQLite in-process, so
 // the SQLite bridge has no channel. The camera has no place in the host's own
-// list; it comes last, and loads its module when first used.
+// list; it comes last. The camera and the PDF renderer load their modules
+// (and the Qt libraries these need) when first used.
 void registerLinuxServices(QMainWindow* window) {
   auto& registry = PlatformRegistry::instance();
   // Watching the network starts once the hub shows: its backend loads
@@ -35,7 +36,7 @@ void registerLinuxServices(QMainWindow* window) {
   registry.add<WebAuthSession>(std::make_shared<BrowserAuthSession>());      // 8
   registry.add<BarcodeScanner>(std::make_shared<ZxingBarcodeScanner>());     // 9
   registry.add<PackageInfo>(std::make_shared<BuildPackageInfo>());           // 10
-  registry.add<PdfRenderer>(std::make_shared<QtPdfRenderer>());              // 11
+  registry.add<PdfRenderer>(std::make_shared<LazyPdfRenderer>());            // 11
   registry.add<ScreenInfo>(std::make_shared<DesktopScreenInfo>());           // 12
   registry.add<PreferencesStore>(std::make_shared<IniPreferencesStore>());   // 14
   registry.add<UrlLauncher>(std::make_shared<DesktopUrlLauncher>());         // 17

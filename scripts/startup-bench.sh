@@ -9,12 +9,17 @@
 # by bench/startup/startup_database.cpp). Prints the median of every start-up
 # mark of both programs and the ratio of the hub to the bare window.
 #
-#   scripts/startup-bench.sh [build dir] [runs]
+#   scripts/startup-bench.sh [build dir] [runs] [another tidewick to compare]
+#
+# A third argument (the tidewick executable of an earlier build, say) is
+# measured in the same alternation, in a column of its own.
 #
 # Run it on a quiet machine: the figures are wall-clock times.
 set -euo pipefail
 build="${1:-build}"
 runs="${2:-10}"
+compare=()
+if [ -n "${3:-}" ]; then compare=(--compare "$3"); fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
 
@@ -36,5 +41,6 @@ for case in empty large; do
   echo
   echo "== $case database, $runs runs each"
   TIDEWICK_DOCUMENTS_DIR="$work/$case" xvfb-run -a -s "-screen 0 1600x1000x24" \
-    "$bench/tw_startup_runner" --program "$build/src/host/tidewick" --bare "$bench/tw_bare_window" --runs "$runs"
+    "$bench/tw_startup_runner" --program "$build/src/host/tidewick" --bare "$bench/tw_bare_window" --runs "$runs" \
+    "${compare[@]}"
 done

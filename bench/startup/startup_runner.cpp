@@ -2,11 +2,13 @@
 // the other, alternating, and prints for each start-up mark of each program
 // (core/utils/startup_marker.h) the median time from exec and the median
 // processor time used by then (all threads; on a busy machine the processor
-// times are the steadier figure).
+// times are the steadier figure), and the ratio of the hub to the bare
+// window. --compare adds another Tidewick build (an earlier one, say) to the
+// same alternation.
 //
 //   tw_startup_runner --program <tidewick> --bare <tw_bare_window>
-//                     [--runs 10] [--warmup 1] [--timeout-ms 30000] [--pause-ms 300]
-//                     [--verbose]
+//                     [--compare <tidewick>] [--runs 10] [--warmup 1]
+//                     [--timeout-ms 30000] [--pause-ms 300] [--verbose]
 //
 // Every run: the clock is read, the program is started with
 // TIDEWICK_STARTUP_MARKER set to that reading, its standard error is read
@@ -170,7 +172,8 @@ void pause(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program, bare;
+  std::vector<std::string> programs;  // Tidewick, then any build compared with it
+  std::string bare;
   int runs = 10, warmup = 1, timeoutMs = 30000, pauseMs = 300;
   bool verbose = false;
   const std::map<std::string, int*> numbers = {
@@ -180,8 +183,12 @@ int main(int argc, char** argv) {
     const bool hasValue = i + 1 < argc;
     if (a == "--verbose") {
       verbose = true;
-    } else if (a == "--program" && hasValue) {
-      program = argv[++i];
+    } else if ((a == "--program" || a == "--compare") && hasValue) {
+      if (a == "--program") {
+        programs.insert(programs.begin(), argv[++i]);
+      } else {
+        programs.push_back(argv[++i]);
+      }
     } else if (a == "--bare" && hasValue) {
       bare = argv[++i];
     } else if (numbers.count(a) && hasValue) {
@@ -191,54 +198,71 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (program.empty() || bare.empty() || runs < 1) {
+  if (programs.empty() || bare.empty() || runs < 1) {
     std::fprintf(stderr,
-                 "usage: %s --program <tidewick> --bare <bare window> [--runs N] [--warmup N] [--timeout-ms N] "
-                 "[--pause-ms N] [--verbose]\n",
+                 "usage: %s --program <tidewick> --bare <bare window> [--compare <another tidewick>] [--runs N] "
+                 "[--warmup N] [--timeout-ms N] [--pause-ms N] [--verbose]\n",
                  argv[0]);
     return 2;
   }
 
-  Series tidewick, yardstick;
+  // The bare program last in the columns; each round starts with the next
+  // program, so none always follows the same one.
+  std::vector<std::string> all = programs;
+  all.push_back(bare);
+  std::vector<Series> series(all.size());
   for (int i = 0; i < warmup + runs; ++i) {
     const bool counted = i >= warmup;
-    // Alternating, the bare program first in odd rounds, so neither always
-    // follows the other.
-    const bool bareFirst = i % 2 == 1;
-    for (int turn = 0; turn < 2; ++turn) {
-      const bool isBare = (turn == 0) == bareFirst;
+    for (size_t turn = 0; turn < all.size(); ++turn) {
+      const size_t which = (turn + static_cast<size_t>(i)) % all.size();
       if (verbose) {
-        std::fprintf(stderr, "%s %s %d\n", isBare ? "bare" : "tidewick", counted ? "run" : "warm-up",
+        std::fprintf(stderr, "%s %s %d\n", all[which].c_str(), counted ? "run" : "warm-up",
                      counted ? i - warmup + 1 : i + 1);
       }
-      const Run run = runOnce(isBare ? bare : program, timeoutMs, verbose);
-      if (counted) (isBare ? yardstick : tidewick).add(run);
+      const Run run = runOnce(all[which], timeoutMs, verbose);
+      if (counted) series[which].add(run);
       pause(pauseMs);
     }
   }
 
-  std::printf("%-18s %10s %10s %10s %10s\n", "median ms", "tidewick", "bare", "cpu", "bare cpu");
-  std::vector<std::string> names = tidewick.order;
-  for (const std::string& name : yardstick.order) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  // Columns: the median time from exec of each program, then the median
+  // processor time of each.
+  std::vector<std::string> headers;
+  for (size_t p = 0; p < programs.size(); ++p) headers.push_back(p == 0 ? "tidewick" : "compared" + std::to_string(p));
+  headers.push_back("bare");
+  std::printf("%-18s", "median ms");
+  for (const std::string& h : headers) std::printf(" %10s", h.c_str());
+  for (size_t p = 0; p < headers.size(); ++p) {
+    const std::string shortName = p == 0 ? "tw" : p + 1 == headers.size() ? "bare" : "cmp" + std::to_string(p);
+    std::printf(" %10s", ("cpu " + shortName).c_str());
   }
-  // The bare program's marks go beside Tidewick's of the same name.
+  std::printf("\n");
+  std::vector<std::string> names;
+  for (const Series& s : series) {
+    for (const std::string& name : s.order) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
   for (const std::string& name : names) {
-    const auto t = tidewick.medianOf(name);
-    const auto b = yardstick.medianOf(name);
-    std::printf("%-18s %10s %10s %10s %10s\n", name.c_str(), text(t).c_str(), text(b).c_str(),
-                text(tidewick.medianOf(name, true)).c_str(), text(yardstick.medianOf(name, true)).c_str());
+    std::printf("%-18s", name.c_str());
+    for (const Series& s : series) std::printf(" %10s", text(s.medianOf(name)).c_str());
+    for (const Series& s : series) std::printf(" %10s", text(s.medianOf(name, true)).c_str());
+    std::printf("\n");
   }
-  const auto hub = tidewick.medianOf(kFinalMark);
-  const auto label = yardstick.medianOf(kFinalMark);
-  const auto frame = tidewick.medianOf("window-frame");
-  if (hub && label && *label > 0) {
-    std::printf("hub on screen: %.1f ms, bare window: %.1f ms, ratio %.2f\n", *hub, *label, *hub / *label);
+  const auto label = series.back().medianOf(kFinalMark);
+  int failed = 0;
+  for (size_t p = 0; p < all.size(); ++p) {
+    failed += series[p].failed;
+    if (series[p].failed) std::printf("runs of %s without a hub-cards mark: %d\n", all[p].c_str(), series[p].failed);
   }
-  if (frame && label && *label > 0) std::printf("first window frame ratio %.2f\n", *frame / *label);
-  if (tidewick.failed || yardstick.failed) {
-    std::printf("runs without a hub-cards mark: tidewick %d, bare %d\n", tidewick.failed, yardstick.failed);
-    return 1;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    const auto hub = series[p].medianOf(kFinalMark);
+    const auto frame = series[p].medianOf("window-frame");
+    if (!hub || !label || *label <= 0) continue;
+    std::printf("%s: hub on screen %.1f ms, bare window %.1f ms, ratio %.2f", headers[p].c_str(), *hub, *label,
+                *hub / *label);
+    if (frame) std::printf("; first window frame ratio %.2f", *frame / *label);
+    std::printf("\n");
   }
-  return 0;
+  return failed ? 1 : 0;
 }

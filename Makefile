@@ -5,7 +5,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench format clean
+.PHONY: deps configure build run test bench startup-bench format clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -25,6 +25,9 @@ test: build
 
 bench: build
 	bash scripts/bench.sh $(BUILD_DIR)
+
+startup-bench: build
+	bash scripts/startup-bench.sh $(BUILD_DIR)
 
 format:
 	find src tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 | xargs -0 clang-format -i

@@ -4,6 +4,7 @@
 #include "app/startup_failure_page.h"
 
 #include "app/app_routes.h"
+#include "core/async/after_start_up.h"
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
@@ -13,9 +14,12 @@
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
+#include "features/auth/auth_routes.h"
 #include "features/hub/hub_module.h"
 #include "features/hub/hub_routes.h"
+#include "features/hub/module_card.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/hold_condition/repository/hold_condition_database_module.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
@@ -27,6 +31,7 @@
 #include "shell/licence_registry.h"
 #include "shell/window_placement.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QMainWindow>
@@ -36,27 +41,63 @@
 namespace tw {
 namespace {
 
-// Calls back once, on the event loop turn after the watched widget was first
-// painted.
-class FirstFrameWatcher final : public QObject {
+// Finishes start-up with the first frame that shows a page other than the
+// splash: the hub, or a page opened over it at start before it was drawn.
+class StartupFinishWatcher final : public QObject {
  public:
-  FirstFrameWatcher(QWidget* widget, std::function<void()> callback) : QObject(widget), callback_(std::move(callback)) {
-    widget->installEventFilter(this);
+  StartupFinishWatcher(TidewickApp* app, AfterStartUp* afterStart) : QObject(app), app_(app), afterStart_(afterStart) {
+    qApp->installEventFilter(this);
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && callback_) {
-      auto callback = std::move(callback_);
-      callback_ = nullptr;
-      QTimer::singleShot(0, parent(), [callback]() { callback(); });
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    const Route* top = app_->navigator().currentRoute();
+    QWidget* page = top && top->name() != routes::kSplash ? top->widget() : nullptr;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!page || (widget != page && !page->isAncestorOf(widget))) return false;
+    qApp->removeEventFilter(this);
+    // After the frame being drawn has gone to the screen.
+    QTimer::singleShot(0, this, [this]() {
+      afterStart_->finish();
       deleteLater();
-    }
-    return QObject::eventFilter(watched, event);
+    });
+    return false;
   }
 
  private:
-  std::function<void()> callback_;
+  TidewickApp* app_;
+  AfterStartUp* afterStart_;
+};
+
+// With start-up markers on: marks "window-frame" when the window is first
+// drawn and "hub-cards" when the hub's cards are, each on the event loop turn
+// after the paint, when the drawing has gone to the screen.
+class StartupPaintMarks final : public QObject {
+ public:
+  explicit StartupPaintMarks(QMainWindow* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!windowDrawn_ && widget->window() == window_) {
+      windowDrawn_ = true;
+      QTimer::singleShot(0, this, []() { startup::mark("window-frame"); });
+    }
+    if (qobject_cast<ModuleCard*>(widget)) {
+      qApp->removeEventFilter(this);
+      QTimer::singleShot(0, this, [this]() {
+        startup::mark("hub-cards");
+        deleteLater();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QMainWindow* window_;
+  bool windowDrawn_ = false;
 };
 
 // Pushes name the first time the hub is the top route (the splash gives way
@@ -96,6 +137,7 @@ StartupServices withDefaults(StartupServices s) {
   if (!s.databaseModules) s.databaseModules = programDatabaseModules;
   if (!s.startSync) s.startSync = [] { return SyncEngine::instance().start(); };
   if (!s.checkForUpdates) s.checkForUpdates = [] { runAndForget(UpdateService::instance().checkOnStart()); };
+  if (!s.afterStart) s.afterStart = &AfterStartUp::instance();
   return s;
 }
 
@@ -117,8 +159,11 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   if (!s.window) throw MissingPlatformService(QString::fromLatin1(WindowControl::kChannel));
   if (!s.screens) throw MissingPlatformService(QString::fromLatin1(ScreenInfo::kChannel));
 
+  if (startup::markersEnabled() && host.window) new StartupPaintMarks(host.window);
+
   // The window: placed and titled, then shown and focused alongside.
   co_await prepareWindow(*s.window, *s.screens);
+  startup::mark("window-prepared");
   std::shared_ptr<WindowControl> window = s.window;
   QTimer::singleShot(0, [window]() {
     window->show();
@@ -129,6 +174,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
 
   co_await s.crashLogger->init();
   s.crashLogger->installErrorHooks();
+  startup::mark("crash-log");
 
   // A description whose id is taken is not kept, but its database module
   // still joins the database's list.
@@ -136,10 +182,13 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
     registerModuleDescription(manifest, *s.registry, *s.database);
   }
   for (std::shared_ptr<DatabaseModule>& module : s.databaseModules()) s.database->registerModule(std::move(module));
+  startup::mark("modules");
 
   s.database->initialize();
   JobBundleImporter::recoverAtStart(s.database->database(), AppPaths::documentsDir());
+  startup::mark("database");
   co_await s.startSync();
+  startup::mark("sync");
 
   QPointer<QMainWindow> mainWindow = host.window;
   if (!mainWindow) co_return;
@@ -148,9 +197,16 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   installAuthNavigation();  // a refused token refresh returns to the hub
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
   installShellPhotoPresenters();
+  startup::mark("shell");
+  if (startup::markersEnabled()) {
+    QObject::connect(&app->navigator(), &Navigator::routePushed, app, [](Route* route) {
+      if (route->name() == routes::kHub) startup::mark("hub-pushed");
+    });
+  }
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
-  new FirstFrameWatcher(app, s.checkForUpdates);
+  s.afterStart->queue(app, s.checkForUpdates);
+  new StartupFinishWatcher(app, s.afterStart);
 }
 
 QString openRouteArgument(const QStringList& arguments) {

@@ -7,8 +7,10 @@
 // data's licence joins the licence list; the crash logger opens this run's
 // log and takes over the error hooks; the module descriptions are registered
 // (their database modules joining the database's list); the database opens;
-// cloud sync starts; the shell opens on "/splash"; after the first frame the
-// update check runs. An error in any step ends start-up there and goes to the
+// cloud sync starts; the shell opens on "/splash". Start-up has finished when
+// the window has drawn the first page after the splash: then the update check
+// and the rest of the work queued on AfterStartUp run, so that none of it
+// holds up the hub. An error in any step ends start-up there and goes to the
 // crash log as a zone error; the window then shows a page saying that
 // Tidewick could not start, why, and where the crash log is.
 
@@ -28,6 +30,7 @@ class QMainWindow;
 
 namespace tw {
 
+class AfterStartUp;
 class AppDatabase;
 class DatabaseModule;
 class CrashLogger;
@@ -75,7 +78,10 @@ struct StartupServices {
   // with the database after the descriptions' own, in this order.
   std::function<std::vector<std::shared_ptr<DatabaseModule>>()> databaseModules;
   std::function<QCoro::Task<>()> startSync;
-  std::function<void()> checkForUpdates;  // run once after the first frame, not awaited
+  // Run once, not awaited, when start-up has finished (below).
+  std::function<void()> checkForUpdates;
+  // Finished once the window has drawn the first page after the splash.
+  AfterStartUp* afterStart = nullptr;
 };
 
 // The program's module descriptions in registration order: draft survey,

@@ -7,6 +7,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/documents_folder_lock.h"
 #include "core/utils/log.h"
+#include "core/utils/startup_marker.h"
 #include "main_desktop.h"
 #include "main_window.h"
 #include "platform/command_line.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+  tw::startup::mark("main");
   // "--help" and "--version" print and end, with or without a display.
   if (const std::optional<int> printed = tw::answerPrintingOptions(argc, argv)) return *printed;
 
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
+  tw::startup::mark("application");
 
   // One Tidewick per documents folder, decided before anything opens the
   // database there. Static, so it is released after the database (made
@@ -59,10 +62,13 @@ int main(int argc, char** argv) {
     default: break;
   }
 
+  tw::startup::mark("instance-lock");
+
   tw::AppDelegate delegate;
   tw::MainWindow window;
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
+  tw::startup::mark("services");
   // "--open-route <name>" opens a screen of the route table over the hub.
   tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
   return app.exec();

@@ -34,6 +34,7 @@ struct FakeModules {
   int draftLoads = 0;
   int stowageLoads = 0;
   int homesBuilt = 0;
+  std::function<void()> onDraftLoad;  // called as the draft survey loader starts
 
   HubModuleSource source() {
     return [this]() {
@@ -48,6 +49,7 @@ struct FakeModules {
                            },
                            [this]() {
                              ++draftLoads;
+                             if (onDraftLoad) onDraftLoad();
                              return answer(draftBadge);
                            }};
       modules << HubModule{QStringLiteral("stowage_plan"),
@@ -84,8 +86,9 @@ class HubTest : public TidewickTest {
     ASSERT_TRUE(waitUntil([&] { return hub->controller()->completedLoads() == 1; }));
   }
   ModuleCard* card(const QString& objectName) { return hub->findChild<ModuleCard*>(objectName); }
-  std::optional<QString> shownBadge(const QString& objectName) {
-    ModuleCard* c = card(objectName);
+  std::optional<QString> shownBadge(const QString& objectName) { return shownBadgeOf(hub, objectName); }
+  static std::optional<QString> shownBadgeOf(InspectionHubScreen* screen, const QString& objectName) {
+    ModuleCard* c = screen->findChild<ModuleCard*>(objectName);
     if (!c || c->badgeLabel()->isHidden()) return std::nullopt;
     return c->badgeLabel()->text();
   }
@@ -239,6 +242,41 @@ TEST_F(HubTest, CardsCanBeOpenedWhileBadgesStillLoad) {
   shell.reset();
   release = true;
   processEvents(10);
+}
+
+// Counts the paints of module cards.
+class CardPaints final : public QObject {
+ public:
+  CardPaints() { qApp->installEventFilter(this); }
+  ~CardPaints() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && qobject_cast<ModuleCard*>(watched)) ++count;
+    return false;
+  }
+};
+
+// The counts wait for the cards: the hub pushed on a shown window draws its
+// cards before its first load reads anything.
+TEST_F(HubTest, TheFirstLoadReadsTheCountsAfterTheCardsAreDrawn) {
+  RouteTable table;
+  auto source = modules.source();
+  table.add(QStringLiteral("/"), [source](const RouteContext&) { return new InspectionHubScreen(source); });
+  table.add(QStringLiteral("/page"), namedPage);
+  shell = makeShell(std::move(table), QStringLiteral("/page"));
+  CardPaints paints;
+  int paintsAtLoad = -1;
+  modules.onDraftLoad = [&]() { paintsAtLoad = paints.count; };
+
+  shell->navigator().pushNamed(QStringLiteral("/"));
+  auto* pushed = qobject_cast<InspectionHubScreen*>(shell->navigator().currentRoute()->widget());
+  ASSERT_TRUE(pushed);
+  EXPECT_EQ(modules.draftLoads, 0) << "nothing is read while the hub is placed";
+  ASSERT_TRUE(waitUntil([&] { return pushed->controller()->completedLoads() == 1; }));
+  EXPECT_GT(paintsAtLoad, 0) << "the cards were drawn before the first count was read";
+  EXPECT_EQ(shownBadgeOf(pushed, QStringLiteral("draftSurveyCard")), QStringLiteral("1 active job"));
 }
 
 TEST_F(HubTest, OnlyTheLatestLoadIsApplied) {

@@ -1,8 +1,10 @@
 // Start-up as a whole: the window, the licence entry, the crash log, module
 // registration, the database, sync, the shell on "/splash" and the update
-// check after the first frame; and a database that cannot open.
+// check once the first page after the splash is drawn; and a database that
+// cannot open.
 
 #include "app/startup_failure_page.h"
+#include "core/async/after_start_up.h"
 #include "core/database/app_database.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
@@ -62,6 +64,20 @@ class PlacedScreens final : public QObject {
   }
 };
 
+// Counts the paints of the hub's cards.
+class PaintCounter final : public QObject {
+ public:
+  PaintCounter() { qApp->installEventFilter(this); }
+  ~PaintCounter() override { qApp->removeEventFilter(this); }
+  int cards = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && qobject_cast<ModuleCard*>(watched)) ++cards;
+    return false;
+  }
+};
+
 // A database module counting its creations.
 class CountingModule final : public DatabaseModule {
  public:
@@ -94,7 +110,14 @@ class StartupTest : public TidewickTest {
         co_return;
       }(database.isOpen(), &syncSawOpenDatabase);
     };
-    s.checkForUpdates = [this] { ++updateChecks; };
+    s.checkForUpdates = [this] {
+      ++updateChecks;
+      auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+      const Route* top = app ? app->navigator().currentRoute() : nullptr;
+      routeAtUpdateCheck = top ? top->name() : QString();
+      cardsDrawnAtUpdateCheck = paints.cards;
+    };
+    s.afterStart = &afterStart;
     return s;
   }
 
@@ -118,6 +141,10 @@ class StartupTest : public TidewickTest {
   int syncStarts = 0;
   bool syncSawOpenDatabase = false;
   int updateChecks = 0;
+  QString routeAtUpdateCheck;
+  int cardsDrawnAtUpdateCheck = 0;
+  PaintCounter paints;
+  AfterStartUp afterStart;
   QMainWindow window;
 };
 
@@ -167,8 +194,8 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   EXPECT_FALSE(licences.entries()[0].text.trimmed().isEmpty());
 
   // The splash gives way to the hub, which lists the three modules without
-  // status lines (no jobs yet); the update check ran once after the first
-  // frame.
+  // status lines (no jobs yet); the update check ran once, after the hub's
+  // cards were drawn.
   ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
   EXPECT_EQ(placed.names, (QStringList{QStringLiteral("splashScreen"), QStringLiteral("inspectionHubScreen")}));
   auto* hub = qobject_cast<InspectionHubScreen*>(app->navigator().currentRoute()->widget());
@@ -180,6 +207,9 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   ASSERT_TRUE(waitUntil([&] { return updateChecks == 1; }));
   processEvents(5);
   EXPECT_EQ(updateChecks, 1);
+  EXPECT_TRUE(afterStart.isFinished());
+  EXPECT_EQ(routeAtUpdateCheck, QStringLiteral("/"));
+  EXPECT_GT(cardsDrawnAtUpdateCheck, 0) << "the update check waits until the hub has been drawn";
   EXPECT_TRUE(crashLogs().isEmpty()) << crashLogText().toStdString();
 }
 
@@ -245,6 +275,7 @@ TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailureP
   EXPECT_FALSE(database.isOpen());
   EXPECT_EQ(syncStarts, 0);
   EXPECT_EQ(updateChecks, 0);
+  EXPECT_FALSE(afterStart.isFinished()) << "nothing queued for after start-up runs";
   EXPECT_TRUE(window.isVisible()) << "the window itself was shown";
   EXPECT_EQ(registry.manifests().size(), 3u) << "registration ran before the database";
 
@@ -308,6 +339,10 @@ TEST_P(OpenRouteTest, AKnownRouteOpensOverTheHubAndAnUnknownOneIsNamedOnTheConso
   EXPECT_EQ(app->navigator().routeNames(),
             known ? (QStringList{QStringLiteral("/"), name}) : QStringList{QStringLiteral("/")});
   EXPECT_EQ(console.text().contains(QStringLiteral("Unknown route: ") + name), !known) << console.text().toStdString();
+  // Start-up finishes with the first page drawn after the splash, the opened
+  // one when it covered the hub before the hub was drawn.
+  EXPECT_TRUE(afterStart.isFinished());
+  EXPECT_NE(routeAtUpdateCheck, QStringLiteral("/splash"));
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownAndUnknown, OpenRouteTest, ::testing::Bool());

@@ -2,9 +2,9 @@
 
 #include "core/barcodes/zxing_barcode_scanner.h"
 #include "core/images/qt_image_compressor.h"
-#include "core/images/qt_pdf_renderer.h"
 #include "platform/ini_preferences_store.h"
 #include "platform/platform_registry.h"
+#include "platform/qt_pdf_renderer.h"
 
 namespace tw::test {
 

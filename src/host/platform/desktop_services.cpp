@@ -189,7 +189,10 @@ bool DesktopUrlLauncher::launch(const QUrl& url) {
 void DesktopClipboard::setText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
 QString DesktopClipboard::text() const { return QGuiApplication::clipboard()->text(); }
 
-DesktopConnectivity::DesktopConnectivity(QObject* parent) : Connectivity(parent) {
+DesktopConnectivity::DesktopConnectivity(QObject* parent) : Connectivity(parent) {}
+
+void DesktopConnectivity::startMonitoring() {
+  if (info_) return;
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     info_ = QNetworkInformation::instance();
   }

@@ -72,12 +72,16 @@ class DesktopClipboard final : public Clipboard {
 };
 
 // Uses the system's network information backend; where none loads, the
-// computer counts as online and no change is ever reported.
+// computer counts as online and no change is ever reported. The backend is
+// loaded by startMonitoring(), which the host runs after start-up: loading it
+// (plugins, a system bus query) would hold up the first screen.
 class DesktopConnectivity final : public Connectivity {
   Q_OBJECT
  public:
   explicit DesktopConnectivity(QObject* parent = nullptr);
   bool isOnline() const override;
+  // Loads the backend and reports changes from then on.
+  void startMonitoring();
 
  private:
   QNetworkInformation* info_ = nullptr;

@@ -1,5 +1,7 @@
 #include "features/hub/hub_controller.h"
 
+#include "core/async/tasks.h"
+
 #include <QPointer>
 
 namespace tw {
@@ -15,6 +17,10 @@ std::optional<QString> HubController::badgeFor(const QString& moduleId) const {
 QCoro::Task<> HubController::loadBadges() {
   QPointer<HubController> self(this);
   const quint64 generation = ++started_;
+  // The counts are read on a later turn of the event loop: a load started as
+  // the hub is placed must not hold up the drawing of its cards.
+  co_await yieldToEventLoop();
+  if (!self) co_return;
   const QList<HubModule> modules = this->modules();
   QHash<QString, std::optional<QString>> next;
   for (const HubModule& module : modules) {

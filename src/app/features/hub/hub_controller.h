@@ -23,7 +23,8 @@ class HubController : public QObject {
   std::optional<QString> badgeFor(const QString& moduleId) const;
   int completedLoads() const { return completedLoads_; }
 
-  // Runs every module's badge loader, one after another in order; a failing
+  // Runs every module's badge loader, one after another in order, from the
+  // next turn of the event loop (so that the cards are drawn first); a failing
   // loader gives none for its own module only. When all have answered and
   // the controller still exists, the map is replaced and badgesChanged()
   // emitted. Only the most recently started load is applied, so stale

@@ -1,4 +1,4 @@
-#include "core/images/qt_pdf_renderer.h"
+#include "platform/qt_pdf_renderer.h"
 
 #include "core/images/image_decoding.h"
 

@@ -1,0 +1,44 @@
+#include "platform/lazy_camera_service.h"
+
+#include "platform/host_module.h"
+
+namespace tw {
+
+LazyCameraService::LazyCameraService(QString modulePath) : modulePath_(std::move(modulePath)) {}
+
+// The module stays loaded: controllers and their signals live in its code.
+LazyCameraService::~LazyCameraService() = default;
+
+CameraService* LazyCameraService::service() {
+  if (tried_) return service_.get();
+  tried_ = true;
+  using Entry = CameraService* (*)();
+  const auto entry = reinterpret_cast<Entry>(
+      loadHostModuleEntry(modulePath_, kModuleFileName, kEntryName, QStringLiteral("[Camera]")));
+  if (!entry) return nullptr;
+  service_.reset(entry());
+  return service_.get();
+}
+
+QCoro::Task<CameraPermission> LazyCameraService::requestPermission() {
+  // Linux asks no camera permission of its own, with or without the module.
+  if (CameraService* real = service()) co_return co_await real->requestPermission();
+  co_return CameraPermission::granted;
+}
+
+QCoro::Task<QList<CameraDescription>> LazyCameraService::availableCameras() {
+  if (CameraService* real = service()) co_return co_await real->availableCameras();
+  co_return QList<CameraDescription>{};
+}
+
+std::shared_ptr<CameraController> LazyCameraService::createController(CameraDescription camera,
+                                                                      ResolutionPreset preset) {
+  CameraService* real = service();
+  return real ? real->createController(std::move(camera), preset) : nullptr;
+}
+
+bool LazyCameraService::canOpenSettings() const { return false; }
+
+void LazyCameraService::openSettings() {}
+
+}  // namespace tw

@@ -52,6 +52,8 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
 
 TidewickApp::~TidewickApp() {
   qApp->removeEventFilter(this);
+  // The notice area may stand in an open dialog, which the navigator deletes.
+  notices_->setOverlayOwner(nullptr);
   key_->detach(navigator_);
   delete navigator_;  // closes the routes while the stack still exists
   navigator_ = nullptr;
@@ -118,6 +120,8 @@ void TidewickApp::updateScrim() {
   scrim_->setGeometry(rect());
   scrim_->setVisible(modal);
   if (modal) scrim_->raise();
+  // Notices show above the open dialog or sheet, not under it.
+  notices_->setOverlayOwner(modal ? top->widget() : nullptr);
   notices_->raise();
 }
 

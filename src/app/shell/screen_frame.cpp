@@ -161,6 +161,30 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
   bodyHost_->addWidget(bodyWrapper_, 1);
 }
 
+void ScreenFrame::pinAction(QWidget* action, int stretch) {
+  if (!actionBar_) {
+    actionBar_ = new QWidget(this);
+    actionBar_->setObjectName(QStringLiteral("pinnedActionBarWidget"));
+    auto* row = new QHBoxLayout(actionBar_);
+    row->setContentsMargins(16, 8, 16, 16);
+    row->setSpacing(0);
+    auto* actions = new QWidget(actionBar_);
+    actions->setObjectName(QStringLiteral("pinnedActionsWidget"));
+    // The content column is at most 640 px wide with 16 px margins.
+    actions->setMaximumWidth(640 - 32);
+    pinned_ = new QHBoxLayout(actions);
+    pinned_->setContentsMargins(0, 0, 0, 0);
+    pinned_->setSpacing(8);
+    row->addStretch(0);
+    row->addWidget(actions, 1);
+    row->addStretch(0);
+    static_cast<QVBoxLayout*>(layout())->addWidget(actionBar_);
+  }
+  action->setParent(pinned_->parentWidget());
+  pinned_->addWidget(action, stretch);
+  action->show();
+}
+
 bool ScreenFrame::event(QEvent* event) {
   if (event->type() == QEvent::Show || event->type() == routeAttachedEventType() ||
       event->type() == QEvent::ParentChange) {

@@ -262,7 +262,7 @@ TEST_F(DsPastJobsTest, CopySignedOutCopiedAndFailed) {
   EXPECT_EQ(copy.name, QStringLiteral("Done - Copy"));
   ASSERT_TRUE(shell->notices().currentNotice());
   EXPECT_EQ(shell->notices().currentNotice()->text, QStringLiteral("Copied - review dates and figures"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(3000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   db().execute(QStringLiteral("UPDATE jobs SET status = 'completed', completed_at = '2026-03-07T00:00:00.000Z' "
                               "WHERE id = ?"),
                {copy.id});

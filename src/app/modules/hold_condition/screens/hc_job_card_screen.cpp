@@ -448,7 +448,7 @@ QCoro::Task<> HcJobCardScreen::toggleComplete() {
     co_return;
   }
   hideNotice(this);
-  showNotice(this, QStringLiteral("Job reactivated"), std::nullopt, 2s);
+  showNotice(this, QStringLiteral("Job reactivated"));
 }
 
 QCoro::Task<> HcJobCardScreen::exportReport() {

@@ -265,7 +265,7 @@ QCoro::Task<> JobCardScreen::toggleComplete() {
     const QString notice = co_await controller_->reactivate();
     if (!self) co_return;
     hideNotice(this);
-    showNotice(this, notice, std::nullopt, 2s);
+    showNotice(this, notice);
     co_return;
   }
   const DialogText question = controller_->completeQuestion();

@@ -128,11 +128,12 @@ TEST_F(DsDeductionsTest, TypedTotalsAreParsedStoredAndLogged) {
   EXPECT_EQ(total(initial, Category::ifo), 1.5);
   EXPECT_EQ(logRows(initial), QStringList{QStringLiteral("IFO (mt): none -> 1.5")});
 
-  // A thousands separator before the point does not read: the total goes.
+  // A thousands separator before the point does not read: the stored total
+  // stays, and nothing is logged.
   c->editTotal(Category::ifo, QStringLiteral("1,000.5"));
   EXPECT_TRUE(test::awaitTask(c->flushAll()));
-  EXPECT_EQ(total(initial, Category::ifo), std::nullopt);
-  EXPECT_EQ(logRows(initial).last(), QStringLiteral("IFO (mt): 1.5 -> none"));
+  EXPECT_EQ(total(initial, Category::ifo), 1.5);
+  EXPECT_EQ(logRows(initial).size(), 1);
 }
 
 TEST_F(DsDeductionsTest, ClearingRemovesTheTotalAndLogsOnlyAStoredOne) {
@@ -384,6 +385,29 @@ TEST_F(DsDeductionsTest, ScreenShowsCardsCountsAndTheMenu) {
   test::processEvents();
   EXPECT_EQ(total(initial, Category::ifo), 1.5) << "back writes first";
   EXPECT_NE(nav().currentRoute()->widget(), screen);
+}
+
+// A deductible typed as "1,234.5" (a comma is the decimal point, so that is
+// no number) says "Not a number" under its field, counts for nothing and
+// leaves the stored total as it was, also when the page is left.
+TEST_F(DsDeductionsTest, ATotalThatIsNotANumberSaysSoAndKeepsTheStoredTotal) {
+  deductibles().setTotal(initial, Category::ifo, 2.0);
+  DsDeductionsScreen* screen = openScreen(initial);
+  QLineEdit* ifo = find<QLineEdit>("ifoLineEdit");
+  auto* error = find<QLabel>("ifoNumberErrorLabel");
+  EXPECT_EQ(ifo->text(), QStringLiteral("2.0"));
+  EXPECT_FALSE(error->isVisible());
+  ifo->selectAll();
+  QTest::keyClicks(ifo, QStringLiteral("1,234.5"));
+  EXPECT_EQ(ifo->text(), QStringLiteral("1,234.5"));
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
+  EXPECT_FALSE(screen->controller()->totalsWriter()->hasPending()) << "the digits typed before are not written";
+  test::awaitTask(screen->backGuard()->requestBack());
+  test::processEvents();
+  EXPECT_NE(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(total(initial, Category::ifo), 2.0);
+  EXPECT_TRUE(logRows(initial).isEmpty());
 }
 
 TEST_F(DsDeductionsTest, CopySheetOnASurveyWithoutOthers) {

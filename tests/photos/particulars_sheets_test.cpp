@@ -340,6 +340,13 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetStoresWhatStandsInItsFields) {
   QTest::keyClicks(inSheet<QLineEdit>("beamLineEdit"), "32,25");
   QTest::keyClicks(inSheet<QLineEdit>("yearBuiltLineEdit"), "02011");
   inSheet<QLineEdit>("callSignLineEdit")->clear();
+  // Text that is not a number says so and holds Save until it is corrected.
+  EXPECT_TRUE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("loaNumberErrorLabel")->text(), QStringLiteral("Not a number"));
+  EXPECT_FALSE(inSheet<QLabel>("beamNumberErrorLabel")->isVisible());
+  EXPECT_FALSE(inSheet<QPushButton>("saveButton")->isEnabled());
+  inSheet<QLineEdit>("loaLineEdit")->clear();
+  EXPECT_FALSE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
   QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
   const std::optional<ParticularsConfirmResult> result = finish(pending);
   ASSERT_TRUE(result);

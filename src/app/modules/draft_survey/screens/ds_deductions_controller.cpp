@@ -12,6 +12,7 @@
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "modules/draft_survey/repository/ds_tank_density_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <QStringList>
 
@@ -168,12 +169,21 @@ QString DsDeductionsController::totalText() const {
 void DsDeductionsController::editTotal(Category category, const QString& text) {
   texts_[category] = text;
   Q_EMIT changed();
+  // Text that is not a number keeps the stored total.
+  if (isRefusedNumberText(text, dsParse)) {
+    totals_->unstage(category.codeText());
+    return;
+  }
   totals_->stage(category.codeText(), numberValue(dsParse(text)));
 }
 
 void DsDeductionsController::editCommonDensity(const QString& text) {
   commonDensityText_ = text;
   Q_EMIT changed();
+  if (isRefusedNumberText(text, dsParse)) {
+    densityWriter_->unstage(kCommonDensityColumn);
+    return;
+  }
   densityWriter_->stage(kCommonDensityColumn, numberValue(dsParse(text)));
 }
 

@@ -1,6 +1,7 @@
 #include "modules/tools/screens/cargo_intake_screen.h"
 
 #include "shared/input/input_filters.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/port_field.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
@@ -60,6 +61,8 @@ QWidget* labelled(const QString& label, QWidget* input, const QString& unit = {}
         0);
   }
   layout->addLayout(line);
+  // A number field's "Not a number" line stands right under it.
+  if (const auto* check = NumberFieldCheck::of(qobject_cast<QLineEdit*>(input))) layout->addWidget(check->errorLabel());
   if (!hint.isEmpty()) {
     layout->addWidget(textLabel(hint, input->objectName() + QStringLiteral("HintLabel"), TextStyle::Small,
                                 colors().onSurfaceVariant));
@@ -67,11 +70,12 @@ QWidget* labelled(const QString& label, QWidget* input, const QString& unit = {}
   return box;
 }
 
-// A line edit that takes only digits, "." and ",".
+// A line edit that takes only digits, "." and ",", and says "Not a number"
+// for text the tool cannot read (labelled places that line).
 QLineEdit* numberEdit(const QString& objectName, const QString& text) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(objectName);
-  edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
+  attachNumberCheck(edit, NumberFieldKind::Decimal, &CargoIntakeController::parse);
   return edit;
 }
 

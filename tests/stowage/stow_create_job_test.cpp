@@ -140,7 +140,7 @@ TEST_F(StowCreateJobControllerTest, ABlankNameIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(count(QStringLiteral("stow_job_data")), 0);
 
   controller->setName(QStringLiteral("Barley"));
-  EXPECT_EQ(controller->nameError(), QStringLiteral("A job name is required")) << "only a press validates";
+  EXPECT_TRUE(controller->nameError().isEmpty()) << "a valid name clears it";
   EXPECT_TRUE(awaitTask(controller->save()).job);
   EXPECT_TRUE(controller->nameError().isEmpty());
 }

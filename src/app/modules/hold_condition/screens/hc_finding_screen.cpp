@@ -7,6 +7,7 @@
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -109,7 +110,10 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   frameTo_->setObjectName(QStringLiteral("frameToLineEdit"));
   for (QLineEdit* edit : {frameFrom_, frameTo_}) {
     edit->setMinimumHeight(40);
-    edit->setValidator(new FilterValidator(integerInputFormatters(), edit));
+    attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
+      const std::optional<long long> frame = HcFindingController::frameNumber(text);
+      return frame ? std::optional<double>(static_cast<double>(*frame)) : std::nullopt;
+    });
   }
   severity_ = enumBox<HcSeverity>(QStringLiteral("severityComboBox"), form);
   extent_ = enumBox<HcExtent>(QStringLiteral("extentComboBox"), form);
@@ -136,6 +140,8 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
     half->setSpacing(6);
     half->addWidget(makeFieldLabel(text, edit, form));
     half->addWidget(edit);
+    half->addWidget(NumberFieldCheck::of(edit)->errorLabel());
+    half->addStretch(1);
     frames->addLayout(half, 1);
   }
   column->addLayout(frames);

@@ -233,9 +233,14 @@ TEST_F(KitTest, ANoticeRaisedUnderAnOpenSheetOrDialogShowsAboveItInTheWindow) {
   EXPECT_EQ(notices.overlayOwner(), question);
   EXPECT_EQ(notices.windowHandle()->transientParent(), question->windowHandle());
   EXPECT_TRUE(notices.isVisible());
+  // The sheet under the question is dimmed as the pages are; the question is
+  // not.
+  EXPECT_TRUE(sheet->isCovered());
+  EXPECT_FALSE(question->isCovered());
   QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return asked->done; }));
   EXPECT_EQ(notices.overlayOwner(), sheet.data());
+  EXPECT_FALSE(sheet->isCovered());
   sheet->dismiss();
   ASSERT_TRUE(waitUntil([&] { return result->done; }));
   processEvents();

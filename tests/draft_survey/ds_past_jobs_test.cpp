@@ -353,6 +353,12 @@ TEST_F(DsPastJobsTest, DetailShowsTheJobAndReactivationReturnsHome) {
       if (label->isVisible() && label->text() == QStringLiteral("No reports for this job.")) return true;
     return false;
   }));
+  // The card holding only that text has room around it.
+  processEvents();
+  auto* reportsCard = detail->findChild<QWidget*>(QStringLiteral("reportsCardFrame"));
+  auto* empty = reportsCard->findChild<QLabel*>(QStringLiteral("emptyLabel"));
+  EXPECT_GE(reportsCard->height(), empty->height() + 40);
+  EXPECT_GE(empty->mapTo(reportsCard, QPoint(0, 0)).y(), 16);
 
   auto* button = detail->findChild<QPushButton*>(QStringLiteral("reactivateButton"));
   EXPECT_EQ(button->text(), QStringLiteral("Reactivate"));

@@ -2,6 +2,7 @@
 
 #include "app/app_routes.h"
 #include "shared/constants/app_keys.h"
+#include "shell/kit_dialog.h"
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -122,6 +123,10 @@ void TidewickApp::updateScrim() {
   if (modal) scrim_->raise();
   // Notices show above the open dialog or sheet, not under it.
   notices_->setOverlayOwner(modal ? top->widget() : nullptr);
+  // A dialog or sheet with another one over it is dimmed as the pages are.
+  for (Route* route : navigator_->routes()) {
+    if (auto* dialog = qobject_cast<KitDialog*>(route->widget())) dialog->setCovered(route != top);
+  }
   notices_->raise();
 }
 

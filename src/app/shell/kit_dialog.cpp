@@ -39,6 +39,22 @@ void KitDialog::reject() {
   if (dismissible_) QDialog::reject();
 }
 
+void KitDialog::setCovered(bool covered) {
+  if (!covered && !cover_) return;
+  if (!cover_) {
+    cover_ = new QWidget(this);
+    cover_->setObjectName(QStringLiteral("coverScrimWidget"));
+    cover_->setAttribute(Qt::WA_StyledBackground);
+    // The shell's scrim over the pages: black at 82 of 255.
+    cover_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+  }
+  cover_->setGeometry(rect());
+  cover_->setVisible(covered);
+  if (covered) cover_->raise();
+}
+
+bool KitDialog::isCovered() const { return cover_ && !cover_->isHidden(); }
+
 void KitDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr; host && host != followed_) {
@@ -64,6 +80,7 @@ QRect KitDialog::hostArea() const {
 
 void KitDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  if (cover_) cover_->setGeometry(rect());
   // Rounded corners without a compositor: a mask rather than a translucent
   // window.
   static const bool masks = QGuiApplication::platformName() != QLatin1String("offscreen");

@@ -40,6 +40,11 @@ class KitDialog : public QDialog {
 
   void reject() override;
 
+  // Dims the dialog as the pages under it are dimmed, while another dialog
+  // stands over it (the shell sets it).
+  void setCovered(bool covered);
+  bool isCovered() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
   // Follows the host window: a dialog open while the window is resized or
@@ -62,6 +67,7 @@ class KitDialog : public QDialog {
   bool dismissible_ = true;
   int radius_ = 20;
   QPointer<QWidget> followed_;
+  QWidget* cover_ = nullptr;
 };
 
 class BottomSheet : public KitDialog {

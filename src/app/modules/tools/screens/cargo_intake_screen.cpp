@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tw {
 
 using namespace cargo_intake;
@@ -385,16 +387,15 @@ void CargoIntakeScreen::render() {
   renderResults();
 }
 
-void CargoIntakeScreen::renderResults() {
-  // The card's content is drawn anew from the controller's results.
-  delete resultsBody_;
-  resultsBody_ = new QWidget;
-  resultsBody_->setObjectName(QStringLiteral("resultsBodyWidget"));
-  resultsLayout_->addWidget(resultsBody_);
-  auto* layout = new QVBoxLayout(resultsBody_);
+namespace {
+
+// The results card's content for results.
+QWidget* makeResultsBody(const CargoIntakeController::Results& results) {
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("resultsBodyWidget"));
+  auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  const CargoIntakeController::Results& results = controller_->results();
   const ColorScheme& c = colors();
 
   if (!results.hasResult) {
@@ -483,6 +484,36 @@ void CargoIntakeScreen::renderResults() {
   }
   layout->addWidget(textLabel(CargoIntakeController::footnoteText(), QStringLiteral("footnoteLabel"), TextStyle::Small,
                               c.onSurfaceVariant));
+  return body;
+}
+
+}  // namespace
+
+void CargoIntakeScreen::renderResults() {
+  // The card's content is drawn anew from the controller's results.
+  delete resultsBody_;
+  const CargoIntakeController::Results& results = controller_->results();
+  resultsBody_ = makeResultsBody(results);
+  resultsLayout_->addWidget(resultsBody_);
+  if (results.hasResult) return;
+  // Without a result the card keeps the room a result of these ports takes,
+  // so the page does not jump when the first one appears.
+  CargoIntakeController::Results sample;
+  sample.hasResult = true;
+  sample.maxIntake = QStringLiteral("00,000 MT");
+  sample.governedBy = QStringLiteral("Governed by draft at port 1");
+  // The longest of the sensitivity lines, as wide as it wraps.
+  sample.sensitivity =
+      QStringLiteral("Each additional 1 cm of permissible draft at the governing port is about +00.0 MT intake.");
+  for (qsizetype i = 0; i <= controller_->ports().size(); ++i)
+    sample.limits.append({QStringLiteral("Limit"), QStringLiteral("0 MT"), i == 0});
+  std::unique_ptr<QWidget> probe(makeResultsBody(sample));
+  probe->ensurePolished();
+  // The card's inner width (16 px margins inside a column with 16 px ones).
+  const int cardWidth = resultsLayout_->parentWidget()->width();
+  const int width = cardWidth > 32 ? cardWidth - 32 : 640 - 4 * 16;
+  const int reserved = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
+  resultsBody_->setMinimumHeight(reserved);
 }
 
 }  // namespace tw

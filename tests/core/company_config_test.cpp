@@ -4,6 +4,7 @@
 #include "company_test_support.h"
 #include "core/company/company_config_service.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "screen_shots.h"
 #include "shell/confirm_dialog.h"
 #include "shell_test_support.h"
 #include "visibility_checks.h"
@@ -273,6 +274,8 @@ TEST_F(CompanyPromptTest, TheOfferShowsItsWholeTextAndBothAnswersInTheWindowAtEi
     EXPECT_TRUE(everyLabelWhole(dialog, shell.get()));
     EXPECT_TRUE(wholeOnScreen(dialog->cancelButton(), shell.get()));
     EXPECT_TRUE(wholeOnScreen(dialog->confirmButton(), shell.get()));
+    // Pictures of the offer (the dialog follows each window size).
+    if (size.width() == 1280) saveScreenShots(shell.get(), QStringLiteral("company_offer"));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return prompt->done; }));
   }

@@ -216,8 +216,8 @@ TEST_F(KitTest, ANoticeRaisedUnderAnOpenSheetOrDialogShowsAboveItInTheWindow) {
   EXPECT_EQ(notices.windowHandle()->transientParent(), sheet->windowHandle());
   EXPECT_FALSE(sheet->findChild<NoticeArea*>()) << "not one of the sheet's own widgets";
   EXPECT_TRUE(wholeOnScreen(&notices, shell.get())) << "within the window";
-  EXPECT_GE(notices.mapToGlobal(QPoint(0, notices.height())).y(), shell->window()->geometry().bottom() - 40)
-      << "at the bottom of the window";
+  EXPECT_FALSE(notices.geometry().intersects(sheet->geometry())) << "just above the sheet, its buttons free";
+  EXPECT_LE(sheet->geometry().top() - notices.geometry().bottom(), 20);
   // The click goes through the window system, which refuses windows a modal
   // dialog blocks.
   QTest::mouseClick(notices.findChild<QPushButton*>(QStringLiteral("noticeActionButton")), Qt::LeftButton);
@@ -233,6 +233,8 @@ TEST_F(KitTest, ANoticeRaisedUnderAnOpenSheetOrDialogShowsAboveItInTheWindow) {
   EXPECT_EQ(notices.overlayOwner(), question);
   EXPECT_EQ(notices.windowHandle()->transientParent(), question->windowHandle());
   EXPECT_TRUE(notices.isVisible());
+  EXPECT_GE(notices.geometry().bottom(), shell->window()->geometry().bottom() - 40)
+      << "over a centred dialog, at the bottom of the window";
   // The sheet under the question is dimmed as the pages are; the question is
   // not.
   EXPECT_TRUE(sheet->isCovered());

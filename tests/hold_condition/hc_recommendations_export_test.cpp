@@ -21,6 +21,7 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "qt_printers.h"
+#include "screen_shots.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
@@ -123,6 +124,7 @@ TEST_F(HcRecommendationsTest, TheSheetAddsAManualRecommendationAndRefusesBlankTe
   EXPECT_EQ(notices.overlayOwner(), sheet);
   EXPECT_TRUE(wholeOnScreen(&notices, shell.get()));
   EXPECT_GE(notices.currentNotice()->duration, kNoticeDuration);
+  saveScreenShots(shell.get(), QStringLiteral("notice_over_sheet"));
   sheet->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("  Renew hatch seals  "));
   QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));

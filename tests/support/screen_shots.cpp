@@ -7,12 +7,20 @@
 #include <QDir>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 namespace tw::test {
 
 QPixmap grabWithOverlays(QWidget* shell) {
   QWidget* window = shell->window();
+  // On a real display the screen itself shows how the windows stack.
+  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+    if (QScreen* screen = window->screen()) {
+      const QRect frame = window->geometry();
+      return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+  }
   QPixmap picture = window->grab();
   QPainter painter(&picture);
   const QPoint origin = window->geometry().topLeft();

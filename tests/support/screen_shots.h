@@ -19,7 +19,8 @@ namespace tw::test {
 // scroll, open a menu ...). Gives the files written.
 QStringList saveScreenShots(QWidget* shell, const QString& name, const std::function<void()>& prepare = {});
 
-// The window of shell as it is now with the windows over it.
+// The window of shell as it is now with the windows over it: drawn over it
+// offscreen, taken from the screen on a real display.
 QPixmap grabWithOverlays(QWidget* shell);
 
 }  // namespace tw::test

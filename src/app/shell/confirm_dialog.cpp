@@ -21,9 +21,11 @@ class QuestionScrollArea final : public QScrollArea {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
+    setWidget(content);
+    // The dialog's own surface shows through (setWidget turned the content's
+    // fill on).
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
-    setWidget(content);
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {

@@ -129,11 +129,16 @@ bool NoticeArea::eventFilter(QObject* watched, QEvent* event) {
       (type == QEvent::Resize || type == QEvent::Move)) {
     place();
   }
-  // A dialog shown after the notice must not cover it.
+  // A dialog shown after the notice must not cover it; one placed anew (it
+  // follows the window) takes the notice along.
   if (watched == owner_ && type == QEvent::Show) {
     followOwner();
-    if (isVisible()) raise();
+    if (isVisible()) {
+      place();
+      raise();
+    }
   }
+  if (watched == owner_ && (type == QEvent::Resize || type == QEvent::Move) && isVisible()) place();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -150,7 +155,18 @@ void NoticeArea::place() {
   const int width = std::min(kMaxWidth, host_->width() - 2 * kMargin);
   const int height = std::max(minimumHeight(), layout()->heightForWidth(width));
   QPoint topLeft((host_->width() - width) / 2, host_->height() - height - kMargin);
-  if (isWindow()) topLeft = host_->mapToGlobal(topLeft);
+  if (isWindow()) {
+    topLeft = host_->mapToGlobal(topLeft);
+    // Over a sheet at the window's foot the notice stands just above the
+    // sheet where there is room, so the sheet's own buttons stay in reach.
+    if (owner_) {
+      const QRect sheet = owner_->geometry();
+      const int top = host_->mapToGlobal(QPoint(0, 0)).y();
+      const QRect wanted(topLeft, QSize(width, height));
+      if (sheet.intersects(wanted) && sheet.top() - kMargin - height >= top + kMargin)
+        topLeft.setY(sheet.top() - kMargin - height);
+    }
+  }
   setGeometry(QRect(topLeft, QSize(width, height)));
   // A window of its own has no translucent corners without a compositor: a
   // mask rounds them.

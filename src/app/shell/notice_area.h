@@ -53,8 +53,8 @@ class NoticeArea : public QWidget {
   // The dialog or sheet open on top of the window, or null. While there is
   // one the area is a small window of its own, transient for the dialog (so
   // the window system keeps it on top and the dialog's modality leaves its
-  // action pressable), still at the bottom of the host's window; with null it
-  // is the host's child again.
+  // action pressable), at the bottom of the host's window or, over a sheet
+  // there, just above the sheet; with null it is the host's child again.
   void setOverlayOwner(QWidget* owner);
   QWidget* overlayOwner() const { return owner_; }
 

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,6 +160,7 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
     row->addStretch(0);
   }
   bodyHost_->addWidget(bodyWrapper_, 1);
+  followScrollBars();
 }
 
 void ScreenFrame::pinAction(QWidget* action, int stretch) {
@@ -183,6 +185,35 @@ void ScreenFrame::pinAction(QWidget* action, int stretch) {
   action->setParent(pinned_->parentWidget());
   pinned_->addWidget(action, stretch);
   action->show();
+  followScrollBars();
+}
+
+void ScreenFrame::followScrollBars() {
+  if (!actionBar_ || !body_) return;
+  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
+  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
+  for (QScrollArea* area : areas) area->verticalScrollBar()->installEventFilter(this);
+  alignActionBar();
+}
+
+void ScreenFrame::alignActionBar() {
+  if (!actionBar_ || !body_) return;
+  // The body's column is centred in what its scroll bar leaves of the width:
+  // the bar leaves the same room, so the action lines up with the column.
+  int bar = 0;
+  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
+  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
+  for (QScrollArea* area : areas) {
+    const QScrollBar* vertical = area->verticalScrollBar();
+    if (area->isVisible() && vertical->isVisible() && area->width() >= width() - 1) bar = vertical->width();
+  }
+  actionBar_->layout()->setContentsMargins(16, 8, 16 + bar, 16);
+}
+
+bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<QScrollBar*>(watched))
+    alignActionBar();
+  return QWidget::eventFilter(watched, event);
 }
 
 bool ScreenFrame::event(QEvent* event) {

@@ -80,9 +80,12 @@ class ScreenFrame : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateBackButton();
+  void followScrollBars();
+  void alignActionBar();
 
   QToolButton* back_;
   QLabel* title_;

@@ -10,6 +10,7 @@
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_tank_form_screen.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/back_guard.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
@@ -403,6 +404,9 @@ TEST_F(DsDeductionsTest, ATotalThatIsNotANumberSaysSoAndKeepsTheStoredTotal) {
   EXPECT_TRUE(error->isVisible());
   EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
   EXPECT_FALSE(screen->controller()->totalsWriter()->hasPending()) << "the digits typed before are not written";
+  EXPECT_EQ(find<QLabel>("totalValueLabel")->text(), QStringLiteral("2.000 mt")) << "the stored total still counts";
+  test::saveScreenShots(shell.get(), QStringLiteral("deductible_not_a_number"),
+                        [&] { find<QScrollArea>("deductionsScrollArea")->ensureWidgetVisible(ifo); });
   test::awaitTask(screen->backGuard()->requestBack());
   test::processEvents();
   EXPECT_NE(nav().currentRoute()->widget(), screen);

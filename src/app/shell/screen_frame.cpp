@@ -192,27 +192,48 @@ void ScreenFrame::followScrollBars() {
   if (!actionBar_ || !body_) return;
   QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
   if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
-  for (QScrollArea* area : areas) area->verticalScrollBar()->installEventFilter(this);
+  for (QScrollArea* area : areas) {
+    area->installEventFilter(this);
+    if (area->widget()) area->widget()->installEventFilter(this);
+  }
   alignActionBar();
 }
 
 void ScreenFrame::alignActionBar() {
   if (!actionBar_ || !body_) return;
-  // The body's column is centred in what its scroll bar leaves of the width:
-  // the bar leaves the same room, so the action lines up with the column.
-  int bar = 0;
+  // Line the actions up with the form's column as the body shows it (centred
+  // in what its scroll bar leaves, or with the bar inside a narrow column);
+  // without a shown column, a centred column of the content width.
   QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
   if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
+  int left = -1;
+  int right = -1;
   for (QScrollArea* area : areas) {
-    const QScrollBar* vertical = area->verticalScrollBar();
-    if (area->isVisible() && vertical->isVisible() && area->width() >= width() - 1) bar = vertical->width();
+    QWidget* column = area->widget();
+    if (!area->isVisible() || !column || column->width() <= right - left) continue;
+    const QMargins margins = column->layout() ? column->layout()->contentsMargins() : QMargins();
+    left = column->mapTo(this, QPoint(margins.left(), 0)).x();
+    right = column->mapTo(this, QPoint(column->width() - margins.right(), 0)).x();
   }
-  actionBar_->layout()->setContentsMargins(16, 8, 16 + bar, 16);
+  QWidget* actions = pinned_->parentWidget();
+  if (left >= 0 && right > left) {
+    actionBar_->layout()->setContentsMargins(left, 8, std::max(0, width() - right), 16);
+    actions->setMaximumWidth(QWIDGETSIZE_MAX);
+  } else {
+    actionBar_->layout()->setContentsMargins(16, 8, 16, 16);
+    actions->setMaximumWidth(640 - 32);
+  }
 }
 
 bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
-  if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && qobject_cast<QScrollBar*>(watched))
-    alignActionBar();
+  // A column moved or resized (a scroll bar came or went, a page of the body
+  // was shown): the actions follow it.
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show: alignActionBar(); break;
+    default: break;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

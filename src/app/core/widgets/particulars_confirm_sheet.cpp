@@ -61,7 +61,6 @@ class ConfirmSheet : public BottomSheet {
       column->addSpacing(4);
       column->addWidget(edit);
       if (notANumber) {
-        column->addSpacing(4);
         column->addWidget(notANumber);
         connect(edit, &QLineEdit::textChanged, this, &ConfirmSheet::updateSave);
       }

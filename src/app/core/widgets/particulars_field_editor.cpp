@@ -62,10 +62,7 @@ class FieldEditorSheet : public BottomSheet {
     QLabel* notANumber = attachParticularsNumberCheck(edit_, kind);
     edit_->setText(currentText.value_or(QString()));
     column->addWidget(edit_);
-    if (notANumber) {
-      column->addSpacing(4);
-      column->addWidget(notANumber);
-    }
+    if (notANumber) column->addWidget(notANumber);
     column->addSpacing(4);
     auto* note = new QLabel(QStringLiteral("Leave empty to clear"), this);
     note->setObjectName(QStringLiteral("noteLabel"));

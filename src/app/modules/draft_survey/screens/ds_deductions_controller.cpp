@@ -146,17 +146,22 @@ double DsDeductionsController::tankSum(Category category) const {
 std::optional<double> DsDeductionsController::total() const {
   std::optional<double> sum;
   const auto add = [&sum](double value) { sum = sum.value_or(0) + value; };
+  // A total whose text is not a number counts as the stored one it keeps.
+  const auto typed = [this](Category category) -> std::optional<double> {
+    const QString& shown = text(category);
+    return isRefusedNumberText(shown, dsParse) ? store_->stored[category] : dsParse(shown);
+  };
   // A tank category whose tanks are all empty counts its typed total, as the
   // stored total and the net displacement do.
   for (const Category category : kTankCategories) {
     if (!manualEntryOpen(category)) {
       add(tankSum(category));
-    } else if (const std::optional<double> typed = dsParse(text(category))) {
-      add(*typed);
+    } else if (const std::optional<double> value = typed(category)) {
+      add(*value);
     }
   }
   for (const Category category : kDeclaredCategories) {
-    if (const std::optional<double> typed = dsParse(text(category))) add(*typed);
+    if (const std::optional<double> value = typed(category)) add(*value);
   }
   return sum;
 }

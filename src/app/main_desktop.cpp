@@ -184,7 +184,11 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   for (std::shared_ptr<DatabaseModule>& module : s.databaseModules()) s.database->registerModule(std::move(module));
   startup::mark("modules");
 
-  s.database->initialize();
+  try {
+    s.database->initialize();
+  } catch (const std::exception& e) {
+    throw StartupDatabaseError(s.database->filePath(), e.what());
+  }
   JobBundleImporter::recoverAtStart(s.database->database(), AppPaths::documentsDir());
   startup::mark("database");
   co_await s.startSync();
@@ -261,8 +265,17 @@ QCoro::Task<> startUpOrShowFailure(AppHost host, StartupServices services, Crash
   }
   if (!failure) co_return;
   ErrorHooks::reportZoneError(failure, stack);
+  // A database that cannot be opened is named in plain words; the database's
+  // own words stay below them.
+  QString reason;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const StartupDatabaseError& e) {
+    reason = StartupFailurePage::databaseReason(e.path());
+  } catch (...) {
+  }
   const QString logPath = co_await logger->currentLogPath();
-  if (window) StartupFailurePage::show(window, describeException(failure), logPath);
+  if (window) StartupFailurePage::show(window, describeException(failure), logPath, reason);
 }
 
 }  // namespace

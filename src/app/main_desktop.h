@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 class QMainWindow;
@@ -91,7 +92,20 @@ QList<ModuleManifest> programManifests(AppDatabase& database);
 // hold condition), registered after the descriptions' own, in this order.
 std::vector<std::shared_ptr<DatabaseModule>> programDatabaseModules();
 
-// The start-up body. Errors propagate to the caller.
+// The database step of start-up failed: the file at path could not be opened
+// (or created, or brought to the current schema). Its text is the database's
+// own, so the crash log reads as it would without it.
+class StartupDatabaseError : public std::runtime_error {
+ public:
+  StartupDatabaseError(QString path, const std::string& detail) : std::runtime_error(detail), path_(std::move(path)) {}
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// The start-up body. Errors propagate to the caller; one from opening the
+// database comes as a StartupDatabaseError.
 QCoro::Task<> startUp(AppHost host, StartupServices services);
 
 // Points the zone's error sink at the crash logger and starts the body in

@@ -4,8 +4,10 @@
 #include "company_test_support.h"
 #include "core/company/company_config_service.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "screen_shots.h"
 #include "shell/confirm_dialog.h"
 #include "shell_test_support.h"
+#include "visibility_checks.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -254,6 +256,28 @@ TEST_F(CompanyPromptTest, SkipOrDismissingGoesOnWithoutTheProfileScreen) {
     ASSERT_TRUE(waitUntil([&] { return prompt->done; }));
     EXPECT_EQ(profileScreens, 0);
     EXPECT_EQ(nav().routeNames(), (QStringList{"/", "/export"}));
+  }
+}
+
+TEST_F(CompanyPromptTest, TheOfferShowsItsWholeTextAndBothAnswersInTheWindowAtEitherSize) {
+  for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+    SCOPED_TRACE(size.width());
+    shell->resize(size);
+    processEvents();
+    auto prompt = collectValue([](QWidget* screen, CompanyConfigService* s) -> QCoro::Task<int> {
+      co_await offerCompanyProfileSetup(screen, s);
+      co_return 1;
+    }(exportScreen(), &service));
+    auto* dialog = topDialog<ConfirmDialog>(nav());
+    ASSERT_TRUE(dialog);
+    processEvents();
+    EXPECT_TRUE(everyLabelWhole(dialog, shell.get()));
+    EXPECT_TRUE(wholeOnScreen(dialog->cancelButton(), shell.get()));
+    EXPECT_TRUE(wholeOnScreen(dialog->confirmButton(), shell.get()));
+    // Pictures of the offer (the dialog follows each window size).
+    if (size.width() == 1280) saveScreenShots(shell.get(), QStringLiteral("company_offer"));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return prompt->done; }));
   }
 }
 

@@ -51,6 +51,7 @@ TEST_F(WriteFailureWordsTest, EachFailureReadsInTheProgramsWordsWithoutSql) {
     const char* name;
     std::function<void()> write;
     const char* reason;
+    const char* noticeText;  // what a notice that names its action appends
   };
   const Case cases[] = {
       {"ReadOnly",
@@ -59,14 +60,14 @@ TEST_F(WriteFailureWordsTest, EachFailureReadsInTheProgramsWordsWithoutSql) {
          const auto on = qScopeGuard([&] { db().execute(QStringLiteral("PRAGMA query_only = OFF")); });
          particularsOf(1);
        },
-       "the database is read-only."},
-      {"JobGone", [&] { particularsOf(99); }, "the job no longer exists."},
+       "the database is read-only.", "the database is read-only."},
+      {"JobGone", [&] { particularsOf(99); }, "the job no longer exists.", "the job no longer exists."},
       {"OtherRule", [&] { db().execute(QStringLiteral("INSERT INTO jobs (name, date, mode) VALUES ('x', 'd', 'm')")); },
-       "the change could not be stored."},
+       "the change could not be stored.", "the change could not be stored."},
       {"NotOpen", [&] { AppDatabase(env.scratchDir() + QStringLiteral("/closed.db")).database(); },
-       "the database is not open."},
+       "the database is not open.", "the database is not open."},
       {"AnythingElse", [] { throw std::runtime_error("disk quota in /var/lib: INSERT INTO jobs"); },
-       "the change could not be stored."},
+       "the change could not be stored.", "disk quota in /var/lib: INSERT INTO jobs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -75,6 +76,9 @@ TEST_F(WriteFailureWordsTest, EachFailureReadsInTheProgramsWordsWithoutSql) {
     EXPECT_EQ(writeFailureReason(error), QString::fromUtf8(c.reason));
     EXPECT_EQ(userMessageForWriteFailure(error), QStringLiteral("Couldn't save — ") + QString::fromUtf8(c.reason));
     EXPECT_FALSE(userMessageForWriteFailure(error).contains(QStringLiteral("INSERT")));
+    // A failure of the database reads in the program's words, any other in
+    // its own.
+    EXPECT_EQ(failureNoticeText(error), QString::fromUtf8(c.noticeText));
   }
   EXPECT_EQ(db().query(QStringLiteral("SELECT * FROM vessel_details")).size(), 0u);
 }

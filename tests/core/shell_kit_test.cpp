@@ -13,6 +13,7 @@
 #include "shell/screen_frame.h"
 #include "shell/text_roles.h"
 #include "shell/theme.h"
+#include "visibility_checks.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QContextMenuEvent>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 
 namespace tw::test {
@@ -56,7 +58,12 @@ TEST_F(KitTest, ANoticeShowsFourSecondsAndANewOneReplacesIt) {
   EXPECT_FALSE(shell->notices().currentNotice()) << "the action closes the notice";
   EXPECT_FALSE(shell->notices().triggerAction());
 
+  // A shorter time asked for is held to the default, so every notice can be
+  // read; then it goes by itself.
   showNotice(page(), QStringLiteral("Short"), std::nullopt, std::chrono::milliseconds(30));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(4000));
+  QTest::qWait(100);
+  EXPECT_TRUE(shell->notices().currentNotice()) << "still showing after the 30 ms asked for";
   EXPECT_TRUE(waitUntil([&] { return !shell->notices().currentNotice(); }));
   EXPECT_FALSE(shell->notices().isVisible());
   EXPECT_EQ(shell->notices().shownTexts().size(), 3);
@@ -158,6 +165,92 @@ TEST_F(KitTest, BottomSheetIsAtMost640WideAnchoredAtTheBottomAndReturnsNothingWi
   sheet->finishWith(QStringLiteral("v"));
   ASSERT_TRUE(waitUntil([&] { return saved->done; }));
   EXPECT_EQ(saved->value.toString(), QStringLiteral("v"));
+}
+
+TEST_F(KitTest, AnOpenSheetFollowsTheWindowWhenItIsResized) {
+  QPointer<BottomSheet> sheet;
+  auto result = collect(showSheet(page(), [&](const RouteContext&) {
+    sheet = new BottomSheet;
+    auto* tall = new QWidget(sheet);
+    tall->setMinimumHeight(300);
+    sheet->body()->addWidget(tall);
+    return sheet.data();
+  }));
+  ASSERT_TRUE(sheet);
+  processEvents();
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820), QSize(560, 420)}) {
+    SCOPED_TRACE(size.width());
+    shell->resize(size);
+    processEvents();
+    const QRect host = shell->window()->geometry();
+    EXPECT_EQ(sheet->geometry().bottom(), host.bottom()) << "anchored to the window's foot";
+    EXPECT_EQ(sheet->geometry().center().x(), host.center().x());
+    EXPECT_TRUE(host.contains(sheet->geometry())) << "within the window";
+    EXPECT_EQ(sheet->width(), std::min(640, size.width()));
+  }
+  sheet->dismiss();
+  ASSERT_TRUE(waitUntil([&] { return result->done; }));
+}
+
+TEST_F(KitTest, ANoticeRaisedUnderAnOpenSheetOrDialogShowsAboveItInTheWindow) {
+  QPointer<BottomSheet> sheet;
+  auto result = collect(showSheet(page(), [&](const RouteContext&) {
+    sheet = new BottomSheet;
+    auto* tall = new QWidget(sheet);
+    tall->setMinimumHeight(400);
+    sheet->body()->addWidget(tall);
+    return sheet.data();
+  }));
+  ASSERT_TRUE(sheet);
+  processEvents();
+  NoticeArea& notices = shell->notices();
+  int undone = 0;
+  showNotice(sheet, QStringLiteral("Enter the text first"), NoticeAction{QStringLiteral("Undo"), [&] { ++undone; }});
+  processEvents();
+  EXPECT_TRUE(notices.isVisible());
+  // A window of its own, transient for the sheet: the window system keeps it
+  // above the sheet, and the sheet's modality leaves its action pressable.
+  EXPECT_TRUE(notices.isWindow());
+  EXPECT_EQ(notices.overlayOwner(), sheet.data());
+  ASSERT_TRUE(notices.windowHandle());
+  EXPECT_EQ(notices.windowHandle()->transientParent(), sheet->windowHandle());
+  EXPECT_FALSE(sheet->findChild<NoticeArea*>()) << "not one of the sheet's own widgets";
+  EXPECT_TRUE(wholeOnScreen(&notices, shell.get())) << "within the window";
+  EXPECT_FALSE(notices.geometry().intersects(sheet->geometry())) << "just above the sheet, its buttons free";
+  EXPECT_LE(sheet->geometry().top() - notices.geometry().bottom(), 20);
+  // The click goes through the window system, which refuses windows a modal
+  // dialog blocks.
+  QTest::mouseClick(notices.findChild<QPushButton*>(QStringLiteral("noticeActionButton")), Qt::LeftButton);
+  EXPECT_EQ(undone, 1);
+
+  // A confirm question over the sheet takes the notice with it, and closing
+  // both brings it home to the window, still showing.
+  showNotice(sheet, QStringLiteral("Still here"));
+  auto asked = collectValue(confirm(sheet, {QStringLiteral("Delete?"), {}, QStringLiteral("Delete")}));
+  auto* question = topDialog<ConfirmDialog>(nav());
+  ASSERT_TRUE(question);
+  processEvents();
+  EXPECT_EQ(notices.overlayOwner(), question);
+  EXPECT_EQ(notices.windowHandle()->transientParent(), question->windowHandle());
+  EXPECT_TRUE(notices.isVisible());
+  EXPECT_GE(notices.geometry().bottom(), shell->window()->geometry().bottom() - 40)
+      << "over a centred dialog, at the bottom of the window";
+  // The sheet under the question is dimmed as the pages are; the question is
+  // not.
+  EXPECT_TRUE(sheet->isCovered());
+  EXPECT_FALSE(question->isCovered());
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return asked->done; }));
+  EXPECT_EQ(notices.overlayOwner(), sheet.data());
+  EXPECT_FALSE(sheet->isCovered());
+  sheet->dismiss();
+  ASSERT_TRUE(waitUntil([&] { return result->done; }));
+  processEvents();
+  EXPECT_FALSE(notices.isWindow());
+  EXPECT_EQ(notices.parentWidget(), shell.get());
+  EXPECT_TRUE(notices.isVisible());
+  EXPECT_EQ(notices.currentNotice()->text, QStringLiteral("Still here"));
+  EXPECT_GE(notices.geometry().bottom(), shell->height() - 40);
 }
 
 TEST(ThemeTest, RolesComeFromTheIndigoSeed) {

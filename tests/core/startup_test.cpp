@@ -17,6 +17,7 @@
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
 #include "platform/window_control.h"
+#include "screen_shots.h"
 #include "shell/licence_registry.h"
 #include "shell/route_events.h"
 #include "shell_test_support.h"
@@ -283,11 +284,18 @@ TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailureP
   auto* page = qobject_cast<StartupFailurePage*>(window.centralWidget());
   ASSERT_NE(page, nullptr) << "no shell, no hub";
   EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("failureTitleLabel"))->text(), "Tidewick could not start");
-  const QString sentence = page->findChild<QLabel*>(QStringLiteral("failureErrorLabel"))->text();
+  // In plain words, naming the file; the database's own words below.
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("failureReasonLabel"))->text(),
+            QStringLiteral("The database file at %1 could not be opened.")
+                .arg(QDir::toNativeSeparators(env.path(QStringLiteral("tidewick_desktop.db")))));
+  const QString detail = page->findChild<QLabel*>(QStringLiteral("failureErrorLabel"))->text();
+  ASSERT_TRUE(detail.startsWith(QStringLiteral("Details: ")));
+  const QString sentence = detail.mid(9);
   EXPECT_FALSE(sentence.isEmpty());
   EXPECT_TRUE(log.contains(sentence)) << sentence.toStdString();
   const QString logPath = env.path(QStringLiteral("logs/") + crashLogs().first());
   EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("failureLogPathLabel"))->text().contains(logPath));
+  saveScreenShots(page, QStringLiteral("startup_failure"));
   auto* quit = page->findChild<QPushButton*>(QStringLiteral("quitButton"));
   ASSERT_NE(quit, nullptr);
   EXPECT_EQ(quit->text(), "Quit");

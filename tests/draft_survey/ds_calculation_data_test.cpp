@@ -116,7 +116,8 @@ TEST_F(DsCalculationDataTest, TypedNumbersAreStagedTogetherAndLoggedWhenWritten)
   c->editText(Field::KeelPlate, QStringLiteral("1.2.3"));
   EXPECT_EQ(c->errorText(Field::Lbp), QString());
   EXPECT_EQ(c->errorText(Field::Breadth), QStringLiteral("Required"));
-  EXPECT_EQ(pendingText(c.get()), QStringLiteral("lbp=98.5|breadth=null|keel_plate_m=null"));
+  // "1.2.3" is not a number: the stored keel plate stays.
+  EXPECT_EQ(pendingText(c.get()), QStringLiteral("lbp=98.5|breadth=null"));
   EXPECT_TRUE(c->writer()->isScheduled());
 
   EXPECT_TRUE(test::awaitTask(c->leave()));
@@ -324,6 +325,51 @@ TEST_F(DsCalculationDataTest, ScreenBackWithinTheQuietPeriodWritesBeforeClosing)
     ASSERT_TRUE(test::waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
     EXPECT_EQ(logRows(job), QStringList{QStringLiteral("Keel plate thickness (m): none -> 0.025")});
   }
+}
+
+// Text that is not a number ("1,234.5": a comma is the decimal point here, so
+// that is two points; a lone "-") says "Not a number" under its field and
+// keeps the stored value, also when the page is left.
+TEST_F(DsCalculationDataTest, ScreenTextThatIsNotANumberSaysSoAndKeepsTheStoredValue) {
+  const struct {
+    const char* field;
+    const char* column;
+    const char* typed;
+  } cases[] = {{"constant", "declared_constant", "-"},
+               {"constant", "declared_constant", "1,234.5"},
+               {"lbp", "lbp", "1,234.5"},
+               {"keelPlate", "keel_plate_m", "1.2.3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.field), QLatin1String(c.typed)).toStdString());
+    const long long job = makeJob();
+    setColumn(job, c.column, 12.5);
+    DsCalculationDataScreen* screen = openScreen(job, true);
+    auto* edit = find<QLineEdit>(QByteArray(c.field) + "LineEdit");
+    auto* error = find<QLabel>(QByteArray(c.field) + "NumberErrorLabel");
+    EXPECT_EQ(edit->text(), QStringLiteral("12.5"));
+    EXPECT_FALSE(error->isVisible());
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
+    EXPECT_FALSE(screen->controller()->writer()->pending().has(QLatin1String(c.column))) << "nothing to write";
+    QTest::qWait(500);  // past the quiet period
+    EXPECT_EQ(stored(job, c.column), 12.5);
+    QTest::mouseClick(test::findIn<QToolButton>(screen, "backButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+    EXPECT_EQ(stored(job, c.column), 12.5) << "leaving keeps it too";
+    EXPECT_TRUE(logRows(job).isEmpty());
+  }
+  // A number typed after it is taken again.
+  const long long job = makeJob();
+  openScreen(job, true);
+  auto* constant = find<QLineEdit>("constantLineEdit");
+  QTest::keyClicks(constant, QStringLiteral("-"));
+  EXPECT_TRUE(find<QLabel>("constantNumberErrorLabel")->isVisible());
+  QTest::keyClicks(constant, QStringLiteral("40"));
+  EXPECT_FALSE(find<QLabel>("constantNumberErrorLabel")->isVisible());
+  ASSERT_TRUE(test::waitUntil([&] { return stored(job, "declared_constant") == -40.0; }));
 }
 
 TEST_F(DsCalculationDataTest, ScreenLeftAnyOtherWayStillWritesTheStagedEdit) {

@@ -10,6 +10,7 @@
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_tank_form_screen.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/back_guard.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
@@ -128,11 +129,12 @@ TEST_F(DsDeductionsTest, TypedTotalsAreParsedStoredAndLogged) {
   EXPECT_EQ(total(initial, Category::ifo), 1.5);
   EXPECT_EQ(logRows(initial), QStringList{QStringLiteral("IFO (mt): none -> 1.5")});
 
-  // A thousands separator before the point does not read: the total goes.
+  // A thousands separator before the point does not read: the stored total
+  // stays, and nothing is logged.
   c->editTotal(Category::ifo, QStringLiteral("1,000.5"));
   EXPECT_TRUE(test::awaitTask(c->flushAll()));
-  EXPECT_EQ(total(initial, Category::ifo), std::nullopt);
-  EXPECT_EQ(logRows(initial).last(), QStringLiteral("IFO (mt): 1.5 -> none"));
+  EXPECT_EQ(total(initial, Category::ifo), 1.5);
+  EXPECT_EQ(logRows(initial).size(), 1);
 }
 
 TEST_F(DsDeductionsTest, ClearingRemovesTheTotalAndLogsOnlyAStoredOne) {
@@ -397,6 +399,32 @@ TEST_F(DsDeductionsTest, ScreenShowsCardsCountsAndTheMenu) {
   test::processEvents();
   EXPECT_EQ(total(initial, Category::ifo), 1.5) << "back writes first";
   EXPECT_NE(nav().currentRoute()->widget(), screen);
+}
+
+// A deductible typed as "1,234.5" (a comma is the decimal point, so that is
+// no number) says "Not a number" under its field, counts for nothing and
+// leaves the stored total as it was, also when the page is left.
+TEST_F(DsDeductionsTest, ATotalThatIsNotANumberSaysSoAndKeepsTheStoredTotal) {
+  deductibles().setTotal(initial, Category::ifo, 2.0);
+  DsDeductionsScreen* screen = openScreen(initial);
+  QLineEdit* ifo = find<QLineEdit>("ifoLineEdit");
+  auto* error = find<QLabel>("ifoNumberErrorLabel");
+  EXPECT_EQ(ifo->text(), QStringLiteral("2.0"));
+  EXPECT_FALSE(error->isVisible());
+  ifo->selectAll();
+  QTest::keyClicks(ifo, QStringLiteral("1,234.5"));
+  EXPECT_EQ(ifo->text(), QStringLiteral("1,234.5"));
+  EXPECT_TRUE(error->isVisible());
+  EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
+  EXPECT_FALSE(screen->controller()->totalsWriter()->hasPending()) << "the digits typed before are not written";
+  EXPECT_EQ(find<QLabel>("totalValueLabel")->text(), QStringLiteral("2.000 mt")) << "the stored total still counts";
+  test::saveScreenShots(shell.get(), QStringLiteral("deductible_not_a_number"),
+                        [&] { find<QScrollArea>("deductionsScrollArea")->ensureWidgetVisible(ifo); });
+  test::awaitTask(screen->backGuard()->requestBack());
+  test::processEvents();
+  EXPECT_NE(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(total(initial, Category::ifo), 2.0);
+  EXPECT_TRUE(logRows(initial).isEmpty());
 }
 
 TEST_F(DsDeductionsTest, CopySheetOnASurveyWithoutOthers) {

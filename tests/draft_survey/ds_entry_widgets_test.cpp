@@ -11,6 +11,8 @@
 #include "qt_printers.h"
 #include "screen_fixture.h"
 
+#include "visibility_checks.h"
+
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <ctime>
 
@@ -298,6 +301,35 @@ TEST(DsResultsPanelTest, DrawsTheLinesAsPlainTextAndRedrawsOnChange) {
   EXPECT_TRUE(panel.findChildren<QLabel*>(QStringLiteral("deviationValueLabel")).isEmpty());
   EXPECT_EQ(test::findIn<QLabel>(&panel, "netValueLabel")->text(), QStringLiteral("—"));
   EXPECT_EQ(panel.findChildren<QLabel*>(QStringLiteral("netValueLabel")).size(), 1);
+}
+
+// Figures of any length (a 20-digit draught typed by mistake) wrap or are cut
+// inside their column: every name and figure stays within the card, and the
+// card within a 608 px column.
+TEST(DsResultsPanelTest, AHugeDraughtKeepsEveryFigureInsideTheCard) {
+  DsResultsPanelInputs in = test::workedExamplePanel();
+  DsSurveyInputs survey = test::workedExampleSurvey();
+  survey.draftFwdP = 12345678901234567890.0;
+  survey.draftAftP = 98765432109876543210.0;
+  in.result = DsCalculationEngine::computeSurvey(survey, test::workedExampleJob());
+  in.label = QStringLiteral("Initial ") + QStringLiteral("X").repeated(300);
+  QWidget column;
+  auto* layout = new QVBoxLayout(&column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* panel = new DsResultsPanel(in, &column);
+  layout->addWidget(panel);
+  layout->addStretch(1);
+  column.resize(608, 2000);
+  column.show();
+  test::processEvents();
+  EXPECT_LE(panel->width(), 608);
+  int longTexts = 0;
+  for (const QLabel* label : panel->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    if (label->text().size() > 30) ++longTexts;
+    EXPECT_TRUE(test::wholeOnScreen(label, &column)) << label->objectName().toStdString();
+  }
+  EXPECT_GT(longTexts, 0) << "the draught reached the figures";
 }
 
 TEST(DsResultsPanelTest, DeviationRowAndContextLine) {

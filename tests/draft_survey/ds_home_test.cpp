@@ -321,7 +321,7 @@ TEST_F(DsHomeTest, SwipeAnsweredCancelKeepsTheCardAndDeleteRemovesIt) {
                             ConfirmAnswer::Confirm));
   ASSERT_TRUE(waitUntil([&] { return cardTitles() == QStringList{QStringLiteral("Keep")}; }));
   EXPECT_EQ(noticeText(), QStringLiteral("Job \"Bulk Star\" deleted"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, 2s);
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   EXPECT_EQ(jobCount(), 1);
 }
 
@@ -376,7 +376,7 @@ TEST_F(DsHomeTest, CopySignedInOpensTheCopyWithItsNotice) {
   EXPECT_EQ(route(), QStringLiteral("/draft-survey/job"));
   EXPECT_NE(opened[0].id, source);
   EXPECT_EQ(noticeText(), QStringLiteral("Copied - review dates and figures"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, 3s);
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   nav().pop();
   ASSERT_TRUE(waitUntil([&] { return cardTitles().size() == 2; }));
 }

@@ -18,11 +18,14 @@
 #include "shell/gestures.h"
 #include "shell/pressable_row.h"
 
+#include "shell/theme.h"
+
 #include <gtest/gtest.h>
 #include <QAbstractScrollArea>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace tw;
@@ -360,6 +363,10 @@ TEST_F(DsJobCardTest, CardShowsRowsAndOpensTheFirstInterim) {
                        ->findChild<QLabel*>(QStringLiteral("tileSubtitleLabel"));
   EXPECT_EQ(subtitle->text(), QStringLiteral("Missing: LBP, Breadth, Lightship"));
   EXPECT_TRUE(subtitle->property("error").toBool());
+  // Drawn in the error colour, also after the style sheet polished it again.
+  subtitle->style()->unpolish(subtitle);
+  subtitle->style()->polish(subtitle);
+  EXPECT_EQ(subtitle->palette().color(QPalette::WindowText), colors().error);
   QTest::mouseClick(card->findChild<QPushButton*>(QStringLiteral("addInterimButton")), Qt::LeftButton);
   test::processEvents();
   EXPECT_EQ(topRouteName(), QStringLiteral("/draft-survey/survey"));

@@ -11,8 +11,10 @@
 #include "modules/draft_survey/screens/ds_edit_job_controller.h"
 #include "modules/draft_survey/screens/ds_edit_job_screen.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/port_field.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -218,6 +220,45 @@ TEST_F(DsJobFormsTest, CreateFormChecksTheNameThenGivesWayToTheJobCard) {
   EXPECT_EQ(job.operation, DsOperation::discharge);
   EXPECT_EQ(jobCount(), 1);
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM ds_deductible_tanks")), 25);
+}
+
+// At the smallest window "Create Job" stands under the form, in reach without
+// scrolling; a refused name's error goes once a name is typed; Escape leaves
+// an untouched form at once and asks before typed input is discarded.
+TEST_F(DsJobFormsTest, CreateFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
+  DsCreateJobScreen* screen = openCreate();
+  ASSERT_TRUE(screen);
+  shell->resize(1000, 700);
+  test::processEvents();
+  auto* create = find<QPushButton>("createJobButton");
+  EXPECT_TRUE(test::wholeOnScreen(create, shell.get()));
+  EXPECT_FALSE(find<QScrollArea>("dsCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_create_job"));
+
+  QTest::mouseClick(create, Qt::LeftButton);
+  test::processEvents();
+  auto* error = find<QLabel>("nameErrorLabel");
+  EXPECT_TRUE(error->isVisible());
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("G"));
+  EXPECT_FALSE(error->isVisible()) << "gone once a name is typed";
+
+  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
+                            test::ConfirmAnswer::Cancel));
+  test::processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), screen) << "Keep editing keeps the form";
+  EXPECT_EQ(find<QLineEdit>("nameLineEdit")->text(), QStringLiteral("G"));
+  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
+                            test::ConfirmAnswer::Confirm));
+  ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->name() == QStringLiteral("/draft-survey"); }));
+  EXPECT_EQ(jobCount(), 0);
+
+  // Nothing typed: Escape leaves without a question.
+  screen = open<DsCreateJobScreen>(routes::kDraftSurveyNew);
+  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->name() == QStringLiteral("/draft-survey"); }));
+  EXPECT_FALSE(test::topDialog(nav()));
 }
 
 TEST_F(DsJobFormsTest, EditFormSavesWithTrueAndBackAnswersNothing) {

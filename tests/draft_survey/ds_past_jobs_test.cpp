@@ -262,7 +262,7 @@ TEST_F(DsPastJobsTest, CopySignedOutCopiedAndFailed) {
   EXPECT_EQ(copy.name, QStringLiteral("Done - Copy"));
   ASSERT_TRUE(shell->notices().currentNotice());
   EXPECT_EQ(shell->notices().currentNotice()->text, QStringLiteral("Copied - review dates and figures"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(3000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   db().execute(QStringLiteral("UPDATE jobs SET status = 'completed', completed_at = '2026-03-07T00:00:00.000Z' "
                               "WHERE id = ?"),
                {copy.id});
@@ -353,6 +353,12 @@ TEST_F(DsPastJobsTest, DetailShowsTheJobAndReactivationReturnsHome) {
       if (label->isVisible() && label->text() == QStringLiteral("No reports for this job.")) return true;
     return false;
   }));
+  // The card holding only that text has room around it.
+  processEvents();
+  auto* reportsCard = detail->findChild<QWidget*>(QStringLiteral("reportsCardFrame"));
+  auto* empty = reportsCard->findChild<QLabel*>(QStringLiteral("emptyLabel"));
+  EXPECT_GE(reportsCard->height(), empty->height() + 40);
+  EXPECT_GE(empty->mapTo(reportsCard, QPoint(0, 0)).y(), 16);
 
   auto* button = detail->findChild<QPushButton*>(QStringLiteral("reactivateButton"));
   EXPECT_EQ(button->text(), QStringLiteral("Reactivate"));

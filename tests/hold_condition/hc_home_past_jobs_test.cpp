@@ -1,6 +1,6 @@
 // The hold condition home (load, card texts, sign-in gate, both swipes, the
 // actions sheet, deleting and its failure) and the completed jobs' list and
-// detail (UTC list dates against local detail dates, the actions sheet
+// detail (one local completion day on both, the actions sheet
 // without delete, reactivation with and without the home below, failures),
 // and the guide's texts.
 
@@ -204,7 +204,7 @@ TEST_F(HcHomeTest, SwipesExportOrDeleteAndAFailedDeleteBringsTheJobBack) {
   EXPECT_TRUE(find<QLabel>("noJobsLabel"));
 }
 
-TEST_F(HcHomeTest, PastJobsListUtcDatesAndTheDetailLocalOnes) {
+TEST_F(HcHomeTest, PastJobsListAndDetailShowTheSameLocalCompletionDay) {
   TokyoTime tokyo;
   const HcJob ardent = createJob(3, QStringLiteral("Ardent job"), HcSurveyPurpose::offHire, QStringLiteral("Ardent"));
   complete(ardent.id, "2026-03-06T23:30:00.000Z");
@@ -215,7 +215,8 @@ TEST_F(HcHomeTest, PastJobsListUtcDatesAndTheDetailLocalOnes) {
   list.load();
   ASSERT_EQ(list.jobs().size(), 2u);
   EXPECT_EQ(HcPastJobsController::jobSubtitle(*jobs().jobById(ardent.id)),
-            QStringLiteral("Ardent - Off-Hire - Completed 2026-03-06"));
+            QStringLiteral("Ardent - Off-Hire - Completed 2026-03-07"))
+      << "23:30 UTC is the next morning in Tokyo, as on the detail";
   EXPECT_EQ(HcPastJobsController::jobSubtitle(*jobs().jobById(bare.id)), QStringLiteral("Condition"));
 
   HcPastJobDetailController detail(database, identity, *crashLogger);

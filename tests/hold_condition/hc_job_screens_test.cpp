@@ -17,16 +17,19 @@
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "qt_printers.h"
+#include "screen_shots.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/particulars_form_section.h"
 #include "shell/gestures.h"
 #include "shell/screen_frame.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -132,6 +135,32 @@ TEST_F(HcJobScreensTest, ParticularsDecimalsReadWithAPointOnly) {
     EXPECT_EQ(details->grossTonnage(), k.stored) << k.typed.toStdString();
     EXPECT_EQ(details->imoNumber(), QStringLiteral("9123456"));
   }
+}
+
+// At the smallest window "Create Job" stands under the form, in reach without
+// scrolling; a refused name's error goes once a name is typed; Escape asks
+// before typed input is discarded.
+TEST_F(HcJobScreensTest, TheFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
+  useRoutes(table());
+  auto* screen = ScreenFixture::open<HcCreateJobScreen>(routes::kHoldConditionNew);
+  ASSERT_TRUE(screen);
+  shell->resize(1000, 700);
+  processEvents();
+  auto* create = find<QPushButton>("createJobButton");
+  EXPECT_TRUE(wholeOnScreen(create, shell.get()));
+  EXPECT_FALSE(find<QScrollArea>("hcCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
+  saveScreenShots(shell.get(), QStringLiteral("hc_create_job"));
+  QTest::mouseClick(create, Qt::LeftButton);
+  processEvents();
+  EXPECT_TRUE(find<QLabel>("nameErrorLabel")->isVisible());
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("H"));
+  EXPECT_FALSE(find<QLabel>("nameErrorLabel")->isVisible());
+  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
+                            ConfirmAnswer::Cancel));
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(jobCount(), 0);
 }
 
 TEST_F(HcJobScreensTest, TheFormPicksADateCreatesAndGivesWayToTheCard) {

@@ -21,9 +21,12 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "qt_printers.h"
+#include "screen_shots.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/gestures.h"
+#include "shell/notice_area.h"
 #include "status_progress_recorder.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -113,6 +116,15 @@ TEST_F(HcRecommendationsTest, TheSheetAddsAManualRecommendationAndRefusesBlankTe
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Enter the recommendation text first"));
   EXPECT_EQ(topDialog(nav()), sheet);
+  // Above the open sheet (a window of its own that the sheet owns), in the
+  // window, for the program's time.
+  NoticeArea& notices = shell->notices();
+  EXPECT_TRUE(notices.isVisible());
+  EXPECT_TRUE(notices.isWindow());
+  EXPECT_EQ(notices.overlayOwner(), sheet);
+  EXPECT_TRUE(wholeOnScreen(&notices, shell.get()));
+  EXPECT_GE(notices.currentNotice()->duration, kNoticeDuration);
+  saveScreenShots(shell.get(), QStringLiteral("notice_over_sheet"));
   sheet->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("  Renew hatch seals  "));
   QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));

@@ -15,13 +15,17 @@
 #include "extraction/extraction_test_support.h"
 #include "photo_test_support.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
+#include "shared/widgets/load_error_panel.h"
 #include "shell/kit_dialog.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -340,6 +344,13 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetStoresWhatStandsInItsFields) {
   QTest::keyClicks(inSheet<QLineEdit>("beamLineEdit"), "32,25");
   QTest::keyClicks(inSheet<QLineEdit>("yearBuiltLineEdit"), "02011");
   inSheet<QLineEdit>("callSignLineEdit")->clear();
+  // Text that is not a number says so and holds Save until it is corrected.
+  EXPECT_TRUE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("loaNumberErrorLabel")->text(), QStringLiteral("Not a number"));
+  EXPECT_FALSE(inSheet<QLabel>("beamNumberErrorLabel")->isVisible());
+  EXPECT_FALSE(inSheet<QPushButton>("saveButton")->isEnabled());
+  inSheet<QLineEdit>("loaLineEdit")->clear();
+  EXPECT_FALSE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
   QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
   const std::optional<ParticularsConfirmResult> result = finish(pending);
   ASSERT_TRUE(result);
@@ -394,6 +405,56 @@ TEST_F(ParticularsSheetsTest, ScreenEditsARowThroughTheEditor) {
   EXPECT_FALSE(sheet());
   EXPECT_EQ(details.forJob(job)->beam(), std::nullopt);
   EXPECT_EQ(find<QLabel>("beamValueLabel")->text(), "—");
+}
+
+// A 20,000-character value (with and without blanks to wrap at) stays in its
+// column: its own pencil and the rows after it remain on screen and work.
+TEST_F(ParticularsSheetsTest, AVeryLongValueLeavesItsPencilAndTheNextRowsOnScreen) {
+  for (const QString& piece : {QStringLiteral("W"), QStringLiteral("Owner ")}) {
+    SCOPED_TRACE(piece.toStdString());
+    VesselParticulars p;
+    p.owner = piece.repeated(20000 / piece.size());
+    p.yearBuilt = 2011;
+    details.upsert(job, VesselDetails(job, p));
+    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
+      SCOPED_TRACE(size.width());
+      shell->resize(size);
+      ParticularsScreen* screen = openScreen();
+      ASSERT_TRUE(screen);
+      processEvents();
+      const QString stored = *details.forJob(job)->owner();
+      EXPECT_GT(stored.size(), 19990);
+      auto* value = find<ElidedTextLabel>("ownerValueLabel");
+      EXPECT_EQ(value->fullText(), stored);
+      EXPECT_TRUE(value->isElided());
+      EXPECT_LE(value->height(), 5 * value->fontMetrics().lineSpacing()) << "a few lines, not thousands";
+      auto* scroll = find<QScrollArea>("particularsScrollArea");
+      for (const char* name : {"ownerEditButton", "yearBuiltEditButton", "loaEditButton"}) {
+        auto* pencil = find<QToolButton>(name);
+        scroll->ensureWidgetVisible(pencil);
+        processEvents();
+        EXPECT_TRUE(tw::test::wholeOnScreen(pencil, shell.get())) << name;
+      }
+      EXPECT_TRUE(tw::test::wholeOnScreen(find<QLabel>("yearBuiltValueLabel"), shell.get()));
+      tw::test::saveScreenShots(shell.get(),
+                                piece.size() == 1 ? QStringLiteral("particulars_long_unbroken_value")
+                                                  : QStringLiteral("particulars_long_value"),
+                                [&] { scroll->ensureWidgetVisible(find<QToolButton>("ownerEditButton")); });
+
+      // The pencil opens the editor with the value whole.
+      auto* pencil = find<QToolButton>("ownerEditButton");
+      scroll->ensureWidgetVisible(pencil);
+      processEvents();
+      QTest::mouseClick(pencil, Qt::LeftButton);
+      processEvents();
+      ASSERT_TRUE(sheet());
+      EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), stored);
+      QTest::mouseClick(inSheet<QPushButton>("cancelButton"), Qt::LeftButton);
+      processEvents();
+      nav().popUntil(QStringLiteral("/"));
+      processEvents();
+    }
+  }
 }
 
 TEST_F(ParticularsSheetsTest, ScreenExtractsConfirmsAndShowsNotices) {

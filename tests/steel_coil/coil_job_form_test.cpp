@@ -11,8 +11,10 @@
 #include "modules/steel_coil/v2/screens/edit_job_dialog.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/particulars_form_section.h"
 #include "shell/kit_dialog.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace tw::test {
@@ -234,6 +237,36 @@ TEST_F(CoilJobFormTest, AFailedPhotoMoveLeavesTheJobRowAsItWas) {
   db().execute(QStringLiteral("DROP TRIGGER refuse"));
   EXPECT_TRUE(awaitTask(edit.save()).saved);
   EXPECT_EQ(photos.photoCountsByCategory(job.id).value(QStringLiteral("general")), 1);
+}
+
+// At the smallest window "Create Job" stands under the form, in reach without
+// scrolling; a refused name's error goes once a name is typed; Escape asks
+// before a chosen mode or typed input is discarded.
+TEST_F(CoilJobFormTest, TheCreateFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
+  RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
+  table.add(routes::kCoilNew, [this](const RouteContext&) {
+    return new coil::CreateJobScreen(new CreateJobController(*database, identity));
+  });
+  useRoutes(std::move(table));
+  nav().pushNamed(QString(routes::kCoil));
+  processEvents();
+  auto* screen = open<coil::CreateJobScreen>(QString(routes::kCoilNew));
+  shell->resize(1000, 700);
+  processEvents();
+  auto* create = find<QPushButton>("createJobButton");
+  EXPECT_TRUE(wholeOnScreen(create, shell.get()));
+  EXPECT_FALSE(find<QScrollArea>("coilCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
+  saveScreenShots(shell.get(), QStringLiteral("coil_create_job"));
+  QTest::mouseClick(create, Qt::LeftButton);
+  processEvents();
+  EXPECT_TRUE(find<QLabel>("nameErrorLabel")->isVisible());
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("B"));
+  EXPECT_FALSE(find<QLabel>("nameErrorLabel")->isVisible());
+  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
+                            ConfirmAnswer::Cancel));
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), screen);
 }
 
 TEST_F(CoilJobFormTest, CreateJobReplacesTheScreenWithTheJobCard) {

@@ -179,6 +179,12 @@ TEST_F(CoilListTest, RowTextsUseSingularAndPluralAndTheChipFollowsTheMode) {
   one.issues = {{QStringLiteral("RUST_LIGHT"), std::nullopt}};
   EXPECT_EQ(CoilListController::detailLine({one, 1}), QStringLiteral("1 photo · 1 damage"));
   EXPECT_EQ(CoilListController::headline(one), QStringLiteral("Coil 4 · —"));
+  // A GS1 barcode's group separators read as "<GS>" instead of empty boxes;
+  // the coil keeps them.
+  coil::Coil gs1 = one;
+  gs1.barcode = QStringLiteral("0109501101530008") + QChar(0x1D) + QStringLiteral("10ABC123");
+  EXPECT_EQ(CoilListController::headline(gs1), QStringLiteral("Coil 4 · 0109501101530008<GS>10ABC123"));
+  EXPECT_TRUE(gs1.barcode->contains(QChar(0x1D)));
   coil::Coil other = one;
   other.productType = coil::ProductType::other;
   other.productTypeOther = QStringLiteral("CRGO");

@@ -8,16 +8,19 @@
 #include "modules/stowage/screens/stow_job_card_controller.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
 #include "modules/stowage/screens/stowage_routes.h"
+#include "screen_shots.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/screen_frame.h"
 #include "stow_screen_support.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <chrono>
@@ -140,7 +143,7 @@ TEST_F(StowCreateJobControllerTest, ABlankNameIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(count(QStringLiteral("stow_job_data")), 0);
 
   controller->setName(QStringLiteral("Barley"));
-  EXPECT_EQ(controller->nameError(), QStringLiteral("A job name is required")) << "only a press validates";
+  EXPECT_TRUE(controller->nameError().isEmpty()) << "a valid name clears it";
   EXPECT_TRUE(awaitTask(controller->save()).job);
   EXPECT_TRUE(controller->nameError().isEmpty());
 }
@@ -221,6 +224,29 @@ class StowCreateJobScreenTest : public StowScreenTest {
     return texts;
   }
 };
+
+// At the smallest window "Create Job" stands under the form, in reach without
+// scrolling; a refused name's error goes once a name is typed; Escape asks
+// before typed input is discarded.
+TEST_F(StowCreateJobScreenTest, TheFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
+  StowCreateJobScreen* form = openForm();
+  ASSERT_TRUE(form);
+  shell->resize(1000, 700);
+  processEvents();
+  EXPECT_TRUE(wholeOnScreen(createButton(), shell.get()));
+  EXPECT_FALSE(require<QScrollArea>("stowCreateJobScrollArea")->isAncestorOf(createButton())) << "pinned";
+  saveScreenShots(shell.get(), QStringLiteral("stow_create_job"));
+  QTest::mouseClick(createButton(), Qt::LeftButton);
+  processEvents();
+  EXPECT_TRUE(nameError()->isVisible());
+  QTest::keyClicks(require<QLineEdit>("nameLineEdit"), QStringLiteral("S"));
+  EXPECT_FALSE(nameError()->isVisible());
+  QTest::keyClick(require<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
+  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
+                            ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return nav().currentRoute()->name() == QString(routes::kStowage); }));
+  EXPECT_EQ(count(QStringLiteral("jobs")), 0);
+}
 
 TEST_F(StowCreateJobScreenTest, TheFormShowsItsSixControlsInOrderWithTheirStartValues) {
   StowCreateJobScreen* form = openForm();

@@ -598,7 +598,7 @@ TEST_F(StowGridScreenTest, AddingThroughTheSheetAndTheNoticeWhenNothingIsLeft) {
   processEvents();
   EXPECT_FALSE(topDialog<BottomSheet>(nav()));
   EXPECT_EQ(noticeText(), QStringLiteral("All grades are already in this hold. Add grades on Setup."));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(3000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   EXPECT_EQ(stored(job, StowDataset::finalData).size(), 2u);
 }
 

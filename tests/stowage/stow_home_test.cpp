@@ -257,7 +257,7 @@ TEST_F(StowHomeTest, DeletingAsksThenRemovesTheRowsAndTheReports) {
   }
   EXPECT_FALSE(QDir(reports).exists());
   EXPECT_EQ(noticeText(), QStringLiteral("Job \"Wheat <b>1</b>\" deleted"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(2000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   EXPECT_EQ(tileTitles(screen), QStringList{QStringLiteral("Keep / ")});
   EXPECT_EQ(keep.name, QStringLiteral("Keep"));
 }

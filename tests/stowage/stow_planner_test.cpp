@@ -434,7 +434,7 @@ TEST_F(StowPlannerScreenTest, SeedingAsksThenSaysWhatItCopied) {
   processEvents();
   EXPECT_EQ(finalCount(job), 2);
   EXPECT_EQ(noticeText(), QStringLiteral("Copied 2 plan entries into Final."));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(3000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   EXPECT_TRUE(shows("firstSeededLabel"));
   EXPECT_TRUE(find<QLabel>("firstSeededLabel")->text().startsWith(QStringLiteral("First seeded: ")));
   EXPECT_EQ(sf->text(), QStringLiteral("50")) << "the typed fields stay";

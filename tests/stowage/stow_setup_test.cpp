@@ -198,7 +198,7 @@ TEST_F(StowSetupTest, SavingSettingsWritesSevenColumnsAndTheVesselThenReloads) {
       QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1,5"),     QStringLiteral("1.2.3")};
   EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
   EXPECT_FALSE(setup->isSaving());
-  EXPECT_EQ(notices, QStringList{QStringLiteral("Settings saved (2000)")});
+  EXPECT_EQ(notices, QStringList{QStringLiteral("Settings saved (4000)")});
   EXPECT_EQ(reloads, 1);
   const StowJobData data = *StowJobDataRepository(*app).dataForJob(jobId);
   EXPECT_EQ(data.unitSystem, StowUnitSystem::m3);
@@ -364,7 +364,7 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   find<QPushButton>("saveSettingsButton")->click();
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
-  EXPECT_EQ(shell->notices().currentNotice()->duration, std::chrono::milliseconds(2000));
+  EXPECT_EQ(shell->notices().currentNotice()->duration, kNoticeDuration) << "never shorter than the default";
   EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("25000.5"));
   EXPECT_TRUE(find<QPushButton>("saveSettingsButton")->isEnabled());
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);

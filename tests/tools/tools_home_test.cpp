@@ -167,6 +167,11 @@ TEST_F(CargoIntakeScreenTest, TypedFiguresDriveTheResultsCard) {
   ASSERT_TRUE(message);
   EXPECT_EQ(message->text(), CargoIntakeController::promptText());
   EXPECT_TRUE(findIn<QLabel>(s, "footnoteLabel"));
+  processEvents();
+  auto* resultsCard = findIn<QWidget>(s, "resultsCardFrame");
+  const int promptHeight = resultsCard->height();
+  auto* column = findIn<QWidget>(s, "cargoIntakeColumnWidget");
+  const int promptColumnHeight = column->height();
 
   // Letters are dropped; commas group thousands.
   type(edit(s, "summerDwtLineEdit"), QStringLiteral("5x0,0y00"));
@@ -183,6 +188,10 @@ TEST_F(CargoIntakeScreenTest, TypedFiguresDriveTheResultsCard) {
   auto* intake = findIn<QLabel>(s, "maxIntakeLabel");
   ASSERT_TRUE(intake);
   EXPECT_EQ(intake->text(), QStringLiteral("46,087 MT"));
+  // The card kept the room of a result, so the page did not jump.
+  processEvents();
+  EXPECT_NEAR(resultsCard->height(), promptHeight, 4);
+  EXPECT_NEAR(column->height(), promptColumnHeight, 4);
   EXPECT_EQ(findIn<QLabel>(s, "governedByLabel")->text(), QStringLiteral("Governed by draft at port 1"));
   auto* governingRow = findIn<QWidget>(s, "limitRow2Widget");
   ASSERT_TRUE(governingRow);

@@ -3,6 +3,7 @@
 #include "shell/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
@@ -22,7 +23,12 @@ QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* pare
 
 }  // namespace
 
-StartupFailurePage::StartupFailurePage(const QString& error, const QString& logPath, QWidget* parent)
+QString StartupFailurePage::databaseReason(const QString& path) {
+  return QStringLiteral("The database file at %1 could not be opened.").arg(QDir::toNativeSeparators(path));
+}
+
+StartupFailurePage::StartupFailurePage(const QString& error, const QString& logPath, const QString& reason,
+                                       QWidget* parent)
     : QWidget(parent) {
   setObjectName(QStringLiteral("startupFailurePage"));
   // The shell never started, so the theme is put in force here.
@@ -44,8 +50,17 @@ StartupFailurePage::StartupFailurePage(const QString& error, const QString& logP
   setTextStyle(title, TextStyle::Headline);
   layout->addWidget(title);
 
-  auto* sentence = plainLabel(error, QStringLiteral("failureErrorLabel"), column);
-  setTextStyle(sentence, TextStyle::Body);
+  if (!reason.isEmpty()) {
+    auto* plain = plainLabel(reason, QStringLiteral("failureReasonLabel"), column);
+    setTextStyle(plain, TextStyle::Body);
+    layout->addWidget(plain);
+  }
+  // The error's own words: the sentence itself, or the detail under the
+  // plain reason.
+  auto* sentence = plainLabel(reason.isEmpty() ? error : QStringLiteral("Details: ") + error,
+                              QStringLiteral("failureErrorLabel"), column);
+  setTextStyle(sentence, reason.isEmpty() ? TextStyle::Body : TextStyle::Small);
+  if (!reason.isEmpty()) setTextColor(sentence, colors().onSurfaceVariant);
   layout->addWidget(sentence);
 
   const QString where = logPath.isEmpty()
@@ -75,8 +90,9 @@ StartupFailurePage::StartupFailurePage(const QString& error, const QString& logP
   setFocusProxy(quit);
 }
 
-StartupFailurePage* StartupFailurePage::show(QMainWindow* window, const QString& error, const QString& logPath) {
-  auto* page = new StartupFailurePage(error, logPath);
+StartupFailurePage* StartupFailurePage::show(QMainWindow* window, const QString& error, const QString& logPath,
+                                             const QString& reason) {
+  auto* page = new StartupFailurePage(error, logPath, reason);
   window->setCentralWidget(page);
   if (!window->isVisible()) window->show();
   page->setFocus();

@@ -5,6 +5,7 @@
 #include "shared/constants/app_keys.h"
 #include "shell/back_guard.h"
 #include "shell/desktop_input.h"
+#include "shell/kit_dialog.h"
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -56,6 +57,8 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
 
 TidewickApp::~TidewickApp() {
   qApp->removeEventFilter(this);
+  // The notice area may stand in an open dialog, which the navigator deletes.
+  notices_->setOverlayOwner(nullptr);
   key_->detach(navigator_);
   delete navigator_;  // closes the routes while the stack still exists
   navigator_ = nullptr;
@@ -132,6 +135,12 @@ void TidewickApp::updateScrim() {
   scrim_->setGeometry(rect());
   scrim_->setVisible(modal);
   if (modal) scrim_->raise();
+  // Notices show above the open dialog or sheet, not under it.
+  notices_->setOverlayOwner(modal ? top->widget() : nullptr);
+  // A dialog or sheet with another one over it is dimmed as the pages are.
+  for (Route* route : navigator_->routes()) {
+    if (auto* dialog = qobject_cast<KitDialog*>(route->widget())) dialog->setCovered(route != top);
+  }
   notices_->raise();
 }
 

@@ -5,9 +5,43 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tw {
+namespace {
+
+// The title and the text: as tall as their wrapped lines at the width the
+// dialog gives, so the dialog grows to show them whole; a text taller than the
+// window scrolls above the buttons, which stay in view.
+class QuestionScrollArea final : public QScrollArea {
+ public:
+  explicit QuestionScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("questionScrollArea"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setWidget(content);
+    // The dialog's own surface shows through (setWidget turned the content's
+    // fill on).
+    viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QWidget* content = widget();
+    if (!content) return 0;
+    const int h = content->heightForWidth(width);
+    return h >= 0 ? h : content->sizeHint().height();
+  }
+  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+  QSize minimumSizeHint() const override {
+    const QSize hint = widget() ? widget()->minimumSizeHint() : QSize();
+    return {hint.width(), std::min(hint.height(), 3 * fontMetrics().lineSpacing())};
+  }
+};
+
+}  // namespace
 
 ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : KitDialog(parent) {
   setObjectName(QStringLiteral("confirmDialog"));
@@ -15,23 +49,29 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(24, 24, 24, 20);
   layout->setSpacing(16);
+  auto* question = new QWidget;
+  question->setObjectName(QStringLiteral("questionWidget"));
+  auto* questionLayout = new QVBoxLayout(question);
+  questionLayout->setContentsMargins(0, 0, 0, 0);
+  questionLayout->setSpacing(16);
 
-  auto* title = new QLabel(request.title, this);
+  auto* title = new QLabel(request.title, question);
   title->setObjectName(QStringLiteral("titleLabel"));
   title->setTextFormat(Qt::PlainText);  // questions quote names from outside (bundles, other computers)
   title->setWordWrap(true);
   setTextStyle(title, TextStyle::Headline);
   setTextColor(title, colors().onSurface);
-  layout->addWidget(title);
+  questionLayout->addWidget(title);
 
-  auto* message = new QLabel(request.message, this);
+  auto* message = new QLabel(request.message, question);
   message->setObjectName(QStringLiteral("messageLabel"));
   message->setTextFormat(Qt::PlainText);
   message->setWordWrap(true);
   setTextStyle(message, TextStyle::Body);
   setTextColor(message, colors().onSurfaceVariant);
   message->setVisible(!request.message.isEmpty());
-  layout->addWidget(message);
+  questionLayout->addWidget(message);
+  layout->addWidget(new QuestionScrollArea(question, this), 1);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "shell/navigator.h"
 #include "shell/theme.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +12,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace tw {
@@ -38,6 +40,22 @@ void KitDialog::reject() {
   if (dismissible_) QDialog::reject();
 }
 
+void KitDialog::setCovered(bool covered) {
+  if (!covered && !cover_) return;
+  if (!cover_) {
+    cover_ = new QWidget(this);
+    cover_->setObjectName(QStringLiteral("coverScrimWidget"));
+    cover_->setAttribute(Qt::WA_StyledBackground);
+    // The shell's scrim over the pages: black at 82 of 255.
+    cover_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+  }
+  cover_->setGeometry(rect());
+  cover_->setVisible(covered);
+  if (covered) cover_->raise();
+}
+
+bool KitDialog::isCovered() const { return cover_ && !cover_->isHidden(); }
+
 void KitDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Enter in a field presses the button the dialog made its default, if it
@@ -47,11 +65,30 @@ void KitDialog::showEvent(QShowEvent* event) {
   for (QPushButton* button : findChildren<QPushButton*>()) {
     if (!button->isDefault()) button->setAutoDefault(false);
   }
+  if (QWidget* host = parentWidget() ? parentWidget()->window() : nullptr; host && host != followed_) {
+    if (followed_) followed_->removeEventFilter(this);
+    followed_ = host;
+    host->installEventFilter(this);
+  }
   placeOnHost();
+}
+
+bool KitDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == followed_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+    placeOnHost();
+  return QDialog::eventFilter(watched, event);
+}
+
+QRect KitDialog::hostArea() const {
+  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+  if (host && host->isVisible()) return host->geometry();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
+  return {};
 }
 
 void KitDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
+  if (cover_) cover_->setGeometry(rect());
   // Rounded corners without a compositor: a mask rather than a translucent
   // window.
   static const bool masks = QGuiApplication::platformName() != QLatin1String("offscreen");
@@ -68,16 +105,21 @@ void KitDialog::paintEvent(QPaintEvent*) {
 }
 
 void KitDialog::placeOnHost() {
-  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-  adjustSize();
-  QRect area = host ? host->geometry() : QRect();
-  if (!host || !host->isVisible()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-  }
+  const QRect area = hostArea();
   if (area.isEmpty()) return;
-  const QSize size = this->size().boundedTo(area.size() - QSize(32, 32));
-  resize(size);
-  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  const QSize room = area.size() - QSize(32, 32);
+  ensurePolished();
+  if (QLayout* l = layout()) l->activate();
+  const QSize hint = sizeHint();
+  const int widest = std::max(minimumWidth(), std::min(maximumWidth(), room.width()));
+  const int width = std::clamp(hint.width(), std::min(minimumWidth(), widest), widest);
+  // The height of wrapped text depends on the width it is given: ask the
+  // layout at the width chosen, not at the width of its own hint.
+  int height = hint.height();
+  if (QLayout* l = layout(); l && l->hasHeightForWidth()) height = l->totalHeightForWidth(width);
+  height = std::min(std::max(height, minimumHeight()), std::max(room.height(), minimumHeight()));
+  resize(width, height);
+  move(area.center() - QPoint(this->width() / 2, this->height() / 2));
 }
 
 BottomSheet::BottomSheet(QWidget* parent) : KitDialog(parent) {
@@ -98,17 +140,14 @@ BottomSheet::BottomSheet(QWidget* parent) : KitDialog(parent) {
 }
 
 void BottomSheet::placeOnHost() {
-  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-  QRect area = host ? host->geometry() : QRect();
-  if (!host || !host->isVisible()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-  }
+  const QRect area = hostArea();
   if (area.isEmpty()) return;
   const int width = std::min(kMaxWidth, area.width());
-  const int wanted = layout() ? layout()->heightForWidth(width) : -1;
-  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * 9 / 10);
   setFixedWidth(width);
-  resize(width, std::max(height, minimumSizeHint().height()));
+  const int wanted = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : -1;
+  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * 9 / 10);
+  // Never taller than the window, so the sheet stays anchored inside it.
+  resize(width, std::min(std::max(height, minimumSizeHint().height()), area.height()));
   move(area.x() + (area.width() - width) / 2, area.bottom() + 1 - this->height());
 }
 

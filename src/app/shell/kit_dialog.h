@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
+#include <QPointer>
 #include <QVariant>
 
 class QLabel;
@@ -41,18 +42,34 @@ class KitDialog : public QDialog {
 
   void reject() override;
 
+  // Dims the dialog as the pages under it are dimmed, while another dialog
+  // stands over it (the shell sets it).
+  void setCovered(bool covered);
+  bool isCovered() const;
+
  protected:
   void showEvent(QShowEvent* event) override;
+  // Follows the host window: a dialog open while the window is resized or
+  // moved is placed again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
-  // Where the dialog goes on the screen; centred over the host window.
+  // Where the dialog goes on the screen: centred over the host window, as
+  // wide as its content asks within its own limits and the window, as tall as
+  // its content at that width (wrapped text included) and never taller than
+  // the window.
   virtual void placeOnHost();
+  // The host window's frame on the screen; the primary screen's free area
+  // when there is no visible host.
+  QRect hostArea() const;
   int cornerRadius() const { return radius_; }
   void setCornerRadius(int radius) { radius_ = radius; }
 
  private:
   bool dismissible_ = true;
   int radius_ = 20;
+  QPointer<QWidget> followed_;
+  QWidget* cover_ = nullptr;
 };
 
 class BottomSheet : public KitDialog {

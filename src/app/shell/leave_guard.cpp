@@ -12,6 +12,11 @@ bool isBackKey(const QKeyEvent& event) {
   return event.key() == Qt::Key_Left && modifiers == Qt::AltModifier;
 }
 
+ConfirmRequest discardChangesQuestion() {
+  return {QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
+          QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal};
+}
+
 LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits,
                        ConfirmRequest question)
     : QObject(screen),

@@ -6,8 +6,7 @@
 // BackGuard (shell/back_guard.h), whose handler here is the question.
 //
 //   guard_ = new LeaveGuard(this, frame, [this] { return controller_->hasUnsavedEdits(); },
-//                           {"Discard changes?", "Your edits have not been saved.", "Discard",
-//                            "Keep editing", ConfirmStyle::Tonal});
+//                           discardChangesQuestion());
 
 #include "shell/confirm_dialog.h"
 
@@ -25,6 +24,10 @@ class ScreenFrame;
 
 // Escape, or Alt+Left: the keys that leave a page.
 bool isBackKey(const QKeyEvent& event);
+
+// The forms' question: "Discard changes?", "Your edits have not been saved.",
+// a tonal "Discard" and "Keep editing".
+ConfirmRequest discardChangesQuestion();
 
 class LeaveGuard : public QObject {
   Q_OBJECT

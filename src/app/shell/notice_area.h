@@ -1,7 +1,8 @@
 #pragma once
 // Short notices at the bottom of the window: one line of text, at most one
-// action ("Undo"), gone after 4 seconds unless told otherwise. A new notice
-// replaces the one showing.
+// action ("Undo"), gone after 4 seconds unless told to stay longer (never
+// sooner: a surveyor must have time to read it). A new notice replaces the one
+// showing. While a dialog or sheet is open the notice shows above it.
 //
 //   showNotice(this, "Report deleted", NoticeAction{"Undo", [=] { restore(); }});
 //
@@ -45,8 +46,17 @@ class NoticeArea : public QWidget {
   // navigator), or null when there is none.
   static NoticeArea* of(const QWidget* context);
 
+  // Shows notice for its duration, at least kNoticeDuration.
   void showNotice(Notice notice);
   void hideCurrent();
+
+  // The dialog or sheet open on top of the window, or null. While there is
+  // one the area is a small window of its own, transient for the dialog (so
+  // the window system keeps it on top and the dialog's modality leaves its
+  // action pressable), at the bottom of the host's window or, over a sheet
+  // there, just above the sheet; with null it is the host's child again.
+  void setOverlayOwner(QWidget* owner);
+  QWidget* overlayOwner() const { return owner_; }
 
   // The notice on screen, if any.
   const std::optional<Notice>& currentNotice() const { return current_; }
@@ -62,8 +72,10 @@ class NoticeArea : public QWidget {
 
  private:
   void place();
+  void followOwner();
 
   QPointer<QWidget> host_;
+  QPointer<QWidget> owner_;
   QLabel* text_;
   QPushButton* action_;
   QTimer timer_;

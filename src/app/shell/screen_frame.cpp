@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -159,6 +160,81 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
     row->addStretch(0);
   }
   bodyHost_->addWidget(bodyWrapper_, 1);
+  followScrollBars();
+}
+
+void ScreenFrame::pinAction(QWidget* action, int stretch) {
+  if (!actionBar_) {
+    actionBar_ = new QWidget(this);
+    actionBar_->setObjectName(QStringLiteral("pinnedActionBarWidget"));
+    auto* row = new QHBoxLayout(actionBar_);
+    row->setContentsMargins(16, 8, 16, 16);
+    row->setSpacing(0);
+    auto* actions = new QWidget(actionBar_);
+    actions->setObjectName(QStringLiteral("pinnedActionsWidget"));
+    // The content column is at most 640 px wide with 16 px margins.
+    actions->setMaximumWidth(640 - 32);
+    pinned_ = new QHBoxLayout(actions);
+    pinned_->setContentsMargins(0, 0, 0, 0);
+    pinned_->setSpacing(8);
+    row->addStretch(0);
+    row->addWidget(actions, 1);
+    row->addStretch(0);
+    static_cast<QVBoxLayout*>(layout())->addWidget(actionBar_);
+  }
+  action->setParent(pinned_->parentWidget());
+  pinned_->addWidget(action, stretch);
+  action->show();
+  followScrollBars();
+}
+
+void ScreenFrame::followScrollBars() {
+  if (!actionBar_ || !body_) return;
+  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
+  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
+  for (QScrollArea* area : areas) {
+    area->installEventFilter(this);
+    if (area->widget()) area->widget()->installEventFilter(this);
+  }
+  alignActionBar();
+}
+
+void ScreenFrame::alignActionBar() {
+  if (!actionBar_ || !body_) return;
+  // Line the actions up with the form's column as the body shows it (centred
+  // in what its scroll bar leaves, or with the bar inside a narrow column);
+  // without a shown column, a centred column of the content width.
+  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
+  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
+  int left = -1;
+  int right = -1;
+  for (QScrollArea* area : areas) {
+    QWidget* column = area->widget();
+    if (!area->isVisible() || !column || column->width() <= right - left) continue;
+    const QMargins margins = column->layout() ? column->layout()->contentsMargins() : QMargins();
+    left = column->mapTo(this, QPoint(margins.left(), 0)).x();
+    right = column->mapTo(this, QPoint(column->width() - margins.right(), 0)).x();
+  }
+  QWidget* actions = pinned_->parentWidget();
+  if (left >= 0 && right > left) {
+    actionBar_->layout()->setContentsMargins(left, 8, std::max(0, width() - right), 16);
+    actions->setMaximumWidth(QWIDGETSIZE_MAX);
+  } else {
+    actionBar_->layout()->setContentsMargins(16, 8, 16, 16);
+    actions->setMaximumWidth(640 - 32);
+  }
+}
+
+bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
+  // A column moved or resized (a scroll bar came or went, a page of the body
+  // was shown): the actions follow it.
+  switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show: alignActionBar(); break;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 bool ScreenFrame::event(QEvent* event) {

@@ -6,6 +6,7 @@
 //   QVBoxLayout* column = frame->setScrollingBody(QStringLiteral("settings"), {16, 0, 16, 24}, 8);
 //   column->addWidget(...);                      // centred, at most 640 px wide, scrolling
 //   frame->addAction("delete_sweep", "Delete all logs", "deleteAllButton");
+//   frame->pinAction(createButton);              // below the body, always in reach
 
 #include <QMargins>
 #include <QString>
@@ -67,14 +68,24 @@ class ScreenFrame : public QWidget {
   void setBody(QWidget* body, BodyWidth width = BodyWidth::Content);
   QWidget* body() const { return body_; }
 
+  // Puts a form's primary action in a bar under the body, centred and as wide
+  // as the content column, so it is in reach without scrolling at any window
+  // height. Actions pinned side by side share the bar's width. The frame
+  // takes action; the bar ("pinnedActionBarWidget") is made on first use.
+  void pinAction(QWidget* action, int stretch = 1);
+  QWidget* actionBar() const { return actionBar_; }
+
   QToolButton* backButton() const { return back_; }
   QLabel* titleLabel() const { return title_; }
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateBackButton();
+  void followScrollBars();
+  void alignActionBar();
 
   QToolButton* back_;
   QLabel* title_;
@@ -83,6 +94,8 @@ class ScreenFrame : public QWidget {
   QVBoxLayout* bodyHost_;
   QWidget* body_ = nullptr;
   QWidget* bodyWrapper_ = nullptr;
+  QWidget* actionBar_ = nullptr;
+  QHBoxLayout* pinned_ = nullptr;
   bool centered_ = false;
 };
 

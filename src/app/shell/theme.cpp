@@ -309,7 +309,13 @@ void setTextColor(QWidget* widget, const QColor& color) {
   p.setColor(QPalette::WindowText, color);
   p.setColor(QPalette::Text, color);
   p.setColor(QPalette::ButtonText, color);
+  // Under the program's style sheet a widget takes back the palette it had
+  // when it was first polished at its next repolish (a hover, a property
+  // change): polishing it again with the new palette keeps the new colour.
+  const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+  if (polished) widget->style()->unpolish(widget);
   widget->setPalette(p);
+  if (polished) widget->style()->polish(widget);
 }
 
 void setCardStyle(QWidget* frame) {

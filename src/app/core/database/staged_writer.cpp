@@ -46,6 +46,11 @@ void StagedWriter::stage(const QString& column, DbValue value) {
   timer_->start();
 }
 
+void StagedWriter::unstage(const QString& column) {
+  std::erase_if(pending_, [&column](const auto& held) { return held.first == column; });
+  if (pending_.empty()) timer_->stop();
+}
+
 void StagedWriter::cancel() { timer_->stop(); }
 
 void StagedWriter::discard() {

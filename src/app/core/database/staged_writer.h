@@ -55,6 +55,10 @@ class StagedWriter : public QObject {
 
   // Records value under column and restarts the timer.
   void stage(const QString& column, DbValue value);
+  // Drops column's pending value unwritten (its field now holds text that is
+  // not a value, so the stored one stays); the timer stops when nothing is
+  // left to write.
+  void unstage(const QString& column);
   // Stops the timer; the pending values stay.
   void cancel();
   // Stops the timer and drops the pending values unwritten (the row they

@@ -63,6 +63,20 @@ QString userMessageForWriteFailure(std::exception_ptr error) {
   return QString::fromUtf8(kCouldNotSavePrefix) + writeFailureReason(error);
 }
 
+QString failureNoticeText(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const DatabaseError&) {
+    return writeFailureReason(error);
+  } catch (const JobGoneError&) {
+    return writeFailureReason(error);
+  } catch (const std::logic_error& e) {
+    if (std::strcmp(e.what(), AppDatabase::kNotInitializedMessage) == 0) return writeFailureReason(error);
+  } catch (...) {
+  }
+  return describeException(error);
+}
+
 void logWriteFailure(const QString& tag, std::exception_ptr error) {
   logLine(tag, QStringLiteral("write failed: ") + describeException(error));
 }

@@ -43,6 +43,12 @@ QString writeFailurePhrase(std::exception_ptr error);
 // "Couldn't save — " and the reason.
 QString userMessageForWriteFailure(std::exception_ptr error);
 
+// The words a notice appends for a failure of work that also writes ("Report
+// generation failed: …", "Could not capture label: …"): the reason above for
+// a failure of the database (never its SQL), the error's own sentence for
+// anything else (a file, a camera, a template).
+QString failureNoticeText(std::exception_ptr error);
+
 // The console line "<tag> write failed: <the exception's own text>".
 void logWriteFailure(const QString& tag, std::exception_ptr error);
 

@@ -1,7 +1,8 @@
 #include "core/widgets/particulars_confirm_sheet.h"
 
-#include "shared/input/input_filters.h"
+#include "core/widgets/particulars_field_editor.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
 
@@ -52,20 +53,17 @@ class ConfirmSheet : public BottomSheet {
       if (field.key == QLatin1String("vesselName") && !offersVesselName_) continue;
       QLineEdit* edit = makeLineField(field.key + QStringLiteral("LineEdit"), list);
       edit->setAccessibleName(field.label);
-      Qt::InputMethodHints hints = field.allCapitals ? Qt::ImhUppercaseOnly : Qt::ImhNone;
-      if (field.kind == ParticularsFieldKind::digits) {
-        edit->setValidator(new FilterValidator(integerInputFormatters(), edit));
-        hints = Qt::ImhDigitsOnly;
-      } else if (field.kind == ParticularsFieldKind::decimal) {
-        edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
-        hints = Qt::ImhFormattedNumbersOnly;
-      }
-      edit->setInputMethodHints(hints);
+      edit->setInputMethodHints(field.allCapitals ? Qt::ImhUppercaseOnly : Qt::ImhNone);
+      QLabel* notANumber = attachParticularsNumberCheck(edit, field.kind);
       edit->setText(texts.value(field.key));
       edit->setCursorPosition(0);
       column->addWidget(makeFieldLabel(field.label, edit, list));
       column->addSpacing(4);
       column->addWidget(edit);
+      if (notANumber) {
+        column->addWidget(notANumber);
+        connect(edit, &QLineEdit::textChanged, this, &ConfirmSheet::updateSave);
+      }
       if (extraction.flaggedFields.contains(field.key)) {
         auto* helper = new QLabel(QStringLiteral("Check this value"), list);
         helper->setObjectName(field.key + QStringLiteral("HelperLabel"));
@@ -83,7 +81,8 @@ class ConfirmSheet : public BottomSheet {
     list->installEventFilter(this);
     body()->addWidget(scroll_, 1);
 
-    auto* save = new QPushButton(QStringLiteral("Save"), this);
+    save_ = new QPushButton(QStringLiteral("Save"), this);
+    QPushButton* save = save_;
     save->setObjectName(QStringLiteral("saveButton"));
     save->setFixedHeight(52);
     save->setAutoDefault(false);
@@ -103,6 +102,7 @@ class ConfirmSheet : public BottomSheet {
     saveRow->addWidget(save);
     body()->addLayout(saveRow);
     connect(save, &QPushButton::clicked, this, [this]() { this->save(); });
+    updateSave();
   }
 
   QSize sizeHint() const override {
@@ -129,7 +129,18 @@ class ConfirmSheet : public BottomSheet {
   }
 
  private:
+  // A number field saying "Not a number" holds Save until it is corrected or
+  // emptied, so nothing typed is dropped without a word.
+  void updateSave() {
+    bool refused = false;
+    for (const QLineEdit* edit : std::as_const(edits_)) {
+      if (const NumberFieldCheck* check = NumberFieldCheck::of(edit); check && check->isRefused()) refused = true;
+    }
+    save_->setEnabled(!refused);
+  }
+
   void save() {
+    if (!save_->isEnabled()) return;
     ParticularsConfirmTexts texts;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) texts.insert(it.key(), it.value()->text());
     const ParticularsConfirmResult result = particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_);
@@ -148,6 +159,7 @@ class ConfirmSheet : public BottomSheet {
   bool offersVesselName_;
   ParticularsConfirmStore store_;
   QScrollArea* scroll_;
+  QPushButton* save_;
   QLabel* error_;
   QHash<QString, QLineEdit*> edits_;
 };

@@ -1,7 +1,7 @@
 #include "core/widgets/particulars_field_editor.h"
 
-#include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
 
@@ -15,6 +15,27 @@
 Q_DECLARE_METATYPE(tw::ParticularsFieldEditResult)
 
 namespace tw {
+
+QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind) {
+  switch (kind) {
+    case ParticularsFieldKind::text: return nullptr;
+    case ParticularsFieldKind::digits: {
+      QLabel* error = attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
+        const std::optional<long long> value = particularsParseInt(text);
+        return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
+      });
+      edit->setInputMethodHints(Qt::ImhDigitsOnly);
+      return error;
+    }
+    case ParticularsFieldKind::decimal: {
+      QLabel* error = attachNumberCheck(edit, NumberFieldKind::Decimal, particularsParseDouble);
+      edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+      return error;
+    }
+  }
+  return nullptr;
+}
+
 namespace {
 
 // The editor's field has the keyboard focus as soon as the sheet shows.
@@ -38,19 +59,10 @@ class FieldEditorSheet : public BottomSheet {
 
     edit_ = makeLineField(QStringLiteral("valueLineEdit"), this);
     edit_->setAccessibleName(label);
-    switch (kind) {
-      case ParticularsFieldKind::text: break;
-      case ParticularsFieldKind::digits:
-        edit_->setValidator(new FilterValidator(integerInputFormatters(), edit_));
-        edit_->setInputMethodHints(Qt::ImhDigitsOnly);
-        break;
-      case ParticularsFieldKind::decimal:
-        edit_->setValidator(new FilterValidator(decimalInputFormatters(), edit_));
-        edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        break;
-    }
+    QLabel* notANumber = attachParticularsNumberCheck(edit_, kind);
     edit_->setText(currentText.value_or(QString()));
     column->addWidget(edit_);
+    if (notANumber) column->addWidget(notANumber);
     column->addSpacing(4);
     auto* note = new QLabel(QStringLiteral("Leave empty to clear"), this);
     note->setObjectName(QStringLiteral("noteLabel"));

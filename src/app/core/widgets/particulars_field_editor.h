@@ -15,9 +15,17 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace tw {
+
+// The number check of a particulars field of kind (NumberFieldCheck, reading
+// as particularsParseInt / particularsParseDouble): its "Not a number" line
+// for the caller to place under the field, or null for a text field (which
+// only gets nothing).
+QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind);
 
 struct ParticularsFieldEditResult {
   std::optional<QString> value;  // the trimmed text; none when nothing is left

@@ -6,6 +6,7 @@
 #include "core/widgets/particulars_confirm_sheet.h"
 #include "core/widgets/particulars_controller.h"
 #include "core/widgets/particulars_field_editor.h"
+#include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
 #include "shell/notice_area.h"
@@ -37,6 +38,8 @@ constexpr int kPhotoHeight = 240;
 constexpr int kEmptyPhotoHeight = 180;
 constexpr int kCornerRadius = 12;
 constexpr int kLabelColumnWidth = 128;
+// The most lines a value takes in its row.
+constexpr int kValueLines = 4;
 // The preview is decoded no larger than this; the column is at most 640
 // wide, so this stays sharp on a dense screen.
 const QSize kPreviewDecodeBox(1600, 1600);
@@ -217,10 +220,12 @@ ParticularsScreen::ParticularsScreen(ParticularsController* controller, QWidget*
     label->setWordWrap(true);
     setTextStyle(label, TextStyle::Small);
     setTextColor(label, colors().onSurfaceVariant);
-    auto* value = new QLabel(rowWidget);
+    // A value of any length (an extraction can bring thousands of characters)
+    // wraps anywhere and is cut with "…" after a few lines, so the pencil and
+    // the rows below stay on screen; the editor shows it whole.
+    auto* value = new ElidedTextLabel(QString(), kValueLines, rowWidget);
     value->setObjectName(row.key + QStringLiteral("ValueLabel"));
     value->setTextFormat(Qt::PlainText);
-    value->setWordWrap(true);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     setTextStyle(value, TextStyle::Body);
     setTextColor(value, colors().onSurface);
@@ -276,7 +281,7 @@ void ParticularsScreen::render() {
   extractProgress_->setVisible(extracting);
 
   const QList<ParticularsController::Row> rows = c.rows();
-  for (int i = 0; i < rows.size() && i < valueLabels_.size(); ++i) valueLabels_[i]->setText(rows[i].valueText);
+  for (int i = 0; i < rows.size() && i < valueLabels_.size(); ++i) valueLabels_[i]->setFullText(rows[i].valueText);
   pages_->setCurrentIndex(kContentPage);
 }
 

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace tw {
 
+class ElidedTextLabel;
 class ParticularsController;
 class ParticularsPhotoView;
 class ProgressCircle;
@@ -53,7 +54,7 @@ class ParticularsScreen : public QWidget {
   QPushButton* addButton_;
   QPushButton* extractButton_;
   ProgressCircle* extractProgress_;
-  QList<QLabel*> valueLabels_;
+  QList<ElidedTextLabel*> valueLabels_;
   QString shownPath_;
   int decodeGeneration_ = 0;
 };

@@ -108,10 +108,8 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
     : QWidget(parent), controller_(new CompanyConfigController(service, this)) {
   setObjectName(QStringLiteral("companyConfigScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Company Details"));
-  ConfirmRequest question{QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
-                          QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal};
   guard_ = new LeaveGuard(
-      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, std::move(question));
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("companyPagesStackedWidget"));
@@ -184,19 +182,9 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
     layout->addSpacing(8);
   }
 
-  // Save stands in a bar under the scrolling form, so it is in reach at any
-  // window height.
-  auto* formPage = new QWidget;
-  formPage->setObjectName(QStringLiteral("companyFormPageWidget"));
-  auto* formPageLayout = new QVBoxLayout(formPage);
-  formPageLayout->setContentsMargins(0, 0, 0, 0);
-  formPageLayout->setSpacing(0);
-  auto* saveBar = new QWidget(formPage);
-  saveBar->setObjectName(QStringLiteral("saveBarWidget"));
-  auto* saveBarLayout = new QHBoxLayout(saveBar);
-  saveBarLayout->setContentsMargins(16, 8, 16, 16);
-  save_ = new QPushButton(QStringLiteral("Save"), saveBar);
-  save_->setMaximumWidth(640 - 32);
+  // Save is pinned under the scrolling form, so it is in reach at any window
+  // height.
+  save_ = new QPushButton(QStringLiteral("Save"));
   save_->setObjectName(QStringLiteral("saveButton"));
   setButtonStyle(save_, ButtonStyle::Filled);
   // 48 px high: the kit's padding (9 px above and below) around 30 px.
@@ -208,19 +196,14 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
   saveCircle_->setObjectName(QStringLiteral("saveProgressCircle"));
   saveCircle_->hide();
   saveLayout->addWidget(saveCircle_, 0, Qt::AlignCenter);
-  // Centred under the form, as wide as its column.
-  saveBarLayout->addStretch(0);
-  saveBarLayout->addWidget(save_, 1);
-  saveBarLayout->addStretch(0);
   layout->addStretch(1);
   // The scroll area spans the window (its scroll bar at the edge); the form
   // inside stays a centred column.
   form->setMaximumWidth(640);
   body.scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  formPageLayout->addWidget(body.scroll, 1);
-  formPageLayout->addWidget(saveBar);
-  pages_->addWidget(formPage);
+  pages_->addWidget(body.scroll);
   frame_->setBody(pages_, BodyWidth::Full);
+  frame_->pinAction(save_);
 
   auto bindLine = [this](QLineEdit* edit, CompanyConfigController::Field field) {
     connect(edit, &QLineEdit::textChanged, this,
@@ -252,6 +235,7 @@ void CompanyConfigScreen::fillFields() {
 
 void CompanyConfigScreen::render() {
   pages_->setCurrentIndex(controller_->isLoading() ? 0 : 1);
+  frame_->actionBar()->setVisible(!controller_->isLoading());
   const bool hasPreview = controller_->previewBytes().has_value();
   const bool saving = controller_->isSaving();
   preview_->setVisible(hasPreview);

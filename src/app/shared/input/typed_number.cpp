@@ -55,4 +55,9 @@ std::optional<double> readTypedNumber(const QString& text, TypedNumberForm form)
   return value;
 }
 
+bool isRefusedNumberText(const QString& text, const TypedNumberReader& read) {
+  if (text.trimmed().isEmpty()) return false;
+  return !(read ? read(text) : readTypedNumber(text)).has_value();
+}
+
 }  // namespace tw

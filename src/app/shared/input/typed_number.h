@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tw {
@@ -16,5 +17,17 @@ enum class TypedNumberForm { Plain, WithExponent };
 // anything else (empty, grouping such as "1,234.5", hex, "inf", "nan", a value
 // out of a double's range) gives none.
 std::optional<double> readTypedNumber(const QString& text, TypedNumberForm form = TypedNumberForm::Plain);
+
+// How a screen reads one number field's text.
+using TypedNumberReader = std::function<std::optional<double>(const QString&)>;
+
+// Said under a number field whose text is not understood.
+inline constexpr const char* kNotANumberText = "Not a number";
+
+// A number field's text that is not taken: not blank, and not a number as
+// read reads it (readTypedNumber when read is empty). Such a text changes no
+// stored value; the field says kNotANumberText until a number (or nothing)
+// is typed. A blank text is taken: it clears the value.
+bool isRefusedNumberText(const QString& text, const TypedNumberReader& read = {});
 
 }  // namespace tw

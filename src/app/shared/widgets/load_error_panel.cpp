@@ -33,7 +33,11 @@ QString ElidedTextLabel::elidedFor(int width, bool* elided, int* lines) const {
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   layout.setTextOption(option);
   layout.beginLayout();
-  QString shown;
+  // Where each shown line starts; a line that ends inside a word (a long
+  // figure, a name without blanks) gets an explicit break, since the label
+  // itself wraps at blanks only.
+  QList<int> starts;
+  QString last;
   int count = 0;
   bool cut = false;
   while (true) {
@@ -41,23 +45,32 @@ QString ElidedTextLabel::elidedFor(int width, bool* elided, int* lines) const {
     if (!line.isValid()) break;
     line.setLineWidth(width);
     ++count;
+    starts << line.textStart();
     if (count == maxLines_) {
-      const QString rest = full_.mid(line.textStart());
       QTextLine next = layout.createLine();
       if (next.isValid()) {
         // The text needs more lines: the last one ends in an ellipsis.
         cut = true;
-        QString last = rest.left(line.textLength()).trimmed();
+        last = full_.mid(line.textStart(), line.textLength()).trimmed();
         while (!last.isEmpty() && metrics.horizontalAdvance(last + QStringLiteral("…")) > width) last.chop(1);
-        shown = full_.left(line.textStart()) + last + QStringLiteral("…");
-      } else {
-        shown = full_;
+        last += QStringLiteral("…");
       }
       break;
     }
   }
   layout.endLayout();
-  if (!cut) shown = full_;
+  const int end = cut ? starts.last() : static_cast<int>(full_.size());
+  QString shown;
+  int from = 0;
+  for (int i = 1; i < starts.size(); ++i) {
+    const int at = starts[i];
+    if (at > end) break;
+    shown += full_.mid(from, at - from);
+    const bool natural = at > 0 && (full_[at - 1].isSpace() || full_[at].isSpace());
+    if (!natural) shown += QLatin1Char('\n');
+    from = at;
+  }
+  shown += cut ? last : full_.mid(from);
   if (elided) *elided = cut;
   if (lines) *lines = std::min(count, maxLines_);
   return shown;

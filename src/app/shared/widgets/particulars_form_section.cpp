@@ -1,7 +1,8 @@
 #include "shared/widgets/particulars_form_section.h"
 
-#include "shared/input/input_filters.h"
+#include "core/vessel_particulars/particulars_field_rules.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shell/theme.h"
 
 #include <QLabel>
@@ -38,32 +39,45 @@ ParticularsFormSection::ParticularsFormSection(QWidget* parent) : QWidget(parent
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  const auto field = [this, column](const QString& label, const char* name, const InputFilters* filters) {
+  const auto field = [this, column](const QString& label, const char* name, ParticularsFieldKind kind) {
     QLineEdit* edit = makeLineField(QString::fromLatin1(name), body_);
-    if (filters) edit->setValidator(new FilterValidator(*filters, edit));
+    // Numbers the form cannot read say so under their field.
+    QLabel* notANumber = nullptr;
+    if (kind == ParticularsFieldKind::digits) {
+      notANumber = attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
+        const std::optional<long long> value = particularsParseInt(text);
+        return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
+      });
+    } else if (kind == ParticularsFieldKind::decimal) {
+      notANumber = attachNumberCheck(edit, NumberFieldKind::Decimal, particularsParseDouble);
+    }
     column->addWidget(makeFieldLabel(label, edit, body_));
     column->addWidget(edit);
+    if (notANumber) column->addWidget(notANumber);
     column->addSpacing(6);
     return edit;
   };
-  imoNumber_ = field(QStringLiteral("IMO Number"), "imoNumberLineEdit", &integerInputFormatters());
-  callSign_ = field(QStringLiteral("Call Sign"), "callSignLineEdit", nullptr);
-  flag_ = field(QStringLiteral("Flag"), "flagLineEdit", nullptr);
-  classification_ = field(QStringLiteral("Classification Society"), "classificationLineEdit", nullptr);
-  owner_ = field(QStringLiteral("Owner"), "ownerLineEdit", nullptr);
-  yearBuilt_ = field(QStringLiteral("Year Built"), "yearBuiltLineEdit", &integerInputFormatters());
-  deliveryDate_ = field(QStringLiteral("Delivery Date"), "deliveryDateLineEdit", nullptr);
+  const ParticularsFieldKind text = ParticularsFieldKind::text;
+  const ParticularsFieldKind digits = ParticularsFieldKind::digits;
+  const ParticularsFieldKind decimal = ParticularsFieldKind::decimal;
+  imoNumber_ = field(QStringLiteral("IMO Number"), "imoNumberLineEdit", digits);
+  callSign_ = field(QStringLiteral("Call Sign"), "callSignLineEdit", text);
+  flag_ = field(QStringLiteral("Flag"), "flagLineEdit", text);
+  classification_ = field(QStringLiteral("Classification Society"), "classificationLineEdit", text);
+  owner_ = field(QStringLiteral("Owner"), "ownerLineEdit", text);
+  yearBuilt_ = field(QStringLiteral("Year Built"), "yearBuiltLineEdit", digits);
+  deliveryDate_ = field(QStringLiteral("Delivery Date"), "deliveryDateLineEdit", text);
   // The hint sits right under its field, before the spacing the helper added.
   auto* hint = new QLabel(QStringLiteral("e.g. 2011 or 16-Sep-2021"), body_);
   hint->setObjectName(QStringLiteral("deliveryDateHintLabel"));
   setTextStyle(hint, TextStyle::Small);
   setTextColor(hint, colors().onSurfaceVariant);
   column->insertWidget(column->count() - 1, hint);
-  grossTonnage_ = field(QStringLiteral("Gross Tonnage"), "grossTonnageLineEdit", &decimalInputFormatters());
-  netTonnage_ = field(QStringLiteral("Net Tonnage"), "netTonnageLineEdit", &decimalInputFormatters());
-  dwt_ = field(QStringLiteral("DWT"), "dwtLineEdit", &decimalInputFormatters());
-  summerDraft_ = field(QStringLiteral("Summer Draft (m)"), "summerDraftLineEdit", &decimalInputFormatters());
-  lightship_ = field(QStringLiteral("Lightship (mt)"), "lightshipLineEdit", &decimalInputFormatters());
+  grossTonnage_ = field(QStringLiteral("Gross Tonnage"), "grossTonnageLineEdit", decimal);
+  netTonnage_ = field(QStringLiteral("Net Tonnage"), "netTonnageLineEdit", decimal);
+  dwt_ = field(QStringLiteral("DWT"), "dwtLineEdit", decimal);
+  summerDraft_ = field(QStringLiteral("Summer Draft (m)"), "summerDraftLineEdit", decimal);
+  lightship_ = field(QStringLiteral("Lightship (mt)"), "lightshipLineEdit", decimal);
   layout->addWidget(body_);
   body_->setVisible(false);
 

@@ -181,12 +181,19 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
   loadingIndicator_->setMaximumWidth(160);
   layout->addWidget(loadingIndicator_, 0, Qt::AlignHCenter);
 
-  emptyLabel_ = new QLabel(controller_->config().emptyText, this);
+  // Room around the empty text, so a card that holds nothing but it is not
+  // squeezed to one line's height.
+  emptyBox_ = new QWidget(this);
+  emptyBox_->setObjectName(QStringLiteral("emptyWidget"));
+  auto* emptyLayout = new QVBoxLayout(emptyBox_);
+  emptyLayout->setContentsMargins(16, 24, 16, 24);
+  emptyLabel_ = new QLabel(controller_->config().emptyText, emptyBox_);
   emptyLabel_->setObjectName(QStringLiteral("emptyLabel"));
   emptyLabel_->setAlignment(Qt::AlignCenter);
   emptyLabel_->setWordWrap(true);
   setTextColor(emptyLabel_, colors().onSurfaceVariant);
-  layout->addWidget(emptyLabel_);
+  emptyLayout->addWidget(emptyLabel_);
+  layout->addWidget(emptyBox_);
 
   rowsWidget_ = new QWidget;
   rowsWidget_->setObjectName(QStringLiteral("rowsWidget"));
@@ -232,7 +239,7 @@ void PastExportsList::render() {
   errorLabel_->setVisible(error_.has_value());
   if (error_) errorLabel_->setText(QStringLiteral("Failed to load reports: ") + *error_);
   loadingIndicator_->setVisible(!error_ && !rows_);
-  emptyLabel_->setVisible(!error_ && rows_ && rows_->isEmpty());
+  emptyBox_->setVisible(!error_ && rows_ && rows_->isEmpty());
   const bool list = !error_ && rows_ && !rows_->isEmpty();
   (scrollArea_ ? static_cast<QWidget*>(scrollArea_) : rowsWidget_)->setVisible(list);
   if (!list) return;

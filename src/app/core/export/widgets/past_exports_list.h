@@ -97,6 +97,7 @@ class PastExportsList : public QWidget {
 
   QLabel* errorLabel_;
   QProgressBar* loadingIndicator_;
+  QWidget* emptyBox_;
   QLabel* emptyLabel_;
   QScrollArea* scrollArea_ = nullptr;  // unless embedded
   QWidget* rowsWidget_;

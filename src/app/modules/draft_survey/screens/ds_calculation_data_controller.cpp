@@ -6,6 +6,7 @@
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <QPointer>
 
@@ -109,6 +110,11 @@ std::optional<QString> DsCalculationDataController::baselineText(Field field) co
 void DsCalculationDataController::editText(Field field, const QString& text) {
   texts_[field] = text;
   Q_EMIT changed();
+  // Text that is not a number keeps the stored value.
+  if (isRefusedNumberText(text, dsParse)) {
+    writer_->unstage(column(field));
+    return;
+  }
   writer_->stage(column(field), numberValue(dsParse(text)));
 }
 

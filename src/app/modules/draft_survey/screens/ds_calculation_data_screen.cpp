@@ -2,11 +2,13 @@
 
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_calculation_data_controller.h"
 #include "modules/draft_survey/widgets/ds_entry_log_sheet.h"
 #include "modules/draft_survey/widgets/ds_undo_suffix.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/back_guard.h"
 #include "shell/cards.h"
@@ -99,10 +101,11 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
     if (Controller::isRequired(field)) setTextColor(w.label, colors().onSecondaryContainer);
     w.edit->setPlaceholderText(Controller::hint(field));
     w.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    w.edit->setValidator(new FilterValidator(
-        Controller::isSigned(field) ? signedDecimalInputFormatters() : decimalInputFormatters(), w.edit));
+    QLabel* notANumber = attachNumberCheck(
+        w.edit, Controller::isSigned(field) ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal, dsParse);
     layout->addWidget(w.label);
     layout->addWidget(w.edit);
+    layout->addWidget(notANumber);
     w.error = new QLabel(w.block);
     w.error->setTextFormat(Qt::PlainText);
     setTextStyle(w.error, TextStyle::Small);

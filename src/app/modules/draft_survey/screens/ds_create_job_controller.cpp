@@ -53,6 +53,22 @@ DsCreateJobController::DsCreateJobController(AppDatabase& database, std::shared_
 DsCreateJobController::DsCreateJobController(QObject* parent)
     : DsCreateJobController(AppDatabase::instance(), nullptr, parent) {}
 
+void DsCreateJobController::setText(TextField field, const QString& text) {
+  texts_[field] = text;
+  if (field == Name && !nameError_.isEmpty() && dsJobNameError(text).isEmpty()) {
+    nameError_.clear();
+    Q_EMIT changed();
+  }
+}
+
+bool DsCreateJobController::hasUnsavedEdits() const {
+  if (saving_) return false;
+  for (const QString& text : texts_) {
+    if (!text.trimmed().isEmpty()) return true;
+  }
+  return operation_ != DsOperation::loading || standardTankSet_;
+}
+
 QCoro::Task<std::optional<DsJob>> DsCreateJobController::save() {
   if (saving_) co_return std::nullopt;
   nameError_ = dsJobNameError(texts_[Name]);

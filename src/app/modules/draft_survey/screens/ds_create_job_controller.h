@@ -1,8 +1,8 @@
 #pragma once
 // The state of the new job form without its widgets: six texts, the
 // operation, the standard tank set choice and the job's date (the local day
-// the form was made). The name is checked only when "Create Job" is pressed,
-// and the form writes once: after a press that created the job it stays
+// the form was made). The name is checked when "Create Job" is pressed (its
+// error goes as soon as a valid name is typed), and the form writes once: after a press that created the job it stays
 // saving until it is left; a job that could not be created is announced
 // through failed() and the form can be pressed again.
 
@@ -36,7 +36,8 @@ class DsCreateJobController : public QObject {
   DsCreateJobController(AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
   explicit DsCreateJobController(QObject* parent = nullptr);  // the program's database
 
-  void setText(TextField field, const QString& text) { texts_[field] = text; }
+  // A name typed after a refused press clears its error once it is valid.
+  void setText(TextField field, const QString& text);
   const QString& text(TextField field) const { return texts_[field]; }
   void setOperation(DsOperation operation) { operation_ = operation; }
   DsOperation operation() const { return operation_; }
@@ -46,6 +47,8 @@ class DsCreateJobController : public QObject {
   // Set by a press with a blank name, cleared by a press with a name.
   const QString& nameError() const { return nameError_; }
   bool isSaving() const { return saving_; }
+  // Something typed or chosen that leaving the form would lose.
+  bool hasUnsavedEdits() const;
 
   // Checks the name, then writes the job (and, when chosen, its initial
   // survey with the standard tanks). None when no job was written: a blank

@@ -7,6 +7,7 @@
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
+#include "shell/leave_guard.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -74,11 +75,12 @@ DsCreateJobScreen::DsCreateJobScreen(DsCreateJobController* controller, QWidget*
   explanation->setContentsMargins(26, 0, 0, 0);
   column->addWidget(standardTankSet_);
   column->addWidget(explanation);
-  column->addSpacing(24);
 
   create_ = makeDsFormButton(QStringLiteral("Create Job"), QStringLiteral("createJobButton"), createCircle_, form);
-  column->addWidget(create_);
+  frame_->pinAction(create_);
   column->addStretch(1);
+  new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
 
   setTabOrder(name_, vessel_);
   setTabOrder(vessel_, port_->lineEdit());

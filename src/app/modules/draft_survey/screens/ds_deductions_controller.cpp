@@ -13,6 +13,7 @@
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "modules/draft_survey/repository/ds_tank_density_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <QStringList>
 
@@ -149,17 +150,22 @@ double DsDeductionsController::tankSum(Category category) const {
 std::optional<double> DsDeductionsController::total() const {
   std::optional<double> sum;
   const auto add = [&sum](double value) { sum = sum.value_or(0) + value; };
+  // A total whose text is not a number counts as the stored one it keeps.
+  const auto typed = [this](Category category) -> std::optional<double> {
+    const QString& shown = text(category);
+    return isRefusedNumberText(shown, dsParse) ? store_->stored[category] : dsParse(shown);
+  };
   // A tank category whose tanks are all empty counts its typed total, as the
   // stored total and the net displacement do.
   for (const Category category : kTankCategories) {
     if (!manualEntryOpen(category)) {
       add(tankSum(category));
-    } else if (const std::optional<double> typed = dsParse(text(category))) {
-      add(*typed);
+    } else if (const std::optional<double> value = typed(category)) {
+      add(*value);
     }
   }
   for (const Category category : kDeclaredCategories) {
-    if (const std::optional<double> typed = dsParse(text(category))) add(*typed);
+    if (const std::optional<double> value = typed(category)) add(*value);
   }
   return sum;
 }
@@ -172,12 +178,21 @@ QString DsDeductionsController::totalText() const {
 void DsDeductionsController::editTotal(Category category, const QString& text) {
   texts_[category] = text;
   Q_EMIT changed();
+  // Text that is not a number keeps the stored total.
+  if (isRefusedNumberText(text, dsParse)) {
+    totals_->unstage(category.codeText());
+    return;
+  }
   totals_->stage(category.codeText(), numberValue(dsParse(text)));
 }
 
 void DsDeductionsController::editCommonDensity(const QString& text) {
   commonDensityText_ = text;
   Q_EMIT changed();
+  if (isRefusedNumberText(text, dsParse)) {
+    densityWriter_->unstage(kCommonDensityColumn);
+    return;
+  }
   densityWriter_->stage(kCommonDensityColumn, numberValue(dsParse(text)));
 }
 

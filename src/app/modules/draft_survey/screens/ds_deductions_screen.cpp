@@ -5,6 +5,7 @@
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
 #include "core/utils/number_text.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 #include "modules/draft_survey/screens/ds_tank_form_screen.h"
 #include "modules/draft_survey/widgets/ds_entry_log_sheet.h"
@@ -12,6 +13,7 @@
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/number_field.h"
 #include "shell/back_guard.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
@@ -264,7 +266,7 @@ DsDeductionsScreen::FieldWidgets DsDeductionsScreen::makeField(const QString& st
   layout->setSpacing(4);
   w.edit = makeLineField(stem + QStringLiteral("LineEdit"), w.block);
   w.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  w.edit->setValidator(new FilterValidator(decimalInputFormatters(), w.edit));
+  QLabel* error = attachNumberCheck(w.edit, NumberFieldKind::Decimal, dsParse);
   w.label = makeFieldLabel(QString(), w.edit, w.block);
   w.label->setObjectName(stem + QStringLiteral("Label"));
   w.help = new QLabel(w.block);
@@ -273,6 +275,7 @@ DsDeductionsScreen::FieldWidgets DsDeductionsScreen::makeField(const QString& st
   setTextColor(w.help, colors().onSurfaceVariant);
   layout->addWidget(w.label);
   layout->addWidget(w.edit);
+  layout->addWidget(error);
   layout->addWidget(w.help);
   return w;
 }

@@ -59,9 +59,8 @@ DsEditJobScreen::DsEditJobScreen(const DsJob& job, DsEditJobController* controll
   column->addSpacing(10);
   column->addWidget(makeFieldLabel(QStringLiteral("Operation"), operation_, form));
   column->addWidget(operation_);
-  column->addSpacing(24);
   save_ = makeDsFormButton(QStringLiteral("Save"), QStringLiteral("saveButton"), saveCircle_, form);
-  column->addWidget(save_);
+  frame_->pinAction(save_);
   column->addStretch(1);
 
   setTabOrder(name_, vessel_);

@@ -267,7 +267,7 @@ QCoro::Task<> DsHomeScreen::copyJob(long long jobId) {
   }
   if (!outcome.job) co_return;
   hideNotice(this);
-  showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, 3s);
+  showNotice(this, QStringLiteral("Copied - review dates and figures"));
   // The copy's card is followed like any other: its reload reopens the copy.
   QCoro::Task<> opening = openJob(*outcome.job);
   co_await std::move(opening);
@@ -298,7 +298,7 @@ QCoro::Task<> DsHomeScreen::performDeleteJob(DsJob job) {
   const bool deleted = co_await controller->deleteJob(job.id);
   if (!self || !deleted) co_return;
   hideNotice(this);
-  showNotice(this, DsHomeController::deletedNotice(job.name), std::nullopt, 2s);
+  showNotice(this, DsHomeController::deletedNotice(job.name));
   co_await controller_->load();
 }
 

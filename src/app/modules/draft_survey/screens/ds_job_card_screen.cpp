@@ -520,7 +520,7 @@ QCoro::Task<> DsJobCardScreen::syncNow() {
   const QString outcome = co_await controller_->syncNow();
   if (!self || outcome.isEmpty()) co_return;
   hideNotice(this);
-  showNotice(this, outcome, std::nullopt, 2s);
+  showNotice(this, outcome);
 }
 
 QCoro::Task<> DsJobCardScreen::editJob() {

@@ -38,8 +38,6 @@
 namespace tw {
 namespace {
 
-constexpr std::chrono::milliseconds kCopiedNoticeDuration{3000};
-
 // One past job: name, subtitle, the sync glyph and a chevron.
 class DsPastJobTile : public PressableRow {
  public:
@@ -184,7 +182,7 @@ QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
   }
   if (!outcome.copied) co_return;
   hideNotice(this);
-  showNotice(this, QStringLiteral("Copied - review dates and figures"), std::nullopt, kCopiedNoticeDuration);
+  showNotice(this, QStringLiteral("Copied - review dates and figures"));
   // The list reloads when the card closes (RouteAwareness::nextPopped); a
   // card that asks for its job's cloud update is answered as the home does.
   DsPastJobsController* controller = controller_;

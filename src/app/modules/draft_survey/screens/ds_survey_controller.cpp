@@ -13,6 +13,7 @@
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <QPointer>
 
@@ -144,6 +145,11 @@ std::optional<QString> DsSurveyController::baselineText(const QString& column) c
 void DsSurveyController::editNumber(const QString& column, const QString& text) {
   texts_[column] = text;
   Q_EMIT changed();
+  // Text that is not a number keeps the stored value.
+  if (isRefusedNumberText(text, dsParse)) {
+    writer_->unstage(column);
+    return;
+  }
   writer_->stage(column, numberValue(column == kLcf ? lcfValueToStore() : dsParse(text)));
 }
 
@@ -162,12 +168,17 @@ void DsSurveyController::editLcfMidships(const QString& text) {
   }
   texts_[kLcf] = shown;
   Q_EMIT changed();
+  if (isRefusedNumberText(shown, dsParse)) {
+    writer_->unstage(kLcf);
+    return;
+  }
   writer_->stage(kLcf, numberValue(lcfValueToStore()));
 }
 
 void DsSurveyController::setLcfAft(bool aft) {
   lcfAft_ = aft;
   Q_EMIT changed();
+  if (isRefusedNumberText(text(kLcf), dsParse)) return;
   writer_->stage(kLcf, numberValue(lcfValueToStore()));
 }
 

@@ -13,6 +13,7 @@
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/number_field.h"
 #include "shell/back_guard.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
@@ -134,11 +135,13 @@ QLineEdit* DsSurveyScreen::addNumber(QVBoxLayout* layout, const QString& column,
   QLineEdit* edit = makeLineField(stemOf(column) + QStringLiteral("LineEdit"), block);
   edit->setPlaceholderText(hint);
   edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  edit->setValidator(new FilterValidator(isSigned ? signedDecimalInputFormatters() : decimalInputFormatters(), edit));
+  QLabel* notANumber =
+      attachNumberCheck(edit, isSigned ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal, dsParse);
   QLabel* caption = makeFieldLabel(label, edit, block);
   caption->setObjectName(stemOf(column) + QStringLiteral("Label"));
   column_->addWidget(caption);
   column_->addWidget(edit);
+  column_->addWidget(notANumber);
   if (!help.isEmpty()) column_->addWidget(smallLabel(help, stemOf(column) + QStringLiteral("HelpLabel"), block));
   connect(edit, &QLineEdit::textEdited, this,
           [this, column](const QString& text) { controller_->editNumber(column, text); });
@@ -312,7 +315,7 @@ void DsSurveyScreen::build() {
   lcfColumn->setSpacing(4);
   lcfMidshipsEdit_ = makeLineField(QStringLiteral("lcfValueLineEdit"), lcfMidships_);
   lcfMidshipsEdit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  lcfMidshipsEdit_->setValidator(new FilterValidator(signedDecimalInputFormatters(), lcfMidshipsEdit_));
+  QLabel* lcfNotANumber = attachNumberCheck(lcfMidshipsEdit_, NumberFieldKind::SignedDecimal, dsParse);
   edits_[kLcf] = lcfMidshipsEdit_;
   lcfColumn->addWidget(makeFieldLabel(QStringLiteral("LCF value (m)"), lcfMidshipsEdit_, lcfMidships_));
   auto* lcfRow = new QHBoxLayout;
@@ -327,6 +330,7 @@ void DsSurveyScreen::build() {
   connect(fwdButton_, &QPushButton::clicked, this, [this]() { controller_->setLcfAft(false); });
   connect(aftButton_, &QPushButton::clicked, this, [this]() { controller_->setLcfAft(true); });
   lcfColumn->addLayout(lcfRow);
+  lcfColumn->addWidget(lcfNotANumber);
   lcfMidshipsHelp_ = smallLabel(QString(), QStringLiteral("lcfMidshipsHelpLabel"), lcfMidships_);
   lcfColumn->addWidget(lcfMidshipsHelp_);
   connect(lcfMidshipsEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {

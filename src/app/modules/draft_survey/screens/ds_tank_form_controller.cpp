@@ -8,6 +8,7 @@
 #include "modules/draft_survey/engine/ds_table_bracket.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <QPointer>
 
@@ -325,10 +326,20 @@ QString DsTankFormController::adjustedSoundingText() const {
   return adjusted ? fixedQText(*adjusted, 4) + QStringLiteral(" m") : kDash;
 }
 
+bool DsTankFormController::hasRefusedNumber() const {
+  for (int i = 0; i < kFieldCount; ++i) {
+    if (static_cast<Field>(i) != Field::name && isRefusedNumberText(texts_[i], dsParse)) return true;
+  }
+  return false;
+}
+
 std::optional<DsTankFormResult> DsTankFormController::submit() {
   nameError_ = text(Field::name).trimmed().isEmpty() ? QStringLiteral("A tank name is required") : QString();
-  weightError_ = weightIsTyped() && !number(Field::weight) ? QStringLiteral("A weight is required") : QString();
-  if (!nameError_.isEmpty() || !weightError_.isEmpty()) {
+  weightError_ = weightIsTyped() && !number(Field::weight) && !isRefusedNumberText(text(Field::weight), dsParse)
+                     ? QStringLiteral("A weight is required")
+                     : QString();
+  // A field saying "Not a number" holds the form until it is corrected.
+  if (!nameError_.isEmpty() || !weightError_.isEmpty() || hasRefusedNumber()) {
     Q_EMIT changed();
     return std::nullopt;
   }

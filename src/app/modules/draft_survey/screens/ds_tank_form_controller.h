@@ -121,6 +121,9 @@ class DsTankFormController : public QObject {
   // A user's edit of a field: stores the text and does what that edit does to
   // the auto flags and the auto-filled fields, then emits changed().
   void edit(Field field, const QString& text);
+  // A number field holds text that is not a number ("Not a number" under it):
+  // submit() refuses until it is corrected or emptied.
+  bool hasRefusedNumber() const;
   // The field the table's quantity fills: the weight for fresh water, else
   // the volume.
   Field quantityField() const { return inputs_.freshWater ? Field::weight : Field::volume; }

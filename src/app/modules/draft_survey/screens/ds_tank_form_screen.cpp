@@ -3,8 +3,10 @@
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
 #include "core/utils/number_text.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
@@ -41,7 +43,13 @@ class FieldBlock : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     edit_ = makeLineField(name + QStringLiteral("LineEdit"), this);
-    if (filters) edit_->setValidator(new FilterValidator(*filters, edit_));
+    // A number field says "Not a number" under itself for text it cannot read.
+    QLabel* notANumber = nullptr;
+    if (filters) {
+      const NumberFieldKind kind =
+          filters == &signedDecimalInputFormatters() ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal;
+      notANumber = attachNumberCheck(edit_, kind, dsParse);
+    }
     label_ = makeFieldLabel(label, edit_, this);
     label_->setObjectName(name + QStringLiteral("Label"));
     label_->setWordWrap(true);
@@ -58,6 +66,7 @@ class FieldBlock : public QWidget {
     error_ = smallLine(name + QStringLiteral("ErrorLabel"), colors().error);
     layout->addWidget(label_);
     layout->addWidget(edit_);
+    if (notANumber) layout->addWidget(notANumber);
     layout->addWidget(note_);
     layout->addWidget(error_);
   }
@@ -280,10 +289,8 @@ DsTankFormScreen::DsTankFormScreen(DsTankFormController* controller, QWidget* pa
 void DsTankFormScreen::build() {
   const DsTankFormInputs& in = controller_->inputs();
   frame_ = ScreenFrame::fill(this, controller_->isEditing() ? QStringLiteral("Edit Tank") : QStringLiteral("Add Tank"));
-  ConfirmRequest question{QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
-                          QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal};
   guard_ = new LeaveGuard(
-      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, std::move(question));
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("tankForm"), {16, 8, 16, 24}, 12);
   column_ = body.column;
@@ -471,8 +478,7 @@ void DsTankFormScreen::build() {
   setButtonStyle(submit_, ButtonStyle::Filled);
   submit_->setStyleSheet(QStringLiteral("QPushButton { min-height: 30px; }"));
   submit_->setFixedHeight(48);
-  layout->addSpacing(8);
-  layout->addWidget(submit_);
+  frame_->pinAction(submit_);
   layout->addStretch(1);
   connect(submit_, &QPushButton::clicked, this, &DsTankFormScreen::submit);
 }

@@ -1,6 +1,7 @@
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 
 #include "modules/draft_survey/presentation/ds_result_texts.h"
+#include "shared/widgets/load_error_panel.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,19 @@ QLabel* plainLabel(const QString& text, const QString& objectName, TextStyle sty
   return label;
 }
 
+// A name or figure of a result row: wrapped anywhere (a figure has no blanks
+// to wrap at) and cut with "…" after a few lines, so no text, however long,
+// pushes the row's other half or the panel out of the column.
+constexpr int kRowTextLines = 3;
+QLabel* rowLabel(const QString& text, const QString& objectName, TextStyle style) {
+  auto* label = new ElidedTextLabel(QString(), kRowTextLines);
+  label->setTextFormat(Qt::PlainText);
+  label->setObjectName(objectName);
+  setTextStyle(label, style);
+  label->setFullText(text);
+  return label;
+}
+
 void setBold(QLabel* label) {
   QFont font = label->font();
   font.setBold(true);
@@ -35,7 +49,6 @@ QWidget* pairRow(QLabel* name, QLabel* value, QMargins margins, QWidget* parent)
   layout->setSpacing(12);
   name->setParent(row);
   value->setParent(row);
-  name->setWordWrap(true);
   value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   layout->addWidget(name, 1);
   layout->addWidget(value, 0);
@@ -51,11 +64,11 @@ QWidget* lineWidget(const DsResultLine& line, QWidget* parent) {
       return title;
     }
     case DsResultLineKind::Result:
-      return pairRow(plainLabel(line.label, QStringLiteral("resultNameLabel"), TextStyle::Small, nullptr),
-                     plainLabel(line.value, QStringLiteral("resultValueLabel"), TextStyle::Small, nullptr), {}, parent);
+      return pairRow(rowLabel(line.label, QStringLiteral("resultNameLabel"), TextStyle::Small),
+                     rowLabel(line.value, QStringLiteral("resultValueLabel"), TextStyle::Small), {}, parent);
     case DsResultLineKind::Category: {
-      QLabel* name = plainLabel(line.label, QStringLiteral("categoryNameLabel"), TextStyle::Small, nullptr);
-      QLabel* value = plainLabel(line.value, QStringLiteral("categoryValueLabel"), TextStyle::Small, nullptr);
+      QLabel* name = rowLabel(line.label, QStringLiteral("categoryNameLabel"), TextStyle::Small);
+      QLabel* value = rowLabel(line.value, QStringLiteral("categoryValueLabel"), TextStyle::Small);
       setTextColor(name, muted);
       setTextColor(value, muted);
       return pairRow(name, value, {16, 0, 0, 0}, parent);
@@ -63,8 +76,8 @@ QWidget* lineWidget(const DsResultLine& line, QWidget* parent) {
     case DsResultLineKind::Net:
     case DsResultLineKind::Headline: {
       const QString prefix = line.kind == DsResultLineKind::Net ? QStringLiteral("net") : QStringLiteral("headline");
-      QLabel* name = plainLabel(line.label, prefix + QStringLiteral("NameLabel"), TextStyle::Title, nullptr);
-      QLabel* value = plainLabel(line.value, prefix + QStringLiteral("ValueLabel"), TextStyle::Title, nullptr);
+      QLabel* name = rowLabel(line.label, prefix + QStringLiteral("NameLabel"), TextStyle::Title);
+      QLabel* value = rowLabel(line.value, prefix + QStringLiteral("ValueLabel"), TextStyle::Title);
       setBold(name);
       setBold(value);
       return pairRow(name, value, {0, 2, 0, 2}, parent);
@@ -79,8 +92,8 @@ QWidget* lineWidget(const DsResultLine& line, QWidget* parent) {
       return hint;
     }
     case DsResultLineKind::Deviation: {
-      QLabel* name = plainLabel(line.label, QStringLiteral("deviationNameLabel"), TextStyle::Small, nullptr);
-      QLabel* value = plainLabel(line.value, QStringLiteral("deviationValueLabel"), TextStyle::Small, nullptr);
+      QLabel* name = rowLabel(line.label, QStringLiteral("deviationNameLabel"), TextStyle::Small);
+      QLabel* value = rowLabel(line.value, QStringLiteral("deviationValueLabel"), TextStyle::Small);
       setBold(value);
       setTextColor(value, line.color);
       return pairRow(name, value, {}, parent);
@@ -127,9 +140,8 @@ QWidget* dsDeviationRow(const QString& label, std::optional<double> percent, dou
 }
 
 QWidget* dsContextLine(const QString& label, const QString& value, QWidget* parent) {
-  QWidget* row =
-      pairRow(plainLabel(label, QStringLiteral("contextNameLabel"), TextStyle::Small, nullptr),
-              plainLabel(value, QStringLiteral("contextValueLabel"), TextStyle::Small, nullptr), {0, 2, 0, 2}, parent);
+  QWidget* row = pairRow(rowLabel(label, QStringLiteral("contextNameLabel"), TextStyle::Small),
+                         rowLabel(value, QStringLiteral("contextValueLabel"), TextStyle::Small), {0, 2, 0, 2}, parent);
   row->setObjectName(QStringLiteral("contextLineWidget"));
   return row;
 }

@@ -18,10 +18,25 @@ HcCreateJobController::HcCreateJobController(AppDatabase& database, JobIdentity&
       identity_(identity),
       clock_(clock ? std::move(clock) : Clock::current()),
       crashLogger_(crashLogger),
-      date_(hc::localDate(clock_->now())) {}
+      date_(hc::localDate(clock_->now())),
+      openingDate_(date_) {}
 
 HcCreateJobController::HcCreateJobController(QObject* parent)
     : HcCreateJobController(AppDatabase::instance(), JobIdentity::shared(), nullptr, CrashLogger::instance(), parent) {}
+
+void HcCreateJobController::setName(const QString& text) {
+  name_ = text;
+  if (!nameError_.isEmpty() && !text.trimmed().isEmpty()) {
+    nameError_.clear();
+    Q_EMIT changed();
+  }
+}
+
+bool HcCreateJobController::hasUnsavedEdits() const {
+  if (saving_) return false;
+  return !name_.trimmed().isEmpty() || !vessel_.trimmed().isEmpty() || !port_.trimmed().isEmpty() ||
+         date_ != openingDate_ || purpose_ != HcSurveyPurpose::condition || holdCount_ != kDefaultHolds;
+}
 
 void HcCreateJobController::setDate(QDate date) {
   if (!date.isValid()) return;

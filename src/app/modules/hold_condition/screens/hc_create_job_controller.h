@@ -40,7 +40,8 @@ class HcCreateJobController : public QObject {
   // The program's database, job identity, clock and crash log.
   explicit HcCreateJobController(QObject* parent = nullptr);
 
-  void setName(const QString& text) { name_ = text; }
+  // A name typed after a refused press clears its error once it is valid.
+  void setName(const QString& text);
   void setVessel(const QString& text) { vessel_ = text; }
   void setPort(const QString& text) { port_ = text; }
   void setPurpose(HcSurveyPurpose purpose) { purpose_ = purpose; }
@@ -59,9 +60,13 @@ class HcCreateJobController : public QObject {
   // 1 January 2020 to 365 days after today.
   QDate firstPickableDate() const { return QDate(2020, 1, 1); }
   QDate lastPickableDate() const;
-  // "A job name is required" after a press with a blank name, until the next press.
+  // "A job name is required" after a press with a blank name, until a name is
+  // typed or the next press.
   const QString& nameError() const { return nameError_; }
   bool isSaving() const { return saving_; }
+  // Something typed or chosen that leaving the form would lose (the
+  // particulars section answers for itself).
+  bool hasUnsavedEdits() const;
 
   // Validates, then writes the job, its particulars (none writes no row) and
   // its first areas in one transaction. The saving state stays set after
@@ -81,6 +86,7 @@ class HcCreateJobController : public QObject {
   QString vessel_;
   QString port_;
   QDate date_;
+  QDate openingDate_;
   HcSurveyPurpose purpose_ = HcSurveyPurpose::condition;
   int holdCount_ = kDefaultHolds;
   QString nameError_;

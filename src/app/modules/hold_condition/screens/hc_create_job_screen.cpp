@@ -9,6 +9,7 @@
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/icons.h"
+#include "shell/leave_guard.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -92,7 +93,6 @@ HcCreateJobScreen::HcCreateJobScreen(HcCreateJobController* controller, QWidget*
   column->addLayout(holdsRow);
   column->addSpacing(10);
   column->addWidget(particulars_);
-  column->addSpacing(20);
 
   create_ = new QPushButton(form);
   create_->setObjectName(QStringLiteral("createJobButton"));
@@ -105,8 +105,11 @@ HcCreateJobScreen::HcCreateJobScreen(HcCreateJobController* controller, QWidget*
   createCircle_->setColor(colors().onPrimary);
   createCircle_->hide();
   createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
-  column->addWidget(create_);
+  frame_->pinAction(create_);
   column->addStretch(1);
+  new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedEdits() || particulars_->vesselDetails().has_value(); },
+      discardChangesQuestion());
 
   setTabOrder(name_, vessel_);
   setTabOrder(vessel_, port_->lineEdit());

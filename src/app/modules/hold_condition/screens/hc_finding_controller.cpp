@@ -127,6 +127,10 @@ HcFindingController::SaveOutcome HcFindingController::save() {
   if (!args_ || saving_) return {};
   if (!damageTypeId_) return {SaveOutcome::Refused, QString::fromLatin1(kSelectDamageTypeFirst)};
   if (!component_) return {SaveOutcome::Refused, QString::fromLatin1(kSelectComponentFirst)};
+  // A frame field saying "Not a number" (a number too long to be a frame)
+  // holds the save, so the stored frame is not lost.
+  const auto frameRefused = [](const QString& text) { return !text.trimmed().isEmpty() && !frameNumber(text); };
+  if (frameRefused(frameFrom_) || frameRefused(frameTo_)) return {SaveOutcome::Ignored, {}};
   saving_ = true;
   Q_EMIT changed();
   SaveOutcome outcome;

@@ -41,7 +41,7 @@ class HcFindingController : public QObject {
 
   struct SaveOutcome {
     enum Kind {
-      Ignored,  // no route argument
+      Ignored,  // no route argument, or a frame field saying "Not a number"
       Refused,  // a validation notice; nothing written
       Created,  // stored; the screen stays as the edit form
       Updated,  // stored; the screen closes

@@ -7,6 +7,7 @@
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -109,7 +110,10 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   frameTo_->setObjectName(QStringLiteral("frameToLineEdit"));
   for (QLineEdit* edit : {frameFrom_, frameTo_}) {
     edit->setMinimumHeight(40);
-    edit->setValidator(new FilterValidator(integerInputFormatters(), edit));
+    attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
+      const std::optional<long long> frame = HcFindingController::frameNumber(text);
+      return frame ? std::optional<double>(static_cast<double>(*frame)) : std::nullopt;
+    });
   }
   severity_ = enumBox<HcSeverity>(QStringLiteral("severityComboBox"), form);
   extent_ = enumBox<HcExtent>(QStringLiteral("extentComboBox"), form);
@@ -136,6 +140,8 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
     half->setSpacing(6);
     half->addWidget(makeFieldLabel(text, edit, form));
     half->addWidget(edit);
+    half->addWidget(NumberFieldCheck::of(edit)->errorLabel());
+    half->addStretch(1);
     frames->addLayout(half, 1);
   }
   column->addLayout(frames);
@@ -195,7 +201,6 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   photosLayout->addLayout(photoButtons);
   photoPages_->addWidget(photos);
   column->addWidget(photoPages_);
-  column->addSpacing(16);
 
   save_ = new QPushButton(form);
   save_->setObjectName(QStringLiteral("saveButton"));
@@ -208,10 +213,10 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   saveCircle_->setColor(colors().onPrimary);
   saveCircle_->hide();
   saveLayout->addWidget(saveCircle_, 0, Qt::AlignCenter);
-  column->addWidget(save_);
   column->addStretch(1);
   pages_->addWidget(body.scroll);
   frame_->setBody(pages_);
+  frame_->pinAction(save_);
 
   setTabOrder(damageType_, component_);
   setTabOrder(component_, position_);
@@ -272,6 +277,7 @@ void HcFindingScreen::takeArgument() {
 void HcFindingScreen::render() {
   const HcFindingController& c = *controller_;
   frame_->setTitle(c.title());
+  frame_->actionBar()->setVisible(c.hasArguments());
   if (!c.hasArguments()) {
     pages_->setCurrentIndex(kLoadingPage);
     return;
@@ -292,13 +298,9 @@ void HcFindingScreen::render() {
   pages_->setCurrentIndex(kFormPage);
 }
 
-void HcFindingScreen::notify(const QString& text, bool brief) {
+void HcFindingScreen::notify(const QString& text) {
   hideNotice(this);
-  if (brief) {
-    showNotice(this, text, std::nullopt, 2s);
-  } else {
-    showNotice(this, text);
-  }
+  showNotice(this, text);
 }
 
 void HcFindingScreen::unfocus() {
@@ -317,8 +319,8 @@ void HcFindingScreen::save() {
   switch (outcome.kind) {
     case HcFindingController::SaveOutcome::Ignored: break;
     case HcFindingController::SaveOutcome::Refused:
-    case HcFindingController::SaveOutcome::Created: notify(outcome.notice, true); break;
-    case HcFindingController::SaveOutcome::Failed: notify(outcome.notice, false); break;
+    case HcFindingController::SaveOutcome::Created: notify(outcome.notice); break;
+    case HcFindingController::SaveOutcome::Failed: notify(outcome.notice); break;
     case HcFindingController::SaveOutcome::Updated:
       if (Route* route = Route::of(this); route && route->isActive()) route->close();
       break;
@@ -364,7 +366,7 @@ QCoro::Task<> HcFindingScreen::pickDamageType() {
 QCoro::Task<> HcFindingScreen::pickComponent() {
   unfocus();
   if (const std::optional<QString> refusal = controller_->componentPickerRefusal()) {
-    notify(*refusal, true);
+    notify(*refusal);
     co_return;
   }
   const std::optional<HcSubComponent> current = controller_->component();
@@ -416,7 +418,7 @@ QCoro::Task<> HcFindingScreen::addPhoto(bool multiShot) {
       multiShot ? controller->addPhotosMultiShot(this) : controller->addPhoto(this);
   const std::optional<QString> failure = co_await std::move(adding);
   if (!self || !failure) co_return;
-  notify(*failure, false);
+  notify(*failure);
 }
 
 QCoro::Task<> HcFindingScreen::deletePhoto(int position) {
@@ -430,7 +432,7 @@ QCoro::Task<> HcFindingScreen::deletePhoto(int position) {
   HcFindingController* controller = controller_;
   const std::optional<QString> failure = co_await controller->deletePhoto(position);
   if (!self || !failure) co_return;
-  notify(*failure, false);
+  notify(*failure);
 }
 
 void HcFindingScreen::viewPhoto(int position) {

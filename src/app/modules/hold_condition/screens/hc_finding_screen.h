@@ -44,7 +44,8 @@ class HcFindingScreen : public QWidget {
   void takeArgument();
   void render();
   void unfocus();
-  void notify(const QString& text, bool brief);
+  // Hides the notice on show and shows text.
+  void notify(const QString& text);
 
   HcFindingController* controller_;
   ScreenFrame* frame_;

@@ -192,7 +192,7 @@ QCoro::Task<> HcHomeScreen::deleteJob(long long jobId) {
   if (!self || outcome.notice.isEmpty()) co_return;
   hideNotice(this);
   if (outcome.deleted) {
-    showNotice(this, outcome.notice, std::nullopt, 2s);
+    showNotice(this, outcome.notice);
   } else {
     showNotice(this, outcome.notice);
   }

@@ -2,6 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "core/database/write_failure.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
@@ -448,7 +449,7 @@ QCoro::Task<> HcJobCardScreen::toggleComplete() {
     co_return;
   }
   hideNotice(this);
-  showNotice(this, QStringLiteral("Job reactivated"), std::nullopt, 2s);
+  showNotice(this, QStringLiteral("Job reactivated"));
 }
 
 QCoro::Task<> HcJobCardScreen::exportReport() {
@@ -484,7 +485,7 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
     QCoro::Task<QString> building = c->buildReport(progress->statusCallback());
     path = co_await std::move(building);
   } catch (...) {
-    failure = describeException(std::current_exception());
+    failure = failureNoticeText(std::current_exception());
   }
   progress->close();
   if (!self) co_return;

@@ -20,11 +20,6 @@
 namespace tw {
 namespace {
 
-QDateTime stampOf(TimePoint time, Qt::TimeSpec spec) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms, spec);
-}
-
 // "07 Mar 2026" in the program's locale.
 QString detailDate(const QDate& date) {
   return QLocale(QLocale::English, QLocale::UnitedStates).toString(date, QStringLiteral("dd MMM yyyy"));
@@ -63,7 +58,8 @@ QString HcPastJobsController::jobSubtitle(const HcJob& job) {
   QStringList parts;
   if (job.vessel && !job.vessel->isEmpty()) parts << *job.vessel;
   parts << job.purpose.labelText();
-  if (job.completedAt) parts << QStringLiteral("Completed ") + hc::dateText(stampOf(*job.completedAt, Qt::UTC).date());
+  // The same local day as the detail shows.
+  if (job.completedAt) parts << QStringLiteral("Completed ") + hc::dateText(hc::localDate(*job.completedAt));
   return parts.join(QStringLiteral(" - "));
 }
 
@@ -144,8 +140,7 @@ QList<QPair<QString, QString>> HcPastJobDetailController::summaryRows() const {
        << qMakePair(
               QStringLiteral("Areas"),
               QString::number(areaCount_) + (areaCount_ == 1 ? QStringLiteral(" area") : QStringLiteral(" areas")));
-  if (job_->completedAt)
-    rows << qMakePair(QStringLiteral("Completed"), detailDate(stampOf(*job_->completedAt, Qt::LocalTime).date()));
+  if (job_->completedAt) rows << qMakePair(QStringLiteral("Completed"), detailDate(hc::localDate(*job_->completedAt)));
   return rows;
 }
 

@@ -176,7 +176,7 @@ class RecommendationSheet : public BottomSheet {
   void submit() {
     if (text_->toPlainText().trimmed().isEmpty()) {
       hideNotice(this);
-      showNotice(this, QStringLiteral("Enter the recommendation text first"), std::nullopt, 2s);
+      showNotice(this, QStringLiteral("Enter the recommendation text first"));
       return;
     }
     if (QWidget* focused = focusWidget()) focused->clearFocus();
@@ -318,7 +318,7 @@ void HcRecommendationsScreen::generate() {
   }
   if (const std::optional<QString> notice = controller_->generate()) {
     hideNotice(this);
-    showNotice(this, *notice, std::nullopt, 2s);
+    showNotice(this, *notice);
   }
 }
 

@@ -96,6 +96,7 @@ class HcEditJobDialog : public KitDialog {
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->setWidget(form);
+    form->setAutoFillBackground(false);  // setWidget turned it on
     scroll->setMinimumWidth(330);
     scroll->setMinimumHeight(std::min(form->sizeHint().height(), 440));
     outer->addWidget(scroll, 1);

@@ -48,6 +48,20 @@ StowCreateJobController::StowCreateJobController(QObject* parent)
     : StowCreateJobController(AppDatabase::instance(), JobIdentity::shared(), Clock::current(), CrashLogger::instance(),
                               parent) {}
 
+void StowCreateJobController::setName(const QString& text) {
+  name_ = text;
+  if (!nameError_.isEmpty() && !text.trimmed().isEmpty()) {
+    nameError_.clear();
+    Q_EMIT changed();
+  }
+}
+
+bool StowCreateJobController::hasUnsavedEdits() const {
+  if (saving_) return false;
+  return !name_.trimmed().isEmpty() || !vessel_.trimmed().isEmpty() || !port_.trimmed().isEmpty() ||
+         !refNo_.trimmed().isEmpty() || holdCount_ != kDefaultHolds || unitSystem_ != StowUnitSystem::cuft;
+}
+
 void StowCreateJobController::setHoldCount(int count) {
   if (count < kMinHolds || count > kMaxHolds) return;
   holdCount_ = count;

@@ -40,7 +40,8 @@ class StowCreateJobController : public QObject {
   // The program's database, job identity, clock and crash log.
   explicit StowCreateJobController(QObject* parent = nullptr);
 
-  void setName(const QString& text) { name_ = text; }
+  // A name typed after a refused press clears its error once it is valid.
+  void setName(const QString& text);
   void setVessel(const QString& text) { vessel_ = text; }
   void setPort(const QString& text) { port_ = text; }
   void setRefNo(const QString& text) { refNo_ = text; }
@@ -52,9 +53,12 @@ class StowCreateJobController : public QObject {
   int holdCount() const { return holdCount_; }
   StowUnitSystem unitSystem() const { return unitSystem_; }
   QDate jobDate() const { return jobDate_; }
-  // "A job name is required" after a press with a blank name, until the next press.
+  // "A job name is required" after a press with a blank name, until a name is
+  // typed or the next press.
   const QString& nameError() const { return nameError_; }
   bool isSaving() const { return saving_; }
+  // Something typed or chosen that leaving the form would lose.
+  bool hasUnsavedEdits() const;
 
   // Validates, then writes the job with its settings row and holds. The
   // saving flag stays set after success (the form gives way to the job's

@@ -6,6 +6,7 @@
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
+#include "shell/leave_guard.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -68,7 +69,6 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   column->addSpacing(10);
   column->addWidget(makeFieldLabel(QStringLiteral("Ref No"), refNo_, form));
   column->addWidget(refNo_);
-  column->addSpacing(24);
 
   create_ = new QPushButton(QStringLiteral("Create Job"), form);
   create_->setObjectName(QStringLiteral("createJobButton"));
@@ -81,8 +81,10 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* controller, QW
   createCircle_->setObjectName(QStringLiteral("createJobProgressCircle"));
   createCircle_->hide();
   createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
-  column->addWidget(create_);
+  frame_->pinAction(create_);
   column->addStretch(1);
+  new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
 
   setTabOrder(name_, vessel_);
   setTabOrder(vessel_, port_->lineEdit());

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/export/engine/report_engine.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
@@ -79,7 +80,7 @@ QCoro::Task<StowExportOutcome> StowExportController::build(bool loadingPlan,
   } catch (const StowExportIncompleteException& e) {
     outcome.failure = reason(e.missing);
   } catch (...) {
-    outcome.failure = QStringLiteral("Export failed: ") + describeException(std::current_exception());
+    outcome.failure = QStringLiteral("Export failed: ") + failureNoticeText(std::current_exception());
   }
   co_return outcome;
 }

@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "core/database/write_failure.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "modules/stowage/screens/stow_export_controller.h"
@@ -122,7 +123,7 @@ QCoro::Task<> StowExportScreen::exportDocument(bool loadingPlan) {
   try {
     saved = co_await runExport(loadingPlan);
   } catch (...) {
-    failure = QStringLiteral("Export failed: ") + describeException(std::current_exception());
+    failure = QStringLiteral("Export failed: ") + failureNoticeText(std::current_exception());
   }
   if (!self) co_return;
   // Whatever happened, the rows and the switch take input again.

@@ -6,6 +6,7 @@
 #include "modules/stowage/widgets/stow_suffix_line_edit.h"
 #include "modules/stowage/widgets/stowage_diagram.h"
 #include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/number_field.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -34,8 +35,6 @@
 
 namespace tw {
 namespace {
-
-constexpr std::chrono::milliseconds kShortNotice{3000};
 
 QLabel* textLabel(const QString& text, const QString& objectName, TextStyle style, const QColor& colour,
                   QWidget* parent) {
@@ -134,9 +133,14 @@ class StowGridEntryRow : public QWidget {
                           QStringLiteral("moveDownToolButton"), this, 20);
     remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Remove from hold"),
                             QStringLiteral("removeToolButton"), this, 20);
+    // The field with its "Not a number" line under it.
+    auto* fieldColumn = new QVBoxLayout;
+    fieldColumn->setSpacing(2);
+    fieldColumn->addWidget(field);
+    fieldColumn->addWidget(NumberFieldCheck::of(field)->errorLabel(), 0, Qt::AlignRight);
     layout->addWidget(disc, 0, Qt::AlignVCenter);
     layout->addWidget(name, 1);
-    layout->addWidget(field);
+    layout->addLayout(fieldColumn);
     layout->addWidget(up);
     layout->addWidget(down);
     layout->addWidget(remove);
@@ -396,6 +400,7 @@ void StowGridScreen::render() {
       caption->setBuddy(field);
       box->addWidget(caption);
       box->addWidget(field);
+      box->addWidget(NumberFieldCheck::of(field)->errorLabel());
       fields->addLayout(box, 1);
       connect(field, &QLineEdit::textEdited, this, [this, which = which](const QString& text) {
         runAndForget(controller_->setTransitDraftText(which, text));
@@ -538,8 +543,7 @@ QCoro::Task<> StowGridScreen::addGrade(long long holdId) {
   const std::vector<StowGrade> candidates = controller_->addCandidates(holdId);
   if (candidates.empty()) {
     hideNotice(this);
-    showNotice(this, QStringLiteral("All grades are already in this hold. Add grades on Setup."), std::nullopt,
-               kShortNotice);
+    showNotice(this, QStringLiteral("All grades are already in this hold. Add grades on Setup."));
     co_return;
   }
   const auto card = holdCards_.find(holdId);

@@ -134,7 +134,7 @@ QCoro::Task<> StowHomeScreen::deleteJob(StowJob job) {
   co_await controller_->deleteJob(job);
   if (!self) co_return;
   hideNotice(this);
-  showNotice(this, StowHomeController::deletedNotice(job.name), std::nullopt, std::chrono::seconds(2));
+  showNotice(this, StowHomeController::deletedNotice(job.name));
   co_await controller_->load();
 }
 

@@ -5,6 +5,7 @@
 #include "modules/stowage/widgets/stowage_diagram.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/number_field.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -34,7 +35,6 @@ namespace {
 using Field = StowPlannerController::Field;
 using Line = StowPlannerController::Line;
 
-constexpr std::chrono::milliseconds kSeedNotice{3000};
 const QColor kOverstowColour(0xB7, 0x1C, 0x1C);
 const QColor kWithinGround(0xC8, 0xE6, 0xC9);
 const QColor kOutsideGround(0xFF, 0xCD, 0xD2);
@@ -77,7 +77,7 @@ QVBoxLayout* titledCard(QFrame* card, const QString& title, const QString& note 
 QLineEdit* decimalField(const QString& objectName, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(objectName);
-  edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
+  attachNumberCheck(edit, NumberFieldKind::Decimal);
   edit->setMinimumHeight(36);
   return edit;
 }
@@ -202,6 +202,7 @@ StowPlannerScreen::StowPlannerScreen(StowPlannerController* controller, QWidget*
   makeField(0, maxCard);
   maxLayout->addWidget(fieldLabels_[0]);
   maxLayout->addWidget(fields_[0]);
+  maxLayout->addWidget(NumberFieldCheck::of(fields_[0])->errorLabel());
   maxPrompt_ = textLabel(QStringLiteral("Enter a positive SF."), QStringLiteral("maxCargoPromptLabel"), TextStyle::Body,
                          colors().onSurfaceVariant, maxCard);
   maxLines_ = linesBox(QStringLiteral("maxCargoLinesWidget"), maxCard);
@@ -222,6 +223,8 @@ StowPlannerScreen::StowPlannerScreen(StowPlannerController* controller, QWidget*
     makeField(i, sweepCard);
     box->addWidget(fieldLabels_[i]);
     box->addWidget(fields_[i]);
+    box->addWidget(NumberFieldCheck::of(fields_[i])->errorLabel());
+    box->addStretch(1);
     sweepFields->addLayout(box, 1);
   }
   sweepLayout->addLayout(sweepFields);
@@ -302,7 +305,7 @@ QCoro::Task<> StowPlannerScreen::seedFinalFromPlan() {
   if (outcome.failed) {
     showNotice(this, outcome.notice);
   } else {
-    showNotice(this, outcome.notice, std::nullopt, kSeedNotice);
+    showNotice(this, outcome.notice);
   }
 }
 

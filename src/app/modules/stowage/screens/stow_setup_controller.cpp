@@ -94,13 +94,18 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
   saving_ = true;
   Q_EMIT changed();
   const long long jobId = *jobId_;
-  const DbRow values({{QStringLiteral("unit_system"), unit_.codeText()},
-                      {QStringLiteral("ref_no"), textOrNull(fields.refNo)},
-                      {QStringLiteral("loadport"), textOrNull(fields.loadport)},
-                      {QStringLiteral("discharge_port"), textOrNull(fields.dischargePort)},
-                      {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)},
-                      {QStringLiteral("contract_qty_mt"), numberOrNull(fields.contractQty)},
-                      {QStringLiteral("tolerance_pct"), numberOrNull(fields.tolerance)}});
+  std::vector<std::pair<QString, DbValue>> columns{
+      {QStringLiteral("unit_system"), unit_.codeText()},
+      {QStringLiteral("ref_no"), textOrNull(fields.refNo)},
+      {QStringLiteral("loadport"), textOrNull(fields.loadport)},
+      {QStringLiteral("discharge_port"), textOrNull(fields.dischargePort)},
+      {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)}};
+  // A number field saying "Not a number" keeps its stored value.
+  if (!isRefusedNumberText(fields.contractQty))
+    columns.emplace_back(QStringLiteral("contract_qty_mt"), numberOrNull(fields.contractQty));
+  if (!isRefusedNumberText(fields.tolerance))
+    columns.emplace_back(QStringLiteral("tolerance_pct"), numberOrNull(fields.tolerance));
+  const DbRow values(columns);
   const bool saved = write([&] {
     database_.database().transaction([&](SqliteDatabase&) {
       StowJobDataRepository(database_).updateFields(jobId, values);
@@ -110,7 +115,7 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
   saving_ = false;
   Q_EMIT changed();
   if (!saved) co_return false;
-  Q_EMIT notice(QStringLiteral("Settings saved"), 2000);
+  Q_EMIT notice(QStringLiteral("Settings saved"), 4000);
   co_await load();
   co_return true;
 }

@@ -8,6 +8,7 @@
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -39,10 +40,10 @@
 namespace tw {
 namespace {
 
+// A decimal field with its "Not a number" line (NumberFieldCheck).
 QLineEdit* decimalField(const QString& objectName, QWidget* parent) {
   QLineEdit* edit = makeLineField(objectName, parent);
-  edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
-  edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  attachNumberCheck(edit, NumberFieldKind::Decimal);
   return edit;
 }
 
@@ -144,6 +145,8 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
                       : field == dischargePort_->lineEdit() ? static_cast<QWidget*>(dischargePort_)
                                                             : field;
     column->addWidget(placed);
+    if (const auto* check = NumberFieldCheck::of(qobject_cast<QLineEdit*>(field)))
+      column->addWidget(check->errorLabel());
     column->addSpacing(4);
   }
 

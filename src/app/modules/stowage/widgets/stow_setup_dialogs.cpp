@@ -4,6 +4,7 @@
 #include "modules/stowage/screens/stow_setup_controller.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/number_field.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -49,8 +50,14 @@ QLineEdit* decimalField(const QString& objectName, const QString& text, QWidget*
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(objectName);
   edit->setMinimumHeight(40);
-  edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
+  attachNumberCheck(edit, NumberFieldKind::Decimal);
   return edit;
+}
+
+// The field and, under it, its "Not a number" line.
+void addDecimalField(QVBoxLayout* layout, QLineEdit* edit) {
+  layout->addWidget(edit);
+  layout->addWidget(NumberFieldCheck::of(edit)->errorLabel());
 }
 
 // "Cancel" and "Save" at the bottom right.
@@ -90,9 +97,12 @@ StowCapacityDialog::StowCapacityDialog(long long holdNo, const QString& unitLabe
   QVBoxLayout* layout = dialogLayout(this, StowSetupController::holdTitle(holdNo) + QStringLiteral(" capacity"));
   field_ = decimalField(QStringLiteral("capacityLineEdit"), capacityText, this);
   layout->addWidget(makeFieldLabel(QStringLiteral("Capacity (") + unitLabel + QStringLiteral(")"), field_, this));
-  layout->addWidget(field_);
+  addDecimalField(layout, field_);
   QPushButton* save = addButtons(this, layout);
-  connect(save, &QPushButton::clicked, this, [this]() { finishWith(field_->text()); });
+  // Text that is not a number stays in the dialog, which says so.
+  connect(save, &QPushButton::clicked, this, [this]() {
+    if (!NumberFieldCheck::of(field_)->isRefused()) finishWith(field_->text());
+  });
 }
 
 void StowCapacityDialog::showEvent(QShowEvent* event) {
@@ -115,7 +125,7 @@ StowGradeDialog::StowGradeDialog(const QString& sfUnitLabel, std::uint32_t colou
 
   sf_ = decimalField(QStringLiteral("sfLineEdit"), sfText, this);
   layout->addWidget(makeFieldLabel(QStringLiteral("Assumed SF (") + sfUnitLabel + QStringLiteral(")"), sf_, this));
-  layout->addWidget(sf_);
+  addDecimalField(layout, sf_);
   auto* help = new QLabel(QStringLiteral("Optional - used by the planner"), this);
   help->setObjectName(QStringLiteral("sfHelpLabel"));
   setTextStyle(help, TextStyle::Small);

@@ -1,6 +1,6 @@
 #include "modules/stowage/widgets/stow_suffix_line_edit.h"
 
-#include "shared/input/input_filters.h"
+#include "shared/widgets/number_field.h"
 #include "shell/theme.h"
 
 #include <QPainter>
@@ -15,7 +15,9 @@ constexpr int kRightPadding = 10;
 
 StowSuffixLineEdit::StowSuffixLineEdit(const QString& suffix, const QString& text, QWidget* parent)
     : QLineEdit(text, parent), suffix_(suffix) {
-  setValidator(new FilterValidator(decimalInputFormatters(), this));
+  // Filtered and checked; the placing row puts the check's "Not a number"
+  // line under the field.
+  attachNumberCheck(this, NumberFieldKind::Decimal);
   setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + kSuffixGap, 0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A decimal text field with a short unit drawn inside at its right end
-// ("mt", "m"); it takes digits, "." and "," only.
+// ("mt", "m"); it takes digits, "." and "," only, and has a NumberFieldCheck
+// whose "Not a number" line the placing screen puts under it.
 
 #include <QLineEdit>
 

@@ -1,6 +1,7 @@
 #include "modules/tools/screens/cargo_intake_screen.h"
 
 #include "shared/input/input_filters.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/port_field.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tw {
 
@@ -60,6 +63,8 @@ QWidget* labelled(const QString& label, QWidget* input, const QString& unit = {}
         0);
   }
   layout->addLayout(line);
+  // A number field's "Not a number" line stands right under it.
+  if (const auto* check = NumberFieldCheck::of(qobject_cast<QLineEdit*>(input))) layout->addWidget(check->errorLabel());
   if (!hint.isEmpty()) {
     layout->addWidget(textLabel(hint, input->objectName() + QStringLiteral("HintLabel"), TextStyle::Small,
                                 colors().onSurfaceVariant));
@@ -67,11 +72,12 @@ QWidget* labelled(const QString& label, QWidget* input, const QString& unit = {}
   return box;
 }
 
-// A line edit that takes only digits, "." and ",".
+// A line edit that takes only digits, "." and ",", and says "Not a number"
+// for text the tool cannot read (labelled places that line).
 QLineEdit* numberEdit(const QString& objectName, const QString& text) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(objectName);
-  edit->setValidator(new FilterValidator(decimalInputFormatters(), edit));
+  attachNumberCheck(edit, NumberFieldKind::Decimal, &CargoIntakeController::parse);
   return edit;
 }
 
@@ -381,16 +387,15 @@ void CargoIntakeScreen::render() {
   renderResults();
 }
 
-void CargoIntakeScreen::renderResults() {
-  // The card's content is drawn anew from the controller's results.
-  delete resultsBody_;
-  resultsBody_ = new QWidget;
-  resultsBody_->setObjectName(QStringLiteral("resultsBodyWidget"));
-  resultsLayout_->addWidget(resultsBody_);
-  auto* layout = new QVBoxLayout(resultsBody_);
+namespace {
+
+// The results card's content for results.
+QWidget* makeResultsBody(const CargoIntakeController::Results& results) {
+  auto* body = new QWidget;
+  body->setObjectName(QStringLiteral("resultsBodyWidget"));
+  auto* layout = new QVBoxLayout(body);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
-  const CargoIntakeController::Results& results = controller_->results();
   const ColorScheme& c = colors();
 
   if (!results.hasResult) {
@@ -479,6 +484,36 @@ void CargoIntakeScreen::renderResults() {
   }
   layout->addWidget(textLabel(CargoIntakeController::footnoteText(), QStringLiteral("footnoteLabel"), TextStyle::Small,
                               c.onSurfaceVariant));
+  return body;
+}
+
+}  // namespace
+
+void CargoIntakeScreen::renderResults() {
+  // The card's content is drawn anew from the controller's results.
+  delete resultsBody_;
+  const CargoIntakeController::Results& results = controller_->results();
+  resultsBody_ = makeResultsBody(results);
+  resultsLayout_->addWidget(resultsBody_);
+  if (results.hasResult) return;
+  // Without a result the card keeps the room a result of these ports takes,
+  // so the page does not jump when the first one appears.
+  CargoIntakeController::Results sample;
+  sample.hasResult = true;
+  sample.maxIntake = QStringLiteral("00,000 MT");
+  sample.governedBy = QStringLiteral("Governed by draft at port 1");
+  // The longest of the sensitivity lines, as wide as it wraps.
+  sample.sensitivity =
+      QStringLiteral("Each additional 1 cm of permissible draft at the governing port is about +00.0 MT intake.");
+  for (qsizetype i = 0; i <= controller_->ports().size(); ++i)
+    sample.limits.append({QStringLiteral("Limit"), QStringLiteral("0 MT"), i == 0});
+  std::unique_ptr<QWidget> probe(makeResultsBody(sample));
+  probe->ensurePolished();
+  // The card's inner width (16 px margins inside a column with 16 px ones).
+  const int cardWidth = resultsLayout_->parentWidget()->width();
+  const int width = cardWidth > 32 ? cardWidth - 32 : 640 - 4 * 16;
+  const int reserved = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
+  resultsBody_->setMinimumHeight(reserved);
 }
 
 }  // namespace tw

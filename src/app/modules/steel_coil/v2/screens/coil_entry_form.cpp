@@ -31,8 +31,6 @@
 
 namespace tw::coil {
 
-constexpr std::chrono::milliseconds kCoilEntryNoticeDuration{2000};
-
 CoilEntryPages makeCoilEntryPages(const QString& objectName) {
   auto* pages = new QStackedWidget;
   pages->setObjectName(objectName);
@@ -145,9 +143,7 @@ QCoro::Task<std::optional<QList<SelectedIssue>>> coilEntryPickIssues(QWidget* sc
   return IssueSelectorScreen::pick(screen, std::move(current));
 }
 
-void showCoilEntryNotice(QWidget* screen, const QString& text) {
-  showNotice(screen, text, std::nullopt, kCoilEntryNoticeDuration);
-}
+void showCoilEntryNotice(QWidget* screen, const QString& text) { showNotice(screen, text); }
 
 void closeCoilEntryRoute(QWidget* screen) {
   if (Route* route = Route::of(screen); route && route->isActive()) route->close();

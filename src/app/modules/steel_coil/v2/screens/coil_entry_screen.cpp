@@ -32,7 +32,8 @@ namespace {
 
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
+  // "&" doubled: a single one would mark a shortcut and not be drawn.
+  auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   button->setObjectName(name);
   button->setIcon(Icons::icon(icon, style == ButtonStyle::Filled ? colors().onPrimary : colors().primary));
   setButtonStyle(button, style);
@@ -130,7 +131,6 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
 
   notes_ = addCoilEntryNotes(column, form);
   notes_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-  column->addSpacing(16);
 
   saveNext_ = bigButton(QStringLiteral("Save & Scan Next"), QStringLiteral("saveAndScanNextButton"),
                         QStringLiteral("qr_code_scanner"), ButtonStyle::Filled, form);
@@ -138,9 +138,10 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
                         ButtonStyle::Outlined, form);
   save_ = bigButton(QStringLiteral("Save"), QStringLiteral("saveButton"), QStringLiteral("check"), ButtonStyle::Filled,
                     form);
-  column->addWidget(saveNext_);
-  column->addWidget(saveExit_);
-  column->addWidget(save_);
+  // Side by side under the form, in reach at any window height.
+  frame_->pinAction(saveNext_);
+  frame_->pinAction(saveExit_);
+  frame_->pinAction(save_);
   column->addStretch(1);
 
   connect(barcode_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_->setBarcodeText(text); });
@@ -160,6 +161,7 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
 
 void CoilEntryScreen::render() {
   const CoilEntryController& c = *controller_;
+  frame_->actionBar()->setVisible(!c.isLoading() && c.hasJob());
   if (c.isLoading()) {
     frame_->setTitle(QString());
     pages_->setCurrentIndex(0);

@@ -206,7 +206,7 @@ QCoro::Task<> CoilInspectionHomeScreen::deleteJob(Job job) {
   const QString notice = co_await controller_->deleteJob(job);
   if (!self) co_return;
   hideNotice(this);
-  showNotice(this, notice, std::nullopt, 2s);
+  showNotice(this, notice);
 }
 
 QCoro::Task<> CoilInspectionHomeScreen::showJobActions(Job job) {

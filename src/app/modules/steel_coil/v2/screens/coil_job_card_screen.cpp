@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/company/widgets/company_profile_prompt.h"
+#include "core/database/write_failure.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/widgets/vessel_particulars_card.h"
@@ -265,7 +266,7 @@ QCoro::Task<> JobCardScreen::toggleComplete() {
     const QString notice = co_await controller_->reactivate();
     if (!self) co_return;
     hideNotice(this);
-    showNotice(this, notice, std::nullopt, 2s);
+    showNotice(this, notice);
     co_return;
   }
   const DialogText question = controller_->completeQuestion();
@@ -385,7 +386,7 @@ QCoro::Task<> JobCardScreen::runExport(Job job) {
   try {
     savedPath = co_await exporter_->generate(job, *scope, progress->statusCallback());
   } catch (...) {
-    failure = describeException(std::current_exception());
+    failure = failureNoticeText(std::current_exception());
   }
   progress->close();
   if (!self) co_return;

@@ -1,5 +1,7 @@
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
 
+#include "core/barcodes/barcode_display_text.h"
+
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
@@ -121,7 +123,7 @@ std::optional<QString> CoilListController::barcodeBatchRefusal() const {
 }
 
 QString CoilListController::headline(const Coil& coil) {
-  const QString barcode = coil.barcode ? *coil.barcode : QStringLiteral("—");
+  const QString barcode = coil.barcode ? barcodeDisplayText(*coil.barcode) : QStringLiteral("—");
   return QStringLiteral("Coil ") + QString::number(coil.sequenceNum) + kDot + barcode;
 }
 

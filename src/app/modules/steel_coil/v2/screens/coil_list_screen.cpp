@@ -368,7 +368,7 @@ void CoilListScreen::placeAddButton() {
 
 void CoilListScreen::showShortNotice(const QString& text) {
   hideNotice(this);
-  showNotice(this, text, std::nullopt, 2s);
+  showNotice(this, text);
 }
 
 QCoro::Task<> CoilListScreen::deleteCoil(Coil coil) {

@@ -24,6 +24,14 @@ void CreateJobController::setMode(JobMode mode) {
   Q_EMIT changed();
 }
 
+bool CreateJobController::hasUnsavedEdits() const {
+  if (submitting_) return false;
+  const JobFields& f = fields_;
+  return !f.name.trimmed().isEmpty() || !f.vessel.trimmed().isEmpty() || !f.port.trimmed().isEmpty() ||
+         f.date != today() || f.holdCount != kDefaultHolds || f.surveyType != SurveyType::discharging ||
+         f.defaultProductType.has_value() || mode_.has_value() || vesselDetailsFromForm(particulars_).has_value();
+}
+
 QCoro::Task<CreateJobController::Outcome> CreateJobController::submit() {
   if (submitting_) co_return Outcome{};
   const bool fieldsPass = validateFields();

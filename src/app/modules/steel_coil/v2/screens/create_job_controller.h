@@ -38,6 +38,9 @@ class CreateJobController : public JobFormController {
 
   void setParticulars(const ParticularsFormTexts& texts) { particulars_ = texts; }
   bool isSubmitting() const { return submitting_; }
+  // Something typed or chosen that leaving the form would lose (the
+  // particulars as last handed over with setParticulars).
+  bool hasUnsavedEdits() const;
 
   // Validates, then creates the job. The submitting flag stays set after
   // success (the form gives way to the job's card) and clears on failure,

@@ -6,6 +6,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/widgets/particulars_form_section.h"
 #include "shared/widgets/progress_circle.h"
+#include "shell/leave_guard.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/pressable_row.h"
@@ -114,7 +115,6 @@ CreateJobScreen::CreateJobScreen(CreateJobController* controller, QWidget* paren
   column->addSpacing(8);
   particulars_ = new ParticularsFormSection(form);
   column->addWidget(particulars_);
-  column->addSpacing(16);
 
   create_ = new QPushButton(QStringLiteral("Create Job"), form);
   create_->setObjectName(QStringLiteral("createJobButton"));
@@ -127,8 +127,15 @@ CreateJobScreen::CreateJobScreen(CreateJobController* controller, QWidget* paren
   createCircle_->setObjectName(QStringLiteral("createJobProgressCircle"));
   createCircle_->hide();
   createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
-  column->addWidget(create_);
+  frame->pinAction(create_);
   column->addStretch(1);
+  new LeaveGuard(
+      this, frame,
+      [this]() {
+        controller_->setParticulars(particulars_->texts());
+        return controller_->hasUnsavedEdits();
+      },
+      discardChangesQuestion());
 
   connect(barcodeCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::barcode); });
   connect(dataCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::data); });

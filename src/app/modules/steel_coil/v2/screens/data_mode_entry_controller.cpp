@@ -207,7 +207,7 @@ void DataModeEntryController::hideBanner() {
 
 void DataModeEntryController::fail(const QString& prefix, std::exception_ptr error) {
   crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Data-mode coil entry: ") + prefix);
-  Q_EMIT notice(prefix + describeException(error));
+  Q_EMIT notice(prefix + failureNoticeText(error));
 }
 
 void DataModeEntryController::failWrite(const QString& prefix, std::exception_ptr error) {

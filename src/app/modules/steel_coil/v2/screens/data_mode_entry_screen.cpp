@@ -77,7 +77,8 @@ constexpr std::array<FieldSpec, 8> kFieldSpecs{{
 }};
 
 QPushButton* bigButton(const QString& text, const QString& name, ButtonStyle style, QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
+  // "&" doubled: a single one would mark a shortcut and not be drawn.
+  auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   button->setObjectName(name);
   setButtonStyle(button, style);
   button->setFixedHeight(52);
@@ -256,16 +257,16 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   notes_ = addCoilEntryNotes(column, form);
   connect(notes_, &QPlainTextEdit::textChanged, this,
           [this]() { controller_->setText(Field::notes, notes_->toPlainText()); });
-  column->addSpacing(16);
 
   saveNext_ =
       bigButton(QStringLiteral("Save & Scan Next"), QStringLiteral("saveAndScanNextButton"), ButtonStyle::Filled, form);
   saveExit_ =
       bigButton(QStringLiteral("Save & Exit"), QStringLiteral("saveAndExitButton"), ButtonStyle::Outlined, form);
   save_ = bigButton(QStringLiteral("Save"), QStringLiteral("saveButton"), ButtonStyle::Filled, form);
-  column->addWidget(saveNext_);
-  column->addWidget(saveExit_);
-  column->addWidget(save_);
+  // Side by side under the form, in reach at any window height.
+  frame_->pinAction(saveNext_);
+  frame_->pinAction(saveExit_);
+  frame_->pinAction(save_);
   column->addStretch(1);
   connect(saveNext_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndScanNext()); });
   connect(saveExit_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndExit()); });
@@ -314,6 +315,7 @@ void DataModeEntryScreen::render() {
     overlay_->hide();
     if (QWidget* focused = focusWidget()) focused->clearFocus();
   }
+  frame_->actionBar()->setVisible(!c.isLoading() && c.hasJob());
   if (c.isLoading() || !c.hasJob()) {
     frame_->setTitle(QString());
     pages_->setCurrentIndex(c.isLoading() ? 0 : 1);

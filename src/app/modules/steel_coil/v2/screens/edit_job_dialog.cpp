@@ -52,6 +52,9 @@ KitDialog* makeEditJobDialog(EditJobController* controller) {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->setWidgetResizable(true);
   scroll->setWidget(fields);
+  // The dialog's surface shows through (setWidget turned the fill on).
+  scroll->viewport()->setAutoFillBackground(false);
+  fields->setAutoFillBackground(false);
   scroll->setFixedWidth(kFormWidth + 16);
   scroll->setMinimumHeight(440);
   layout->addWidget(scroll, 1);

@@ -8,6 +8,14 @@ namespace tw::coil {
 
 JobFormController::JobFormController(QObject* parent) : QObject(parent) {}
 
+void JobFormController::setName(const QString& text) {
+  fields_.name = text;
+  if (!nameError_.isEmpty() && !text.trimmed().isEmpty()) {
+    nameError_.clear();
+    Q_EMIT changed();
+  }
+}
+
 void JobFormController::setDate(QDate date) {
   if (!date.isValid() || date == fields_.date) return;
   fields_.date = date;
@@ -27,6 +35,10 @@ void JobFormController::setDefaultProductType(std::optional<ProductType> type) {
 
 void JobFormController::setDefaultProductTypeOther(const QString& text) {
   fields_.defaultProductTypeOther = text.left(kOtherTextLimit);
+  if (!otherError_.isEmpty() && !fields_.defaultProductTypeOther.trimmed().isEmpty()) {
+    otherError_.clear();
+    Q_EMIT changed();
+  }
 }
 
 bool JobFormController::validateFields() {

@@ -22,7 +22,8 @@ class JobFormController : public QObject {
 
   explicit JobFormController(QObject* parent = nullptr);
 
-  void setName(const QString& text) { fields_.name = text; }
+  // A name typed after a refused send clears its error once it is valid.
+  void setName(const QString& text);
   void setVessel(const QString& text) { fields_.vessel = text; }
   void setPort(const QString& text) { fields_.port = text; }
   void setDate(QDate date);
@@ -31,7 +32,7 @@ class JobFormController : public QObject {
   void setSurveyType(SurveyType type) { fields_.surveyType = type; }
   // Any type but Other also empties the other-text.
   void setDefaultProductType(std::optional<ProductType> type);
-  // Cut to 40 characters.
+  // Cut to 40 characters; a refused empty text's error goes once one is typed.
   void setDefaultProductTypeOther(const QString& text);
 
   const JobFields& fields() const { return fields_; }

@@ -1,5 +1,7 @@
 #include "modules/steel_coil/v2/widgets/coil_duplicate_dialog.h"
 
+#include "core/barcodes/barcode_display_text.h"
+
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
 
@@ -39,7 +41,7 @@ KitDialog* duplicateDialog(const Coil& existing, const QString& fieldLabel) {
   layout->addWidget(heading);
   auto* message = new QLabel(QStringLiteral("Coil %1 already uses %2 \"%3\". What do you want to do?")
                                  .arg(existing.sequenceNum)
-                                 .arg(fieldLabel, existing.barcode.value_or(QString())),
+                                 .arg(fieldLabel, barcodeDisplayText(existing.barcode.value_or(QString()))),
                              dialog);
   message->setObjectName(QStringLiteral("messageLabel"));
   message->setTextFormat(Qt::PlainText);

@@ -7,6 +7,7 @@
 #include "modules/tools/widgets/choice_chip.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/date_time_pickers.h"
+#include "shared/widgets/number_field.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
@@ -127,8 +128,7 @@ QWidget* numberField(const QString& caption, const QString& unit, const QString&
                      QLineEdit** edit) {
   *edit = new QLineEdit(text);
   (*edit)->setObjectName(objectName);
-  (*edit)->setValidator(new FilterValidator(decimalInputFormatters(), *edit));
-  (*edit)->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  QLabel* notANumber = attachNumberCheck(*edit, NumberFieldKind::Decimal, &SeaDistanceController::parseNumber);
   auto* row = new QWidget;
   row->setObjectName(objectName.chopped(8) + QStringLiteral("RowWidget"));
   auto* line = new QHBoxLayout(row);
@@ -139,6 +139,7 @@ QWidget* numberField(const QString& caption, const QString& unit, const QString&
       textLabel(unit, objectName.chopped(8) + QStringLiteral("UnitLabel"), TextStyle::Body, colors().onSurfaceVariant));
   auto* box = captioned(caption, row);
   static_cast<QLabel*>(box->layout()->itemAt(0)->widget())->setBuddy(*edit);
+  box->layout()->addWidget(notANumber);
   return box;
 }
 

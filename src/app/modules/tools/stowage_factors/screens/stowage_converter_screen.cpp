@@ -1,6 +1,7 @@
 #include "modules/tools/stowage_factors/screens/stowage_converter_screen.h"
 
 #include "shared/input/input_filters.h"
+#include "shared/widgets/number_field.h"
 #include "shell/cards.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
@@ -77,8 +78,7 @@ StowageConverterScreen::StowageConverterScreen(QWidget* parent)
 
   input_ = new QLineEdit;
   input_->setObjectName(QStringLiteral("sfLineEdit"));
-  input_->setValidator(new FilterValidator(decimalInputFormatters(), input_));
-  input_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+  QLabel* notANumber = attachNumberCheck(input_, NumberFieldKind::Decimal);
   auto* field = new QWidget;
   auto* fieldLayout = new QVBoxLayout(field);
   fieldLayout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +88,7 @@ StowageConverterScreen::StowageConverterScreen(QWidget* parent)
   caption->setBuddy(input_);
   fieldLayout->addWidget(caption);
   fieldLayout->addWidget(input_);
+  fieldLayout->addWidget(notANumber);
   column->addWidget(field);
   connect(input_, &QLineEdit::textChanged, controller_, &StowageConverterController::setText);
 

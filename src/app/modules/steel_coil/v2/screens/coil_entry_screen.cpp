@@ -32,8 +32,7 @@ namespace {
 
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
-  // "&" doubled: a single one would mark a shortcut and not be drawn.
-  auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+  auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
   button->setIcon(Icons::icon(icon, style == ButtonStyle::Filled ? colors().onPrimary : colors().primary));
   setButtonStyle(button, style);

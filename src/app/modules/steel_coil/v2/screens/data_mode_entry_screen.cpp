@@ -77,8 +77,7 @@ constexpr std::array<FieldSpec, 8> kFieldSpecs{{
 }};
 
 QPushButton* bigButton(const QString& text, const QString& name, ButtonStyle style, QWidget* parent) {
-  // "&" doubled: a single one would mark a shortcut and not be drawn.
-  auto* button = new QPushButton(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
+  auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
   setButtonStyle(button, style);
   button->setFixedHeight(52);

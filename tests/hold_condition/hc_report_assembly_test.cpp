@@ -92,7 +92,7 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QRandomGenerator random(static_cast<quint32>(seed));
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 12; ++i) {
       painter.setBrush(QColor::fromRgb(random.generate()));
       painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
                           width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
@@ -497,16 +497,16 @@ TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
     clock->set(reportDay());
   };
   addPhoto(QString::fromLatin1(hc::kVesselPhotoCategory), 2400, 1800, 1);
-  addPhoto(QString::fromLatin1(hc::kVesselPhotoCategory), 640, 480, 2);
-  addPhoto(QString::fromLatin1(hc::kParticularsPhotoCategory), 600, 800, 3);
-  addPhoto(hc::areaPhotoCategory(areaList[0].id), 800, 600, 4);
+  addPhoto(QString::fromLatin1(hc::kVesselPhotoCategory), 320, 240, 2);
+  addPhoto(QString::fromLatin1(hc::kParticularsPhotoCategory), 240, 320, 3);
+  addPhoto(hc::areaPhotoCategory(areaList[0].id), 400, 300, 4);
   addJobPhoto(job.id, hc::areaPhotoCategory(areaList[0].id), 321, 5);
   QFile::remove(env.path(jobPhotos.photosForBucket(job.id, hc::areaPhotoCategory(areaList[0].id))[1].filepath));
-  addPhoto(hc::areaPhotoCategory(areaList[1].id), 480, 640, 6);
+  addPhoto(hc::areaPhotoCategory(areaList[1].id), 240, 320, 6);
   const HcFinding dent = addFindingOf(areaList[0].id, "deform_denting", QStringLiteral("Dent 40 mm"));
   findings.insertPhotos(
       dent.id, {writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/a.jpg"), 1600, 1200, 7),
-                writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/b.jpg"), 500, 400, 8)});
+                writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/b.jpg"), 250, 200, 8)});
   addFindingOf(areaList[1].id, "corrosion_general");
   recommendations.create(job.id, HcRecommendationPriority::high, QStringLiteral("Fair dent at next dry dock"),
                          QDate(2025, 9, 30));

@@ -79,7 +79,7 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     QRandomGenerator random(static_cast<quint32>(seed));
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 12; ++i) {
       painter.setBrush(QColor::fromRgb(random.generate()));
       painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
                           width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
@@ -422,11 +422,11 @@ TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
     jobPhotos.insertPhoto(job.id, category, relative);
   };
   addJobPhoto(QStringLiteral("hold_1"), 2400, 1800, 1);
-  addJobPhoto(QStringLiteral("hold_1"), 480, 640, 2);
+  addJobPhoto(QStringLiteral("hold_1"), 240, 320, 2);
   jobPhoto(job.id, QStringLiteral("hold_2"), 300, false);  // missing on disk
-  addJobPhoto(QStringLiteral("hold_2"), 640, 480, 3);
-  addJobPhoto(QStringLiteral("general"), 800, 450, 4);
-  addJobPhoto(QStringLiteral("coil_particulars"), 600, 800, 5);
+  addJobPhoto(QStringLiteral("hold_2"), 320, 240, 3);
+  addJobPhoto(QStringLiteral("general"), 400, 225, 4);
+  addJobPhoto(QStringLiteral("coil_particulars"), 240, 320, 5);
 
   const coil::Coil first = coils.createCoil(job.id, QStringLiteral("BC-100"), ProductType::cr);
   const coil::Coil second = coils.createCoil(job.id, std::nullopt, ProductType::hr);
@@ -438,9 +438,9 @@ TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
     clock->advance(std::chrono::seconds(1));
     coils.addPhoto(c.id, relative, type);
   };
-  addCoilPhoto(first, CoilPhotoType::damage, 640, 480, 6);
+  addCoilPhoto(first, CoilPhotoType::damage, 320, 240, 6);
   addCoilPhoto(first, CoilPhotoType::label, 1600, 1200, 7);
-  addCoilPhoto(second, CoilPhotoType::label, 400, 300, 8);
+  addCoilPhoto(second, CoilPhotoType::label, 200, 150, 8);
 
   ReportRequest request = assemble(job, CoilReportScope::allCoils, 48250.5, 2);
   ReportEngine engine(reports, &render);

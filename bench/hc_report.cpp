@@ -15,7 +15,6 @@
 #include "core/export/engine/report_engine.h"
 #include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
-#include "core/export/template_engine/docx_render.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photos_repository.h"
@@ -194,7 +193,7 @@ void BM_ExportMemory(benchmark::State& state) {
   f.use();
   const int areaCount = static_cast<int>(state.range(0));
   const tw::HcJob& job = f.jobWith(areaCount);
-  tw::ReportEngine engine(*f.reports, &tw::render);
+  tw::ReportEngine engine(*f.reports);
   tw::HcReportServices services;
   services.database = f.database.get();
   services.company = f.company.get();

@@ -16,7 +16,6 @@
 #include "core/export/engine/report_engine.h"
 #include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
-#include "core/export/template_engine/docx_render.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photos_repository.h"
@@ -198,7 +197,7 @@ void BM_AssembleAllCoilsReport(benchmark::State& state) {
     const ReportRequest request =
         await(coil::buildSteelCoilReportRequest(*f.job, CoilJobFixture::kCoils, {}, coil::CoilReportScope::allCoils,
                                                 25000.0 * CoilJobFixture::kCoils, f.sources()));
-    if (request.images.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
+    if (request.imageFiles.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
     benchmark::DoNotOptimize(request);
   }
   state.counters["photos"] = static_cast<double>(f.paths.size());
@@ -298,7 +297,7 @@ void BM_ExportMemory(benchmark::State& state) {
   const int photos = static_cast<int>(state.range(0));
   const coil::Job& job = f.jobWith(photos);
   const int coilCount = (photos + ExportFixture::kPhotosPerCoil - 1) / ExportFixture::kPhotosPerCoil;
-  ReportEngine engine(*f.reports, &render);
+  ReportEngine engine(*f.reports);
   double growthMb = 0;
   double peakMb = 0;
   double docxMb = 0;

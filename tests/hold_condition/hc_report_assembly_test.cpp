@@ -22,6 +22,7 @@
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
+#include "report_image_files.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -150,10 +151,10 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
   }
 
   // Width of each image of the request, by alias, in order.
-  static std::vector<std::pair<QString, int>> widthsOf(const ReportImages& images) {
+  static std::vector<std::pair<QString, int>> widthsOf(const ReportImageFiles& images) {
     std::vector<std::pair<QString, int>> widths;
-    for (const auto& [alias, bytes] : images) {
-      widths.emplace_back(alias, bytes ? QImage::fromData(*bytes, "JPEG").width() : -1);
+    for (const auto& [alias, file] : images) {
+      widths.emplace_back(alias, QImage::fromData(test::readImageFile(file), "JPEG").width());
     }
     return widths;
   }
@@ -212,7 +213,7 @@ TEST_F(HcReportAssemblyTest, TextsFileNameAndTypes) {
     EXPECT_EQ(request.moduleType, QStringLiteral("hold_condition"));
     EXPECT_EQ(request.surveyType, QString::fromLatin1(c.surveyType));
     EXPECT_EQ(progress, QStringList{QStringLiteral("Loading photos\u2026")});
-    EXPECT_TRUE(request.images.empty());
+    EXPECT_TRUE(request.imageFiles.empty());
   }
 }
 
@@ -285,7 +286,7 @@ TEST_F(HcReportAssemblyTest, PhotoGroupsCappedAndNumberedWithoutGaps) {
       {"a1_f2_photo_5", 505},   {"a1_f2_photo_6", 506},   {"a1_f3_photo_1", 601},       {"a1_f3_photo_2", 602},
       {"a1_area_photo_1", 701}, {"a1_area_photo_2", 703}, {"a2_area_photo_1", 800},
   };
-  EXPECT_EQ(widthsOf(request.images), expected);
+  EXPECT_EQ(widthsOf(request.imageFiles), expected);
 
   // Captions and places in the document.
   const ReadBackReport report(request.templateBytes);
@@ -512,7 +513,7 @@ TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
                          QDate(2025, 9, 30));
 
   const ReportRequest request = assemble(job);
-  ReportEngine engine(reports, &render);
+  ReportEngine engine(reports);
   const ReportResult result = awaitTask(engine.generate(request));
   QFile file(result.savedPath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

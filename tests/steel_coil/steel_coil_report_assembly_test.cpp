@@ -19,6 +19,7 @@
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "qt_printers.h"
 #include "report_docx_reader.h"
+#include "report_image_files.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
@@ -125,9 +126,9 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
   // Alias -> pixel width of the loaded photo, in request order.
   static std::vector<std::pair<QString, int>> widths(const ReportRequest& request, const QString& prefix) {
     std::vector<std::pair<QString, int>> out;
-    for (const auto& [alias, bytes] : request.images) {
+    for (const auto& [alias, file] : request.imageFiles) {
       if (!alias.startsWith(prefix)) continue;
-      const auto size = bytes ? jpegDimensions(*bytes) : std::nullopt;
+      const auto size = jpegDimensions(readImageFile(file));
       out.emplace_back(alias, size ? size->width() : -1);
     }
     return out;
@@ -327,7 +328,7 @@ TEST_F(SteelCoilReportAssemblyTest, PhotoBucketsAreCappedOrderedAndNumberedOverL
                                                          {"coil_12_photo_6", 501}}));
   // Buckets in order: holds, general, particulars, coils.
   QStringList order;
-  for (const auto& [alias, bytes] : request.images) order << alias.section(QLatin1Char('_'), 0, 0);
+  for (const auto& [alias, file] : request.imageFiles) order << alias.section(QLatin1Char('_'), 0, 0);
   order.removeDuplicates();
   EXPECT_EQ(order, (QStringList{QStringLiteral("hold1"), QStringLiteral("hold2"), QStringLiteral("general"),
                                 QStringLiteral("particulars"), QStringLiteral("coil")}));
@@ -443,7 +444,7 @@ TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
   addCoilPhoto(second, CoilPhotoType::label, 200, 150, 8);
 
   ReportRequest request = assemble(job, CoilReportScope::allCoils, 48250.5, 2);
-  ReportEngine engine(reports, &render);
+  ReportEngine engine(reports);
   const ReportResult saved = awaitTask(engine.generate(std::move(request)));
   QFile file(saved.savedPath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

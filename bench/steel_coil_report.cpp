@@ -16,6 +16,7 @@
 #include "core/export/engine/report_engine.h"
 #include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/export/template_engine/docx_render.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photos_repository.h"
@@ -318,6 +319,30 @@ void BM_ExportMemory(benchmark::State& state) {
   state.counters["photo_MB"] = static_cast<double>(f.pictureBytes) / 6.0 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ExportMemory)->Arg(100)->Arg(600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+// Saving the assembled 600-photo report alone: filled and written into the
+// report file as it is made (the program's engine), and, beside it, filled
+// in memory and then written.
+void BM_SaveReport(benchmark::State& state) {
+  ExportFixture& f = exportFixture();
+  f.use();
+  const bool streamed = state.range(0) == 1;
+  const coil::Job& job = f.jobWith(600);
+  const int coilCount = 100;
+  const ReportRequest request = bench::runTask(coil::buildSteelCoilReportRequest(
+      job, coilCount, {}, coil::CoilReportScope::allCoils, 25000.0 * coilCount, f.sources()));
+  ReportEngine engine = streamed ? ReportEngine(*f.reports) : ReportEngine(*f.reports, &render);
+  double growthMb = 0;
+  for (auto _ : state) {
+    const long long baseline = bench::resetPeak();
+    const ReportResult saved = bench::runTask(engine.generate(request));
+    growthMb = std::max(growthMb, bench::peakGrowthMb(baseline));
+    QFile::remove(saved.savedPath());
+  }
+  state.counters["growth_MB"] = growthMb;
+  state.SetLabel(streamed ? "written as it is made" : "filled in memory");
+}
+BENCHMARK(BM_SaveReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

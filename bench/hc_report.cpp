@@ -4,9 +4,10 @@
 //
 // Memory: the whole export (assembly, filling, saving) of a job whose areas
 // hold 4 findings of 6 photos and 6 area photos each, photos of 4000 x 3000
-// pixels: 2 areas (60 photos) and 10 areas (300 photos), with the peak
-// resident memory reached and how far it rose above the process's size
-// before the export. Run one size per process for clean figures:
+// pixels: 2 areas (60 photos) and 10 areas (300 photos), twice in a row,
+// with the peak resident memory reached and how far it rose above the
+// process's size before an export. Run one size per process for clean
+// figures:
 //   bench_hc_report --benchmark_filter='ExportMemory/10'
 
 #include "bench_support.h"
@@ -216,7 +217,7 @@ void BM_ExportMemory(benchmark::State& state) {
   state.counters["growth_MB"] = growthMb;
   state.counters["docx_MB"] = docxMb;
 }
-BENCHMARK(BM_ExportMemory)->Arg(2)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportMemory)->Arg(2)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 

@@ -4,9 +4,10 @@
 // alone on the same photos, which is most of the assembly's work.
 //
 // Memory: the whole export (assembly, filling, saving) of a job of 100 and
-// of 600 photos of 4000 x 3000 pixels, as a phone camera takes them, with the
-// peak resident memory it reached and how far that rose above the process's
-// size before the export. Run one size per process for clean figures:
+// of 600 photos of 4000 x 3000 pixels, as a phone camera takes them, twice in
+// a row, with the peak resident memory reached and how far it rose above the
+// process's size before an export. Run one size per process for clean
+// figures:
 //   bench_steel_coil_report --benchmark_filter='ExportMemory/600'
 
 #include "bench_support.h"
@@ -318,7 +319,7 @@ void BM_ExportMemory(benchmark::State& state) {
   state.counters["docx_MB"] = docxMb;
   state.counters["photo_MB"] = static_cast<double>(f.pictureBytes) / 6.0 / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_ExportMemory)->Arg(100)->Arg(600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ExportMemory)->Arg(100)->Arg(600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 // Saving the assembled 600-photo report alone: filled and written into the
 // report file as it is made (the program's engine), and, beside it, filled

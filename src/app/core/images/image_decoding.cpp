@@ -6,7 +6,6 @@
 #include <QImageWriter>
 #include <QPainter>
 
-#include <malloc.h>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -14,21 +13,9 @@
 namespace tw {
 namespace {
 
-// Once per process, before the first decode: the allocation limit, and
-// image buffers of kMappedBufferBytes and more served by mmap. Photos are
-// decoded on the thread pool's threads, each with its own malloc arena, and
-// glibc by default raises its mmap threshold to the size of every large block
-// freed: the next decodes then come from the arenas, which keep the memory
-// after the images are freed, so a report of many photos grew by tens of
-// megabytes of freed decodes. Mapped buffers go back to the system when freed.
 void ensureAllocationLimit() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    QImageReader::setAllocationLimit(kImageAllocationLimitMb);
-#ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, kMappedBufferBytes);
-#endif
-  });
+  std::call_once(once, [] { QImageReader::setAllocationLimit(kImageAllocationLimitMb); });
 }
 
 // A new image holding only the pixels: the source's text keys and colour

@@ -2,8 +2,7 @@
 // Decoding and encoding of image bytes for the photo pipeline.
 //
 // Decoding goes through QImageReader with the program's allocation limit and
-// the image's own orientation tag applied; large buffers are given back to the
-// system as soon as they are freed (kMappedBufferBytes). When the image is to fit a smaller
+// the image's own orientation tag applied. When the image is to fit a smaller
 // box it is decoded at reduced size (JPEG decodes at 1/2, 1/4 or 1/8 scale
 // directly), so a 12-megapixel photo is never fully decoded just to be
 // shrunk. Formats Qt cannot read here (HEIC, HEIF) decode to none.
@@ -26,9 +25,6 @@ namespace tw {
 
 // Largest image QImageReader may allocate, in megabytes.
 inline constexpr int kImageAllocationLimitMb = 256;
-// Blocks of at least this size are mapped from the system and returned to it
-// when freed, from the first decode on (a process-wide malloc setting).
-inline constexpr int kMappedBufferBytes = 1024 * 1024;
 
 // source scaled down, proportions kept, to fit inside box; never enlarged,
 // never below 1 x 1. An invalid box leaves source unchanged.

@@ -6,6 +6,7 @@
 #include "core/jobs/uuid_generator.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/freed_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,9 +104,11 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
     QCoro::Task<qint64> writing = writeDocxOnWorker(std::move(filled), path);
     savedSize = co_await std::move(writing);
   }
-  // The photos are in the file now; their folder can go.
+  // The photos are in the file now; their folder can go, and so can the
+  // memory the package took while it was made.
   request.images.clear();
   request.imageFiles.clear();
+  releaseFreedMemory();
 
   ReportGeneration generation;
   generation.serverId = UuidGenerator::generate();

@@ -2,10 +2,12 @@
 
 #include "core/export/photos/report_photo_spool.h"
 #include "core/export/report_text.h"
+#include "core/images/image_work_pool.h"
 #include "core/images/reencode.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/file_read.h"
+#include "core/utils/freed_memory.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QDir>
@@ -84,7 +86,7 @@ QCoro::Task<> spoolWorker(std::shared_ptr<SpoolBatch> batch) {
       bytes.reset();
     }
     if (!bytes) continue;
-    QFuture<SpoolWrite> writing = QtConcurrent::run(&spoolPhoto, batch->spool, std::move(*bytes));
+    QFuture<SpoolWrite> writing = QtConcurrent::run(imageWorkPool(), &spoolPhoto, batch->spool, std::move(*bytes));
     bytes.reset();
     const SpoolWrite written = co_await writing;
     if (written.failure) {
@@ -124,11 +126,12 @@ QCoro::Task<std::optional<QByteArray>> PhotoLoader::loadResized(QString path) {
     if (!resolvesInsideDocuments(path)) co_return std::nullopt;
     const QString absolute = PhotoStorageService::instance().absolutePath(path);
     if (!QFileInfo(absolute).isFile()) co_return std::nullopt;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([absolute]() -> std::optional<QByteArray> {
-      FileRead read = readWholeFile(absolute, kMaxFileBytes);
-      if (!read.error.isEmpty()) return std::nullopt;
-      return std::move(read.bytes);
-    });
+    QFuture<std::optional<QByteArray>> reading =
+        QtConcurrent::run(imageWorkPool(), [absolute]() -> std::optional<QByteArray> {
+          FileRead read = readWholeFile(absolute, kMaxFileBytes);
+          if (!read.error.isEmpty()) return std::nullopt;
+          return std::move(read.bytes);
+        });
     std::optional<QByteArray> bytes = co_await reading;
     if (!bytes) co_return std::nullopt;
     co_return co_await resizeJpegBytes(std::move(*bytes));
@@ -147,6 +150,7 @@ QCoro::Task<QList<std::optional<QByteArray>>> PhotoLoader::loadResizedBatch(QStr
   running.reserve(static_cast<size_t>(workers));
   for (qsizetype i = 0; i < workers; ++i) running.push_back(worker(batch));
   for (QCoro::Task<>& task : running) co_await std::move(task);
+  releaseFreedMemory();
   co_return batch->results;
 }
 
@@ -161,6 +165,7 @@ QCoro::Task<QList<std::optional<SpooledPhoto>>> PhotoLoader::loadResizedBatchToF
   running.reserve(static_cast<size_t>(workers));
   for (qsizetype i = 0; i < workers; ++i) running.push_back(spoolWorker(batch));
   for (QCoro::Task<>& task : running) co_await std::move(task);
+  releaseFreedMemory();
   if (batch->failure) std::rethrow_exception(batch->failure);
   co_return batch->results;
 }

@@ -3,7 +3,9 @@
 // at most 1200 pixels on its longer side (quality 80), whatever format the
 // stored file really holds. A batch keeps 4 loads in flight and answers in
 // the order of the request; a missing, unreadable or undecodable photo gives
-// none in its slot and never fails the batch.
+// none in its slot and never fails the batch. Reading and re-encoding run on
+// the image work pool; the memory a batch freed goes back to the system when
+// it ends.
 
 #include "core/export/models/report_image_file.h"
 

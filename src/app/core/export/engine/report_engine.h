@@ -45,9 +45,9 @@ class ReportEngine {
   // its row; the saved file's absolute path. The request's image files are
   // released once the file is written. A file name holding "/", "\" or ".."
   // is refused with std::invalid_argument before anything runs. Failures of
-  // the fill, the file system and the database reach the caller; a file that
-  // could not be written whole is removed; a row that cannot be stored leaves
-  // its file unlisted in the job's folder.
+  // the fill, the file system and the database reach the caller; a file the
+  // template engine could not write whole is removed; a row that cannot be
+  // stored leaves its file unlisted in the job's folder.
   QCoro::Task<ReportResult> generate(ReportRequest request, StatusCallback onStatus = {});
 
   // The job's report folder (absolute), made with its parents when missing.

@@ -753,9 +753,10 @@ struct FileSink {
   }
 };
 
-// Threads that deflate ahead of a file being written, and how far ahead they
-// may run: a few entries each, enough to keep them busy.
-constexpr unsigned kAheadThreads = 4;
+// Threads that deflate ahead of a file being written (as many as the writer
+// into memory uses at most), and how far ahead they may run: two entries
+// each, enough to keep them busy.
+constexpr unsigned kAheadThreads = 8;
 constexpr std::size_t kAheadPerThread = 2;
 
 // An archive being written into a file; the file is removed unless finish()

@@ -1,9 +1,14 @@
 #pragma once
-// Helpers the benchmark programs share: running a task on the event loop, and
-// the process's peak resident memory around an operation.
+// Helpers the benchmark programs share: running a task on the event loop, the
+// process's peak resident memory around an operation, and camera-sized photos.
 
 #include <qcoro/qcorotask.h>
+#include <QBuffer>
 #include <QEventLoop>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
 
 #include <exception>
 #include <fstream>
@@ -59,6 +64,41 @@ inline long long resetPeak() {
 // How far the peak rose above the baseline, in MiB.
 inline double peakGrowthMb(long long baselineKb) {
   return static_cast<double>(statusKb("VmHWM") - baselineKb) / 1024.0;
+}
+
+// A picture with gradients, shapes and sensor-like noise, so its JPEG has the
+// detail and the size (about 2.5 MB) of a phone camera's 12-megapixel shot.
+inline QByteArray cameraJpeg(int seed) {
+  constexpr int kWidth = 4000;
+  constexpr int kHeight = 3000;
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  QLinearGradient sky(0, 0, 0, kHeight);
+  sky.setColorAt(0, QColor::fromHsv((seed * 50) % 360, 120, 230));
+  sky.setColorAt(1, QColor::fromHsv((seed * 50 + 120) % 360, 160, 90));
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), sky);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRandomGenerator random(static_cast<quint32>(seed));
+  for (int i = 0; i < 300; ++i) {
+    painter.setBrush(QColor::fromRgb(random.generate()));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPointF(random.bounded(kWidth), random.bounded(kHeight)), random.bounded(20, 300),
+                        random.bounded(20, 300));
+  }
+  painter.end();
+  for (int y = 0; y < kHeight; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < kWidth; ++x) {
+      const int n = static_cast<int>(random.bounded(16)) - 8;
+      const QRgb p = line[x];
+      line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
+    }
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return bytes;
 }
 
 }  // namespace tw::bench

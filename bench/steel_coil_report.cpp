@@ -2,12 +2,22 @@
 // without photos, and the whole request of a 100-coil job with 6 stored
 // photos per coil (600 photos of 2000 x 1500 pixels) beside the photo loader
 // alone on the same photos, which is most of the assembly's work.
+//
+// Memory: the whole export (assembly, filling, saving) of a job of 100 and
+// of 600 photos of 4000 x 3000 pixels, as a phone camera takes them, twice in
+// a row, with the peak resident memory reached and how far it rose above the
+// process's size before an export. Run one size per process for clean
+// figures:
+//   bench_steel_coil_report --benchmark_filter='ExportMemory/600'
 
+#include "bench_support.h"
 #include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
 #include "core/export/blocks/particulars_section.h"
+#include "core/export/engine/report_engine.h"
 #include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/export/template_engine/docx_render.h"
 #include "core/images/qt_image_compressor.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photos_repository.h"
@@ -32,7 +42,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+#include <cmath>
+#include <map>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -185,12 +199,151 @@ void BM_AssembleAllCoilsReport(benchmark::State& state) {
     const ReportRequest request =
         await(coil::buildSteelCoilReportRequest(*f.job, CoilJobFixture::kCoils, {}, coil::CoilReportScope::allCoils,
                                                 25000.0 * CoilJobFixture::kCoils, f.sources()));
-    if (request.images.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
+    if (request.imageFiles.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
     benchmark::DoNotOptimize(request);
   }
   state.counters["photos"] = static_cast<double>(f.paths.size());
 }
 BENCHMARK(BM_AssembleAllCoilsReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Jobs of camera-sized coil photos on a real database, one job per photo
+// count; every stored photo is a hard link to one of six distinct pictures,
+// so 600 photos take the disk of six.
+struct ExportFixture {
+  static constexpr int kPhotosPerCoil = 6;
+
+  QTemporaryDir dir;
+  std::unique_ptr<AppDatabase> database;
+  std::unique_ptr<JobIdentity> identity;
+  std::unique_ptr<VesselDetailsRepository> particulars;
+  std::unique_ptr<PhotoStorageService> storage;
+  std::unique_ptr<ReportGenerationsRepository> reports;
+  std::unique_ptr<coil::CoilRepository> coils;
+  std::unique_ptr<JobPhotosRepository> jobPhotos;
+  std::unique_ptr<IniPreferencesStore> preferences;
+  std::unique_ptr<CompanyConfigService> company;
+  QStringList pictures;  // absolute paths of the six distinct pictures
+  std::map<int, coil::Job> jobs;
+  qint64 pictureBytes = 0;
+
+  ExportFixture() {
+    use();
+    PlatformRegistry::instance().add<ImageCompressor>(std::make_shared<QtImageCompressor>());
+    database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
+    database->registerModule(std::make_shared<coil::CoilDatabaseModule>());
+    database->initialize();
+    identity = std::make_unique<JobIdentity>([] { return QStringLiteral("bench-uuid"); },
+                                             [] { return std::optional<long long>(); });
+    particulars = std::make_unique<VesselDetailsRepository>(*database);
+    storage = std::make_unique<PhotoStorageService>();
+    coils = std::make_unique<coil::CoilRepository>(*database, *storage);
+    jobPhotos = std::make_unique<JobPhotosRepository>(*database, *storage);
+    reports = std::make_unique<ReportGenerationsRepository>(*database, *storage);
+    preferences = std::make_unique<IniPreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
+    IniPreferencesStore* prefs = preferences.get();
+    company = std::make_unique<CompanyConfigService>(CompanyConfigService::Options{
+        [prefs]() -> PreferencesStore& { return *prefs; }, [this] { return dir.path(); }});
+    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
+    for (int seed = 0; seed < 6; ++seed) {
+      const QByteArray bytes = bench::cameraJpeg(seed);
+      pictureBytes += bytes.size();
+      pictures << dir.filePath(QStringLiteral("pictures/picture_%1.jpg").arg(seed));
+      QFile file(pictures.last());
+      file.open(QIODevice::WriteOnly);
+      file.write(bytes);
+    }
+  }
+
+  // The documents folder of the program is this fixture's.
+  void use() { qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path())); }
+
+  // A job whose coils hold `photos` label photos, 6 per coil.
+  const coil::Job& jobWith(int photos) {
+    if (const auto found = jobs.find(photos); found != jobs.end()) return found->second;
+    coil::JobRepository jobRepository(*database, *identity, *particulars, *storage, *reports);
+    coil::JobFields fields;
+    fields.name = QStringLiteral("Bench %1").arg(photos);
+    fields.vessel = QStringLiteral("MV Nordic Star");
+    fields.date = QDate(2025, 3, 5);
+    fields.holdCount = 5;
+    const coil::Job job = jobRepository.createJob(fields, coil::JobMode::barcode, VesselDetails(0));
+    for (int placed = 0, c = 1; placed < photos; ++c) {
+      const coil::Coil created = coils->createCoil(job.id, QStringLiteral("BC-%1").arg(c));
+      for (int p = 0; p < kPhotosPerCoil && placed < photos; ++p, ++placed) {
+        const QString relative = QStringLiteral("photos/%1/coils/%2/photo_%3.jpg").arg(job.id).arg(created.id).arg(p);
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(relative)).path());
+        if (::link(QFile::encodeName(pictures[placed % pictures.size()]).constData(),
+                   QFile::encodeName(dir.filePath(relative)).constData()) != 0) {
+          throw std::runtime_error("could not link a photo");
+        }
+        coils->addPhoto(created.id, relative, coil::CoilPhotoType::label);
+      }
+    }
+    return jobs.emplace(photos, job).first->second;
+  }
+
+  coil::SteelCoilReportSources sources() {
+    return coil::SteelCoilReportSources{*coils,         *jobPhotos, *particulars, *company, PhotoLoader::instance(),
+                                        Clock::system()};
+  }
+};
+
+ExportFixture& exportFixture() {
+  static ExportFixture f;
+  return f;
+}
+
+void BM_ExportMemory(benchmark::State& state) {
+  ExportFixture& f = exportFixture();
+  f.use();
+  const int photos = static_cast<int>(state.range(0));
+  const coil::Job& job = f.jobWith(photos);
+  const int coilCount = (photos + ExportFixture::kPhotosPerCoil - 1) / ExportFixture::kPhotosPerCoil;
+  ReportEngine engine(*f.reports);
+  double growthMb = 0;
+  double peakMb = 0;
+  double docxMb = 0;
+  for (auto _ : state) {
+    const long long baseline = bench::resetPeak();
+    ReportRequest request = bench::runTask(coil::buildSteelCoilReportRequest(
+        job, coilCount, {}, coil::CoilReportScope::allCoils, 25000.0 * coilCount, f.sources()));
+    const ReportResult saved = bench::runTask(engine.generate(std::move(request)));
+    growthMb = std::max(growthMb, bench::peakGrowthMb(baseline));
+    peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM")) / 1024.0);
+    docxMb = static_cast<double>(QFileInfo(saved.savedPath()).size()) / (1024.0 * 1024.0);
+    QFile::remove(saved.savedPath());
+  }
+  state.counters["photos"] = photos;
+  state.counters["peak_MB"] = peakMb;
+  state.counters["growth_MB"] = growthMb;
+  state.counters["docx_MB"] = docxMb;
+  state.counters["photo_MB"] = static_cast<double>(f.pictureBytes) / 6.0 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ExportMemory)->Arg(100)->Arg(600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+
+// Saving the assembled 600-photo report alone: filled and written into the
+// report file as it is made (the program's engine), and, beside it, filled
+// in memory and then written.
+void BM_SaveReport(benchmark::State& state) {
+  ExportFixture& f = exportFixture();
+  f.use();
+  const bool streamed = state.range(0) == 1;
+  const coil::Job& job = f.jobWith(600);
+  const int coilCount = 100;
+  const ReportRequest request = bench::runTask(coil::buildSteelCoilReportRequest(
+      job, coilCount, {}, coil::CoilReportScope::allCoils, 25000.0 * coilCount, f.sources()));
+  ReportEngine engine = streamed ? ReportEngine(*f.reports) : ReportEngine(*f.reports, &render);
+  double growthMb = 0;
+  for (auto _ : state) {
+    const long long baseline = bench::resetPeak();
+    const ReportResult saved = bench::runTask(engine.generate(request));
+    growthMb = std::max(growthMb, bench::peakGrowthMb(baseline));
+    QFile::remove(saved.savedPath());
+  }
+  state.counters["growth_MB"] = growthMb;
+  state.SetLabel(streamed ? "written as it is made" : "filled in memory");
+}
+BENCHMARK(BM_SaveReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

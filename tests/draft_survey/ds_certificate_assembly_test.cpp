@@ -4,8 +4,8 @@
 
 #include "core/company/company_config_service.h"
 #include "core/export/engine/report_engine.h"
+#include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
-#include "core/export/template_engine/docx_render.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "docx_checks.h"
@@ -13,6 +13,7 @@
 #include "modules/draft_survey/report/ds_report_assembler.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
+#include "report_image_files.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
@@ -184,7 +185,7 @@ TEST_F(DsCertificateAssemblyTest, ARequestForEachScope) {
     EXPECT_EQ(r.moduleType, QStringLiteral("draft_survey"));
     EXPECT_EQ(r.jobId, job.id);
     EXPECT_EQ(r.textValues, Json::object());
-    EXPECT_TRUE(r.images.empty());
+    EXPECT_TRUE(r.imageFiles.empty());
     const QStringList lines = bodyText(r.templateBytes).split(QLatin1Char('\n'));
     for (const QString& expected : c.expectedLines) EXPECT_TRUE(lines.contains(expected)) << expected.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("OUR REF: TW-2024/17")));
@@ -246,10 +247,9 @@ TEST_F(DsCertificateAssemblyTest, TheOldestVesselPictureIsPlaced) {
   addPhoto(job, QStringLiteral("photo_b.jpg"), jpegPicture(QSize(300, 600)));
 
   const ReportRequest r = build(job, DsInitialScope{s[0]});
-  ASSERT_EQ(r.images.size(), 1u);
-  EXPECT_EQ(r.images[0].first, QStringLiteral("ds_vessel_picture_1"));
-  ASSERT_TRUE(r.images[0].second);
-  const QImage placed = QImage::fromData(*r.images[0].second, "JPEG");
+  ASSERT_EQ(r.imageFiles.size(), 1u);
+  EXPECT_EQ(r.imageFiles[0].first, QStringLiteral("ds_vessel_picture_1"));
+  const QImage placed = QImage::fromData(test::readImageFile(r.imageFiles[0].second), "JPEG");
   EXPECT_EQ(placed.size(), QSize(800, 400));
 
   const auto parts = test::readPackage(r.templateBytes);
@@ -267,7 +267,7 @@ TEST_F(DsCertificateAssemblyTest, TheOldestVesselPictureIsPlaced) {
 TEST_F(DsCertificateAssemblyTest, NoUsablePictureLeavesTheImagesEmpty) {
   const DsJob job = seedJob();
   const std::vector<DsSurvey> s = seedSurveys(job);
-  EXPECT_TRUE(build(job, DsInitialScope{s[0]}).images.empty());  // no photo at all
+  EXPECT_TRUE(build(job, DsInitialScope{s[0]}).imageFiles.empty());  // no photo at all
 
   // A stored path that leads out of the documents folder is not read.
   writeFile(env.scratchDir() + QStringLiteral("/outside.jpg"), jpegPicture(QSize(64, 48)));
@@ -275,7 +275,7 @@ TEST_F(DsCertificateAssemblyTest, NoUsablePictureLeavesTheImagesEmpty) {
   ASSERT_TRUE(escape.startsWith(QStringLiteral("..")));
   JobPhotosRepository(app).insertPhoto(job.id, QStringLiteral("ds_general"), escape);
   const ReportRequest r = build(job, DsInitialScope{s[0]});
-  EXPECT_TRUE(r.images.empty());
+  EXPECT_TRUE(r.imageFiles.empty());
   const auto parts = test::readPackage(r.templateBytes);
   EXPECT_FALSE(test::hasPart(parts, "word/media/ds_vessel_placeholder.jpg"));
   EXPECT_EQ(test::parseXml(test::partData(parts, "word/document.xml"))->select_nodes("//w:sdt").size(), 0u);
@@ -301,9 +301,7 @@ TEST_F(DsCertificateAssemblyTest, ReportEngineFillsAFullCertificate) {
 
   const ReportRequest request = build(job, DsFullScope{s[0], s[3]});
   ReportGenerationsRepository repository(app);
-  ReportEngine engine(repository, [](QByteArray bytes, Json values, ReportImages images) {
-    return render(std::move(bytes), std::move(values), std::move(images));
-  });
+  ReportEngine engine(repository);
   const ReportResult result = test::awaitTask(engine.generate(request));
   QFile file(result.savedPath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -321,6 +319,9 @@ TEST_F(DsCertificateAssemblyTest, ReportEngineFillsAFullCertificate) {
   }
   const QByteArray media = test::partData(parts, "word/" + target);
   EXPECT_EQ(QImage::fromData(media, "JPEG").size(), QSize(1200, 675));
+  // The very bytes the photo loader gives for the stored picture.
+  const QList<JobPhoto> pictures = JobPhotosRepository(app).photosForBucket(job.id, QStringLiteral("ds_general"));
+  EXPECT_TRUE(media == test::awaitTask(PhotoLoader::instance().loadResized(pictures[0].filepath)));
 
   if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext missing";
   const auto pages = test::pdfTextLines({{QStringLiteral("certificate"), saved}});

@@ -84,7 +84,7 @@ TEST_F(ReportEndToEndTest, BlocksFilledSavedAndReadBack) {
   request.moduleType = QStringLiteral("steel_coil");
   request.surveyType = QStringLiteral("loading");
 
-  ReportEngine engine(*repo, &render);
+  ReportEngine engine(*repo);
   const ReportResult result = test::awaitTask(engine.generate(request));
   EXPECT_EQ(result.savedPath(), env.path(QStringLiteral("reports/job_7/MV_Example_2024-05-01_Report.docx")));
 

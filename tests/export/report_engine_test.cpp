@@ -2,10 +2,13 @@
 // row, refused names, failures, and copying a report elsewhere.
 
 #include "core/export/engine/report_engine.h"
+#include "core/export/blocks/photo_grid_builder.h"
 #include "core/export/engine/report_file_copy.h"
+#include "core/export/photos/report_photo_spool.h"
 #include "core/export/template_engine/docx_render.h"
 #include "core/export/xml/ooxml_helpers.h"
 #include "docx_checks.h"
+#include "docx_template_fixture.h"
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +42,7 @@ class ReportEngineTest : public test::ReportDbTest {
     ReportDbTest::SetUp();
     clock = std::make_shared<test::FakeClock>();
     Clock::setCurrent(clock);
-    engine = std::make_unique<ReportEngine>(*repo, &render);
+    engine = std::make_unique<ReportEngine>(*repo);
   }
 
   ReportResult generate(const ReportRequest& request, QStringList* statuses = nullptr) {
@@ -157,6 +160,79 @@ TEST_F(ReportEngineTest, FailuresReachTheCaller) {
   EXPECT_THROW(generate(requestFor(99, QStringLiteral("Orphan.docx"))), DatabaseError);
   EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("reports/job_99/Orphan.docx"))));
   EXPECT_EQ(rowCount(), 0);
+}
+
+// A template of one grid of three pictures and a request whose first photo
+// comes as bytes and the other two as files of a spool.
+struct PhotoRequest {
+  ReportRequest request;
+  QList<QByteArray> photos;
+  QString spoolFolder;
+};
+
+PhotoRequest photoRequest(const QString& fileName, bool missingFile = false) {
+  long long counter = 0;
+  PhotoGridBuilder grid([&counter] { return ++counter; }, {});
+  const QStringList aliases{QStringLiteral("photo_1"), QStringLiteral("photo_2"), QStringLiteral("photo_3")};
+  const PhotoGridFragment fragment = grid.buildGrid(QStringLiteral("hold1"), aliases, {});
+  MediaEntries media;
+  media.setAll(fragment.media);
+  PhotoRequest out;
+  out.request = requestFor(7, fileName);
+  out.request.templateBytes = ooxml::zipAsDocx(
+      ooxml::documentXml(ooxml::para(ooxml::textControl(QStringLiteral("vessel"), 90)) + fragment.bodyXml),
+      QStringLiteral("Footer"), {}, {}, fragment.imageRels, media, ooxml::standardStylesXml());
+  for (int i = 0; i < 3; ++i) out.photos << test::smallJpeg(40 + i, 30);
+  out.request.images = {{aliases[0], out.photos[0]}};
+  const std::shared_ptr<ReportPhotoSpool> spool = ReportPhotoSpool::create();
+  out.spoolFolder = spool->folder();
+  for (int i = 1; i < 3; ++i) {
+    const QString path = spool->write(out.photos[i]);
+    if (missingFile && i == 2) QFile::remove(path);
+    out.request.imageFiles.emplace_back(aliases[i], ReportImageFile{path, spool});
+  }
+  return out;
+}
+
+// Photos handed over as files go into the saved report byte for byte, and
+// their folder goes once the report is saved; a renderer that fills in
+// memory is handed them as bytes.
+TEST_F(ReportEngineTest, ImageFilesGoIntoTheReportAndAreReleasedOnceItIsSaved) {
+  PhotoRequest made = photoRequest(QStringLiteral("Photos.docx"));
+  const ReportResult result = test::awaitTask(engine->generate(std::move(made.request)));
+  EXPECT_FALSE(QFileInfo::exists(made.spoolFolder));
+  const auto parts = test::readPackage(test::readAll(result.savedPath()));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(test::partData(parts, "word/media/image" + std::to_string(1000 + i) + ".jpg"), made.photos[i]) << i;
+  }
+  EXPECT_EQ(repo->listForJob(7, QStringLiteral("steel_coil"))[0].fileBytesSize, QFileInfo(result.savedPath()).size());
+
+  ReportImages handed;
+  ReportEngine inMemory(*repo, [&handed](QByteArray bytes, Json values, ReportImages images) {
+    handed = images;
+    return render(std::move(bytes), std::move(values), std::move(images));
+  });
+  PhotoRequest again = photoRequest(QStringLiteral("Photos.docx"));
+  const ReportResult second = test::awaitTask(inMemory.generate(std::move(again.request)));
+  EXPECT_TRUE(second.savedPath().endsWith(QStringLiteral("/Photos_2.docx")));
+  ASSERT_EQ(handed.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(handed[i].second, again.photos[i]) << i;
+  EXPECT_FALSE(QFileInfo::exists(again.spoolFolder));
+}
+
+// A photo file gone before the report is written fails the report: no file
+// is left in the job's folder and no row is stored.
+TEST_F(ReportEngineTest, APhotoFileThatCannotBeReadFailsTheReportWithoutLeavingAFile) {
+  PhotoRequest made = photoRequest(QStringLiteral("Broken.docx"), true);
+  try {
+    test::awaitTask(engine->generate(std::move(made.request)));
+    ADD_FAILURE() << "no error for a missing photo file";
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find("photo_1.jpg"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("reports/job_7/Broken.docx"))));
+  EXPECT_EQ(rowCount(), 0);
+  EXPECT_FALSE(QFileInfo::exists(made.spoolFolder));
 }
 
 class ReportFileCopyTest : public test::TidewickTest {

@@ -16,16 +16,20 @@
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "docx_checks.h"
+#include "golden_package.h"
 #include "hc_report_readback.h"
 #include "hc_test_support.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
+#include "report_image_files.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QPainter>
+#include <QRandomGenerator>
 
 #include <chrono>
 
@@ -77,6 +81,30 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
     return relativePath;
   }
 
+  // A JPEG with gradients and shapes drawn from the seed, the same on every
+  // run, written at the relative path.
+  QString writeDetailedJpeg(const QString& relativePath, int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QLinearGradient sky(0, 0, width, height);
+    sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 140, 230));
+    sky.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 180, 80));
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 12; ++i) {
+      painter.setBrush(QColor::fromRgb(random.generate()));
+      painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
+                          width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
+    }
+    painter.end();
+    const QString absolute = env.path(relativePath);
+    QDir().mkpath(QFileInfo(absolute).absolutePath());
+    EXPECT_TRUE(image.save(absolute, "JPEG", 90)) << absolute.toStdString();
+    return relativePath;
+  }
+
   // A job photo whose width tells it apart, created `secondsAfter` the report
   // day's start so tests can insert out of age order.
   void addJobPhoto(long long jobId, const QString& category, int width, int secondsAfter, int height = 60) {
@@ -123,10 +151,10 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
   }
 
   // Width of each image of the request, by alias, in order.
-  static std::vector<std::pair<QString, int>> widthsOf(const ReportImages& images) {
+  static std::vector<std::pair<QString, int>> widthsOf(const ReportImageFiles& images) {
     std::vector<std::pair<QString, int>> widths;
-    for (const auto& [alias, bytes] : images) {
-      widths.emplace_back(alias, bytes ? QImage::fromData(*bytes, "JPEG").width() : -1);
+    for (const auto& [alias, file] : images) {
+      widths.emplace_back(alias, QImage::fromData(test::readImageFile(file), "JPEG").width());
     }
     return widths;
   }
@@ -185,7 +213,7 @@ TEST_F(HcReportAssemblyTest, TextsFileNameAndTypes) {
     EXPECT_EQ(request.moduleType, QStringLiteral("hold_condition"));
     EXPECT_EQ(request.surveyType, QString::fromLatin1(c.surveyType));
     EXPECT_EQ(progress, QStringList{QStringLiteral("Loading photos\u2026")});
-    EXPECT_TRUE(request.images.empty());
+    EXPECT_TRUE(request.imageFiles.empty());
   }
 }
 
@@ -258,7 +286,7 @@ TEST_F(HcReportAssemblyTest, PhotoGroupsCappedAndNumberedWithoutGaps) {
       {"a1_f2_photo_5", 505},   {"a1_f2_photo_6", 506},   {"a1_f3_photo_1", 601},       {"a1_f3_photo_2", 602},
       {"a1_area_photo_1", 701}, {"a1_area_photo_2", 703}, {"a2_area_photo_1", 800},
   };
-  EXPECT_EQ(widthsOf(request.images), expected);
+  EXPECT_EQ(widthsOf(request.imageFiles), expected);
 
   // Captions and places in the document.
   const ReadBackReport report(request.templateBytes);
@@ -441,6 +469,56 @@ TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
         "+31 10 123 4567 | www.survey.example"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
   }
+}
+
+// Vessel, particulars, finding and area photos (one larger than the report
+// keeps, one missing on disk), texts, recommendations and the company header:
+// the saved report holds exactly the parts of the package committed beside
+// this test.
+TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
+  CompanyConfig profile;
+  profile.companyName = QStringLiteral("Harbour Surveys");
+  profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
+  profile.phone = QStringLiteral("+31 10 123 4567");
+  profile.website = QStringLiteral("www.survey.example");
+  awaitTask(company.save(profile));
+  QImage logo(200, 90, QImage::Format_RGB32);
+  logo.fill(QColor(10, 70, 60));
+  QDir().mkpath(env.path(QStringLiteral("company")));
+  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+
+  const HcJob job = createJob(2, HcSurveyPurpose::offHire);
+  const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
+  areas.updateGradeAndNotes(areaList[0].id, HcOverallGrade::fair, QStringLiteral("Scale on tank top"));
+  const auto addPhoto = [&](const QString& category, int width, int height, int seed) {
+    clock->set(reportDay() + std::chrono::seconds(seed));
+    const QString path = writeDetailedJpeg(
+        QStringLiteral("photos/%1/job/%2/s%3.jpg").arg(job.id).arg(category).arg(seed), width, height, seed);
+    jobPhotos.insertPhoto(job.id, category, path);
+    clock->set(reportDay());
+  };
+  addPhoto(QString::fromLatin1(hc::kVesselPhotoCategory), 2400, 1800, 1);
+  addPhoto(QString::fromLatin1(hc::kVesselPhotoCategory), 320, 240, 2);
+  addPhoto(QString::fromLatin1(hc::kParticularsPhotoCategory), 240, 320, 3);
+  addPhoto(hc::areaPhotoCategory(areaList[0].id), 400, 300, 4);
+  addJobPhoto(job.id, hc::areaPhotoCategory(areaList[0].id), 321, 5);
+  QFile::remove(env.path(jobPhotos.photosForBucket(job.id, hc::areaPhotoCategory(areaList[0].id))[1].filepath));
+  addPhoto(hc::areaPhotoCategory(areaList[1].id), 240, 320, 6);
+  const HcFinding dent = addFindingOf(areaList[0].id, "deform_denting", QStringLiteral("Dent 40 mm"));
+  findings.insertPhotos(
+      dent.id, {writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/a.jpg"), 1600, 1200, 7),
+                writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/b.jpg"), 250, 200, 8)});
+  addFindingOf(areaList[1].id, "corrosion_general");
+  recommendations.create(job.id, HcRecommendationPriority::high, QStringLiteral("Fair dent at next dry dock"),
+                         QDate(2025, 9, 30));
+
+  const ReportRequest request = assemble(job);
+  ReportEngine engine(reports);
+  const ReportResult result = awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  test::expectMatchesGoldenPackage(file.readAll(),
+                                   QStringLiteral("tests/hold_condition/data/hold_condition_report.docx"));
 }
 
 }  // namespace

@@ -1,17 +1,25 @@
 // The report photo loader on real stored files: bounded JPEGs in request
 // order, none for what cannot be loaded, and never more than four loads at
-// once.
+// once; the same batch written to files of a spool folder that lives as long
+// as its files are held.
 
 #include "core/export/photos/photo_loader.h"
+#include "core/export/photos/report_photo_spool.h"
+#include "core/export/report_text.h"
 #include "core/images/qt_image_compressor.h"
+#include "core/utils/app_paths.h"
 #include "photo_test_support.h"
 #include "platform/platform_registry.h"
+#include "report_image_files.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <sys/time.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -129,6 +137,71 @@ TEST_F(PhotoLoaderTest, StoredPathsOutsideTheDocumentsFolderAreNotRead) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(results[i], std::nullopt) << i;
   EXPECT_EQ(widthOf(results[4]), 40);  // a link that stays inside is followed
   EXPECT_EQ(widthOf(results[5]), 40);
+}
+
+// The batch in files holds the very bytes of the batch in memory, slot for
+// slot, with the header's pixel size, four loads in flight; its folder goes
+// when the last handle to its files goes.
+TEST_F(PhotoLoaderTest, FilesOfABatchHoldTheBytesOfTheBatchInMemory) {
+  const QStringList paths{storePhoto("photo_a.jpg", QSize(2400, 1800), "PNG"),
+                          "photos/1/job/general/missing.jpg",
+                          storePhoto("photo_b.jpg", QSize(640, 480)),
+                          storePhoto("photo_c.jpg", QSize(300, 500)),
+                          storePhoto("photo_d.jpg", QSize(1800, 2400)),
+                          storePhoto("photo_e.jpg", QSize(90, 60)),
+                          storePhoto("photo_f.jpg", QSize(120, 60))};
+  const auto inMemory = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
+
+  auto counting = std::make_shared<CountingCompressor>();
+  PlatformRegistry::instance().add<ImageCompressor>(counting);
+  auto inFiles = awaitTask(PhotoLoader::instance().loadResizedBatchToFiles(paths));
+  ASSERT_EQ(inFiles.size(), inMemory.size());
+  EXPECT_EQ(counting->peak, 4);
+  QString folder;
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    ASSERT_EQ(inFiles[i].has_value(), inMemory[i].has_value()) << i;
+    if (!inFiles[i]) continue;
+    const QByteArray bytes = tw::test::readImageFile(inFiles[i]->file);
+    EXPECT_TRUE(bytes == *inMemory[i]) << i;
+    EXPECT_EQ(inFiles[i]->bytes, bytes.size()) << i;
+    EXPECT_EQ(inFiles[i]->pixelSize, jpegDimensions(bytes)) << i;
+    folder = QFileInfo(inFiles[i]->file.path).absolutePath();
+  }
+  EXPECT_EQ(inFiles[0]->pixelSize, QSize(1200, 900));
+  EXPECT_TRUE(folder.startsWith(AppPaths::tempRoot() + "/" + ReportPhotoSpool::kFolderPrefix));
+
+  // One handle keeps the folder; dropping the last removes it.
+  std::optional<ReportImageFile> kept = inFiles[2]->file;
+  inFiles.clear();
+  EXPECT_TRUE(QFileInfo::exists(kept->path));
+  kept.reset();
+  EXPECT_FALSE(QFileInfo::exists(folder));
+
+  EXPECT_TRUE(awaitTask(PhotoLoader::instance().loadResizedBatchToFiles({})).isEmpty());
+}
+
+// A spool folder a crashed export left a day ago is cleared by the next one;
+// a recent one, perhaps another program's export under way, stays. Without a
+// temporary root to write to the batch fails instead of dropping photos.
+TEST_F(PhotoLoaderTest, SpoolsLeftBehindAreClearedAndAnUnwritableSpoolFailsTheBatch) {
+  const QString root = AppPaths::tempRoot();
+  const QString stale = root + "/" + ReportPhotoSpool::kFolderPrefix + "old";
+  const QString recent = root + "/" + ReportPhotoSpool::kFolderPrefix + "new";
+  for (const QString& folder : {stale, recent}) tw::test::writeFile(folder + "/photo_0.jpg", "jpeg");
+  const timeval dayAndHourAgo{QDateTime::currentSecsSinceEpoch() - 25 * 3600, 0};
+  const timeval times[2] = {dayAndHourAgo, dayAndHourAgo};
+  ASSERT_EQ(::utimes(QFile::encodeName(stale).constData(), times), 0);
+
+  const QString photo = storePhoto("photo_a.jpg", QSize(64, 48));
+  auto loaded = awaitTask(PhotoLoader::instance().loadResizedBatchToFiles({photo}));
+  ASSERT_TRUE(loaded[0]);
+  EXPECT_FALSE(QFileInfo::exists(stale));
+  EXPECT_TRUE(QFileInfo::exists(recent + "/photo_0.jpg"));
+  loaded.clear();
+
+  tw::test::writeFile(env.scratchDir() + "/not_a_folder", "file");
+  qputenv("TIDEWICK_TEMP_DIR", QFile::encodeName(env.scratchDir() + "/not_a_folder/tmp"));
+  EXPECT_THROW(awaitTask(PhotoLoader::instance().loadResizedBatchToFiles({photo})), std::runtime_error);
 }
 
 }  // namespace

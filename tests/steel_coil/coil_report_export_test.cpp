@@ -10,9 +10,9 @@
 #include "core/export/engine/report_engine.h"
 #include "core/export/models/report_request.h"
 #include "core/export/photos/photo_loader.h"
-#include "core/export/template_engine/docx_render.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/photos/job_photos_repository.h"
+#include "docx_checks.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/screens/coil_job_card_controller.h"
@@ -25,7 +25,10 @@
 #include "shell/kit_dialog.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -131,9 +134,7 @@ class CoilReportExportTest : public CoilDatabaseTest, protected ScreenFixture {
   coil::CoilRepository coils{*database, storage};
   JobPhotosRepository jobPhotos{*database, storage};
   CompanyConfigService company;
-  ReportEngine engine{reports, [](QByteArray bytes, Json values, ReportImages images) {
-                        return render(std::move(bytes), std::move(values), std::move(images));
-                      }};
+  ReportEngine engine{reports};
   coil::BulkImportService importer{*database, storage};
 };
 
@@ -212,7 +213,13 @@ TEST_F(CoilReportExportTest, AVesselOfSpacesIsRefusedWithANotice) {
 
 TEST_F(CoilReportExportTest, AnExportSavesReportsAndTheScopeStartsOnDamagedOnly) {
   const coil::Job job = makeJob();
-  addCoil(job.id, 12000.0, true);
+  const coil::Coil coil = addCoil(job.id, 12000.0, true);
+  QImage label(1600, 1200, QImage::Format_RGB32);
+  label.fill(Qt::darkYellow);
+  const QString labelPath = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(coil.id);
+  QDir().mkpath(QFileInfo(env.path(labelPath)).path());
+  ASSERT_TRUE(label.save(env.path(labelPath), "JPEG"));
+  coils.addPhoto(coil.id, labelPath, coil::CoilPhotoType::label);
   auto* screen = openCard(job);
   processEvents();
 
@@ -228,6 +235,12 @@ TEST_F(CoilReportExportTest, AnExportSavesReportsAndTheScopeStartsOnDamagedOnly)
   EXPECT_EQ(assembled[0].scope, CoilReportScope::allCoils);
   EXPECT_EQ(reports.countForJob(job.id, QStringLiteral("steel_coil")), 1);
   EXPECT_EQ(topDialog<KitDialog>(nav()), nullptr) << "the progress dialog closed";
+  // The label photo is in the saved report, re-encoded as the loader makes it.
+  const ReportGeneration saved = reports.listForJob(job.id, QStringLiteral("steel_coil"))[0];
+  QFile savedFile(reports.absolutePathFor(saved));
+  ASSERT_TRUE(savedFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(test::partData(test::readPackage(savedFile.readAll()), "word/media/image1000.jpg") ==
+              awaitTask(PhotoLoader::instance().loadResized(labelPath)));
 
   // A copy that cannot be written keeps its own notice.
   env.platform().fileDialogs->nextSaveFile.push_back(env.scratchDir() + QStringLiteral("/no/such/folder/x.docx"));

@@ -14,13 +14,17 @@
 #include "core/export/template_engine/docx_render.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/utils/time_stamps.h"
+#include "golden_package.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "qt_printers.h"
 #include "report_docx_reader.h"
+#include "report_image_files.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
 
 namespace tw::test {
 namespace {
@@ -62,6 +66,30 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
     return relative;
   }
 
+  // A JPEG with gradients and shapes drawn from the seed, the same on every
+  // run: a photo whose re-encoding has detail to keep.
+  QString detailedPhoto(const QString& relative, int width, int height, int seed) {
+    const QString path = env.path(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(width, height, QImage::Format_RGB32);
+    QLinearGradient sky(0, 0, width, height);
+    sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 140, 230));
+    sky.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 180, 80));
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), sky);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    for (int i = 0; i < 12; ++i) {
+      painter.setBrush(QColor::fromRgb(random.generate()));
+      painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
+                          width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
+    }
+    painter.end();
+    EXPECT_TRUE(image.save(path, "JPEG", 90));
+    return relative;
+  }
+
   // Job photos one second apart, so "oldest first" is a real order.
   void jobPhoto(long long jobId, const QString& category, int width, bool onDisk = true) {
     const QString relative = QStringLiteral("photos/%1/job/%2/p%3.jpg").arg(jobId).arg(category).arg(width);
@@ -98,9 +126,9 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
   // Alias -> pixel width of the loaded photo, in request order.
   static std::vector<std::pair<QString, int>> widths(const ReportRequest& request, const QString& prefix) {
     std::vector<std::pair<QString, int>> out;
-    for (const auto& [alias, bytes] : request.images) {
+    for (const auto& [alias, file] : request.imageFiles) {
       if (!alias.startsWith(prefix)) continue;
-      const auto size = bytes ? jpegDimensions(*bytes) : std::nullopt;
+      const auto size = jpegDimensions(readImageFile(file));
       out.emplace_back(alias, size ? size->width() : -1);
     }
     return out;
@@ -300,7 +328,7 @@ TEST_F(SteelCoilReportAssemblyTest, PhotoBucketsAreCappedOrderedAndNumberedOverL
                                                          {"coil_12_photo_6", 501}}));
   // Buckets in order: holds, general, particulars, coils.
   QStringList order;
-  for (const auto& [alias, bytes] : request.images) order << alias.section(QLatin1Char('_'), 0, 0);
+  for (const auto& [alias, file] : request.imageFiles) order << alias.section(QLatin1Char('_'), 0, 0);
   order.removeDuplicates();
   EXPECT_EQ(order, (QStringList{QStringLiteral("hold1"), QStringLiteral("hold2"), QStringLiteral("general"),
                                 QStringLiteral("particulars"), QStringLiteral("coil")}));
@@ -372,6 +400,55 @@ TEST_F(SteelCoilReportAssemblyTest, ABarcodeWithAGroupSeparatorGivesAReportThatO
   const ReadBack filledDoc = readBack(filled);
   EXPECT_TRUE(filledDoc.paragraph(QStringLiteral("BL of Quantity: 1 pcs / 1,234.568 MT")));
   expectOpensInWordProcessor(filled, QStringLiteral("filled steel coil report"));
+}
+
+// Every kind of photo group, a photo larger than the report keeps, one that
+// is missing on disk, the texts and the company header: the saved report
+// holds exactly the parts of the package committed beside this test.
+TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
+  const CompanyConfig profile{QStringLiteral("Harbour Marine Surveys"), QStringLiteral("1 Quay Road\nRotterdam"),
+                              QStringLiteral("+31 10 555 0100"),        QStringLiteral("ops@harbour.example"),
+                              QStringLiteral("harbour.example"),        QString()};
+  awaitTask(company.save(profile));
+  QImage logo(240, 80, QImage::Format_RGB32);
+  logo.fill(QColor(20, 40, 120));
+  QDir().mkpath(env.path(QStringLiteral("company")));
+  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+
+  const coil::Job job = newJob(QStringLiteral("MV Nordic Star"), 2, SurveyType::discharging);
+  const auto addJobPhoto = [&](const QString& category, int width, int height, int seed) {
+    const QString relative = QStringLiteral("photos/%1/job/%2/s%3.jpg").arg(job.id).arg(category).arg(seed);
+    detailedPhoto(relative, width, height, seed);
+    clock->advance(std::chrono::seconds(1));
+    jobPhotos.insertPhoto(job.id, category, relative);
+  };
+  addJobPhoto(QStringLiteral("hold_1"), 2400, 1800, 1);
+  addJobPhoto(QStringLiteral("hold_1"), 240, 320, 2);
+  jobPhoto(job.id, QStringLiteral("hold_2"), 300, false);  // missing on disk
+  addJobPhoto(QStringLiteral("hold_2"), 320, 240, 3);
+  addJobPhoto(QStringLiteral("general"), 400, 225, 4);
+  addJobPhoto(QStringLiteral("coil_particulars"), 240, 320, 5);
+
+  const coil::Coil first = coils.createCoil(job.id, QStringLiteral("BC-100"), ProductType::cr);
+  const coil::Coil second = coils.createCoil(job.id, std::nullopt, ProductType::hr);
+  damage(*coils.getCoilById(second.id), {SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")}},
+         SilverNitrateResult::positive);
+  const auto addCoilPhoto = [&](const coil::Coil& c, CoilPhotoType type, int width, int height, int seed) {
+    const QString relative = QStringLiteral("photos/%1/coils/%2/s%3.jpg").arg(job.id).arg(c.id).arg(seed);
+    detailedPhoto(relative, width, height, seed);
+    clock->advance(std::chrono::seconds(1));
+    coils.addPhoto(c.id, relative, type);
+  };
+  addCoilPhoto(first, CoilPhotoType::damage, 320, 240, 6);
+  addCoilPhoto(first, CoilPhotoType::label, 1600, 1200, 7);
+  addCoilPhoto(second, CoilPhotoType::label, 200, 150, 8);
+
+  ReportRequest request = assemble(job, CoilReportScope::allCoils, 48250.5, 2);
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  QFile file(saved.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  expectMatchesGoldenPackage(file.readAll(), QStringLiteral("tests/steel_coil/data/steel_coil_report.docx"));
 }
 
 }  // namespace

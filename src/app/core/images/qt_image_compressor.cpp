@@ -1,6 +1,7 @@
 #include "core/images/qt_image_compressor.h"
 
 #include "core/images/image_decoding.h"
+#include "core/images/image_work_pool.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QtConcurrent/QtConcurrentRun>
@@ -10,7 +11,7 @@ namespace tw {
 QCoro::Task<std::optional<QByteArray>> QtImageCompressor::compress(QByteArray bytes, int maxWidth, int maxHeight,
                                                                    int quality, CompressFormat format) {
   QFuture<std::optional<QByteArray>> work =
-      QtConcurrent::run([bytes = std::move(bytes), maxWidth, maxHeight, quality, format]() {
+      QtConcurrent::run(imageWorkPool(), [bytes = std::move(bytes), maxWidth, maxHeight, quality, format]() {
         return compressImageBytes(bytes, maxWidth, maxHeight, quality, format);
       });
   co_return co_await work;

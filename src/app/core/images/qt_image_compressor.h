@@ -1,6 +1,6 @@
 #pragma once
 // The image compressor of this program: Qt's image readers and writers on a
-// worker thread of the shared pool.
+// thread of the image work pool (image_work_pool.h).
 
 #include "platform/image_compressor.h"
 

@@ -6,6 +6,7 @@
 #include "core/jobs/uuid_generator.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/freed_memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,16 +47,29 @@ void writeAndSync(const QString& path, const QByteArray& bytes) {
   }
 }
 
+// The request's images with its image files read into bytes, for a renderer
+// that fills in memory.
+ReportImages withFileImagesRead(const ReportRequest& request) {
+  ReportImages images = request.images;
+  for (const auto& [key, file] : request.imageFiles) {
+    QFile in(file.path);
+    if (!in.open(QIODevice::ReadOnly)) {
+      throw std::runtime_error("Could not read the image " + file.path.toStdString() + ": " +
+                               in.errorString().toStdString());
+    }
+    images.emplace_back(key, in.readAll());
+  }
+  return images;
+}
+
 }  // namespace
+
+ReportEngine::ReportEngine(ReportGenerationsRepository& repository) : repository_(repository) {}
 
 ReportEngine::ReportEngine(ReportGenerationsRepository& repository, Renderer renderer)
     : repository_(repository), renderer_(std::move(renderer)) {}
 
-ReportEngine::ReportEngine()
-    : ReportEngine(ReportGenerationsRepository::instance(),
-                   [](QByteArray templateBytes, Json textValues, ReportImages images) {
-                     return render(std::move(templateBytes), std::move(textValues), std::move(images));
-                   }) {}
+ReportEngine::ReportEngine() : ReportEngine(ReportGenerationsRepository::instance()) {}
 
 ReportEngine& ReportEngine::instance() {
   static ReportEngine shared;
@@ -69,13 +83,32 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   };
 
   status(kBuildingStatus);
-  QCoro::Task<QByteArray> filling = renderer_(request.templateBytes, request.textValues, request.images);
-  const QByteArray filled = co_await std::move(filling);
-
-  status(kSavingStatus);
-  const QString folder = _ensureJobReportsDir(request.jobId);
-  const QString path = _resolveUniquePath(folder + QLatin1Char('/') + request.fileName);
-  writeAndSync(path, filled);
+  QString path;
+  qint64 savedSize = 0;
+  if (renderer_) {
+    QCoro::Task<QByteArray> filling = renderer_(request.templateBytes, request.textValues, withFileImagesRead(request));
+    const QByteArray filled = co_await std::move(filling);
+    status(kSavingStatus);
+    path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
+    writeAndSync(path, filled);
+    savedSize = filled.size();
+  } else {
+    DocxImageFiles imageFiles;
+    imageFiles.reserve(request.imageFiles.size());
+    for (const auto& [key, file] : request.imageFiles) imageFiles.emplace_back(key, file.path);
+    QCoro::Task<FilledDocx> filling =
+        fillDocxOnWorker(request.templateBytes, request.textValues, request.images, std::move(imageFiles));
+    FilledDocx filled = co_await std::move(filling);
+    status(kSavingStatus);
+    path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
+    QCoro::Task<qint64> writing = writeDocxOnWorker(std::move(filled), path);
+    savedSize = co_await std::move(writing);
+  }
+  // The photos are in the file now; their folder can go, and so can the
+  // memory the package took while it was made.
+  request.images.clear();
+  request.imageFiles.clear();
+  releaseFreedMemory();
 
   ReportGeneration generation;
   generation.serverId = UuidGenerator::generate();
@@ -84,7 +117,7 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   generation.generatedAt = Clock::current()->now();
   generation.filePath =
       ReportGenerationsRepository::jobReportsFolder(request.jobId) + QLatin1Char('/') + QFileInfo(path).fileName();
-  generation.fileBytesSize = filled.size();
+  generation.fileBytesSize = savedSize;
   generation.surveyType = request.surveyType;
   repository_.create(generation);
 

@@ -29,16 +29,24 @@ class ReportEngine {
   // Receives a short status text ("Building document…", "Saving file…").
   using StatusCallback = std::function<void(const QString& status)>;
 
+  // Fills through the template engine and writes the package straight into
+  // the report file: the request's image files are read one window at a
+  // time as the file is written, so memory does not grow with the photos.
+  explicit ReportEngine(ReportGenerationsRepository& repository);
+  // Fills in memory through `renderer` (image files are read into bytes for
+  // it first) and writes the bytes it gives.
   ReportEngine(ReportGenerationsRepository& repository, Renderer renderer);
   ReportEngine();  // the shared repository and the template engine
 
   static ReportEngine& instance();
 
   // Reports "Building document…", fills the template (on a worker thread),
-  // reports "Saving file…", writes the file and stores its row; the saved
-  // file's absolute path. A file name holding "/", "\" or ".." is refused
-  // with std::invalid_argument before anything runs. Failures of the fill,
-  // the file system and the database reach the caller; a row that cannot be
+  // reports "Saving file…", writes the file (on a worker thread) and stores
+  // its row; the saved file's absolute path. The request's image files are
+  // released once the file is written. A file name holding "/", "\" or ".."
+  // is refused with std::invalid_argument before anything runs. Failures of
+  // the fill, the file system and the database reach the caller; a file the
+  // template engine could not write whole is removed; a row that cannot be
   // stored leaves its file unlisted in the job's folder.
   QCoro::Task<ReportResult> generate(ReportRequest request, StatusCallback onStatus = {});
 
@@ -53,7 +61,7 @@ class ReportEngine {
 
  private:
   ReportGenerationsRepository& repository_;
-  Renderer renderer_;
+  Renderer renderer_;  // empty: the template engine, written as it is made
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // What a module's report assembler hands to the report engine, and what the
 // engine answers.
 
+#include "core/export/models/report_image_file.h"
 #include "core/utils/json.h"
 
 #include <QByteArray>
@@ -26,6 +27,10 @@ struct ReportRequest {
   Json textValues = Json::object();
   // Key -> bytes for image controls.
   ReportImages images;
+  // Key -> image file for image controls, placed as `images` are (after
+  // them: a key in both takes the file). The report assemblers hand their
+  // photos over this way.
+  ReportImageFiles imageFiles;
   // Name of the saved file, extension included; a bare name, never a path.
   QString fileName;
   long long jobId = 0;

@@ -1,9 +1,13 @@
 #include "core/export/photos/photo_loader.h"
 
+#include "core/export/photos/report_photo_spool.h"
+#include "core/export/report_text.h"
+#include "core/images/image_work_pool.h"
 #include "core/images/reencode.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/file_read.h"
+#include "core/utils/freed_memory.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QDir>
@@ -12,7 +16,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -33,6 +39,61 @@ QCoro::Task<> worker(std::shared_ptr<Batch> batch) {
     } catch (...) {
       batch->results[p] = std::nullopt;
     }
+  }
+}
+
+struct SpoolBatch {
+  QStringList paths;
+  std::shared_ptr<ReportPhotoSpool> spool;
+  QList<std::optional<SpooledPhoto>> results;
+  qsizetype next = 0;          // touched only on the user-interface thread, between waits
+  std::exception_ptr failure;  // the spool's, which ends the batch
+};
+
+// What a worker thread made of one photo. The spool's handle is not in it:
+// a finished future's result lingers until its watcher is deleted, and it
+// must not keep the spool folder.
+struct SpoolWrite {
+  QString path;
+  qint64 bytes = 0;
+  std::optional<QSize> pixelSize;
+  std::exception_ptr failure;
+};
+
+// Runs on a worker thread: the JPEG into the spool, its header read.
+SpoolWrite spoolPhoto(const std::shared_ptr<ReportPhotoSpool>& spool, const QByteArray& bytes) {
+  SpoolWrite out;
+  try {
+    out.path = spool->write(bytes);
+    out.bytes = bytes.size();
+    out.pixelSize = jpegDimensions(bytes);
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
+// As worker(), each photo's JPEG handed to the spool before the next load:
+// a worker holds one photo at a time.
+QCoro::Task<> spoolWorker(std::shared_ptr<SpoolBatch> batch) {
+  for (;;) {
+    const qsizetype p = batch->next++;
+    if (p >= batch->paths.size() || batch->failure) co_return;
+    std::optional<QByteArray> bytes;
+    try {
+      bytes = co_await PhotoLoader::instance().loadResized(batch->paths[p]);
+    } catch (...) {
+      bytes.reset();
+    }
+    if (!bytes) continue;
+    QFuture<SpoolWrite> writing = QtConcurrent::run(imageWorkPool(), &spoolPhoto, batch->spool, std::move(*bytes));
+    bytes.reset();
+    const SpoolWrite written = co_await writing;
+    if (written.failure) {
+      if (!batch->failure) batch->failure = written.failure;
+      co_return;
+    }
+    batch->results[p] = SpooledPhoto{ReportImageFile{written.path, batch->spool}, written.bytes, written.pixelSize};
   }
 }
 
@@ -65,11 +126,12 @@ QCoro::Task<std::optional<QByteArray>> PhotoLoader::loadResized(QString path) {
     if (!resolvesInsideDocuments(path)) co_return std::nullopt;
     const QString absolute = PhotoStorageService::instance().absolutePath(path);
     if (!QFileInfo(absolute).isFile()) co_return std::nullopt;
-    QFuture<std::optional<QByteArray>> reading = QtConcurrent::run([absolute]() -> std::optional<QByteArray> {
-      FileRead read = readWholeFile(absolute, kMaxFileBytes);
-      if (!read.error.isEmpty()) return std::nullopt;
-      return std::move(read.bytes);
-    });
+    QFuture<std::optional<QByteArray>> reading =
+        QtConcurrent::run(imageWorkPool(), [absolute]() -> std::optional<QByteArray> {
+          FileRead read = readWholeFile(absolute, kMaxFileBytes);
+          if (!read.error.isEmpty()) return std::nullopt;
+          return std::move(read.bytes);
+        });
     std::optional<QByteArray> bytes = co_await reading;
     if (!bytes) co_return std::nullopt;
     co_return co_await resizeJpegBytes(std::move(*bytes));
@@ -88,6 +150,23 @@ QCoro::Task<QList<std::optional<QByteArray>>> PhotoLoader::loadResizedBatch(QStr
   running.reserve(static_cast<size_t>(workers));
   for (qsizetype i = 0; i < workers; ++i) running.push_back(worker(batch));
   for (QCoro::Task<>& task : running) co_await std::move(task);
+  releaseFreedMemory();
+  co_return batch->results;
+}
+
+QCoro::Task<QList<std::optional<SpooledPhoto>>> PhotoLoader::loadResizedBatchToFiles(QStringList paths) {
+  if (paths.isEmpty()) co_return QList<std::optional<SpooledPhoto>>();
+  auto batch = std::make_shared<SpoolBatch>();
+  batch->spool = ReportPhotoSpool::create();
+  batch->paths = std::move(paths);
+  batch->results = QList<std::optional<SpooledPhoto>>(batch->paths.size());
+  const qsizetype workers = std::min<qsizetype>(batch->paths.size(), kInFlight);
+  std::vector<QCoro::Task<>> running;
+  running.reserve(static_cast<size_t>(workers));
+  for (qsizetype i = 0; i < workers; ++i) running.push_back(spoolWorker(batch));
+  for (QCoro::Task<>& task : running) co_await std::move(task);
+  releaseFreedMemory();
+  if (batch->failure) std::rethrow_exception(batch->failure);
   co_return batch->results;
 }
 

@@ -4,6 +4,7 @@
 // alias.
 
 #include <QByteArray>
+#include <QString>
 
 #include <memory>
 #include <string>
@@ -46,11 +47,19 @@ class TextContent : public Content {
   std::string text;  // UTF-8
 };
 
+// An image: its bytes, or a file whose content the package takes when it is
+// written.
 class ImageContent : public Content {
  public:
   ImageContent(std::string key, QByteArray bytes) : Content(std::move(key)), bytes(std::move(bytes)) {}
+  static std::unique_ptr<ImageContent> fromFile(std::string key, QString file) {
+    auto content = std::make_unique<ImageContent>(std::move(key), QByteArray());
+    content->file = std::move(file);
+    return content;
+  }
   Kind kind() const override { return Kind::Image; }
   QByteArray bytes;
+  QString file;  // when set, the image is this file's content
 };
 
 }  // namespace tw

@@ -38,10 +38,23 @@ void DocxArchive::add(const std::string& name, QByteArray data) {
   const auto it = firstIndex_.find(name);
   if (it != firstIndex_.end()) {
     files_[it->second].data = std::move(data);
+    files_[it->second].file.clear();
     return;
   }
   firstIndex_.emplace(name, files_.size());
   files_.push_back({name, std::move(data), std::nullopt});
+}
+
+void DocxArchive::addFile(const std::string& name, const QString& file) {
+  add(name, QByteArray());
+  files_[firstIndex_.at(name)].file = file;
+}
+
+std::vector<ZipEntry> DocxArchive::takeFiles() {
+  std::vector<ZipEntry> files = std::move(files_);
+  files_.clear();
+  firstIndex_.clear();
+  return files;
 }
 
 namespace {
@@ -199,11 +212,13 @@ void DocxManager::cache(const std::string& partName, std::unique_ptr<DocxEntry> 
   order_.push_back(std::move(entry));
 }
 
-void DocxManager::addBinEntry(const std::string& partName, const QByteArray& data, const std::string& placeholderPart) {
+void DocxManager::addBinEntry(const std::string& partName, const QByteArray& data, const QString& file,
+                              const std::string& placeholderPart) {
   if (findEntry(partName)) return;
   auto entry = std::make_unique<DocxBinEntry>();
   entry->name = partName;
   entry->data = data;
+  entry->file = file;
   entry->placeholderPart = placeholderPart;
   cache(partName, std::move(entry));
 }
@@ -218,11 +233,8 @@ long long DocxManager::takeImageNumber(const std::string& folderPart, const std:
 
 void DocxManager::updateArch() {
   declareMediaTypes();
-  for (const auto& entry : order_) {
-    std::optional<QByteArray> bytes = entry->serialized();
-    if (!bytes) continue;  // absent parts are never created
-    entry->_updateData(archive, std::move(*bytes));
-  }
+  // Absent parts serialize to none and are never created.
+  for (const auto& entry : order_) entry->writeBack(archive);
 }
 
 namespace {

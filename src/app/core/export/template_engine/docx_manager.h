@@ -6,6 +6,7 @@
 #include "core/export/xml/zip_archive.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <pugixml.hpp>
 
@@ -27,9 +28,13 @@ class DocxArchive {
   explicit DocxArchive(std::vector<ZipEntry> files);
 
   const std::vector<ZipEntry>& files() const { return files_; }
+  // The files, handed over; the archive is empty afterwards.
+  std::vector<ZipEntry> takeFiles();
   // Position of the first file with exactly that name, -1 when none.
   long long indexOf(std::string_view name) const;
   void add(const std::string& name, QByteArray data);
+  // A file whose content is read from `file` when the archive is written.
+  void addFile(const std::string& name, const QString& file);
   // Hands the file's bytes over to a part that is parsed from them and
   // written back (the file is empty until then).
   QByteArray takeData(std::size_t index) { return std::move(files_[index].data); }
@@ -60,6 +65,10 @@ class DocxEntry {
 
  protected:
   void _updateData(DocxArchive& archive, QByteArray bytes) const { archive.add(name, std::move(bytes)); }
+  // Puts the part back into the archive (its serialized bytes).
+  virtual void writeBack(DocxArchive& archive) const {
+    if (std::optional<QByteArray> bytes = serialized()) _updateData(archive, std::move(*bytes));
+  }
   friend class DocxManager;
 };
 
@@ -111,12 +120,23 @@ class DocxRelsEntry : public DocxXmlEntry {
   std::unordered_set<std::string> usedIds_;
 };
 
-// A new media part made by image filling.
+// A new media part made by image filling: its bytes, or a file whose content
+// the package takes when it is written.
 class DocxBinEntry : public DocxEntry {
  public:
   QByteArray data;
+  QString file;
   std::string placeholderPart;  // the part it stands in for, whose content type it takes
   std::optional<QByteArray> serialized() const override { return data; }
+
+ protected:
+  void writeBack(DocxArchive& archive) const override {
+    if (file.isEmpty()) {
+      DocxEntry::writeBack(archive);
+    } else {
+      archive.addFile(name, file);
+    }
+  }
 };
 
 class DocxManager {
@@ -138,8 +158,10 @@ class DocxManager {
   }
 
   DocxEntry* findEntry(const std::string& partName) const;
-  // Caches a new media part unless an entry of that name is cached already.
-  void addBinEntry(const std::string& partName, const QByteArray& data, const std::string& placeholderPart);
+  // Caches a new media part (the bytes, or the file when one is given) unless
+  // an entry of that name is cached already.
+  void addBinEntry(const std::string& partName, const QByteArray& data, const QString& file,
+                   const std::string& placeholderPart);
 
   // A media part name "image" + number + extension in the folder, numbered
   // from 1000 across the whole package and never one the package or the cache

@@ -34,9 +34,20 @@ struct RenderOutcome {
   std::exception_ptr error;
 };
 
+struct FillOutcome {
+  FilledDocx docx;
+  std::exception_ptr error;
+};
+
+struct WriteOutcome {
+  qint64 size = 0;
+  std::exception_ptr error;
+};
+
 }  // namespace
 
-QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images) {
+FilledDocx fillDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images,
+                    const DocxImageFiles& imageFiles) {
   DocxTemplate docx = DocxTemplate::fromBytes(templateBytes);
   Content root;
   if (!textValues.is_null() && !textValues.is_object()) {
@@ -55,9 +66,19 @@ QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, c
     if (!bytes) continue;
     root.add(std::make_unique<ImageContent>(key.toStdString(), *bytes));
   }
-  std::optional<QByteArray> out = docx.generate(root);
+  for (const auto& [key, file] : imageFiles) root.add(ImageContent::fromFile(key.toStdString(), file));
+  return FilledDocx{docx.fill(root)};
+}
+
+QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images) {
+  std::optional<QByteArray> out =
+      writeZipArchive(fillDocx(templateBytes, textValues, images).parts, DocxTemplate::kDeflateLevel);
   if (!out) throw std::logic_error("docx engine returned null bytes for rendered template.");
   return QByteArray(*out);
+}
+
+qint64 writeDocx(const FilledDocx& docx, const QString& path) {
+  return writeZipArchiveFile(docx.parts, DocxTemplate::kDeflateLevel, path);
 }
 
 namespace {
@@ -66,6 +87,27 @@ RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValu
   RenderOutcome result;
   try {
     result.bytes = renderDocx(templateBytes, textValues, images);
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  return result;
+}
+
+FillOutcome fillCaught(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images,
+                       const DocxImageFiles& imageFiles) {
+  FillOutcome result;
+  try {
+    result.docx = fillDocx(templateBytes, textValues, images, imageFiles);
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  return result;
+}
+
+WriteOutcome writeCaught(const FilledDocx& docx, const QString& path) {
+  WriteOutcome result;
+  try {
+    result.size = writeDocx(docx, path);
   } catch (...) {
     result.error = std::current_exception();
   }
@@ -82,6 +124,22 @@ QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxIm
   const RenderOutcome outcome = co_await future;
   if (outcome.error) std::rethrow_exception(outcome.error);
   co_return outcome.bytes;
+}
+
+QCoro::Task<FilledDocx> fillDocxOnWorker(QByteArray templateBytes, Json textValues, DocxImageValues images,
+                                         DocxImageFiles imageFiles) {
+  QFuture<FillOutcome> future = QtConcurrent::run(&fillCaught, std::move(templateBytes), std::move(textValues),
+                                                  std::move(images), std::move(imageFiles));
+  FillOutcome outcome = co_await future;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return std::move(outcome.docx);
+}
+
+QCoro::Task<qint64> writeDocxOnWorker(FilledDocx docx, QString path) {
+  QFuture<WriteOutcome> future = QtConcurrent::run(&writeCaught, std::move(docx), std::move(path));
+  const WriteOutcome outcome = co_await future;
+  if (outcome.error) std::rethrow_exception(outcome.error);
+  co_return outcome.size;
 }
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 // The template engine's entry point: fills the content controls of a DOCX
 // package with text values and images, each under its control's alias.
 
+#include "core/export/xml/zip_archive.h"
 #include "core/utils/json.h"
 
 #include <QByteArray>
@@ -17,6 +18,15 @@ namespace tw {
 
 // Image bytes by control key, in order; an entry without bytes is skipped.
 using DocxImageValues = std::vector<std::pair<QString, std::optional<QByteArray>>>;
+// Image files by control key, in order: each placed like an image of its
+// bytes, the file read only when the package is written.
+using DocxImageFiles = std::vector<std::pair<QString, QString>>;
+
+// A filled package not yet written: its parts in order, media placed from
+// files still files.
+struct FilledDocx {
+  std::vector<ZipEntry> parts;
+};
 
 // Fills the template and returns the new package bytes.
 //
@@ -35,5 +45,24 @@ QByteArray renderDocx(const QByteArray& templateBytes, const Json& textValues, c
 
 // renderDocx on a QtConcurrent worker, awaited; errors are rethrown here.
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images);
+
+// The fill of renderDocx, with images from files besides (placed after the
+// images of bytes: a key in both takes the file), left unwritten. Throws as
+// renderDocx does.
+FilledDocx fillDocx(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images,
+                    const DocxImageFiles& imageFiles = {});
+
+// Writes a filled package into a new file at `path`, flushed to disk: the
+// package renderDocx would give, made as it is written, so that memory holds
+// a few media parts at a time however many the package has. Its size in
+// bytes. Throws ZipError (a media file that cannot be read, a failed write)
+// and then leaves no file at the path.
+qint64 writeDocx(const FilledDocx& docx, const QString& path);
+
+// fillDocx and writeDocx on QtConcurrent workers, awaited; errors are
+// rethrown here.
+QCoro::Task<FilledDocx> fillDocxOnWorker(QByteArray templateBytes, Json textValues, DocxImageValues images,
+                                         DocxImageFiles imageFiles);
+QCoro::Task<qint64> writeDocxOnWorker(FilledDocx docx, QString path);
 
 }  // namespace tw

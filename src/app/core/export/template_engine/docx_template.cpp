@@ -16,7 +16,6 @@ namespace tw {
 
 namespace {
 
-constexpr int kOutputDeflateLevel = 6;
 constexpr unsigned long long kMiB = 1024 * 1024;
 
 bool isXmlPartName(const std::string& name) {
@@ -135,11 +134,17 @@ DocxTemplate DocxTemplate::fromBytes(const QByteArray& bytes) {
   return DocxTemplate(std::make_unique<DocxManager>(DocxArchive(std::move(files))));
 }
 
+std::vector<ZipEntry> DocxTemplate::fill(const Content& root) {
+  {
+    const std::unique_ptr<ViewManager> views = ViewManager::attach(*_manager);
+    views->produce(root);
+    _manager->updateArch();
+  }
+  return _manager->archive.takeFiles();
+}
+
 std::optional<QByteArray> DocxTemplate::generate(const Content& root) {
-  const std::unique_ptr<ViewManager> views = ViewManager::attach(*_manager);
-  views->produce(root);
-  _manager->updateArch();
-  return writeZipArchive(_manager->archive.files(), kOutputDeflateLevel);
+  return writeZipArchive(fill(root), kDeflateLevel);
 }
 
 }  // namespace tw

@@ -32,6 +32,13 @@ class DocxTemplate {
   // deflated at level 6. None when the zip writer gives nothing.
   std::optional<QByteArray> generate(const Content& root);
 
+  // Fills the content controls and hands over the package's parts in the
+  // order generate() writes them; media placed from files are still files.
+  // Write them with writeZipArchive or writeZipArchiveFile at kDeflateLevel.
+  std::vector<ZipEntry> fill(const Content& root);
+
+  static constexpr int kDeflateLevel = 6;
+
   DocxManager& manager() { return *_manager; }
 
  private:

@@ -263,7 +263,7 @@ void ImgView::produce(ViewManager& manager, const Content* value) {
   if (!value) return;
   pugi::xml_node blip = firstDescendantElement(element, "blip");
   if (!blip) return;
-  const QByteArray& bytes = static_cast<const ImageContent*>(value)->bytes;
+  const auto& image = *static_cast<const ImageContent*>(value);
   const pugi::xml_attribute embed = blip.attribute("r:embed");
   const std::string embedId = embed ? embed.value() : std::string();
   DocxManager& docx = manager.docx();
@@ -282,7 +282,7 @@ void ImgView::produce(ViewManager& manager, const Content* value) {
     const std::string newId = rels.takeRelId();
     blip.attribute("r:embed").set_value(newId.c_str());
     rels._newRel({newId, rel->type, targetFolder + fileName});
-    docx.addBinEntry(partFolder + fileName, bytes, partFolder + placeholderName);
+    docx.addBinEntry(partFolder + fileName, image.bytes, image.file, partFolder + placeholderName);
   }
 }
 

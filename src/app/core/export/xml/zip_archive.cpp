@@ -1,13 +1,20 @@
 #include "core/export/xml/zip_archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
+#include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -71,6 +78,23 @@ class Deflater {
   z_stream stream_{};
   bool ok_ = false;
 };
+
+// Entries that hold content of their own to deflate: no folders, no empty
+// files given in memory (libzip stores those as they are).
+bool hasContent(const ZipEntry& entry) {
+  return !isFolderName(entry.name) && (!entry.file.isEmpty() || !entry.data.isEmpty());
+}
+
+// The entry's content deflated: its bytes, or its file's read now. None when
+// the file cannot be read or deflating fails.
+std::optional<Deflated> deflateEntry(Deflater& deflater, const ZipEntry& entry) {
+  if (entry.file.isEmpty()) return deflater.deflate(entry.data);
+  QFile file(entry.file);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray content = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return deflater.deflate(content);
+}
 
 // A libzip source that hands over data deflated ahead: its stat names the
 // method, sizes and CRC, so libzip copies the bytes without compressing again.
@@ -419,8 +443,8 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
     Deflater& deflater = *slot;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const ZipEntry& entry = entries[i];
-      if (isFolderName(entry.name) || entry.data.isEmpty()) continue;
-      if (entry.data.size() >= kParallelThreshold) {
+      if (!hasContent(entry)) continue;
+      if (!entry.file.isEmpty() || entry.data.size() >= kParallelThreshold) {
         large.push_back(i);
       } else {
         deflated[i] = deflater.deflate(entry.data);
@@ -435,7 +459,7 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
     auto work = [&]() {
       Deflater deflater(level);
       for (std::size_t k = next.fetch_add(1); k < large.size(); k = next.fetch_add(1)) {
-        deflated[large[k]] = deflater.deflate(entries[large[k]].data);
+        deflated[large[k]] = deflateEntry(deflater, entries[large[k]]);
       }
     };
     std::vector<std::thread> threads;
@@ -468,6 +492,396 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
                        : deflated[i]            ? writer.addDeflated(entry, *deflated[i])
                                                 : writer.addStored(entry);
     if (!added) return std::nullopt;
+  }
+  return writer.finish();
+}
+
+namespace {
+
+// Deflates the entries of an archive on worker threads, in order, never more
+// than `window` entries ahead of the one the writer last took: what waits in
+// memory is that window, not the archive.
+class DeflateAhead {
+ public:
+  DeflateAhead(const std::vector<ZipEntry>& entries, int level, std::size_t window, unsigned threadCount)
+      : entries_(entries), level_(level), window_(window), slots_(entries.size()) {
+    for (unsigned t = 0; t < threadCount; ++t) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads share the work; none: take() deflates itself
+      }
+    }
+  }
+
+  ~DeflateAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  DeflateAhead(const DeflateAhead&) = delete;
+  DeflateAhead& operator=(const DeflateAhead&) = delete;
+
+  // Entry i deflated, waiting for it when a worker is still at it; none when
+  // its file cannot be read. Taking entry i lets the workers run on to
+  // i + window.
+  std::optional<Deflated> take(std::size_t i) {
+    if (threads_.empty()) {
+      Deflater deflater(level_);
+      return deflateEntry(deflater, entries_[i]);
+    }
+    std::unique_lock lock(mutex_);
+    taken_ = std::max(taken_, i);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return slots_[i].ready; });
+    std::optional<Deflated> result = std::move(slots_[i].result);
+    slots_[i].result.reset();
+    return result;
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;
+    std::optional<Deflated> result;
+  };
+
+  void work() {
+    Deflater deflater(level_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || (next_ < entries_.size() && next_ <= taken_ + window_); });
+      if (stop_) return;
+      const std::size_t i = next_++;
+      std::optional<Deflated> result;
+      if (hasContent(entries_[i])) {
+        lock.unlock();
+        result = deflateEntry(deflater, entries_[i]);
+        lock.lock();
+      }
+      slots_[i].result = std::move(result);
+      slots_[i].ready = true;
+      changed_.notify_all();
+    }
+  }
+
+  const std::vector<ZipEntry>& entries_;
+  const int level_;
+  const std::size_t window_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;   // the next entry a worker takes up
+  std::size_t taken_ = 0;  // the last entry the writer took
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One entry's source while the archive is written: libzip asks for its stat,
+// reads it once and closes it, entry after entry. The deflated bytes are
+// fetched from the workers on first use and dropped once read; the sizes and
+// CRC stay for the stat libzip asks for afterwards.
+struct StreamedSource {
+  DeflateAhead* ahead = nullptr;
+  const ZipEntry* entry = nullptr;
+  std::size_t index = 0;
+  int level = 6;
+  std::string* failure = nullptr;  // the first entry that could not be read
+  std::optional<Deflated> data;
+  bool fetched = false;
+  bool known = false;
+  zip_uint64_t size = 0;
+  zip_uint64_t compressedSize = 0;
+  uLong crc = 0;
+  zip_uint64_t offset = 0;
+  zip_error_t error{};
+
+  bool fetch() {
+    if (data) return true;
+    if (!fetched) {
+      fetched = true;
+      data = ahead->take(index);
+    } else {
+      Deflater deflater(level);  // read again: libzip opened the entry twice
+      data = deflateEntry(deflater, *entry);
+    }
+    if (!data) {
+      if (failure->empty()) {
+        *failure = entry->file.isEmpty() ? "Could not compress " + entry->name
+                                         : "Could not read " + entry->file.toStdString() + " for " + entry->name;
+      }
+      zip_error_set(&error, ZIP_ER_READ, 0);
+      return false;
+    }
+    size = data->size;
+    compressedSize = static_cast<zip_uint64_t>(data->data.size());
+    crc = data->crc;
+    known = true;
+    return true;
+  }
+
+  static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* self = static_cast<StreamedSource*>(userdata);
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        if (!self->fetch()) return -1;
+        self->offset = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        if (!self->data) return 0;
+        const auto total = static_cast<zip_uint64_t>(self->data->data.size());
+        const zip_uint64_t n = std::min(length, total - self->offset);
+        std::memcpy(data, self->data->data.constData() + self->offset, n);
+        self->offset += n;
+        return static_cast<zip_int64_t>(n);
+      }
+      case ZIP_SOURCE_CLOSE: self->data.reset(); return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+        if (!st) return -1;
+        if (!self->known && !self->fetch()) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        st->size = self->size;
+        st->comp_size = self->compressedSize;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = static_cast<zip_uint32_t>(self->crc);
+        if (self->entry->modified) {
+          st->valid |= ZIP_STAT_MTIME;
+          st->mtime = *self->entry->modified;
+        }
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE:
+        zip_error_fini(&self->error);
+        delete self;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+// The archive's output: libzip writes (and seeks back to patch the local
+// headers) straight into an open file, which is flushed to disk on commit.
+struct FileSink {
+  int fd = -1;
+  zip_uint64_t size = 0;
+  zip_uint64_t writeOffset = 0;
+  zip_uint64_t readOffset = 0;
+  zip_error_t error{};
+
+  zip_int64_t fail(int code) {
+    zip_error_set(&error, code, errno);
+    return -1;
+  }
+
+  static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* self = static_cast<FileSink*>(userdata);
+    switch (command) {
+      case ZIP_SOURCE_OPEN: self->readOffset = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min(length, self->size - std::min(self->size, self->readOffset));
+        const ssize_t got = ::pread(self->fd, data, n, static_cast<off_t>(self->readOffset));
+        if (got < 0) return self->fail(ZIP_ER_READ);
+        self->readOffset += static_cast<zip_uint64_t>(got);
+        return got;
+      }
+      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(self->readOffset, self->size, data, length, &self->error);
+        if (at < 0) return -1;
+        self->readOffset = static_cast<zip_uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->readOffset);
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE;
+        st->size = self->size;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
+      case ZIP_SOURCE_FREE: return 0;  // owned by the writer
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        if (::ftruncate(self->fd, 0) != 0) return self->fail(ZIP_ER_WRITE);
+        self->size = 0;
+        self->writeOffset = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        const auto* bytes = static_cast<const char*>(data);
+        zip_uint64_t done = 0;
+        while (done < length) {
+          const ssize_t n = ::pwrite(self->fd, bytes + done, length - done, static_cast<off_t>(self->writeOffset));
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) return self->fail(ZIP_ER_WRITE);
+          done += static_cast<zip_uint64_t>(n);
+          self->writeOffset += static_cast<zip_uint64_t>(n);
+        }
+        self->size = std::max(self->size, self->writeOffset);
+        return static_cast<zip_int64_t>(length);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(self->writeOffset, self->size, data, length, &self->error);
+        if (at < 0) return -1;
+        self->writeOffset = static_cast<zip_uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(self->writeOffset);
+      case ZIP_SOURCE_COMMIT_WRITE:
+        if (::fsync(self->fd) != 0) return self->fail(ZIP_ER_WRITE);
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                              ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+// Threads that deflate ahead of a file being written (as many as the writer
+// into memory uses at most), and how far ahead they may run: two entries
+// each, enough to keep them busy.
+constexpr unsigned kAheadThreads = 8;
+constexpr std::size_t kAheadPerThread = 2;
+
+// An archive being written into a file; the file is removed unless finish()
+// succeeded.
+class FileZipWriter {
+ public:
+  explicit FileZipWriter(const QString& path) : path_(QFile::encodeName(path)) { zip_error_init(&sink_.error); }
+
+  ~FileZipWriter() {
+    if (zip_) zip_discard(zip_);
+    if (source_) zip_source_free(source_);
+    if (sink_.fd >= 0) ::close(sink_.fd);
+    if (!finished_ && created_) ::unlink(path_.constData());
+    zip_error_fini(&sink_.error);
+  }
+
+  FileZipWriter(const FileZipWriter&) = delete;
+  FileZipWriter& operator=(const FileZipWriter&) = delete;
+
+  void open() {
+    sink_.fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (sink_.fd < 0) {
+      throw ZipError("Could not create " + path_.toStdString() + ": " + std::strerror(errno));
+    }
+    created_ = true;
+    zip_error_t error;
+    zip_error_init(&error);
+    source_ = zip_source_function_create(&FileSink::callback, &sink_, &error);
+    if (source_) zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (!zip_) throw ZipError("Could not start the archive " + path_.toStdString() + ": " + text);
+    // zip_open_from_source took the reference; keep one for after zip_close.
+    zip_source_keep(source_);
+  }
+
+  void addFolder(const ZipEntry& entry) {
+    const zip_int64_t index = zip_dir_add(zip_, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0) failEntry(entry);
+    stamp(index, entry);
+  }
+
+  // An empty entry libzip stores as it is.
+  void addEmpty(const ZipEntry& entry) {
+    zip_source_t* src = zip_source_buffer(zip_, nullptr, 0, 0);
+    if (!src) failEntry(entry);
+    const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(src);
+      failEntry(entry);
+    }
+    stamp(index, entry);
+  }
+
+  void addStreamed(const ZipEntry& entry, std::size_t index, DeflateAhead& ahead, int level) {
+    auto* state = new StreamedSource;
+    state->ahead = &ahead;
+    state->entry = &entry;
+    state->index = index;
+    state->level = level;
+    state->failure = &failure_;
+    zip_error_init(&state->error);
+    zip_source_t* src = zip_source_function(zip_, &StreamedSource::callback, state);
+    if (!src) {
+      zip_error_fini(&state->error);
+      delete state;
+      failEntry(entry);
+    }
+    const zip_int64_t added = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (added < 0) {
+      zip_source_free(src);
+      failEntry(entry);
+    }
+    stamp(added, entry);
+  }
+
+  // Writes the archive out; its size.
+  qint64 finish() {
+    if (zip_close(zip_) < 0) {
+      const std::string text = failure_.empty() ? std::string(zip_strerror(zip_)) : failure_;
+      throw ZipError("Could not write " + path_.toStdString() + ": " + text);
+    }
+    zip_ = nullptr;
+    finished_ = true;
+    return static_cast<qint64>(sink_.size);
+  }
+
+ private:
+  [[noreturn]] void failEntry(const ZipEntry& entry) {
+    throw ZipError("Could not add " + entry.name + " to " + path_.toStdString() + ": " + zip_strerror(zip_));
+  }
+
+  void stamp(zip_int64_t index, const ZipEntry& entry) {
+    if (entry.modified && zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), *entry.modified, 0) != 0) {
+      failEntry(entry);
+    }
+  }
+
+  QByteArray path_;
+  FileSink sink_;
+  zip_source_t* source_ = nullptr;
+  zip_t* zip_ = nullptr;
+  std::string failure_;
+  bool created_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path) {
+  const unsigned threads = std::min(kAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
+  FileZipWriter writer(path);
+  writer.open();
+  // Declared after the writer, so the workers stop before the entries'
+  // sources go.
+  DeflateAhead ahead(entries, level, threads * kAheadPerThread, threads);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipEntry& entry = entries[i];
+    if (isFolderName(entry.name)) {
+      writer.addFolder(entry);
+    } else if (hasContent(entry)) {
+      writer.addStreamed(entry, i, ahead, level);
+    } else {
+      writer.addEmpty(entry);
+    }
   }
   return writer.finish();
 }

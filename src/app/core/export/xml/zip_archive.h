@@ -1,10 +1,12 @@
 #pragma once
-// In-memory zip reading and writing (libzip) for DOCX packages.
+// Zip reading and writing (libzip) for DOCX packages: archives read from and
+// written to memory, and archives written straight to a file with the
+// content of some entries read from files as they are written.
 //
-// Pure functions over byte buffers: no files, no QObject, safe to call from a
-// worker thread.
+// No QObject: safe to call from a worker thread.
 
 #include <QByteArray>
+#include <QString>
 
 #include <ctime>
 #include <optional>
@@ -18,6 +20,9 @@ struct ZipEntry {
   std::string name;  // as stored; a name ending in "/" is a folder entry
   QByteArray data;
   std::optional<std::time_t> modified;  // none: stamped with the time of writing
+  // When set, the entry holds this file's content, read while the archive is
+  // written (`data` is then not used). Readers never set it.
+  QString file = {};
 };
 
 class ZipError : public std::runtime_error {
@@ -52,7 +57,17 @@ std::vector<ZipEntry> readZipArchive(const QByteArray& bytes, const ZipReadLimit
 
 // Encodes the entries in order, each file deflated at `level` (1 fastest to 9
 // best). Large entries are compressed on several threads at once; the bytes
-// are those of a plain sequential encoder. None when libzip fails.
+// are those of a plain sequential encoder. None when libzip fails or an
+// entry's file cannot be read.
 std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, int level);
+
+// Writes the same archive as writeZipArchive into a new file at `path`
+// (replacing what stands there; a symbolic link is refused), flushed to disk
+// before this returns. The archive goes out as it is made: entries are read
+// and deflated a few at a time just ahead of the writer, on worker threads, so
+// memory holds a small window of them whatever the archive's size. Returns the
+// archive's size in bytes. Throws ZipError (naming an entry whose file cannot
+// be read) and then leaves no file at the path.
+qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path);
 
 }  // namespace tw

@@ -457,11 +457,11 @@ std::optional<QString> vesselPicturePath(long long jobId, AppDatabase& database)
   return photos.first().filepath;
 }
 
-void setPicture(DsTemplateInputs& doc, ReportImages& images, const std::optional<QByteArray>& bytes) {
-  if (!bytes) return;
-  images.emplace_back(kVesselPictureAlias, *bytes);
+void setPicture(DsTemplateInputs& doc, ReportImageFiles& images, std::optional<SpooledPhoto> photo) {
+  if (!photo) return;
+  images.emplace_back(kVesselPictureAlias, std::move(photo->file));
   doc.pictureAlias = kVesselPictureAlias;
-  if (const auto size = _jpegDimensions(*bytes)) doc.pictureSize = PixelSize{size->width(), size->height()};
+  if (photo->pixelSize) doc.pictureSize = PixelSize{photo->pixelSize->width(), photo->pixelSize->height()};
 }
 
 // The columns and the particulars rows of the document.
@@ -495,11 +495,11 @@ void fillTexts(DsTemplateInputs& doc, const DsJob& job, const DsReportScope& sco
 }
 
 ReportRequest requestFor(const DsJob& job, const DsReportScope& scope, const QString& vesselName, QByteArray bytes,
-                         ReportImages images) {
+                         ReportImageFiles images) {
   ReportRequest request;
   request.templateBytes = std::move(bytes);
   request.textValues = Json::object();
-  request.images = std::move(images);
+  request.imageFiles = std::move(images);
   request.fileName = _sanitise(vesselName) + QLatin1Char('_') + _yyyymmdd(job.date) + QLatin1Char('_') +
                      dsFilenameScope(scope) + QStringLiteral(".docx");
   request.jobId = job.id;
@@ -526,11 +526,11 @@ QCoro::Task<ReportRequest> buildDraftSurveyReportRequest(DsJob job, DsReportScop
 
   report(onProgress, "Loading photos…");
   DsTemplateInputs doc;
-  ReportImages images;
+  ReportImageFiles images;
   if (const std::optional<QString> path = vesselPicturePath(job.id, database)) {
     const QStringList paths{*path};
-    const QList<std::optional<QByteArray>> loaded = co_await PhotoLoader::instance().loadResizedBatch(paths);
-    if (!loaded.isEmpty()) setPicture(doc, images, loaded.first());
+    QList<std::optional<SpooledPhoto>> loaded = co_await PhotoLoader::instance().loadResizedBatchToFiles(paths);
+    if (!loaded.isEmpty()) setPicture(doc, images, std::move(loaded.first()));
   }
 
   report(onProgress, "Building certificate…");

@@ -162,25 +162,28 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   for (const PhotoGroup& group : groups) allPaths += group.paths;
 
   if (onProgress) onProgress(QStringLiteral("Loading photos\u2026"));
-  const QList<std::optional<QByteArray>> loaded = co_await loader.loadResizedBatch(allPaths);
+  // Each photo goes to a file as soon as it is loaded; the request carries
+  // the files to the report engine, which reads them as it writes the report.
+  QList<std::optional<SpooledPhoto>> loaded = co_await loader.loadResizedBatchToFiles(allPaths);
 
   // Numbers each group's photos that loaded, from 1, without gaps.
-  ReportImages images;
+  ReportImageFiles images;
   qsizetype position = 0;
   for (PhotoGroup& group : groups) {
     for (qsizetype k = 0; k < group.paths.size(); ++k, ++position) {
       if (position >= loaded.size() || !loaded[position]) continue;
-      const QByteArray& bytes = *loaded[position];
+      SpooledPhoto& photo = *loaded[position];
       const int n = static_cast<int>(group.aliases.size()) + 1;
       const QString alias = group.prefix + QLatin1Char('_') + QString::number(n);
-      images.emplace_back(alias, bytes);
+      images.emplace_back(alias, std::move(photo.file));
       inputs.captions.insert(alias, group.caption(n));
-      if (const std::optional<QSize> size = jpegDimensions(bytes)) {
-        inputs.photoDimensions.insert(alias, PixelSize{size->width(), size->height()});
+      if (photo.pixelSize) {
+        inputs.photoDimensions.insert(alias, PixelSize{photo.pixelSize->width(), photo.pixelSize->height()});
       }
       group.aliases << alias;
     }
   }
+  loaded.clear();
 
   for (const AreaEntry& entry : areaEntries) {
     HcAreaBlock block;
@@ -229,7 +232,7 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   request.textValues["vessel"] = vessel.toStdString();
   request.textValues["port"] = port.isEmpty() ? std::string("-") : port.toStdString();
   request.textValues["survey_date"] = hcReportDateText(job.date).toStdString();
-  request.images = std::move(images);
+  request.imageFiles = std::move(images);
   request.fileName =
       reportFileStem(vessel) + QLatin1Char('_') + hc::dateText(today) + QStringLiteral("_Hold_Condition_Report.docx");
   request.jobId = job.id;

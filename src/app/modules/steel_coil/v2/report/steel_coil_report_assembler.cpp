@@ -109,7 +109,9 @@ QCoro::Task<ReportRequest> buildSteelCoilReportRequest(Job job, int pieces, std:
   if (progress) progress(QStringLiteral("Loading photos…"));
   QStringList allPaths;
   for (const PhotoBucket& bucket : buckets) allPaths << bucket.paths;
-  QList<std::optional<QByteArray>> loaded = co_await sources.photoLoader.loadResizedBatch(allPaths);
+  // Each photo goes to a file as soon as it is loaded; the request carries
+  // the files to the report engine, which reads them as it writes the report.
+  QList<std::optional<SpooledPhoto>> loaded = co_await sources.photoLoader.loadResizedBatchToFiles(allPaths);
   if (loaded.size() != allPaths.size()) throw std::logic_error("The photo loader answered for other photos.");
 
   ReportRequest request;
@@ -119,18 +121,15 @@ QCoro::Task<ReportRequest> buildSteelCoilReportRequest(Job job, int pieces, std:
   for (const PhotoBucket& bucket : buckets) {
     QStringList aliases;
     for (qsizetype i = 0; i < bucket.paths.size(); ++i) {
-      std::optional<QByteArray>& bytes = loaded[next++];
-      if (!bytes) continue;
+      std::optional<SpooledPhoto>& photo = loaded[next++];
+      if (!photo) continue;
       const QString n = QString::number(aliases.size() + 1);
       const QString alias = bucket.prefix + QLatin1Char('_') + n;
       aliases << alias;
       doc.captions.insert(alias, folderSegment(bucket.kind, bucket.number) + QLatin1Char('_') + n);
-      if (const std::optional<QSize> size = jpegDimensions(*bytes)) {
-        doc.photoSizes.insert(alias, PixelSize{size->width(), size->height()});
-      }
-      // The request keeps the only reference to the bytes.
-      request.images.emplace_back(alias, std::move(bytes));
-      bytes.reset();
+      if (photo->pixelSize)
+        doc.photoSizes.insert(alias, PixelSize{photo->pixelSize->width(), photo->pixelSize->height()});
+      request.imageFiles.emplace_back(alias, std::move(photo->file));
     }
     bucketAliases << aliases;
   }

@@ -387,9 +387,7 @@ TEST_P(DsCertificateLayoutTest, EachPartKeepsItsPage) {
 
   const ReportRequest request = c.fullScope ? build(job, DsFullScope{s[0], s[3]}) : build(job, DsInitialScope{s[0]});
   ReportGenerationsRepository repository(app);
-  ReportEngine engine(repository, [](QByteArray bytes, Json values, ReportImages images) {
-    return render(std::move(bytes), std::move(values), std::move(images));
-  });
+  ReportEngine engine(repository);
   const ReportResult result = test::awaitTask(engine.generate(request));
   QFile file(result.savedPath());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

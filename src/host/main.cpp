@@ -11,6 +11,7 @@
 #include "main_desktop.h"
 #include "main_window.h"
 #include "platform/command_line.h"
+#include "platform/font_config_warm_up.h"
 #include "platform/register_services.h"
 #include "platform/single_instance.h"
 #include "shell/guarded_application.h"
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
   // Started by the browser's "tidewick:" redirect: hand the sign-in callback
   // to the running program and end.
   if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;
+
+  // Loads while the application, the window and the database are set up.
+  tw::FontConfigWarmUp fontConfig;
 
   const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
@@ -69,6 +73,7 @@ int main(int argc, char** argv) {
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
   tw::startup::mark("services");
+  fontConfig.wait();
   // "--open-route <name>" opens a screen of the route table over the hub.
   tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
   return app.exec();

@@ -117,7 +117,7 @@ struct HcExportFixture {
     database = std::make_unique<tw::AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
     database->registerModule(std::make_shared<tw::HoldConditionDatabaseModule>());
     database->initialize();
-    identity = std::make_unique<tw::JobIdentity>([] { return QStringLiteral("bench-uuid"); },
+    identity = std::make_unique<tw::JobIdentity>([n = 0]() mutable { return QStringLiteral("bench-uuid-%1").arg(++n); },
                                                  [] { return std::optional<long long>(); });
     storage = std::make_unique<tw::PhotoStorageService>();
     reports = std::make_unique<tw::ReportGenerationsRepository>(*database, *storage);

@@ -135,7 +135,8 @@ struct CoilJobFixture {
     database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
     database->registerModule(std::make_shared<coil::CoilDatabaseModule>());
     database->initialize();
-    identity = std::make_unique<JobIdentity>([] { return QStringLiteral("bench-uuid"); },
+    // Each job of the run gets its own identity: the table keeps them unique.
+    identity = std::make_unique<JobIdentity>([n = 0]() mutable { return QStringLiteral("bench-uuid-%1").arg(++n); },
                                              [] { return std::optional<long long>(); });
     particulars = std::make_unique<VesselDetailsRepository>(*database);
     storage = std::make_unique<PhotoStorageService>();
@@ -232,7 +233,8 @@ struct ExportFixture {
     database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
     database->registerModule(std::make_shared<coil::CoilDatabaseModule>());
     database->initialize();
-    identity = std::make_unique<JobIdentity>([] { return QStringLiteral("bench-uuid"); },
+    // Each job of the run gets its own identity: the table keeps them unique.
+    identity = std::make_unique<JobIdentity>([n = 0]() mutable { return QStringLiteral("bench-uuid-%1").arg(++n); },
                                              [] { return std::optional<long long>(); });
     particulars = std::make_unique<VesselDetailsRepository>(*database);
     storage = std::make_unique<PhotoStorageService>();

@@ -2,6 +2,7 @@
 // replacement, pop-until, unknown names, and what the route observer tells
 // the screens below.
 
+#include "features/hub/hub_screen.h"
 #include "shared/constants/app_keys.h"
 #include "shell/confirm_dialog.h"
 #include "shell/kit_dialog.h"
@@ -10,9 +11,13 @@
 #include "shell_test_support.h"
 
 #include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tw::test {
 namespace {
@@ -276,6 +281,55 @@ TEST_F(NavigatorTest, APageThatReplacedTheOnlyRouteHasNoBackButton) {
   auto* frame = qobject_cast<ScreenFrame*>(nav().currentRoute()->widget());
   ASSERT_TRUE(frame);
   EXPECT_FALSE(frame->backButton()->isVisible());
+}
+
+// A page with a scrolling body is drawn settled from its first frame: a short
+// page shows no scroll bar (not one that goes a frame later), a long one does.
+TEST_F(NavigatorTest, AScrollingPageShowsItsScrollBarOnlyWhenItsContentIsTaller) {
+  for (const int lines : {3, 80}) {
+    nav().push(QStringLiteral("/scrolling"), [lines](const RouteContext&) {
+      auto* screen = new QWidget;
+      ScreenFrame* frame = ScreenFrame::fill(screen, QStringLiteral("Scrolling"));
+      QVBoxLayout* column = frame->setScrollingBody(QStringLiteral("scrolling"), {16, 8, 16, 24}, 8);
+      // Wrapped text: the column's height depends on its width, as most pages' do.
+      for (int i = 0; i < lines; ++i) {
+        auto* label =
+            new QLabel(QStringLiteral("Line %1 of a page, long enough to wrap when the column is narrow").arg(i));
+        label->setWordWrap(true);
+        column->addWidget(label);
+      }
+      return screen;
+    });
+    // Checked before the event loop runs again, as the first frame would be drawn.
+    auto* area = nav().currentRoute()->widget()->findChild<QScrollArea*>(QStringLiteral("scrollingScrollArea"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), lines == 80) << lines << " lines";
+    processEvents();
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), lines == 80) << lines << " lines, settled";
+    nav().pop();
+    processEvents();
+  }
+}
+
+// The hub replaces the first page as at start-up, and its first frame is the
+// settled one: no scroll bar drawn once and taken away on the next frame.
+TEST_F(NavigatorTest, TheHubReplacingTheFirstPageShowsNoPassingScrollBar) {
+  nav().pushReplacement(QStringLiteral("/"), [](const RouteContext&) {
+    return new InspectionHubScreen([]() {
+      const auto home = [](const RouteContext&) { return new QWidget; };
+      return QList<HubModule>{HubModule{QStringLiteral("draft_survey"), QStringLiteral("Draft Survey"),
+                                        QStringLiteral("straighten"), QStringLiteral("/draft-survey"), home, nullptr},
+                              HubModule{QStringLiteral("stowage_plan"), QStringLiteral("Stowage Plan"),
+                                        QStringLiteral("view_quilt"), QStringLiteral("/stowage"), home, nullptr},
+                              HubModule{QStringLiteral("tools"), QStringLiteral("Tools"),
+                                        QStringLiteral("calculate_outlined"), QStringLiteral("/tools"), home, nullptr}};
+    });
+  });
+  auto* area = nav().currentRoute()->widget()->findChild<QScrollArea*>(QStringLiteral("hubScrollArea"));
+  ASSERT_TRUE(area);
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+  processEvents();
+  EXPECT_FALSE(area->verticalScrollBar()->isVisible());
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include "shell/route_events.h"
 #include "shell/theme.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -41,6 +43,30 @@ QWidget* makeColumn(const QString& objectName, QMargins margins, int spacing) {
   return column;
 }
 
+namespace {
+
+// A scroll area decides whether its scroll bar shows from the range its
+// content had at the last layout; when a page first shows, that range is
+// still the one of the default size it was built at, so the bar would show
+// for one frame and go on the next. Laying the area out again once it has
+// its real size, before it is drawn, makes the first frame the settled one.
+class ScrollBarsSettle final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* area = static_cast<QScrollArea*>(watched);
+      QResizeEvent settle(area->size(), area->size());
+      QCoreApplication::sendEvent(area, &settle);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing, const QString& columnName) {
   auto* scroll = new QScrollArea;
   scroll->setObjectName(name + QStringLiteral("ScrollArea"));
@@ -50,6 +76,7 @@ ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing
   QWidget* column =
       makeColumn(columnName.isEmpty() ? name + QStringLiteral("ColumnWidget") : columnName, margins, spacing);
   scroll->setWidget(column);
+  scroll->installEventFilter(new ScrollBarsSettle(scroll));
   return {scroll, column, static_cast<QVBoxLayout*>(column->layout())};
 }
 

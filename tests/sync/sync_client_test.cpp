@@ -499,9 +499,14 @@ TEST_F(SyncClientTest, FailedDownloadsLeaveNoFile) {
   const QString target = env.scratchDir() + "/down/" + QString::fromStdString(kUuid) + ".twjob";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    sync.injectFault("GET", path, c.fault);
+    // Each case's fault stays for the network stack's own silent resends of a
+    // GET whose connection closed (up to two), so the fault is what the
+    // client meets, not a clean copy on the resend.
+    sync.clearFaults();
+    sync.injectFault("GET", path, c.fault, 3);
     const std::exception_ptr failure = failureOf(client.downloadJob(QString::fromStdString(kUuid), target));
     if (c.detailIsPrefix) {
+      ASSERT_TRUE(failure) << "succeeded; expected a failure";
       try {
         std::rethrow_exception(failure);
       } catch (const SyncOffline& error) {

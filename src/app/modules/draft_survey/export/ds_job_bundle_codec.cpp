@@ -93,13 +93,6 @@ void checkImportedJob(SqliteDatabase& txn, long long jobId) {
 
 }  // namespace
 
-std::shared_ptr<const DsJobBundleCodec> DsJobBundleCodec::shared() {
-  static const auto codec = std::make_shared<const DsJobBundleCodec>();
-  return codec;
-}
-
-QString DsJobBundleCodec::cargoType() const { return QString::fromLatin1(kCargoType); }
-
 BundleTables DsJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId) const {
   BundleTables tables;
   tables.emplace_back(kJobDataTable, db.query(QStringLiteral("SELECT * FROM ds_job_data WHERE job_id = ?"), {jobId}));

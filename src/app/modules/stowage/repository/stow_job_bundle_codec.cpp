@@ -63,13 +63,6 @@ void checkImportedJob(SqliteDatabase& txn, long long jobId) {
 
 }  // namespace
 
-std::shared_ptr<const StowJobBundleCodec> StowJobBundleCodec::shared() {
-  static const auto codec = std::make_shared<const StowJobBundleCodec>();
-  return codec;
-}
-
-QString StowJobBundleCodec::cargoType() const { return QString::fromLatin1(kCargoType); }
-
 BundleTables StowJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId) const {
   BundleTables tables;
   tables.emplace_back(kJobDataTable, db.query(QStringLiteral("SELECT * FROM stow_job_data WHERE job_id = ?"), {jobId}));

@@ -48,18 +48,8 @@ int ModuleJobRepository::countWithStatus(const QString& status) const {
 
 QMap<long long, int> ModuleJobRepository::countsByJob(const QString& table,
                                                       const std::vector<long long>& jobIds) const {
-  QMap<long long, int> counts;
-  if (jobIds.empty()) return counts;
-  const std::vector<DbRow> rows =
-      db().query(QStringLiteral("SELECT job_id, COUNT(*) AS c FROM %1 WHERE job_id IN (%2) GROUP BY job_id")
-                     .arg(table, sqlPlaceholders(jobIds.size())),
-                 DbParams(jobIds.begin(), jobIds.end()));
-  for (const DbRow& row : rows) {
-    if (const std::optional<long long> jobId = row.asInt(QStringLiteral("job_id"))) {
-      counts.insert(*jobId, static_cast<int>(row.asInt(QStringLiteral("c")).value_or(0)));
-    }
-  }
-  return counts;
+  if (jobIds.empty()) return {};
+  return rowCountsByColumn(db(), table, QStringLiteral("job_id"), jobIds);
 }
 
 void ModuleJobRepository::writeStatus(long long jobId, const QString& status, bool completed) const {

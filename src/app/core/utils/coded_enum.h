@@ -4,7 +4,8 @@
 // its codes (and labels, where it has them) once, in a `kCodes` table; this
 // base gives it code(), label(), all() in table order and lookup() of a code.
 // Decoding a stored text is always named `fromDb`; each enumeration writes that
-// one function with its own fallback rule (a default value, none, or an error).
+// one function with its own fallback rule (a default value, none, or an error
+// through require()).
 //
 //   class Fuel : public CodedEnum<Fuel> {
 //    public:
@@ -21,6 +22,8 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -63,6 +66,17 @@ class CodedEnum {
     if (!text) return std::nullopt;
     const QByteArray utf8 = text->toUtf8();
     return lookup(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  }
+  // The value whose code equals text exactly; for any other text the
+  // std::invalid_argument "Unknown <typeName>: <text>", for the enumerations
+  // that refuse a row with a code they do not know.
+  static Derived require(std::string_view text, std::string_view typeName) {
+    if (const std::optional<Derived> value = lookup(text)) return *value;
+    throw std::invalid_argument("Unknown " + std::string(typeName) + ": " + std::string(text));
+  }
+  static Derived require(const QString& text, std::string_view typeName) {
+    const QByteArray utf8 = text.toUtf8();
+    return require(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), typeName);
   }
   // The value whose label equals text exactly; none otherwise.
   static constexpr std::optional<Derived> lookupLabel(std::string_view text) noexcept {

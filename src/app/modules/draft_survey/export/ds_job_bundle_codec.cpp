@@ -1,9 +1,10 @@
 #include "modules/draft_survey/export/ds_job_bundle_codec.h"
 
+#include "core/database/sql_lists.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_column_filter.h"
-#include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
+#include "core/export/bundle/bundle_row_import.h"
 #include "core/export/bundle/core_job_codec.h"
 #include "modules/draft_survey/models/ds_deductible_tank.h"
 #include "modules/draft_survey/models/ds_entry_log_entry.h"
@@ -14,7 +15,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace tw {
 namespace {
@@ -37,13 +37,6 @@ const QStringList& surveyTables() {
   return tables;
 }
 
-// "?, ?, ?" for count values.
-QString placeholders(size_t count) {
-  QStringList marks;
-  for (size_t i = 0; i < count; ++i) marks << QStringLiteral("?");
-  return marks.join(QStringLiteral(", "));
-}
-
 DbParams idParams(const std::vector<long long>& ids) { return DbParams(ids.begin(), ids.end()); }
 
 // The rows of a survey table whose survey_id is one of surveyIds, by id; no
@@ -51,7 +44,7 @@ DbParams idParams(const std::vector<long long>& ids) { return DbParams(ids.begin
 std::vector<DbRow> bySurvey(SqliteDatabase& db, const QString& table, const std::vector<long long>& surveyIds) {
   if (surveyIds.empty()) return {};
   return db.query(QStringLiteral("SELECT * FROM %1 WHERE survey_id IN (%2) ORDER BY id ASC")
-                      .arg(table, placeholders(surveyIds.size())),
+                      .arg(table, sqlPlaceholders(surveyIds.size())),
                   idParams(surveyIds));
 }
 
@@ -72,77 +65,33 @@ std::vector<DbRow> entryLogRows(SqliteDatabase& db, long long jobId, const std::
   DbParams params{jobId};
   params.insert(params.end(), surveyIds.begin(), surveyIds.end());
   return db.query(QStringLiteral("SELECT * FROM ds_entry_log WHERE job_id = ? OR survey_id IN (%1) ORDER BY id ASC")
-                      .arg(placeholders(surveyIds.size())),
+                      .arg(sqlPlaceholders(surveyIds.size())),
                   params);
 }
 
-// The column's integer value; a value of any other kind ends the import.
-long long intOf(const DbRow& row, const QString& column) {
-  const DbValue value = row.value(column);
-  if (const auto* number = std::get_if<long long>(&value)) return *number;
-  throw std::logic_error((QStringLiteral("ds bundle row: ") + column + QStringLiteral(" \"") + dbValueText(value) +
-                          QStringLiteral("\" is not an integer"))
-                             .toStdString());
-}
-
-long long mapped(const IdMap& ids, const QString& table, long long oldId) {
-  const std::optional<long long> id = ids.tryMap(table, oldId);
-  if (!id) throw std::logic_error("IdMap: no mapping for " + table.toStdString() + " id " + std::to_string(oldId));
-  return *id;
-}
-
-// A reference that may be null: an integer is renumbered, null stays null.
-// Anything else is refused, since SQLite would store a whole real such as 5.0
-// as the integer 5, a local row the bundle never named.
-DbValue mappedOrNull(const DbRow& row, const QString& column, const IdMap& ids, const QString& table) {
-  if (isNull(row.value(column))) return DbNull{};
-  return mapped(ids, table, intOf(row, column));
-}
-
-const BundleRows& rowsOf(const BundleTables& tables, const QString& table) {
-  static const BundleRows none;
-  const BundleRows* rows = findBundleTable(tables, table);
-  return rows ? *rows : none;
-}
-
-// Runs one record reader; its refusal becomes the import's format error.
-template <typename Read>
-void readStrictly(const QString& table, const Read& read) {
-  try {
-    read();
-  } catch (const std::exception& e) {
-    throw BundleFormatError(table + QStringLiteral(" row: ") + QString::fromUtf8(e.what()));
-  }
-}
+const BundleRowImport kRows("ds");
 
 // Reads the imported job and its module rows the way the screens will.
 void checkImportedJob(SqliteDatabase& txn, long long jobId) {
   if (const std::optional<DbRow> job = txn.queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {jobId})) {
-    readStrictly(kJobsTable, [&] { DsJob::fromRow(*job); });
+    BundleRowImport::readStrictly(kJobsTable, [&] { DsJob::fromRow(*job); });
   }
   for (const DbRow& row : txn.query(QStringLiteral("SELECT * FROM ds_job_data WHERE job_id = ?"), {jobId})) {
-    readStrictly(kJobDataTable, [&] { DsJobData::fromRow(row); });
+    BundleRowImport::readStrictly(kJobDataTable, [&] { DsJobData::fromRow(row); });
   }
   for (const DbRow& row : txn.query(QStringLiteral("SELECT * FROM ds_surveys WHERE job_id = ?"), {jobId})) {
-    readStrictly(kSurveysTable, [&] { DsSurvey::fromRow(row); });
+    BundleRowImport::readStrictly(kSurveysTable, [&] { DsSurvey::fromRow(row); });
   }
   const std::vector<long long> surveyIds = surveyIdsOf(txn, jobId);
   for (const DbRow& row : bySurvey(txn, kTanksTable, surveyIds)) {
-    readStrictly(kTanksTable, [&] { DsDeductibleTank::fromRow(row); });
+    BundleRowImport::readStrictly(kTanksTable, [&] { DsDeductibleTank::fromRow(row); });
   }
   for (const DbRow& row : entryLogRows(txn, jobId, surveyIds)) {
-    readStrictly(kEntryLogTable, [&] { DsEntryLogEntry::fromRow(row); });
+    BundleRowImport::readStrictly(kEntryLogTable, [&] { DsEntryLogEntry::fromRow(row); });
   }
 }
 
 }  // namespace
-
-std::shared_ptr<const DsJobBundleCodec> DsJobBundleCodec::shared() {
-  static const auto codec = std::make_shared<const DsJobBundleCodec>();
-  return codec;
-}
-
-QString DsJobBundleCodec::cargoType() const { return QString::fromLatin1(kCargoType); }
 
 BundleTables DsJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId) const {
   BundleTables tables;
@@ -159,22 +108,20 @@ BundleTables DsJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId)
 void DsJobBundleCodec::importTables(SqliteDatabase& txn, const BundleTables& tables, IdMap& ids) const {
   BundleColumnFilter filter(txn);
 
-  for (const DbRow& row : rowsOf(tables, kJobDataTable)) {
-    const DbRow values = withColumn(row, kJobId, mapped(ids, kJobsTable, intOf(row, kJobId)));
+  for (const DbRow& row : BundleRowImport::rowsOf(tables, kJobDataTable)) {
+    const DbRow values = kRows.remapped(row, kJobId, ids, kJobsTable);
     txn.insert(kJobDataTable, filter.filter(kJobDataTable, values));
   }
 
-  for (const DbRow& row : rowsOf(tables, kSurveysTable)) {
-    DbRow values = withoutColumn(row, kId);
-    values = withColumn(values, kJobId, mapped(ids, kJobsTable, intOf(row, kJobId)));
+  for (const DbRow& row : BundleRowImport::rowsOf(tables, kSurveysTable)) {
+    const DbRow values = kRows.remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
     const long long newId = txn.insert(kSurveysTable, filter.filter(kSurveysTable, values));
-    ids.put(kSurveysTable, intOf(row, kId), newId);
+    ids.put(kSurveysTable, kRows.integer(row, kId), newId);
   }
 
   for (const QString& table : surveyTables()) {
-    for (const DbRow& row : rowsOf(tables, table)) {
-      DbRow values = withoutColumn(row, kId);
-      values = withColumn(values, kSurveyId, mapped(ids, kSurveysTable, intOf(row, kSurveyId)));
+    for (const DbRow& row : BundleRowImport::rowsOf(tables, table)) {
+      const DbRow values = kRows.remapped(withoutColumn(row, kId), kSurveyId, ids, kSurveysTable);
       const long long newId = txn.insert(table, filter.filter(table, values));
       if (const std::optional<long long> oldId = row.asInt(kId)) ids.put(table, *oldId, newId);
     }
@@ -182,12 +129,13 @@ void DsJobBundleCodec::importTables(SqliteDatabase& txn, const BundleTables& tab
 
   // Log rows go in by their old ids, so the log keeps its order.
   std::vector<std::pair<long long, const DbRow*>> logRows;
-  for (const DbRow& row : rowsOf(tables, kEntryLogTable)) logRows.emplace_back(intOf(row, kId), &row);
+  for (const DbRow& row : BundleRowImport::rowsOf(tables, kEntryLogTable))
+    logRows.emplace_back(kRows.integer(row, kId), &row);
   std::stable_sort(logRows.begin(), logRows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [oldId, row] : logRows) {
     DbRow values = withoutColumn(*row, kId);
-    values = withColumn(values, kJobId, mappedOrNull(*row, kJobId, ids, kJobsTable));
-    values = withColumn(values, kSurveyId, mappedOrNull(*row, kSurveyId, ids, kSurveysTable));
+    values = withColumn(values, kJobId, kRows.mappedOrNull(*row, kJobId, ids, kJobsTable));
+    values = withColumn(values, kSurveyId, kRows.mappedOrNull(*row, kSurveyId, ids, kSurveysTable));
     const long long newId = txn.insert(kEntryLogTable, filter.filter(kEntryLogTable, values));
     ids.put(kEntryLogTable, oldId, newId);
   }
@@ -198,7 +146,7 @@ void DsJobBundleCodec::importTables(SqliteDatabase& txn, const BundleTables& tab
 void DsJobBundleCodec::deleteJobRows(SqliteDatabase& txn, long long jobId) const {
   const std::vector<long long> surveyIds = surveyIdsOf(txn, jobId);
   if (!surveyIds.empty()) {
-    const QString inSurveys = placeholders(surveyIds.size());
+    const QString inSurveys = sqlPlaceholders(surveyIds.size());
     for (const QString& table : {kEntryLogTable, kDensitySettingsTable, kTanksTable, kDeductiblesTable}) {
       txn.execute(QStringLiteral("DELETE FROM %1 WHERE survey_id IN (%2)").arg(table, inSurveys), idParams(surveyIds));
     }

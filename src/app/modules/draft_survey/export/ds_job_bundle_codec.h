@@ -15,13 +15,11 @@
 // refuse fails the import as a BundleFormatError with the reader's message,
 // so a job that imports also opens.
 
-#include "core/export/bundle/job_bundle_codec.h"
-
-#include <memory>
+#include "core/export/bundle/module_bundle_codec.h"
 
 namespace tw {
 
-class DsJobBundleCodec final : public JobBundleCodec {
+class DsJobBundleCodec final : public ModuleBundleCodec<DsJobBundleCodec> {
  public:
   static constexpr const char* kCargoType = "draft_survey";
   static constexpr const char* kJobData = "ds_job_data";
@@ -31,10 +29,6 @@ class DsJobBundleCodec final : public JobBundleCodec {
   static constexpr const char* kDensitySettings = "ds_tank_density_settings";
   static constexpr const char* kEntryLog = "ds_entry_log";
 
-  // The one constant instance the module description hands to the registry.
-  static std::shared_ptr<const DsJobBundleCodec> shared();
-
-  QString cargoType() const override;
   BundleTables exportTables(SqliteDatabase& db, long long jobId) const override;
   void importTables(SqliteDatabase& txn, const BundleTables& tables, IdMap& ids) const override;
   // Survey-level log rows, tank density settings, tanks and totals of the

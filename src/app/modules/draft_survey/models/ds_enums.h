@@ -38,7 +38,7 @@ class DsJobStatus : public CodedEnum<DsJobStatus> {
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument
   // "Unknown DsJobStatus: <text>".
-  static DsJobStatus fromDb(std::string_view text);
+  static DsJobStatus fromDb(std::string_view text) { return require(text, "DsJobStatus"); }
 
  private:
   Value value_;

@@ -3,15 +3,7 @@
 #include "core/database/row_reader.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace tw {
-
-HcJobStatus HcJobStatus::fromDb(std::string_view text) {
-  if (auto status = lookup(text)) return *status;
-  throw std::invalid_argument("Unknown HcJobStatus: " + std::string(text));
-}
 
 HcJob HcJob::fromRow(const DbRow& row) {
   const RowReader r(row, "HcJob");

@@ -26,7 +26,7 @@ class HcJobStatus : public CodedEnum<HcJobStatus> {
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument
   // "Unknown HcJobStatus: <text>".
-  static HcJobStatus fromDb(std::string_view text);
+  static HcJobStatus fromDb(std::string_view text) { return require(text, "HcJobStatus"); }
 
  private:
   Value value_;

@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
+#include "core/database/sql_lists.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/time_stamps.h"
@@ -98,24 +99,9 @@ QCoro::Task<> HcFindingRepository::deletePhoto(HcFindingPhoto photo) {
 }
 
 QMap<long long, int> HcFindingRepository::photoCountsForFindings(const std::vector<long long>& findingIds) {
-  QMap<long long, int> counts;
-  if (findingIds.empty()) return counts;
-  QStringList marks;
-  DbParams params;
-  for (long long id : findingIds) {
-    marks << QStringLiteral("?");
-    params.emplace_back(id);
-  }
-  const std::vector<DbRow> rows = database_.database().query(
-      QStringLiteral("SELECT finding_id, COUNT(*) AS c FROM hc_finding_photos WHERE finding_id IN (%1) "
-                     "GROUP BY finding_id")
-          .arg(marks.join(QStringLiteral(", "))),
-      params);
-  for (const DbRow& row : rows) {
-    counts.insert(row.asInt(QStringLiteral("finding_id")).value_or(0),
-                  static_cast<int>(row.asInt(QStringLiteral("c")).value_or(0)));
-  }
-  return counts;
+  if (findingIds.empty()) return {};
+  return rowCountsByColumn(database_.database(), QStringLiteral("hc_finding_photos"), QStringLiteral("finding_id"),
+                           findingIds);
 }
 
 }  // namespace tw

@@ -7,24 +7,15 @@
 // database is open, and then touches nothing. These jobs stay out of bundles
 // and cloud sync: nothing here marks a job for sync.
 
+#include "core/jobs/module_job_repository.h"
 #include "core/vessel_particulars/vessel_details.h"
 #include "modules/hold_condition/models/hc_job.h"
 
-#include <qcoro/qcorotask.h>
-#include <QMap>
-
 #include <optional>
-#include <vector>
 
 namespace tw {
 
-class AppDatabase;
-class JobIdentity;
-class PhotoStorageService;
-class ReportGenerationsRepository;
-class VesselDetailsRepository;
-
-class HcJobRepository {
+class HcJobRepository : private ModuleJobRepository {
  public:
   HcJobRepository(AppDatabase& database, JobIdentity& identity, VesselDetailsRepository& vesselDetails,
                   PhotoStorageService& storage, ReportGenerationsRepository& reports);
@@ -67,13 +58,6 @@ class HcJobRepository {
   // photos, particulars and saved-report rows go by cascade), then the job's
   // photo folder, then its reports folder.
   QCoro::Task<> deleteJob(long long jobId);
-
- private:
-  AppDatabase& database_;
-  JobIdentity& identity_;
-  VesselDetailsRepository& vesselDetails_;
-  PhotoStorageService& storage_;
-  ReportGenerationsRepository& reports_;
 };
 
 }  // namespace tw

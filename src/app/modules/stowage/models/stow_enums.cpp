@@ -1,14 +1,6 @@
 #include "modules/stowage/models/stow_enums.h"
 
-#include <stdexcept>
-#include <string>
-
 namespace tw {
-
-StowJobStatus StowJobStatus::fromDb(std::string_view text) {
-  if (auto status = lookup(text)) return *status;
-  throw std::invalid_argument("Unknown StowJobStatus: " + std::string(text));
-}
 
 QString StowJobStatus::text() const { return QStringLiteral("StowJobStatus.") + codeText(); }
 

@@ -23,7 +23,7 @@ class StowJobStatus : public CodedEnum<StowJobStatus> {
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument
   // "Unknown StowJobStatus: <text>".
-  static StowJobStatus fromDb(std::string_view text);
+  static StowJobStatus fromDb(std::string_view text) { return require(text, "StowJobStatus"); }
   QString text() const;
 
  private:

@@ -2,8 +2,8 @@
 
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_column_filter.h"
-#include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
+#include "core/export/bundle/bundle_row_import.h"
 #include "core/export/bundle/core_job_codec.h"
 #include "modules/stowage/models/stow_entry.h"
 #include "modules/stowage/models/stow_grade.h"
@@ -27,41 +27,7 @@ const QString kJobId = QStringLiteral("job_id");
 const QString kHoldId = QStringLiteral("hold_id");
 const QString kGradeId = QStringLiteral("grade_id");
 
-// The column's integer value; a value of any other kind ends the import.
-long long intOf(const DbRow& row, const QString& column) {
-  const DbValue value = row.value(column);
-  if (const auto* number = std::get_if<long long>(&value)) return *number;
-  throw std::logic_error((QStringLiteral("stow bundle row: ") + column + QStringLiteral(" \"") + dbValueText(value) +
-                          QStringLiteral("\" is not an integer"))
-                             .toStdString());
-}
-
-long long mapped(const IdMap& ids, const QString& table, long long oldId) {
-  const std::optional<long long> id = ids.tryMap(table, oldId);
-  if (!id) throw std::logic_error("IdMap: no mapping for " + table.toStdString() + " id " + std::to_string(oldId));
-  return *id;
-}
-
-// The row with its reference column renumbered through the table's mapping.
-DbRow remapped(const DbRow& row, const QString& column, const IdMap& ids, const QString& table) {
-  return withColumn(row, column, mapped(ids, table, intOf(row, column)));
-}
-
-const BundleRows& rowsOf(const BundleTables& tables, const QString& table) {
-  static const BundleRows none;
-  const BundleRows* rows = findBundleTable(tables, table);
-  return rows ? *rows : none;
-}
-
-// Runs one record reader; its refusal becomes the import's format error.
-template <typename Read>
-void readStrictly(const QString& table, const Read& read) {
-  try {
-    read();
-  } catch (const std::exception& e) {
-    throw BundleFormatError(table + QStringLiteral(" row: ") + QString::fromUtf8(e.what()));
-  }
-}
+const BundleRowImport kRows("stow");
 
 std::vector<DbRow> rowsOfJob(SqliteDatabase& db, const QString& table, long long jobId) {
   return db.query(QStringLiteral("SELECT * FROM %1 WHERE job_id = ? ORDER BY id ASC").arg(table), {jobId});
@@ -70,19 +36,19 @@ std::vector<DbRow> rowsOfJob(SqliteDatabase& db, const QString& table, long long
 // Reads the imported job and its stowage rows the way the screens will.
 void checkImportedJob(SqliteDatabase& txn, long long jobId) {
   if (const std::optional<DbRow> job = txn.queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {jobId})) {
-    readStrictly(kJobsTable, [&] { StowJob::fromRow(*job); });
+    BundleRowImport::readStrictly(kJobsTable, [&] { StowJob::fromRow(*job); });
   }
   for (const DbRow& row : txn.query(QStringLiteral("SELECT * FROM stow_job_data WHERE job_id = ?"), {jobId})) {
-    readStrictly(kJobDataTable, [&] { StowJobData::fromRow(row); });
+    BundleRowImport::readStrictly(kJobDataTable, [&] { StowJobData::fromRow(row); });
   }
   for (const DbRow& row : rowsOfJob(txn, kHoldsTable, jobId)) {
-    readStrictly(kHoldsTable, [&] { StowHold::fromRow(row); });
+    BundleRowImport::readStrictly(kHoldsTable, [&] { StowHold::fromRow(row); });
   }
   for (const DbRow& row : rowsOfJob(txn, kGradesTable, jobId)) {
-    readStrictly(kGradesTable, [&] { StowGrade::fromRow(row); });
+    BundleRowImport::readStrictly(kGradesTable, [&] { StowGrade::fromRow(row); });
   }
   for (const DbRow& row : rowsOfJob(txn, kEntriesTable, jobId)) {
-    readStrictly(kEntriesTable, [&] {
+    BundleRowImport::readStrictly(kEntriesTable, [&] {
       StowEntry::fromRow(row);
       // Any other text would slip past the unique cell index and give one cell
       // two entries of the same dataset as the screens read it.
@@ -97,13 +63,6 @@ void checkImportedJob(SqliteDatabase& txn, long long jobId) {
 
 }  // namespace
 
-std::shared_ptr<const StowJobBundleCodec> StowJobBundleCodec::shared() {
-  static const auto codec = std::make_shared<const StowJobBundleCodec>();
-  return codec;
-}
-
-QString StowJobBundleCodec::cargoType() const { return QString::fromLatin1(kCargoType); }
-
 BundleTables StowJobBundleCodec::exportTables(SqliteDatabase& db, long long jobId) const {
   BundleTables tables;
   tables.emplace_back(kJobDataTable, db.query(QStringLiteral("SELECT * FROM stow_job_data WHERE job_id = ?"), {jobId}));
@@ -116,22 +75,22 @@ BundleTables StowJobBundleCodec::exportTables(SqliteDatabase& db, long long jobI
 void StowJobBundleCodec::importTables(SqliteDatabase& txn, const BundleTables& tables, IdMap& ids) const {
   BundleColumnFilter filter(txn);
 
-  for (const DbRow& row : rowsOf(tables, kJobDataTable)) {
-    txn.insert(kJobDataTable, filter.filter(kJobDataTable, remapped(row, kJobId, ids, kJobsTable)));
+  for (const DbRow& row : BundleRowImport::rowsOf(tables, kJobDataTable)) {
+    txn.insert(kJobDataTable, filter.filter(kJobDataTable, kRows.remapped(row, kJobId, ids, kJobsTable)));
   }
 
   for (const QString& table : {kHoldsTable, kGradesTable}) {
-    for (const DbRow& row : rowsOf(tables, table)) {
-      const DbRow values = remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
+    for (const DbRow& row : BundleRowImport::rowsOf(tables, table)) {
+      const DbRow values = kRows.remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
       const long long newId = txn.insert(table, filter.filter(table, values));
-      ids.put(table, intOf(row, kId), newId);
+      ids.put(table, kRows.integer(row, kId), newId);
     }
   }
 
-  for (const DbRow& row : rowsOf(tables, kEntriesTable)) {
-    DbRow values = remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
-    values = remapped(values, kHoldId, ids, kHoldsTable);
-    values = remapped(values, kGradeId, ids, kGradesTable);
+  for (const DbRow& row : BundleRowImport::rowsOf(tables, kEntriesTable)) {
+    DbRow values = kRows.remapped(withoutColumn(row, kId), kJobId, ids, kJobsTable);
+    values = kRows.remapped(values, kHoldId, ids, kHoldsTable);
+    values = kRows.remapped(values, kGradeId, ids, kGradesTable);
     const long long newId = txn.insert(kEntriesTable, filter.filter(kEntriesTable, values));
     const DbValue oldId = row.value(kId);
     if (const auto* id = std::get_if<long long>(&oldId)) ids.put(kEntriesTable, *id, newId);

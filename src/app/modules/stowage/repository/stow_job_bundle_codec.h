@@ -15,13 +15,11 @@
 // refuse fails the import as a BundleFormatError naming the table, so a job
 // that imports also opens.
 
-#include "core/export/bundle/job_bundle_codec.h"
-
-#include <memory>
+#include "core/export/bundle/module_bundle_codec.h"
 
 namespace tw {
 
-class StowJobBundleCodec final : public JobBundleCodec {
+class StowJobBundleCodec final : public ModuleBundleCodec<StowJobBundleCodec> {
  public:
   static constexpr const char* kCargoType = "stowage";
   static constexpr const char* kJobData = "stow_job_data";
@@ -29,10 +27,6 @@ class StowJobBundleCodec final : public JobBundleCodec {
   static constexpr const char* kGrades = "stow_grades";
   static constexpr const char* kEntries = "stow_entries";
 
-  // The one constant instance the module description hands to the registry.
-  static std::shared_ptr<const StowJobBundleCodec> shared();
-
-  QString cargoType() const override;
   BundleTables exportTables(SqliteDatabase& db, long long jobId) const override;
   void importTables(SqliteDatabase& txn, const BundleTables& tables, IdMap& ids) const override;
   // Entries, grades, holds, then the settings row; the jobs row stays.

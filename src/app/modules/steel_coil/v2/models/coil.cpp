@@ -8,11 +8,6 @@
 
 namespace tw::coil {
 
-CoilPhotoType CoilPhotoType::fromDb(const QString& text) {
-  if (auto type = lookup(std::optional<QString>(text))) return *type;
-  throw std::invalid_argument("Unknown CoilPhotoType: " + text.toStdString());
-}
-
 Json SelectedIssue::toJson() const {
   Json json = Json::object();
   json["id"] = id.toStdString();

@@ -58,7 +58,7 @@ class CoilPhotoType : public CodedEnum<CoilPhotoType> {
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument
   // "Unknown CoilPhotoType: <text>".
-  static CoilPhotoType fromDb(const QString& text);
+  static CoilPhotoType fromDb(const QString& text) { return require(text, "CoilPhotoType"); }
 
  private:
   Value value_;

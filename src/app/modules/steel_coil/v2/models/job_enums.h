@@ -33,7 +33,7 @@ class JobMode : public CodedEnum<JobMode> {
   constexpr JobMode(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument "Unknown JobMode: <text>".
-  static JobMode fromDb(const QString& text);
+  static JobMode fromDb(const QString& text) { return require(text, "JobMode"); }
 
  private:
   Value value_;
@@ -47,7 +47,7 @@ class JobStatus : public CodedEnum<JobStatus> {
   constexpr JobStatus(Value value) noexcept : value_(value) {}
   constexpr operator Value() const noexcept { return value_; }
   // Exact match; any other text throws std::invalid_argument "Unknown JobStatus: <text>".
-  static JobStatus fromDb(const QString& text);
+  static JobStatus fromDb(const QString& text) { return require(text, "JobStatus"); }
 
  private:
   Value value_;

@@ -2,9 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
-#include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
-#include "core/storage/photo_storage_service.h"
 #include "core/utils/time_stamps.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 
@@ -32,24 +30,20 @@ DbValue productCode(const std::optional<ProductType>& type) {
   return type ? DbValue(type->codeText()) : DbValue(DbNull{});
 }
 
-QList<Job> toList(std::vector<Job> jobs) { return QList<Job>(jobs.begin(), jobs.end()); }
-
 }  // namespace
 
 JobRepository::JobRepository(AppDatabase& database, JobIdentity& identity, VesselDetailsRepository& particulars,
                              PhotoStorageService& storage, ReportGenerationsRepository& reports)
-    : database_(database), identity_(identity), particulars_(particulars), storage_(storage), reports_(reports) {}
+    : ModuleJobRepository(kCargoType, database, identity, particulars, storage, reports) {}
 
 JobRepository::JobRepository(AppDatabase& database, JobIdentity& identity, VesselDetailsRepository& particulars)
-    : JobRepository(database, identity, particulars, PhotoStorageService::instance(),
-                    ReportGenerationsRepository::instance()) {}
+    : ModuleJobRepository(kCargoType, database, identity, particulars) {}
 
 std::optional<Job> JobRepository::getJobById(long long id) {
-  return queryOne<Job>(database_.database(), QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id});
+  return queryOne<Job>(db(), QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id});
 }
 
 Job JobRepository::createJob(const JobFields& fields, JobMode mode, const VesselDetails& particulars) {
-  SqliteDatabase& db = database_.database();
   const TimePoint now = Clock::current()->now();
   const QString stamp = QString::fromStdString(isoUtc(now));
 
@@ -69,7 +63,7 @@ Job JobRepository::createJob(const JobFields& fields, JobMode mode, const Vessel
   job.createdAt = now;
   job.updatedAt = now;
 
-  job.id = db.transaction([&](SqliteDatabase& txn) {
+  job.id = db().transaction([&](SqliteDatabase& txn) {
     DbRow row = identity_.newJobColumns();
     row.append(QStringLiteral("name"), job.name);
     row.append(QStringLiteral("vessel"), textOrNull(job.vessel));
@@ -86,14 +80,13 @@ Job JobRepository::createJob(const JobFields& fields, JobMode mode, const Vessel
     row.append(QStringLiteral("created_at"), stamp);
     row.append(QStringLiteral("updated_at"), stamp);
     const long long id = txn.insert(QStringLiteral("jobs"), row);
-    particulars_.insertWithin(txn, id, particulars, stamp);
+    vesselDetails_.insertWithin(txn, id, particulars, stamp);
     return id;
   });
   return job;
 }
 
 void JobRepository::updateJob(long long id, const JobFields& fields) {
-  SqliteDatabase& db = database_.database();
   DbRow values;
   values.append(QStringLiteral("name"), fields.name.trimmed());
   values.append(QStringLiteral("vessel"), textOrNull(normalised(fields.vessel)));
@@ -105,80 +98,35 @@ void JobRepository::updateJob(long long id, const JobFields& fields) {
   values.append(QStringLiteral("default_product_type_other"),
                 textOrNull(otherTextFor(fields.defaultProductType, fields.defaultProductTypeOther)));
   values.append(QStringLiteral("updated_at"), QString::fromStdString(isoUtcNow()));
-  db.update(QStringLiteral("jobs"), values, QStringLiteral("id = ?"), {id});
+  db().update(QStringLiteral("jobs"), values, QStringLiteral("id = ?"), {id});
 }
 
 void JobRepository::setStatus(long long id, JobStatus status) {
-  SqliteDatabase& db = database_.database();
-  const QString now = QString::fromStdString(isoUtcNow());
-  db.execute(QStringLiteral("UPDATE jobs SET status = ?, completed_at = ?, updated_at = ? WHERE id = ?"),
-             {status.codeText(), status == JobStatus::completed ? DbValue(now) : DbValue(DbNull{}), now, id});
+  writeStatus(id, status.codeText(), status == JobStatus::completed);
 }
 
 void JobRepository::setOfflineMode(long long id, bool on) {
-  SqliteDatabase& db = database_.database();
-  db.execute(QStringLiteral("UPDATE jobs SET offline_mode = ?, updated_at = ? WHERE id = ?"),
-             {on ? 1LL : 0LL, QString::fromStdString(isoUtcNow()), id});
+  db().execute(QStringLiteral("UPDATE jobs SET offline_mode = ?, updated_at = ? WHERE id = ?"),
+               {on ? 1LL : 0LL, QString::fromStdString(isoUtcNow()), id});
 }
 
-// Stamps carry microseconds only when they are not zero, so they do not sort
-// as text: julianday compares the instants, and the id orders equal ones.
-QList<Job> JobRepository::listActiveCoilJobs() {
-  return toList(queryAll<Job>(database_.database(),
-                              QStringLiteral("SELECT * FROM jobs WHERE status = ? AND cargo_type = ? "
-                                             "ORDER BY julianday(created_at) DESC, id DESC"),
-                              {JobStatus(JobStatus::active).codeText(), kCargoType}));
-}
+QList<Job> JobRepository::listActiveCoilJobs() { return records<Job, QList>(activeJobRows()); }
 
-QList<Job> JobRepository::listCompletedCoilJobs() {
-  return toList(queryAll<Job>(database_.database(),
-                              QStringLiteral("SELECT * FROM jobs WHERE status = ? AND cargo_type = ? "
-                                             "ORDER BY julianday(COALESCE(completed_at, updated_at)) DESC, id DESC"),
-                              {JobStatus(JobStatus::completed).codeText(), kCargoType}));
-}
+QList<Job> JobRepository::listCompletedCoilJobs() { return records<Job, QList>(completedJobRows()); }
 
-int JobRepository::countCoilJobsByStatus() {
-  const auto row = database_.database().queryFirst(
-      QStringLiteral("SELECT COUNT(*) AS c FROM jobs WHERE status = ? AND cargo_type = ?"),
-      {JobStatus(JobStatus::completed).codeText(), kCargoType});
-  return row ? static_cast<int>(row->asInt(QStringLiteral("c")).value_or(0)) : 0;
-}
+int JobRepository::countCoilJobsByStatus() { return countWithStatus(JobStatus(JobStatus::completed).codeText()); }
 
 QMap<long long, int> JobRepository::coilCountsForJobs(const QList<long long>& jobIds) {
-  SqliteDatabase& db = database_.database();
-  QMap<long long, int> counts;
-  if (jobIds.isEmpty()) return counts;
-  // One bound placeholder per id.
-  QStringList placeholders;
-  DbParams params;
-  params.reserve(static_cast<std::size_t>(jobIds.size()));
-  for (long long id : jobIds) {
-    placeholders << QStringLiteral("?");
-    params.emplace_back(id);
-  }
-  const std::vector<DbRow> rows =
-      db.query(QStringLiteral("SELECT job_id, COUNT(*) AS c FROM coils WHERE job_id IN (%1) GROUP BY job_id")
-                   .arg(placeholders.join(QStringLiteral(", "))),
-               params);
-  for (const DbRow& row : rows) {
-    const std::optional<long long> jobId = row.asInt(QStringLiteral("job_id"));
-    if (jobId) counts.insert(*jobId, static_cast<int>(row.asInt(QStringLiteral("c")).value_or(0)));
-  }
-  return counts;
+  // Like every operation here it needs the open database, even for no ids.
+  db();
+  return countsByJob(QStringLiteral("coils"), std::vector<long long>(jobIds.begin(), jobIds.end()));
 }
 
 int JobRepository::countCoilsForJob(long long jobId) {
-  const auto row =
-      database_.database().queryFirst(QStringLiteral("SELECT COUNT(*) AS c FROM coils WHERE job_id = ?"), {jobId});
+  const auto row = db().queryFirst(QStringLiteral("SELECT COUNT(*) AS c FROM coils WHERE job_id = ?"), {jobId});
   return row ? static_cast<int>(row->asInt(QStringLiteral("c")).value_or(0)) : 0;
 }
 
-QCoro::Task<> JobRepository::deleteJob(long long id) {
-  database_.database().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {id});
-  QCoro::Task<> removingPhotos = storage_.deleteDirectory(QStringLiteral("photos/") + QString::number(id));
-  co_await std::move(removingPhotos);
-  QCoro::Task<> removingReports = reports_.cleanupForJob(id);
-  co_await std::move(removingReports);
-}
+QCoro::Task<> JobRepository::deleteJob(long long id) { return deleteWithFolders(id); }
 
 }  // namespace tw::coil

@@ -9,20 +9,13 @@
 // an unknown id changes nothing. Coil jobs stay on this computer: nothing here
 // marks a job for cloud sync.
 
+#include "core/jobs/module_job_repository.h"
 #include "modules/steel_coil/v2/models/job.h"
 
-#include <qcoro/qcorotask.h>
 #include <QList>
-#include <QMap>
-#include <QString>
 
 namespace tw {
-class AppDatabase;
-class JobIdentity;
-class PhotoStorageService;
-class ReportGenerationsRepository;
 class VesselDetails;
-class VesselDetailsRepository;
 }  // namespace tw
 
 namespace tw::coil {
@@ -41,7 +34,7 @@ struct JobFields {
   QString defaultProductTypeOther;
 };
 
-class JobRepository {
+class JobRepository : private ModuleJobRepository {
  public:
   JobRepository(AppDatabase& database, JobIdentity& identity, VesselDetailsRepository& particulars,
                 PhotoStorageService& storage, ReportGenerationsRepository& reports);
@@ -83,13 +76,6 @@ class JobRepository {
   // job's reports folder. When the row delete fails nothing else happens; a
   // folder failure reaches the caller after the row is gone.
   QCoro::Task<> deleteJob(long long id);
-
- private:
-  AppDatabase& database_;
-  JobIdentity& identity_;
-  VesselDetailsRepository& particulars_;
-  PhotoStorageService& storage_;
-  ReportGenerationsRepository& reports_;
 };
 
 }  // namespace tw::coil

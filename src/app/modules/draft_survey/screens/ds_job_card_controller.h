@@ -12,6 +12,7 @@
 #include "modules/draft_survey/presentation/ds_result_texts.h"
 #include "modules/draft_survey/report/ds_report_assembler.h"
 #include "modules/draft_survey/report/ds_report_scope.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMap>
@@ -85,7 +86,7 @@ class DsJobCardController : public QObject {
   Q_OBJECT
  public:
   // Saved certificates a job may keep.
-  static constexpr int kReportCap = 50;
+  static constexpr int kReportCap = kJobReportCap;
   static constexpr double kWideFrom = 700;
 
   explicit DsJobCardController(DsJobCardServices services = {}, QObject* parent = nullptr);

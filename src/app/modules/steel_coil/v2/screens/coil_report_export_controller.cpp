@@ -40,7 +40,7 @@ std::optional<QString> CoilReportExportController::vesselRefusal(const Job& job)
 }
 
 bool CoilReportExportController::capReached(long long jobId) const {
-  return reports().countForJob(jobId, QString::fromLatin1(kModuleType)) >= kReportCap;
+  return jobReportCapReached(reports(), jobId, QString::fromLatin1(kModuleType));
 }
 
 CoilReportExportController::JobFigures CoilReportExportController::figures(long long jobId) const {

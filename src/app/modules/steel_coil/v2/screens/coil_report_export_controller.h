@@ -7,6 +7,7 @@
 #include "core/export/engine/report_engine.h"
 #include "modules/steel_coil/v2/models/job.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_types.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -27,7 +28,7 @@ namespace tw::coil {
 class CoilReportExportController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kReportCap = 50;
+  static constexpr int kReportCap = kJobReportCap;
   static constexpr const char* kModuleType = "steel_coil";
 
   // Builds the report request of a job (by default the program's assembler).

@@ -126,18 +126,6 @@ QFrame* tileCard(PressableRow* tile, const QString& name, QWidget* parent) {
   return card;
 }
 
-// Any widget acting as one button (the particulars card).
-class PressableHost : public PressableRow {
- public:
-  explicit PressableHost(QWidget* child, QWidget* parent = nullptr) : PressableRow(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-  }
-};
-
 QWidget* valueLine(const QString& label, const QString& value, bool bold, const QString& name, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);

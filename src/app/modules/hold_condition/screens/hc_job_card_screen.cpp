@@ -54,18 +54,6 @@ QWidget* iconRow(const QString& iconName, QLabel* text, QWidget* parent) {
   return row;
 }
 
-// The particulars card as one button.
-class PressableHost : public PressableRow {
- public:
-  explicit PressableHost(QWidget* child, QWidget* parent = nullptr) : PressableRow(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-  }
-};
-
 // The hold number dialog: minus, the value, plus; "Add" gives the value.
 KitDialog* buildHoldNumberDialog(int start, int ceiling) {
   auto* dialog = new KitDialog;

@@ -5,9 +5,18 @@
 #include "shell/route.h"
 
 #include <QPointer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace tw {
+
+PressableHost::PressableHost(QWidget* child, QWidget* parent) : PressableRow(parent) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(child);
+}
 
 QCoro::Task<> confirmCompleteJob(QWidget* card, QString title, QString text,
                                  std::function<std::optional<QString>()> complete) {

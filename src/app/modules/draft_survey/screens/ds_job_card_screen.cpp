@@ -21,7 +21,7 @@
 #include "modules/draft_survey/widgets/ds_sync_banners.h"
 #include "shared/jobs/widgets/job_card.h"
 #include "shared/jobs/widgets/report_export.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -44,7 +44,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,8 +65,6 @@ QString certificateFailure(std::exception_ptr error) {
     return QStringLiteral("Certificate generation failed: ") + describeException(std::current_exception());
   }
 }
-
-enum Page { kLoadingPage, kContentPage };
 
 const QString kSurveyRoute = QStringLiteral("/draft-survey/survey");
 const QString kDeductionsRoute = QStringLiteral("/draft-survey/deductions");
@@ -181,14 +178,7 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   });
   connect(remove, &QAction::triggered, this, [this]() { runAndForget(deleteJob()); });
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("jobCardPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_ = new LoadStatePages(QStringLiteral("jobCardPagesStackedWidget"));
 
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("dsJobCardScrollArea"));
@@ -290,7 +280,7 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   reportTiles_->setSpacing(8);
   column->addWidget(reportHost);
   column->addStretch(1);
-  pages_->addWidget(scroll_);
+  pages_->setContent(scroll_);
 
   banners_ = new DsSyncBanners(
       pages_, [this]() { reloadFromCloud(); }, controller_->syncState());
@@ -339,7 +329,7 @@ void DsJobCardScreen::render() {
   frame_->setTitle(c.title());
   syncAction_->setVisible(c.canSyncNow());
   if (!c.job() || c.isLoading()) {
-    pages_->setCurrentIndex(kLoadingPage);
+    pages_->showLoading();
     return;
   }
   while (QLayoutItem* item = headerLayout_->takeAt(0)) {
@@ -367,7 +357,7 @@ void DsJobCardScreen::render() {
   renderCargo();
   renderParticulars();
   pictureCount_->setText(QString::number(c.vesselPictureCount()));
-  pages_->setCurrentIndex(kContentPage);
+  pages_->showContent();
 }
 
 void DsJobCardScreen::renderSurveys() {

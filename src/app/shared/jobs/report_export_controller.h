@@ -1,7 +1,8 @@
 #pragma once
-// What the job modules' report exports share without their widgets: the
-// number of saved reports a job may keep per module, the count against it,
-// and what one build came to.
+// What the job modules' report exports share without their widgets: where
+// they build, record and find the company profile, the number of saved
+// reports a job may keep per module, the count against it, and what one
+// build came to.
 
 #include <QString>
 
@@ -9,7 +10,23 @@
 
 namespace tw {
 
+class CompanyConfigService;
+class ReportEngine;
 class ReportGenerationsRepository;
+
+// Where a module's report export builds, records and finds the company
+// profile; null members mean the program's own.
+struct ReportExportTools {
+  ReportEngine* engine = nullptr;
+  ReportGenerationsRepository* reports = nullptr;
+  CompanyConfigService* company = nullptr;
+
+  // The engine and the records, the program's own where none is given.
+  ReportEngine& engineInUse() const;
+  ReportGenerationsRepository& reportsInUse() const;
+  // The saved reports of the module for the job.
+  int savedReportCount(long long jobId, const QString& moduleType) const;
+};
 
 // Saved reports of one module a job may keep; an export at the cap is refused.
 inline constexpr int kJobReportCap = 50;

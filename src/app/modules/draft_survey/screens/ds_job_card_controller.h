@@ -32,16 +32,13 @@ class QWidget;
 namespace tw {
 
 class AppDatabase;
-class CompanyConfigService;
 class JobIdentity;
 class OpenJobs;
-class ReportEngine;
-class ReportGenerationsRepository;
 class SyncState;
 
 // What the card reaches beyond its database; null or empty members mean the
 // program's own.
-struct DsJobCardServices {
+struct DsJobCardServices : ReportExportTools {
   AppDatabase* database = nullptr;
   JobIdentity* identity = nullptr;
   SyncState* syncState = nullptr;
@@ -50,9 +47,6 @@ struct DsJobCardServices {
   std::function<std::optional<long long>()> signedInUserId;
   std::function<QCoro::Task<>()> syncNow;
   std::function<QCoro::Task<>(long long jobId)> syncJob;
-  ReportEngine* engine = nullptr;
-  ReportGenerationsRepository* reports = nullptr;
-  CompanyConfigService* company = nullptr;
   // The survey entry and deductions pages the card pushes; when empty, the
   // program's own (on the program's database).
   std::function<QWidget*(long long surveyId, long long jobId, const QString& title)> surveyPage;

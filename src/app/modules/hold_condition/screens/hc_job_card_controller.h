@@ -27,18 +27,12 @@
 namespace tw {
 
 class AppDatabase;
-class CompanyConfigService;
 class CrashLogger;
-class ReportEngine;
-class ReportGenerationsRepository;
 class JobIdentity;
 class PhotoStorageService;
 
 // What the report export goes through; null members mean the program's own.
-struct HcReportTools {
-  ReportEngine* engine = nullptr;
-  ReportGenerationsRepository* reports = nullptr;
-  CompanyConfigService* company = nullptr;
+struct HcReportTools : ReportExportTools {
   HcReportServices assembly;
 };
 

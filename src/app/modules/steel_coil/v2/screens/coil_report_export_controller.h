@@ -18,8 +18,6 @@
 
 namespace tw {
 class AppDatabase;
-class CompanyConfigService;
-class ReportGenerationsRepository;
 struct ReportRequest;
 }  // namespace tw
 
@@ -35,12 +33,11 @@ class CoilReportExportController : public QObject {
   using Assemble = std::function<QCoro::Task<ReportRequest>(Job job, int pieces, std::function<void(QString)> progress,
                                                             CoilReportScope scope, std::optional<double> weightKg)>;
 
-  struct Services {
-    AppDatabase* database = nullptr;                 // default: the program's
-    ReportGenerationsRepository* reports = nullptr;  // default: the program's
-    ReportEngine* engine = nullptr;                  // default: the program's
-    CompanyConfigService* company = nullptr;         // default: the program's
-    Assemble assemble;                               // default: buildSteelCoilReportRequest
+  // The engine, records and company profile, then these; null or empty
+  // members mean the program's own.
+  struct Services : ReportExportTools {
+    AppDatabase* database = nullptr;
+    Assemble assemble;  // default: buildSteelCoilReportRequest
   };
 
   CoilReportExportController(Services services, QObject* parent = nullptr);

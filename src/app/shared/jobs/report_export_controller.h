@@ -14,6 +14,19 @@ class CompanyConfigService;
 class ReportEngine;
 class ReportGenerationsRepository;
 
+// Saved reports of one module a job may keep; an export at the cap is refused.
+inline constexpr int kJobReportCap = 50;
+
+// True when the job already holds kJobReportCap or more saved reports of the
+// module.
+bool jobReportCapReached(ReportGenerationsRepository& reports, long long jobId, const QString& moduleType);
+
+// What one report build came to: the saved file's path, or the notice to show.
+struct BuiltReport {
+  std::optional<QString> savedPath;
+  QString failure;
+};
+
 // Where a module's report export builds, records and finds the company
 // profile; null members mean the program's own.
 struct ReportExportTools {
@@ -26,19 +39,6 @@ struct ReportExportTools {
   ReportGenerationsRepository& reportsInUse() const;
   // The saved reports of the module for the job.
   int savedReportCount(long long jobId, const QString& moduleType) const;
-};
-
-// Saved reports of one module a job may keep; an export at the cap is refused.
-inline constexpr int kJobReportCap = 50;
-
-// True when the job already holds kJobReportCap or more saved reports of the
-// module.
-bool jobReportCapReached(ReportGenerationsRepository& reports, long long jobId, const QString& moduleType);
-
-// What one report build came to: the saved file's path, or the notice to show.
-struct BuiltReport {
-  std::optional<QString> savedPath;
-  QString failure;
 };
 
 }  // namespace tw

@@ -9,9 +9,13 @@
 //     if (co_await askToManageReports(this)) co_await showJobPastReports(this, job.id, &reports, look);
 //     co_return;
 //   }
-//   const auto built = co_await buildReportWithProgress(this, company, [=](ReportStatus status) {
-//     return reportOrFailure(controller->build(std::move(status)), describeReportFailure);
-//   });
+//   // The build captures plain copies: an init-capture moving a coroutine's
+//   // parameter corrupted the heap with GCC 12.
+//   auto build = [c, job](ReportStatus status) {
+//     return reportOrFailure(c->build(job, std::move(status)), &describeReportFailure);
+//   };
+//   QCoro::Task<std::optional<BuiltReport>> building = buildReportWithProgress(this, company, std::move(build));
+//   const std::optional<BuiltReport> built = co_await std::move(building);
 //   if (!built) co_return;  // the screen has gone
 
 #include "shared/jobs/report_export_controller.h"

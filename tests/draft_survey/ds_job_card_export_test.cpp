@@ -22,6 +22,7 @@
 #include "modules/draft_survey/screens/ds_job_card_controller.h"
 #include "modules/draft_survey/screens/ds_job_card_screen.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/pressable_row.h"
 #include "status_progress_recorder.h"
@@ -320,6 +321,28 @@ TEST_F(DsJobCardExportTest, Screenshots) {
   if (auto* dialog = test::topDialog<StatusProgressDialog>(nav()))
     dialog->grab().save(dir + QStringLiteral("/ds_progress.png"));
   progress->close();
+  test::processEvents();
+}
+
+// Pictures of the card with its saved reports, the past reports sheet and the
+// limit dialog at both window sizes; only when TW_SCREENSHOT_DIR names a folder.
+TEST_F(DsJobCardExportTest, CardPastReportsAndLimitShots) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR not set";
+  const DsJob job = seedJob();
+  seedSurveys(job);
+  addSavedReports(job.id, 50);
+  openCard(job, {1280, 820});
+  test::processEvents();
+  test::saveScreenShots(shell.get(), QStringLiteral("card_ds_job_card"));
+  runAndForget(card->showPastReportsSheet());
+  test::processEvents();
+  test::saveScreenShots(shell.get(), QStringLiteral("card_ds_past_reports"));
+  nav().pop();
+  test::processEvents();
+  runAndForget(card->exportCertificate(job, option(QStringLiteral("Full Survey Certificate")).scope));
+  test::processEvents();
+  test::saveScreenShots(shell.get(), QStringLiteral("card_ds_limit"));
+  nav().pop();
   test::processEvents();
 }
 

@@ -288,5 +288,20 @@ TEST_F(HcScreenshots, HomePastJobsAndDetail) {
   shoot(QStringLiteral("past_job_detail"));
 }
 
+TEST_F(HcScreenshots, JobCardCompletedAndTheReportLimitDialog) {
+  const HcJob job = createJob(2, QStringLiteral("Limit"), HcSurveyPurpose::onHire, QStringLiteral("MV Lark"));
+  useRoutes(table());
+  auto* card = ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job));
+  ASSERT_TRUE(card);
+  runAndForget(card->showCapReached());
+  processEvents();
+  shoot(QStringLiteral("card_limit_dialog"));
+  topDialog(nav())->reject();
+  processEvents();
+  runAndForget(card->toggleComplete());
+  processEvents();
+  shoot(QStringLiteral("card_complete_question"));
+}
+
 }  // namespace
 }  // namespace tw::test

@@ -21,6 +21,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "report_docx_reader.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "shell/kit_dialog.h"
 
@@ -319,6 +320,32 @@ TEST_F(CoilReportExportTest, ThePastReportsSheetShowsItsEmptyText) {
   EXPECT_EQ(sheet->findChild<PastExportsList*>()->config().emptyText,
             QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one."));
   EXPECT_LE(sheet->height(), shell->height() * 85 / 100 + 1);
+}
+
+// Pictures of the card, the limit dialog and the past reports sheet at both
+// window sizes; only when TW_SCREENSHOT_DIR names a folder.
+TEST_F(CoilReportExportTest, CardLimitAndPastReportsShots) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR not set";
+  const coil::Job job = makeJob();
+  savedReports(job.id, QStringLiteral("steel_coil"), 50);
+  auto* card = openCard(job);
+  ASSERT_TRUE(card);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("card_coil_job_card"));
+  clickExport();
+  saveScreenShots(shell.get(), QStringLiteral("card_coil_limit"));
+  ASSERT_TRUE(expectConfirm({QStringLiteral("Export limit reached"),
+                             QStringLiteral("You have 50 saved reports for this job. Delete one or more to make room "
+                                            "for a new export."),
+                             QStringLiteral("Manage Reports"), QStringLiteral("Cancel"), QStringLiteral("filled")},
+                            ConfirmAnswer::Confirm));
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("card_coil_past_reports"));
+  topDialog<KitDialog>(nav())->dismiss();
+  processEvents();
+  runAndForget(card->toggleComplete());
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("card_coil_complete_question"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "modules/stowage/screens/stow_export_screen.h"
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
+#include "screen_shots.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/status_progress_dialog.h"
 #include "stow_screen_support.h"
@@ -262,6 +263,22 @@ TEST_F(StowExportTest, GapsAfterLoadingAFailingBuildAndADoubleTap) {
   waitUntil([&] { return noticeText() == QStringLiteral("Loading Plan exported"); });
   processEvents();
   EXPECT_EQ(stowReports(job.id), 1);
+}
+
+// Pictures of the page with three saved reports, then at the limit with its
+// notice, at both window sizes; only when TW_SCREENSHOT_DIR names a folder.
+TEST_F(StowExportTest, PageWithReportsAndTheLimitShots) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR not set";
+  const StowJob job = readyJob(true);
+  addReports(job.id, QStringLiteral("stowage"), 3);
+  ASSERT_TRUE(openExport(QVariant::fromValue<qlonglong>(job.id)));
+  waitUntil(
+      [&] { return !find<PastExportsList>("pastExportsList") || find<PastExportsList>("pastExportsList")->rows(); });
+  saveScreenShots(shell.get(), QStringLiteral("card_stow_export"));
+  addReports(job.id, QStringLiteral("stowage"), 47);
+  QTest::mouseClick(find<StowListTile>("loadingPlanTile"), Qt::LeftButton);
+  waitUntil([&] { return noticeText().has_value(); });
+  saveScreenShots(shell.get(), QStringLiteral("card_stow_export_limit"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "modules/stowage/screens/stow_job_card_controller.h"
 #include "modules/stowage/screens/stow_job_card_screen.h"
 #include "modules/stowage/screens/stowage_routes.h"
+#include "screen_shots.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/screen_frame.h"
@@ -372,6 +373,19 @@ TEST_F(StowJobCardScreenTest, AFailingFirstLoadOffersRetryAndALaterFailureANotic
   EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Could not load the job: ")));
   EXPECT_EQ(text("holdsChipLabel"), QStringLiteral("2 holds"));
   EXPECT_TRUE(toggleButton()->isVisible()) << "the figures stay on screen";
+}
+
+// Pictures of an active and a completed card at both window sizes; only when
+// TW_SCREENSHOT_DIR names a folder.
+TEST_F(StowJobCardScreenTest, ActiveAndCompletedCardShots) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR not set";
+  const StowJob job =
+      createJob(QStringLiteral("Scrap to Izmir"), QStringLiteral("MV Ocean"), {}, QDate(2026, 3, 15), 3);
+  ASSERT_TRUE(openCard(QVariant::fromValue(job)));
+  saveScreenShots(shell.get(), QStringLiteral("card_stow_job_card"));
+  QTest::mouseClick(toggleButton(), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("card_stow_job_card_completed"));
 }
 
 }  // namespace

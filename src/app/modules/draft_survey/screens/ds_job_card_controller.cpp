@@ -442,14 +442,12 @@ std::optional<QString> DsJobCardController::exportRefusal() const {
 
 int DsJobCardController::savedReportCount() {
   if (!job_) return 0;
-  ReportGenerationsRepository& reports =
-      services_.reports ? *services_.reports : ReportGenerationsRepository::instance();
-  return reports.countForJob(job_->id, kModuleType);
+  return services_.savedReportCount(job_->id, kModuleType);
 }
 
 QCoro::Task<QString> DsJobCardController::buildCertificate(DsJob job, DsReportScope scope,
                                                            std::function<void(const QString&)> onStatus) {
-  ReportEngine& engine = services_.engine ? *services_.engine : ReportEngine::instance();
+  ReportEngine& engine = services_.engineInUse();
   DsCertificateSources sources = sources_ ? *sources_ : DsCertificateSources::shared();
   ReportRequest request = co_await buildDraftSurveyReportRequest(std::move(job), std::move(scope), onStatus, sources);
   const ReportResult result = co_await engine.generate(std::move(request), onStatus);

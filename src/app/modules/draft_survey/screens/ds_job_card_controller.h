@@ -12,6 +12,7 @@
 #include "modules/draft_survey/presentation/ds_result_texts.h"
 #include "modules/draft_survey/report/ds_report_assembler.h"
 #include "modules/draft_survey/report/ds_report_scope.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMap>
@@ -31,16 +32,13 @@ class QWidget;
 namespace tw {
 
 class AppDatabase;
-class CompanyConfigService;
 class JobIdentity;
 class OpenJobs;
-class ReportEngine;
-class ReportGenerationsRepository;
 class SyncState;
 
 // What the card reaches beyond its database; null or empty members mean the
 // program's own.
-struct DsJobCardServices {
+struct DsJobCardServices : ReportExportTools {
   AppDatabase* database = nullptr;
   JobIdentity* identity = nullptr;
   SyncState* syncState = nullptr;
@@ -49,9 +47,6 @@ struct DsJobCardServices {
   std::function<std::optional<long long>()> signedInUserId;
   std::function<QCoro::Task<>()> syncNow;
   std::function<QCoro::Task<>(long long jobId)> syncJob;
-  ReportEngine* engine = nullptr;
-  ReportGenerationsRepository* reports = nullptr;
-  CompanyConfigService* company = nullptr;
   // The survey entry and deductions pages the card pushes; when empty, the
   // program's own (on the program's database).
   std::function<QWidget*(long long surveyId, long long jobId, const QString& title)> surveyPage;
@@ -85,7 +80,7 @@ class DsJobCardController : public QObject {
   Q_OBJECT
  public:
   // Saved certificates a job may keep.
-  static constexpr int kReportCap = 50;
+  static constexpr int kReportCap = kJobReportCap;
   static constexpr double kWideFrom = 700;
 
   explicit DsJobCardController(DsJobCardServices services = {}, QObject* parent = nullptr);

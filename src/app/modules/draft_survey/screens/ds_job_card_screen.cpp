@@ -2,10 +2,8 @@
 
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
-#include "core/company/widgets/company_profile_prompt.h"
 #include "core/database/write_failure.h"
 #include "core/export/widgets/bundle_export_flow.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/layout/content_width.h"
 #include "core/utils/number_text.h"
@@ -21,8 +19,9 @@
 #include "modules/draft_survey/screens/ds_job_reopen.h"
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 #include "modules/draft_survey/widgets/ds_sync_banners.h"
-#include "shared/widgets/progress_circle.h"
-#include "shared/widgets/status_progress_dialog.h"
+#include "shared/jobs/widgets/job_card.h"
+#include "shared/jobs/widgets/report_export.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -45,7 +44,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,7 +54,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum Page { kLoadingPage, kContentPage };
+// The gaps the certificate assembly refused, else "Certificate generation
+// failed: " and what went wrong.
+QString certificateFailure(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DsCertificateIncompleteException& incomplete) {
+    return DsJobCardController::reasonFrom(incomplete.gaps);
+  } catch (...) {
+    return QStringLiteral("Certificate generation failed: ") + describeException(std::current_exception());
+  }
+}
 
 const QString kSurveyRoute = QStringLiteral("/draft-survey/survey");
 const QString kDeductionsRoute = QStringLiteral("/draft-survey/deductions");
@@ -115,18 +123,6 @@ QFrame* tileCard(PressableRow* tile, const QString& name, QWidget* parent) {
   return card;
 }
 
-// Any widget acting as one button (the particulars card).
-class PressableHost : public PressableRow {
- public:
-  explicit PressableHost(QWidget* child, QWidget* parent = nullptr) : PressableRow(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-  }
-};
-
 QWidget* valueLine(const QString& label, const QString& value, bool bold, const QString& name, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(name);
@@ -182,14 +178,7 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   });
   connect(remove, &QAction::triggered, this, [this]() { runAndForget(deleteJob()); });
 
-  pages_ = new QStackedWidget;
-  pages_->setObjectName(QStringLiteral("jobCardPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_ = new LoadStatePages(QStringLiteral("jobCardPagesStackedWidget"));
 
   scroll_ = new QScrollArea;
   scroll_->setObjectName(QStringLiteral("dsJobCardScrollArea"));
@@ -291,7 +280,7 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   reportTiles_->setSpacing(8);
   column->addWidget(reportHost);
   column->addStretch(1);
-  pages_->addWidget(scroll_);
+  pages_->setContent(scroll_);
 
   banners_ = new DsSyncBanners(
       pages_, [this]() { reloadFromCloud(); }, controller_->syncState());
@@ -340,7 +329,7 @@ void DsJobCardScreen::render() {
   frame_->setTitle(c.title());
   syncAction_->setVisible(c.canSyncNow());
   if (!c.job() || c.isLoading()) {
-    pages_->setCurrentIndex(kLoadingPage);
+    pages_->showLoading();
     return;
   }
   while (QLayoutItem* item = headerLayout_->takeAt(0)) {
@@ -368,7 +357,7 @@ void DsJobCardScreen::render() {
   renderCargo();
   renderParticulars();
   pictureCount_->setText(QString::number(c.vesselPictureCount()));
-  pages_->setCurrentIndex(kContentPage);
+  pages_->showContent();
 }
 
 void DsJobCardScreen::renderSurveys() {
@@ -539,19 +528,10 @@ QCoro::Task<> DsJobCardScreen::editJob() {
 
 QCoro::Task<> DsJobCardScreen::markComplete() {
   if (!controller_->job()) co_return;
-  QPointer<DsJobCardScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Complete job ") + controller_->job()->name + QStringLiteral("?"),
-                         QStringLiteral("The job moves to Past Jobs & Reports. You can still view it there."),
-                         QStringLiteral("Complete")};
-  request.style = ConfirmStyle::Filled;
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
-  const bool yes = co_await std::move(asked);
-  if (!yes || !self) co_return;
-  if (const std::optional<QString> failure = controller_->completeJob()) {
-    notify(*failure);
-    co_return;
-  }
-  if (Route* route = Route::of(this); route && route->isActive()) route->close();
+  DsJobCardController* c = controller_;
+  co_await confirmCompleteJob(this, QStringLiteral("Complete job ") + c->job()->name + QStringLiteral("?"),
+                              QStringLiteral("The job moves to Past Jobs & Reports. You can still view it there."),
+                              [c]() { return c->completeJob(); });
 }
 
 QCoro::Task<> DsJobCardScreen::deleteJob() {
@@ -842,29 +822,19 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
     co_await showCapReached();
     co_return;
   }
-  co_await offerCompanyProfileSetup(this, c->company());
-  if (!self) co_return;
-  std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing…"));
-  std::optional<QString> path;
-  std::optional<QString> failure;
-  try {
-    QCoro::Task<QString> building = c->buildCertificate(job, scope, progress->statusCallback());
-    path = co_await std::move(building);
-  } catch (const DsCertificateIncompleteException& incomplete) {
-    failure = DsJobCardController::reasonFrom(incomplete.gaps);
-  } catch (...) {
-    failure = QStringLiteral("Certificate generation failed: ") + describeException(std::current_exception());
-  }
-  // Closed through its own handle in every outcome, also when the card has gone.
-  progress->close();
-  if (!self) co_return;
+  auto build = [c, job, scope](ReportStatus status) {
+    return reportOrFailure(c->buildCertificate(job, scope, std::move(status)), &certificateFailure);
+  };
+  QCoro::Task<std::optional<BuiltReport>> building = buildReportWithProgress(this, c->company(), std::move(build));
+  const std::optional<BuiltReport> built = co_await std::move(building);
+  if (!self || !built) co_return;
   exporting_ = false;
-  if (!path) {
-    showNotice(this, *failure);
+  if (!built->savedPath) {
+    showNotice(this, built->failure);
     co_return;
   }
   QCoro::Task<ShareOrSaveOutcome> sharing =
-      shareOrSaveReport(QPointer<QWidget>(this), *path, QStringLiteral("Certificate of Draft Survey"));
+      shareOrSaveReport(QPointer<QWidget>(this), *built->savedPath, QStringLiteral("Certificate of Draft Survey"));
   co_await std::move(sharing);
   if (!self) co_return;
   notify(QStringLiteral("Certificate exported"));
@@ -873,48 +843,17 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
 
 QCoro::Task<> DsJobCardScreen::showCapReached() {
   QPointer<DsJobCardScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Report limit reached"),
-                         QStringLiteral("You have 50 saved reports for this job. Delete one or more before exporting "
-                                        "again."),
-                         QStringLiteral("Manage Reports")};
-  request.style = ConfirmStyle::Filled;
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
-  const bool manage = co_await std::move(asked);
+  const bool manage = co_await askToManageReports(this);
   if (manage && self) co_await showPastReportsSheet();
 }
 
 QCoro::Task<> DsJobCardScreen::showPastReportsSheet() {
   if (!controller_->job()) co_return;
-  const long long jobId = controller_->job()->id;
-  ReportGenerationsRepository* reports = controller_->reports();
-  const int height = window() ? window()->height() * 85 / 100 : 600;
-  auto* sheet = new BottomSheet;
-  sheet->setObjectName(QStringLiteral("pastReportsSheet"));
-  sheet->setMaximumHeight(height);
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(8, 0, 16, 4);
-  bar->setSpacing(8);
-  QToolButton* close =
-      makeIconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("closeSheetButton"), sheet);
-  auto* title = new QLabel(QStringLiteral("Past Reports"), sheet);
-  title->setObjectName(QStringLiteral("titleLabel"));
-  setTextStyle(title, TextStyle::Title);
-  bar->addWidget(close);
-  bar->addWidget(title, 1);
-  sheet->body()->addLayout(bar);
-  PastExportsListConfig config;
-  config.jobId = jobId;
-  config.moduleType = QStringLiteral("draft_survey");
-  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
-  config.embedded = false;
-  auto* list = reports ? new PastExportsList(config, *reports, sheet) : new PastExportsList(config, sheet);
-  list->setObjectName(QStringLiteral("pastExportsList"));
-  sheet->body()->addWidget(list, 1);
-  connect(close, &QToolButton::clicked, sheet, [sheet]() { sheet->dismiss(); });
+  PastReportsSheetLook look;
+  look.moduleType = QStringLiteral("draft_survey");
+  look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
   QPointer<DsJobCardScreen> self(this);
-  DialogBuilder builder = [sheet](const RouteContext&) { return sheet; };
-  QCoro::Task<QVariant> shown = showSheet(this, std::move(builder));
-  co_await std::move(shown);
+  co_await showJobPastReports(this, controller_->job()->id, controller_->reports(), std::move(look));
   if (self) controller_->load();
 }
 

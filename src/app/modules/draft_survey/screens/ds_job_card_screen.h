@@ -15,7 +15,6 @@
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 class QMenu;
@@ -24,6 +23,7 @@ class QAction;
 namespace tw {
 
 class DsSyncBanners;
+class LoadStatePages;
 class PullToRefresh;
 class ScreenFrame;
 
@@ -79,7 +79,7 @@ class DsJobCardScreen : public QWidget {
   DsJobCardController* controller_;
   ScreenFrame* frame_ = nullptr;
   DsSyncBanners* banners_ = nullptr;
-  QStackedWidget* pages_ = nullptr;
+  LoadStatePages* pages_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QWidget* column_ = nullptr;
   QAction* syncAction_ = nullptr;

@@ -208,15 +208,13 @@ std::optional<QString> HcJobCardController::exportRefusal() const {
 
 int HcJobCardController::savedReportCount() {
   if (!job_) return 0;
-  ReportGenerationsRepository& reports =
-      reportTools_.reports ? *reportTools_.reports : ReportGenerationsRepository::instance();
-  return reports.countForJob(job_->id, QString::fromLatin1(hc::kReportModuleType));
+  return reportTools_.savedReportCount(job_->id, QString::fromLatin1(hc::kReportModuleType));
 }
 
 QCoro::Task<QString> HcJobCardController::buildReport(std::function<void(const QString&)> onStatus) {
   const HcJob job = *job_;
   const HcReportTools tools = reportTools_;
-  ReportEngine& engine = tools.engine ? *tools.engine : ReportEngine::instance();
+  ReportEngine& engine = tools.engineInUse();
   ReportRequest request = co_await buildHoldConditionReportRequest(job, onStatus, tools.assembly);
   const ReportResult result = co_await engine.generate(std::move(request), onStatus);
   co_return result.savedPath();

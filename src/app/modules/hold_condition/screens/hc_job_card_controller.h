@@ -11,6 +11,7 @@
 #include "modules/hold_condition/models/hc_job.h"
 #include "modules/hold_condition/report/hc_report_assembly.h"
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -26,18 +27,12 @@
 namespace tw {
 
 class AppDatabase;
-class CompanyConfigService;
 class CrashLogger;
-class ReportEngine;
-class ReportGenerationsRepository;
 class JobIdentity;
 class PhotoStorageService;
 
 // What the report export goes through; null members mean the program's own.
-struct HcReportTools {
-  ReportEngine* engine = nullptr;
-  ReportGenerationsRepository* reports = nullptr;
-  CompanyConfigService* company = nullptr;
+struct HcReportTools : ReportExportTools {
   HcReportServices assembly;
 };
 
@@ -46,7 +41,7 @@ class HcJobCardController : public QObject {
  public:
   static constexpr int kHoldNumberCeiling = 20;
   // Saved hold condition reports a job may keep.
-  static constexpr int kReportCap = 50;
+  static constexpr int kReportCap = kJobReportCap;
 
   HcJobCardController(AppDatabase& database, PhotoStorageService& storage, JobIdentity& identity,
                       CrashLogger& crashLogger, SignedInCheck signedIn, std::shared_ptr<Clock> clock = nullptr,

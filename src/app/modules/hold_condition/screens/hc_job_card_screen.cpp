@@ -1,10 +1,7 @@
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/company/widgets/company_profile_prompt.h"
 #include "core/database/write_failure.h"
-#include "core/export/repository/report_generations_repository.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/widgets/photo_routes.h"
 #include "core/widgets/vessel_particulars_card.h"
@@ -14,8 +11,9 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/widgets/job_card.h"
+#include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
-#include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -36,12 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw {
 namespace {
-
-using namespace std::chrono_literals;
 
 // A summary row: an icon and a text.
 QWidget* iconRow(const QString& iconName, QLabel* text, QWidget* parent) {
@@ -59,18 +53,6 @@ QWidget* iconRow(const QString& iconName, QLabel* text, QWidget* parent) {
   layout->addWidget(text, 1);
   return row;
 }
-
-// The particulars card as one button.
-class PressableHost : public PressableRow {
- public:
-  explicit PressableHost(QWidget* child, QWidget* parent = nullptr) : PressableRow(parent) {
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-  }
-};
 
 // The hold number dialog: minus, the value, plus; "Add" gives the value.
 KitDialog* buildHoldNumberDialog(int start, int ceiling) {
@@ -427,21 +409,12 @@ QCoro::Task<> HcJobCardScreen::editJob() {
 QCoro::Task<> HcJobCardScreen::toggleComplete() {
   const auto& job = controller_->job();
   if (!job) co_return;
-  QPointer<HcJobCardScreen> self(this);
   if (job->status == HcJobStatus::active) {
-    ConfirmRequest request{QStringLiteral("Complete job %1?").arg(job->name),
-                           QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work is "
-                                          "needed."),
-                           QStringLiteral("Complete")};
-    request.style = ConfirmStyle::Filled;
-    QCoro::Task<bool> asked = confirm(this, std::move(request));
-    const bool yes = co_await std::move(asked);
-    if (!yes || !self) co_return;
-    if (const auto failure = controller_->complete()) {
-      notify(*failure);
-      co_return;
-    }
-    if (Route* route = Route::of(this); route && route->isActive()) route->close();
+    HcJobCardController* c = controller_;
+    co_await confirmCompleteJob(this, QStringLiteral("Complete job %1?").arg(job->name),
+                                QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work "
+                                               "is needed."),
+                                [c]() { return c->complete(); });
     co_return;
   }
   if (const auto failure = controller_->reactivate()) {
@@ -476,78 +449,40 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
     co_await showCapReached();
     co_return;
   }
-  co_await offerCompanyProfileSetup(this, c->reportTools().company);
-  if (!self) co_return;
-  std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing…"));
-  std::optional<QString> path;
-  QString failure;
-  try {
-    QCoro::Task<QString> building = c->buildReport(progress->statusCallback());
-    path = co_await std::move(building);
-  } catch (...) {
-    failure = failureNoticeText(std::current_exception());
-  }
-  progress->close();
-  if (!self) co_return;
-  if (!path) {
+  const std::optional<BuiltReport> built = co_await buildReportWithProgress(
+      this, c->reportTools().company,
+      [c](ReportStatus status) { return reportOrFailure(c->buildReport(std::move(status)), &describeReportFailure); });
+  if (!self || !built) co_return;
+  if (!built->savedPath) {
     c->setExporting(false);
-    notify(QStringLiteral("Report generation failed: ") + failure);
+    notify(built->failure);
     co_return;
   }
-  QCoro::Task<ShareOrSaveOutcome> sharing =
-      shareOrSaveReport(QPointer<QWidget>(this), *path, QStringLiteral("Hold Condition Report"));
-  const ShareOrSaveOutcome outcome = co_await std::move(sharing);
-  if (!self) co_return;
+  const std::optional<ShareOrSaveOutcome> outcome =
+      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Hold Condition Report"));
+  if (!self || !outcome) co_return;
   c->setExporting(false);
-  // A failed copy keeps its own notice; "Report exported" would hide it.
-  if (outcome != ShareOrSaveOutcome::Failed) {
-    hideNotice(this);
-    showNotice(this, QStringLiteral("Report exported"), std::nullopt, 4s);
-  }
   c->load();
 }
 
 QCoro::Task<> HcJobCardScreen::showCapReached() {
   QPointer<HcJobCardScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Report limit reached"),
-                         QStringLiteral("You have 50 saved reports for this job. Delete one or more before exporting "
-                                        "again."),
-                         QStringLiteral("Manage Reports")};
-  request.style = ConfirmStyle::Filled;
-  QCoro::Task<bool> asked = confirm(this, std::move(request));
-  const bool manage = co_await std::move(asked);
+  const bool manage = co_await askToManageReports(this);
   if (manage && self) co_await showPastReports();
 }
 
 QCoro::Task<> HcJobCardScreen::showPastReports() {
   const auto& job = controller_->job();
   if (!job) co_return;
-  auto* sheet = new ShareOfHeightSheet(85);
-  sheet->setObjectName(QStringLiteral("pastReportsSheet"));
-  auto* bar = new QHBoxLayout;
-  bar->setContentsMargins(12, 0, 24, 4);
-  QToolButton* close =
-      makeIconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("closeToolButton"), sheet);
-  auto* title = new QLabel(QStringLiteral("Past Reports"), sheet);
-  title->setObjectName(QStringLiteral("sheetTitleLabel"));
-  setTextStyle(title, TextStyle::Title);
-  bar->addWidget(close);
-  bar->addWidget(title, 1);
-  sheet->body()->addLayout(bar);
-  PastExportsListConfig config;
-  config.jobId = job->id;
-  config.moduleType = QString::fromLatin1(hc::kReportModuleType);
-  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  config.embedded = false;
-  ReportGenerationsRepository* reports = controller_->reportTools().reports;
-  auto* list = reports ? new PastExportsList(config, *reports, sheet) : new PastExportsList(config, sheet);
-  list->setObjectName(QStringLiteral("pastExportsList"));
-  sheet->body()->addWidget(list, 1);
-  connect(close, &QToolButton::clicked, sheet, &KitDialog::dismiss);
-  QPointer<HcJobCardScreen> self(this);
-  DialogBuilder builder = [sheet](const RouteContext&) { return sheet; };
-  QCoro::Task<QVariant> shown = showSheet(this, std::move(builder));
-  co_await std::move(shown);
+  PastReportsSheetLook look;
+  look.moduleType = QString::fromLatin1(hc::kReportModuleType);
+  look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+  look.makeSheet = []() -> BottomSheet* { return new ShareOfHeightSheet(85); };
+  look.barMargins = QMargins(12, 0, 24, 4);
+  look.barSpacing = -1;
+  look.closeName = QStringLiteral("closeToolButton");
+  look.titleName = QStringLiteral("sheetTitleLabel");
+  co_await showJobPastReports(this, job->id, controller_->reportTools().reports, std::move(look));
   // The card reloads as the sheet closes (the route above it closed).
 }
 

@@ -62,7 +62,7 @@ bool StowExportController::beginExport(bool loadingPlan) {
 }
 
 std::optional<QString> StowExportController::limitNotice() {
-  if (services_.reports->countForJob(job_->id, kModule) < kReportLimit) return std::nullopt;
+  if (!jobReportCapReached(*services_.reports, job_->id, kModule)) return std::nullopt;
   return QStringLiteral("Report limit reached for this job. Delete old reports below to export more.");
 }
 

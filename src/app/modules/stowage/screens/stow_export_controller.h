@@ -7,6 +7,7 @@
 #include "core/export/models/report_request.h"
 #include "modules/stowage/export/stow_plan_assembly.h"
 #include "modules/stowage/models/stow_job.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -38,15 +39,12 @@ struct StowExportServices {
 };
 
 // What one export came to: the saved file's path, or the notice to show.
-struct StowExportOutcome {
-  std::optional<QString> savedPath;
-  QString failure;
-};
+using StowExportOutcome = BuiltReport;
 
 class StowExportController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kReportLimit = 50;
+  static constexpr int kReportLimit = kJobReportCap;
 
   explicit StowExportController(StowExportServices services, QObject* parent = nullptr);
   explicit StowExportController(QObject* parent = nullptr);  // StowExportServices::shared()

@@ -2,14 +2,13 @@
 
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
-#include "core/company/widgets/company_profile_prompt.h"
 #include "core/database/write_failure.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "modules/stowage/screens/stow_export_controller.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
+#include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
-#include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/notice_area.h"
@@ -138,18 +137,16 @@ QCoro::Task<bool> StowExportScreen::runExport(bool loadingPlan) {
     showNotice(this, *limit, std::nullopt, std::chrono::seconds(4));
     co_return false;
   }
-  co_await offerCompanyProfileSetup(this, controller_->company());
-  if (!self) co_return false;
-  const std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing..."));
-  const StowExportOutcome outcome = co_await controller_->build(loadingPlan, progress->statusCallback());
-  // The export closes its own dialog, whatever else is on top by then.
-  progress->close();
-  if (!self) co_return false;
-  if (!outcome.savedPath) {
-    showNotice(this, outcome.failure);
+  StowExportController* c = controller_;
+  const std::optional<BuiltReport> outcome = co_await buildReportWithProgress(
+      this, c->company(), [c, loadingPlan](ReportStatus status) { return c->build(loadingPlan, std::move(status)); },
+      QStringLiteral("Preparing..."));
+  if (!self || !outcome) co_return false;
+  if (!outcome->savedPath) {
+    showNotice(this, outcome->failure);
     co_return false;
   }
-  co_await shareOrSaveReport(self.data(), *outcome.savedPath, StowExportController::title(loadingPlan));
+  co_await shareOrSaveReport(self.data(), *outcome->savedPath, StowExportController::title(loadingPlan));
   if (!self) co_return true;
   hideNotice(this);
   showNotice(this, StowExportController::title(loadingPlan) + QStringLiteral(" exported"));

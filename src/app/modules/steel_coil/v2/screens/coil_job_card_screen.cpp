@@ -2,8 +2,6 @@
 
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
-#include "core/company/widgets/company_profile_prompt.h"
-#include "core/database/write_failure.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/widgets/vessel_particulars_card.h"
@@ -16,10 +14,11 @@
 #include "modules/steel_coil/v2/screens/import_source_sheet.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
+#include "shared/jobs/widgets/job_card.h"
+#include "shared/jobs/widgets/report_export.h"
 #include "shared/models/batch_progress.h"
 #include "shared/widgets/batch_progress_dialog.h"
 #include "shared/widgets/progress_circle.h"
-#include "shared/widgets/status_progress_dialog.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -270,16 +269,8 @@ QCoro::Task<> JobCardScreen::toggleComplete() {
     co_return;
   }
   const DialogText question = controller_->completeQuestion();
-  ConfirmRequest request{question.title, question.text, QStringLiteral("Complete")};
-  request.style = ConfirmStyle::Filled;
-  const bool yes = co_await confirm(this, request);
-  if (!self || !yes) co_return;
-  if (const std::optional<QString> failure = controller_->complete()) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
-  if (Route* route = Route::of(this)) route->close();
+  CoilJobCardController* c = controller_;
+  co_await confirmCompleteJob(this, question.title, question.text, [c]() { return c->complete(); });
 }
 
 QCoro::Task<> JobCardScreen::addGeneralPhoto() {
@@ -376,44 +367,32 @@ QCoro::Task<> JobCardScreen::runExport(Job job) {
   }
   const std::optional<CoilReportScope> scope = co_await chooseReportScope(this);
   if (!self || !scope) co_return;
-  co_await offerCompanyProfileSetup(this, exporter_->company());
-  if (!self) co_return;
-
-  // The progress dialog this export opened; closed as that object on every path.
-  const std::shared_ptr<StatusProgress> progress = showStatusProgress(this, QStringLiteral("Preparing…"));
-  QString savedPath;
-  QString failure;
-  try {
-    savedPath = co_await exporter_->generate(job, *scope, progress->statusCallback());
-  } catch (...) {
-    failure = failureNoticeText(std::current_exception());
-  }
-  progress->close();
-  if (!self) co_return;
-  if (!failure.isEmpty()) {
+  CoilReportExportController* exporter = exporter_;
+  const CoilReportScope chosen = *scope;
+  auto build = [exporter, job, chosen](ReportStatus status) {
+    return reportOrFailure(exporter->generate(job, chosen, std::move(status)), &describeReportFailure);
+  };
+  QCoro::Task<std::optional<BuiltReport>> building =
+      buildReportWithProgress(this, exporter->company(), std::move(build));
+  const std::optional<BuiltReport> built = co_await std::move(building);
+  if (!self || !built) co_return;
+  if (!built->savedPath) {
     hideNotice(this);
-    showNotice(this, QStringLiteral("Report generation failed: ") + failure);
+    showNotice(this, built->failure);
     co_return;
   }
-  const ShareOrSaveOutcome outcome =
-      co_await shareOrSaveReport(QPointer<QWidget>(this), savedPath, QStringLiteral("Inspection Report"));
-  if (!self) co_return;
-  // A failed copy keeps its own notice; a saved or cancelled one ends as exported.
-  if (outcome != ShareOrSaveOutcome::Failed) {
-    hideNotice(this);
-    showNotice(this, QStringLiteral("Report exported"), std::nullopt, 4s);
-  }
+  const std::optional<ShareOrSaveOutcome> outcome =
+      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Inspection Report"));
+  if (!self || !outcome) co_return;
   co_await reload();
 }
 
 QCoro::Task<> JobCardScreen::showCapReachedDialog() {
   QPointer<JobCardScreen> self(this);
-  ConfirmRequest request{QStringLiteral("Export limit reached"),
-                         QStringLiteral("You have 50 saved reports for this job. Delete one or more to make room "
-                                        "for a new export."),
-                         QStringLiteral("Manage Reports")};
-  request.style = ConfirmStyle::Filled;
-  const bool manage = co_await confirm(this, request);
+  const bool manage = co_await askToManageReports(
+      this, {QStringLiteral("Export limit reached"),
+             QStringLiteral("You have 50 saved reports for this job. Delete one or more to make room for a new "
+                            "export.")});
   if (self && manage) co_await showManageExportsSheet();
 }
 

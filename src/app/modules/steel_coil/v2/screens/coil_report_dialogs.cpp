@@ -1,6 +1,6 @@
 #include "modules/steel_coil/v2/screens/coil_report_dialogs.h"
 
-#include "core/export/widgets/past_exports_list.h"
+#include "shared/jobs/widgets/report_export.h"
 #include "shell/kit_dialog.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
@@ -70,34 +70,11 @@ QCoro::Task<std::optional<CoilReportScope>> chooseReportScope(const QWidget* con
 }
 
 QCoro::Task<> showPastReportsSheet(const QWidget* context, long long jobId, ReportGenerationsRepository& reports) {
-  const int height = context && context->window() ? context->window()->height() * 85 / 100 : 600;
-  DialogBuilder builder = [jobId, &reports, height](const RouteContext&) {
-    auto* sheet = new BottomSheet;
-    sheet->setObjectName(QStringLiteral("pastReportsSheet"));
-    sheet->setFixedHeight(height);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(8, 0, 16, 4);
-    bar->setSpacing(8);
-    QToolButton* close =
-        makeIconButton(QStringLiteral("close"), QStringLiteral("Close"), QStringLiteral("closeSheetButton"), sheet);
-    auto* title = new QLabel(QStringLiteral("Past Reports"), sheet);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    setTextStyle(title, TextStyle::Title);
-    bar->addWidget(close);
-    bar->addWidget(title, 1);
-    sheet->body()->addLayout(bar);
-    PastExportsListConfig config;
-    config.jobId = jobId;
-    config.moduleType = QStringLiteral("steel_coil");
-    config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-    config.embedded = false;
-    auto* list = new PastExportsList(config, reports, sheet);
-    list->setObjectName(QStringLiteral("pastExportsList"));
-    sheet->body()->addWidget(list, 1);
-    QObject::connect(close, &QToolButton::clicked, sheet, [sheet]() { sheet->dismiss(); });
-    return sheet;
-  };
-  co_await showSheet(context, std::move(builder));
+  PastReportsSheetLook look;
+  look.moduleType = QStringLiteral("steel_coil");
+  look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
+  look.fixedHeight = true;
+  co_await showJobPastReports(context, jobId, &reports, std::move(look));
 }
 
 }  // namespace tw::coil

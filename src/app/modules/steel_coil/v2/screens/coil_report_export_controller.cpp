@@ -24,9 +24,7 @@ CoilReportExportController::CoilReportExportController(Services services, QObjec
 CoilReportExportController::CoilReportExportController(QObject* parent)
     : CoilReportExportController(Services(), parent) {}
 
-ReportGenerationsRepository& CoilReportExportController::reports() const {
-  return services_.reports ? *services_.reports : ReportGenerationsRepository::instance();
-}
+ReportGenerationsRepository& CoilReportExportController::reports() const { return services_.reportsInUse(); }
 
 bool CoilReportExportController::begin() {
   if (busy_) return false;
@@ -40,7 +38,7 @@ std::optional<QString> CoilReportExportController::vesselRefusal(const Job& job)
 }
 
 bool CoilReportExportController::capReached(long long jobId) const {
-  return reports().countForJob(jobId, QString::fromLatin1(kModuleType)) >= kReportCap;
+  return jobReportCapReached(reports(), jobId, QString::fromLatin1(kModuleType));
 }
 
 CoilReportExportController::JobFigures CoilReportExportController::figures(long long jobId) const {
@@ -68,7 +66,7 @@ QCoro::Task<QString> CoilReportExportController::generate(Job job, CoilReportSco
     if (onStatus) onStatus(status);
   };
   // Taken before the first wait: nothing of this object is touched after it.
-  ReportEngine& engine = services_.engine ? *services_.engine : ReportEngine::instance();
+  ReportEngine& engine = services_.engineInUse();
   const Assemble assemble = services_.assemble;
   ReportRequest request = co_await assemble(job, totals.coilCount, progress, scope, totals.totalNetMassKg);
   const ReportResult result = co_await engine.generate(std::move(request), onStatus);

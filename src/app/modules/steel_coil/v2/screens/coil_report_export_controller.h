@@ -7,6 +7,7 @@
 #include "core/export/engine/report_engine.h"
 #include "modules/steel_coil/v2/models/job.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_types.h"
+#include "shared/jobs/report_export_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -17,8 +18,6 @@
 
 namespace tw {
 class AppDatabase;
-class CompanyConfigService;
-class ReportGenerationsRepository;
 struct ReportRequest;
 }  // namespace tw
 
@@ -27,19 +26,18 @@ namespace tw::coil {
 class CoilReportExportController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kReportCap = 50;
+  static constexpr int kReportCap = kJobReportCap;
   static constexpr const char* kModuleType = "steel_coil";
 
   // Builds the report request of a job (by default the program's assembler).
   using Assemble = std::function<QCoro::Task<ReportRequest>(Job job, int pieces, std::function<void(QString)> progress,
                                                             CoilReportScope scope, std::optional<double> weightKg)>;
 
-  struct Services {
-    AppDatabase* database = nullptr;                 // default: the program's
-    ReportGenerationsRepository* reports = nullptr;  // default: the program's
-    ReportEngine* engine = nullptr;                  // default: the program's
-    CompanyConfigService* company = nullptr;         // default: the program's
-    Assemble assemble;                               // default: buildSteelCoilReportRequest
+  // The engine, records and company profile, then these; null or empty
+  // members mean the program's own.
+  struct Services : ReportExportTools {
+    AppDatabase* database = nullptr;
+    Assemble assemble;  // default: buildSteelCoilReportRequest
   };
 
   CoilReportExportController(Services services, QObject* parent = nullptr);

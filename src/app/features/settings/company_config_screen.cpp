@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/images/image_decoding.h"
 #include "features/settings/company_config_controller.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
@@ -113,12 +114,7 @@ CompanyConfigScreen::CompanyConfigScreen(CompanyConfigService* service, QWidget*
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("companyPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_->addWidget(makeLoadingPage());
 
   const ScrollColumn body =
       makeScrollColumn(QStringLiteral("company"), {16, 8, 16, 24}, 6, QStringLiteral("companyFormWidget"));

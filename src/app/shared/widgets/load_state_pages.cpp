@@ -7,14 +7,19 @@
 
 namespace tw {
 
+QWidget* makeLoadingPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  auto* circle = new ProgressCircle(36, page);
+  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
+  layout->addWidget(circle, 0, Qt::AlignCenter);
+  return page;
+}
+
 LoadStatePages::LoadStatePages(const QString& objectName, QWidget* parent) : QStackedWidget(parent) {
   setObjectName(objectName);
-  auto* loadingPage = new QWidget(this);
+  QWidget* loadingPage = makeLoadingPage(this);
   loadingPage->setObjectName(QStringLiteral("loadingPageWidget"));
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* circle = new ProgressCircle(36, loadingPage);
-  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(circle, 0, Qt::AlignCenter);
   addWidget(loadingPage);
   errorPage_ = new QWidget(this);
   errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));

@@ -19,6 +19,10 @@ namespace tw {
 
 class LoadErrorPanel;
 
+// A page holding only the centred 36 px loading circle ("loadingProgressCircle"),
+// for a screen's own stack of pages.
+QWidget* makeLoadingPage(QWidget* parent = nullptr);
+
 class LoadStatePages : public QStackedWidget {
   Q_OBJECT
  public:

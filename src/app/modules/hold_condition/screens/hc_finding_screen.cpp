@@ -7,6 +7,7 @@
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/number_field.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
@@ -84,12 +85,7 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("findingPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_->addWidget(makeLoadingPage());
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("finding"), {16, 12, 16, 24}, 6);
   QWidget* form = body.column;

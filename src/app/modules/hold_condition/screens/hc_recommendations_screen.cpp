@@ -6,7 +6,7 @@
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/form_fields.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -205,12 +205,7 @@ HcRecommendationsScreen::HcRecommendationsScreen(HcRecommendationsController* co
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("recommendationsPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* loadingCircle = new ProgressCircle(36, loadingPage);
-  loadingCircle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(loadingCircle, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_->addWidget(makeLoadingPage());
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("recommendations"), {16, 12, 16, 88}, 10);
   QWidget* content = body.column;

@@ -18,7 +18,7 @@
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/models/batch_progress.h"
 #include "shared/widgets/batch_progress_dialog.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
@@ -73,12 +73,7 @@ JobCardScreen::JobCardScreen(CoilJobCardController* controller, CoilReportExport
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("jobCardPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* spinner = new ProgressCircle(36, loadingPage);
-  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_->addWidget(makeLoadingPage());
   auto* notFound = new QLabel(QStringLiteral("Job not found"));
   notFound->setObjectName(QStringLiteral("jobNotFoundLabel"));
   notFound->setAlignment(Qt::AlignCenter);

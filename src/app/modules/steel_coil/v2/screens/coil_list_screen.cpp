@@ -7,7 +7,7 @@
 #include "shared/models/batch_progress.h"
 #include "shared/widgets/batch_progress_dialog.h"
 #include "shared/widgets/drag_reorder.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
@@ -131,12 +131,7 @@ CoilListScreen::CoilListScreen(CoilListController* controller, std::shared_ptr<C
 
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("coilListPagesStackedWidget"));
-  auto* loadingPage = new QWidget;
-  auto* loadingLayout = new QVBoxLayout(loadingPage);
-  auto* spinner = new ProgressCircle(36, loadingPage);
-  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
-  loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
-  pages_->addWidget(loadingPage);
+  pages_->addWidget(makeLoadingPage());
   notFound_ = new QLabel(QStringLiteral("Job not found"));
   notFound_->setObjectName(QStringLiteral("jobNotFoundLabel"));
   notFound_->setAlignment(Qt::AlignCenter);

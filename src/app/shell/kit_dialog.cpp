@@ -148,6 +148,7 @@ void BottomSheet::placeOnHost() {
   const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * 9 / 10);
   // Never taller than the window, so the sheet stays anchored inside it.
   resize(width, std::min(std::max(height, minimumSizeHint().height()), area.height()));
+  if (heightShare_ > 0) resize(width, area.height() * heightShare_ / 100);
   move(area.x() + (area.width() - width) / 2, area.bottom() + 1 - this->height());
 }
 

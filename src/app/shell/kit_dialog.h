@@ -81,11 +81,17 @@ class BottomSheet : public KitDialog {
   // Where the sheet's content goes (below the drag handle).
   QVBoxLayout* body() const { return body_; }
 
+  // A steady height of this share of the window (in percent), whatever the
+  // content, so a list that fills in or filters does not make the sheet jump.
+  // 0 (the default): as tall as the content, at most 90 % of the window.
+  void setHeightShare(int percent) { heightShare_ = percent; }
+
  protected:
   void placeOnHost() override;
 
  private:
   QVBoxLayout* body_;
+  int heightShare_ = 0;
 };
 
 // Opens a dialog or sheet route over context's window and completes with its

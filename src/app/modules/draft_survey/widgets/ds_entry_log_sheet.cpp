@@ -8,13 +8,11 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -24,25 +22,6 @@ namespace {
 
 // The sheet opens at this share of the window's height.
 constexpr int kHeightPercent = 60;
-
-class EntryLogSheet : public BottomSheet {
- public:
-  using BottomSheet::BottomSheet;
-
- protected:
-  void placeOnHost() override {
-    BottomSheet::placeOnHost();
-    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    QRect area = host && host->isVisible() ? host->geometry() : QRect();
-    if (area.isEmpty()) {
-      if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-    }
-    if (area.isEmpty()) return;
-    const int height = area.height() * kHeightPercent / 100;
-    resize(width(), height);
-    move(x(), area.bottom() + 1 - height);
-  }
-};
 
 // One row: a tap (or Enter / Space) on a restorable row activates it.
 class EntryRow : public QFrame {
@@ -115,7 +94,8 @@ QCoro::Task<> confirmRestore(QPointer<BottomSheet> sheet, QString question, int 
 }
 
 BottomSheet* buildSheet(const DsRestoreTest& canRestore, const std::vector<DsEntryLogEntry>& entries) {
-  auto* sheet = new EntryLogSheet;
+  auto* sheet = new BottomSheet;
+  sheet->setHeightShare(kHeightPercent);
   sheet->setObjectName(QStringLiteral("entryLogSheet"));
 
   auto* header = new QHBoxLayout;

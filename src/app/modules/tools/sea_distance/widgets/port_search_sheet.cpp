@@ -5,13 +5,11 @@
 #include "shell/pressable_row.h"
 #include "shell/theme.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -62,6 +60,8 @@ class PortRow : public PressableRow {
 
 PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomSheet(parent), ports_(std::move(ports)) {
   setObjectName(QStringLiteral("portSearchSheet"));
+  // A steady height, so the sheet does not jump as the matches change.
+  setHeightShare(kHeightPercent);
   QVBoxLayout* body = this->body();
   body->setSpacing(8);
 
@@ -173,20 +173,6 @@ void PortSearchSheet::search(const QString& query) {
     rowsLayout_->insertWidget(i, row);
   }
   stack_->setCurrentIndex(1);
-}
-
-void PortSearchSheet::placeOnHost() {
-  BottomSheet::placeOnHost();
-  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-  QRect area = host && host->isVisible() ? host->geometry() : QRect();
-  if (area.isEmpty()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-  }
-  if (area.isEmpty()) return;
-  // A steady height, so the sheet does not jump as the matches change.
-  const int height = area.height() * kHeightPercent / 100;
-  resize(width(), height);
-  move(x(), area.bottom() + 1 - height);
 }
 
 void PortSearchSheet::showEvent(QShowEvent* event) {

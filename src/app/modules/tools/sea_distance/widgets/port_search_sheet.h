@@ -43,7 +43,6 @@ class PortSearchSheet : public BottomSheet {
   void choose(int row);
 
  protected:
-  void placeOnHost() override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include "modules/hold_condition/screens/hc_past_jobs_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
@@ -202,10 +203,7 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
   notFoundLayout->addWidget(notFoundLabel, 0, Qt::AlignCenter);
   pages_->addWidget(notFound);
   outerLayout->addWidget(pages_, 1);
-  reactivate_ =
-      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), outer);
-  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
-  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  reactivate_ = makeReactivateButton(outer);
   reactivate_->setMinimumHeight(52);
   auto* buttonRow = new QVBoxLayout;
   buttonRow->setContentsMargins(16, 8, 16, 16);
@@ -253,17 +251,9 @@ void HcPastJobDetailScreen::build() {
     layout->addLayout(row);
   }
   contentLayout_->addWidget(summary);
-  contentLayout_->addWidget(
-      makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content_));
-  PastExportsListConfig config;
-  config.jobId = job.id;
-  config.moduleType = QString::fromLatin1(hc::kReportModuleType);
-  config.emptyText = QStringLiteral("No reports for this job.");
-  config.embedded = true;
-  auto* list = reports_ ? new PastExportsList(config, *reports_) : new PastExportsList(config);
-  list->setObjectName(QStringLiteral("pastExportsList"));
-  contentLayout_->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content_));
-  contentLayout_->addStretch(1);
+  addPastReportsSection(
+      content_, contentLayout_,
+      {job.id, QString::fromLatin1(hc::kReportModuleType), QStringLiteral("No reports for this job."), reports_});
   built_ = true;
 }
 
@@ -271,8 +261,7 @@ void HcPastJobDetailScreen::render() {
   const HcPastJobDetailController& c = *controller_;
   frame_->setTitle(c.title());
   reactivate_->setVisible(c.job().has_value());
-  reactivate_->setEnabled(!c.isReactivating());
-  reactivate_->setText(c.isReactivating() ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  showReactivating(reactivate_, c.isReactivating());
   if (!c.loadError().isEmpty()) {
     showError(errorPage_, c.loadError(), [this]() { controller_->load(); });
     pages_->setCurrentIndex(kErrorPage);
@@ -293,17 +282,13 @@ void HcPastJobDetailScreen::render() {
 
 QCoro::Task<> HcPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
-  QPointer<HcPastJobDetailScreen> self(this);
-  QCoro::Task<bool> asked = confirmReactivateJob(this, QStringLiteral("Areas, "
-                                                                      "findings, photos, and prior reports are kept."));
-  const bool yes = co_await std::move(asked);
-  if (!yes || !self) co_return;
-  if (const std::optional<QString> failure = controller_->reactivate()) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
-  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kHoldCondition));
+  ReactivateSteps steps;
+  steps.ask = [this] {
+    return confirmReactivateJob(this, QStringLiteral("Areas, findings, photos, and prior reports are kept."));
+  };
+  steps.reactivate = [this]() -> QCoro::Task<std::optional<QString>> { co_return controller_->reactivate(); };
+  steps.homeRoute = QString(routes::kHoldCondition);
+  co_await reactivatePastJob(this, std::move(steps));
 }
 
 }  // namespace tw

@@ -67,19 +67,14 @@ void PickerField::setValue(const QString& value, const QString& placeholder) {
   setTextColor(value_, value.isEmpty() ? colors().outline : colors().onSurface);
 }
 
-HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent) : PressableRow(parent) {
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setMinimumHeight(56);
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 10, 12, 10);
-  row->setSpacing(14);
+HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent)
+    : JobListTileBase(56, QMargins(16, 10, 12, 10), 14, Veil{}, parent) {
   if (!iconName.isEmpty()) {
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("iconLabel"));
     icon->setPixmap(Icons::pixmap(iconName, 24, colors().onSurfaceVariant));
     icon->setFixedSize(24, 24);
-    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row()->addWidget(icon, 0, Qt::AlignVCenter);
   }
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
@@ -98,15 +93,11 @@ HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* p
   subtitle_->hide();
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
-  row->addLayout(texts, 1);
+  row()->addLayout(texts, 1);
   trailing_ = new QHBoxLayout;
   trailing_->setSpacing(8);
-  row->addLayout(trailing_);
-  auto* chevron = new QLabel(this);
-  chevron->setObjectName(QStringLiteral("chevronLabel"));
-  chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
-  chevron->setFixedSize(24, 24);
-  row->addWidget(chevron, 0, Qt::AlignVCenter);
+  row()->addLayout(trailing_);
+  addChevron();
 }
 
 void HcListTile::setTitle(const QString& title) { title_->setText(title); }
@@ -119,22 +110,6 @@ void HcListTile::setSubtitle(const QString& subtitle) {
 void HcListTile::addTrailing(QWidget* widget) {
   widget->setParent(this);
   trailing_->addWidget(widget, 0, Qt::AlignVCenter);
-}
-
-void HcListTile::paintEvent(QPaintEvent*) {
-  if (!isHovered() && !hasFocus()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor veil = colors().onSurface;
-  veil.setAlpha(hasFocus() ? 31 : 20);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(veil);
-  painter.drawRoundedRect(rect(), 12, 12);
-  if (hasFocus()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-  }
 }
 
 HcPickRow::HcPickRow(const QString& text, bool current, QWidget* parent) : PressableRow(parent) {

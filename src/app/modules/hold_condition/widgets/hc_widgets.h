@@ -4,6 +4,7 @@
 // findings, and a bottom sheet of a fixed share of the window's height.
 
 #include "modules/hold_condition/models/hc_enums.h"
+#include "shared/jobs/widgets/job_list_tile.h"
 #include "shell/kit_dialog.h"
 #include "shell/pressable_row.h"
 
@@ -42,7 +43,7 @@ class PickerField : public QPushButton {
 // One entry of a list card: optional leading icon, title, muted subtitle (at
 // most two lines), trailing widgets and a chevron. Click, Enter or Space
 // emits clicked().
-class HcListTile : public PressableRow {
+class HcListTile : public JobListTileBase {
   Q_OBJECT
  public:
   HcListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
@@ -53,9 +54,6 @@ class HcListTile : public PressableRow {
   void addTrailing(QWidget* widget);
   QLabel* titleLabel() const { return title_; }
   ElidedTextLabel* subtitleLabel() const { return subtitle_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* title_;

@@ -5,6 +5,7 @@
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_past_jobs_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -180,10 +181,7 @@ PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QW
   content_ = body.column;
   contentLayout_ = body.layout;
   pageLayout->addWidget(body.scroll, 1);
-  reactivate_ =
-      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), page);
-  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
-  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  reactivate_ = makeReactivateButton(page);
   reactivate_->setFixedHeight(52);
   reactivate_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
   auto* bar = new QVBoxLayout;
@@ -215,9 +213,7 @@ void PastJobDetailScreen::render() {
     pages_->setCurrentIndex(DetailNotFoundPage);
     return;
   }
-  const bool reactivating = controller_->isReactivating();
-  reactivate_->setText(reactivating ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
-  reactivate_->setEnabled(!reactivating);
+  showReactivating(reactivate_, controller_->isReactivating());
   if (contentLayout_->count() == 0) build();
   pages_->setCurrentIndex(DetailContentPage);
 }
@@ -255,36 +251,25 @@ void PastJobDetailScreen::build() {
   }
   summaryLayout->addLayout(grid);
   contentLayout_->addWidget(summary);
-  contentLayout_->addWidget(makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel")));
-  PastExportsListConfig config;
-  config.jobId = job.id;
-  config.moduleType = QStringLiteral("steel_coil");
-  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  config.embedded = true;
-  auto* reports = controller_->reports() ? new PastExportsList(config, *controller_->reports(), content_)
-                                         : new PastExportsList(config, content_);
-  reports->setObjectName(QStringLiteral("pastExportsList"));
-  contentLayout_->addWidget(makeCardWith(reports, QStringLiteral("reportsCardFrame"), content_));
-  contentLayout_->addStretch(1);
+  addPastReportsSection(
+      content_, contentLayout_,
+      {job.id, QStringLiteral("steel_coil"),
+       QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one."), controller_->reports()});
 }
 
 QCoro::Task<> PastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
-  QPointer<PastJobDetailScreen> self(this);
-  const DialogText question = PastJobDetailController::reactivateQuestion();
-  ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
-  request.style = ConfirmStyle::Filled;
-  const bool yes = co_await confirm(this, request);
-  if (!self || !yes) co_return;
-  const std::optional<QString> failure = co_await controller_->reactivate();
-  if (!self) co_return;
-  if (failure) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
+  ReactivateSteps steps;
+  steps.ask = [this] {
+    const DialogText question = PastJobDetailController::reactivateQuestion();
+    ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
+    request.style = ConfirmStyle::Filled;
+    return confirm(this, request);
+  };
+  steps.reactivate = [this] { return controller_->reactivate(); };
   // Back to the coil home, or to the first route when it is not below.
-  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kCoil));
+  steps.homeRoute = QString(routes::kCoil);
+  co_await reactivatePastJob(this, std::move(steps));
 }
 
 }  // namespace tw::coil

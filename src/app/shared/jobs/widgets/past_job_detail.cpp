@@ -1,0 +1,60 @@
+#include "shared/jobs/widgets/past_job_detail.h"
+
+#include "core/export/widgets/past_exports_list.h"
+#include "shell/cards.h"
+#include "shell/icons.h"
+#include "shell/navigator.h"
+#include "shell/notice_area.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tw {
+
+QPushButton* makeReactivateButton(QWidget* parent) {
+  auto* button =
+      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), parent);
+  button->setObjectName(QStringLiteral("reactivateButton"));
+  setButtonStyle(button, ButtonStyle::Filled);
+  return button;
+}
+
+void showReactivating(QPushButton* button, bool reactivating) {
+  button->setEnabled(!reactivating);
+  button->setText(reactivating ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+}
+
+PastExportsList* addPastReportsSection(QWidget* content, QVBoxLayout* layout, const PastReportsSection& section) {
+  layout->addWidget(makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content));
+  PastExportsListConfig config;
+  config.jobId = section.jobId;
+  config.moduleType = section.moduleType;
+  config.emptyText = section.emptyText;
+  config.embedded = true;
+  auto* list = section.reports ? new PastExportsList(config, *section.reports) : new PastExportsList(config);
+  list->setObjectName(QStringLiteral("pastExportsList"));
+  layout->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content));
+  layout->addStretch(1);
+  return list;
+}
+
+QCoro::Task<> reactivatePastJob(QWidget* screen, ReactivateSteps steps) {
+  QPointer<QWidget> self(screen);
+  QCoro::Task<bool> asking = steps.ask();
+  const bool yes = co_await std::move(asking);
+  if (!yes || !self) co_return;
+  QCoro::Task<std::optional<QString>> reactivating = steps.reactivate();
+  const std::optional<QString> failure = co_await std::move(reactivating);
+  if (!self) co_return;
+  if (failure) {
+    hideNotice(screen);
+    showNotice(screen, *failure);
+    co_return;
+  }
+  if (Navigator* nav = Navigator::of(screen)) nav->popUntil(steps.homeRoute);
+}
+
+}  // namespace tw

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -113,6 +114,19 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
     case static_cast<int>(JobSheetAction::Copy): co_return JobSheetAction::Copy;
     case static_cast<int>(JobSheetAction::Delete): co_return JobSheetAction::Delete;
     default: co_return std::nullopt;
+  }
+}
+
+QCoro::Task<> runJobActionsSheet(QWidget* screen, QString jobName, JobSheetHandlers handlers) {
+  QPointer<QWidget> self(screen);
+  QCoro::Task<std::optional<JobSheetAction>> asking =
+      showJobActionsSheet(screen, std::move(jobName), bool(handlers.deleteJob), bool(handlers.exportJob));
+  const std::optional<JobSheetAction> action = co_await std::move(asking);
+  if (!self || !action) co_return;
+  if (*action == JobSheetAction::Delete && handlers.deleteJob) {
+    co_await handlers.deleteJob();
+  } else if (*action == JobSheetAction::Export && handlers.exportJob) {
+    co_await handlers.exportJob();
   }
 }
 

@@ -11,6 +11,7 @@
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 #include "shared/jobs/widgets/job_list_tile.h"
 #include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
@@ -94,22 +95,8 @@ void DsPastJobsScreen::render() {
   const DsPastJobsController& c = *controller_;
   if (!c.loadError().isEmpty()) return pages_->showError(c.loadError(), [this] { controller_->load(); });
   if (c.isLoading()) return pages_->showLoading();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->setParent(nullptr);
-      old->deleteLater();
-    }
-    delete item;
-  }
-  if (c.jobs().empty()) {
-    listLayout_->addSpacing(48);
-    auto* empty = new QLabel(QStringLiteral("No completed jobs yet."), listHost_);
-    empty->setObjectName(QStringLiteral("noPastJobsLabel"));
-    empty->setAlignment(Qt::AlignCenter);
-    setTextColor(empty, colors().onSurfaceVariant);
-    listLayout_->addWidget(empty);
-  }
+  clearJobList(listLayout_);
+  if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   SyncState& state = services_.syncState ? *services_.syncState : SyncState::instance();
   for (const DsJob& job : c.jobs()) {
     const long long id = job.id;

@@ -8,7 +8,9 @@
 #include "modules/hold_condition/screens/hc_past_jobs_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/widgets/jobs_home.h"
 #include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
@@ -37,28 +39,6 @@ namespace {
 
 enum Page { kLoadingPage, kErrorPage, kContentPage, kNotFoundPage };
 
-QWidget* loadingPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* circle = new ProgressCircle(36, page);
-  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  layout->addWidget(circle, 0, Qt::AlignCenter);
-  return page;
-}
-
-QLabel* centredMuted(const QString& text, const QString& objectName) {
-  auto* label = new QLabel(text);
-  label->setObjectName(objectName);
-  label->setAlignment(Qt::AlignCenter);
-  setTextColor(label, colors().onSurfaceVariant);
-  return label;
-}
-
-void showError(QWidget* page, const QString& error, std::function<void()> retry) {
-  for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-  page->layout()->addWidget(new LoadErrorPanel(error, std::move(retry), page));
-}
-
 }  // namespace
 
 HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExporter exporter, QWidget* parent)
@@ -70,10 +50,8 @@ HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExport
   ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Past Jobs"));
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
-  pages_->addWidget(loadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  pages_->addWidget(makeLoadingPage());
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJobs"), {16, 12, 16, 24}, 8);
   listHost_ = body.column;
@@ -93,7 +71,7 @@ void HcPastJobsScreen::render() {
   if (!c.loadError().isEmpty()) {
     if (shownError_ != c.loadError()) {
       shownError_ = c.loadError();
-      showError(errorPage_, shownError_, [this]() { controller_->load(); });
+      replaceLoadError(errorPage_, shownError_, [this]() { controller_->load(); });
     }
     pages_->setCurrentIndex(kErrorPage);
     return;
@@ -103,18 +81,8 @@ void HcPastJobsScreen::render() {
     pages_->setCurrentIndex(kLoadingPage);
     return;
   }
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->setParent(nullptr);
-      old->deleteLater();
-    }
-    delete item;
-  }
-  if (c.jobs().empty()) {
-    listLayout_->addSpacing(48);
-    listLayout_->addWidget(centredMuted(QStringLiteral("No completed jobs yet."), QStringLiteral("noPastJobsLabel")));
-  }
+  clearJobList(listLayout_);
+  if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   for (const HcJob& job : c.jobs()) {
     auto* tile = new HcListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("pastJobTile"));
@@ -123,11 +91,11 @@ void HcPastJobsScreen::render() {
     card->setProperty("key", QStringLiteral("hc-past-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
-    SwipeToAct::attachDirectional(
+    attachJobCardGestures(
         tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
         SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
-                    [this, id]() { runAndForget(exportJob(id)); }});
-    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+                    [this, id]() { runAndForget(exportJob(id)); }},
+        [this, id]() { runAndForget(showJobActions(id)); });
     listLayout_->addWidget(card);
   }
   listLayout_->addStretch(1);
@@ -146,10 +114,7 @@ QCoro::Task<> HcPastJobsScreen::showJobActions(long long jobId) {
   for (const HcJob& job : controller_->jobs())
     if (job.id == jobId) name = job.name;
   if (name.isEmpty()) co_return;
-  QPointer<HcPastJobsScreen> self(this);
-  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(this, name, false);
-  const std::optional<JobSheetAction> action = co_await std::move(asking);
-  if (self && action == JobSheetAction::Export) co_await exportJob(jobId);
+  co_await runJobActionsSheet(this, name, {[this, jobId] { return exportJob(jobId); }, {}});
 }
 
 QCoro::Task<> HcPastJobsScreen::exportJob(long long jobId) {
@@ -187,10 +152,8 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
   outerLayout->setSpacing(0);
   pages_ = new QStackedWidget(outer);
   pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
-  pages_->addWidget(loadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  pages_->addWidget(makeLoadingPage());
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 16}, 10);
   content_ = body.column;
@@ -263,7 +226,7 @@ void HcPastJobDetailScreen::render() {
   reactivate_->setVisible(c.job().has_value());
   showReactivating(reactivate_, c.isReactivating());
   if (!c.loadError().isEmpty()) {
-    showError(errorPage_, c.loadError(), [this]() { controller_->load(); });
+    replaceLoadError(errorPage_, c.loadError(), [this]() { controller_->load(); });
     pages_->setCurrentIndex(kErrorPage);
     return;
   }

@@ -67,51 +67,6 @@ void PickerField::setValue(const QString& value, const QString& placeholder) {
   setTextColor(value_, value.isEmpty() ? colors().outline : colors().onSurface);
 }
 
-HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent)
-    : JobListTileBase(56, QMargins(16, 10, 12, 10), 14, Veil{}, parent) {
-  if (!iconName.isEmpty()) {
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("iconLabel"));
-    icon->setPixmap(Icons::pixmap(iconName, 24, colors().onSurfaceVariant));
-    icon->setFixedSize(24, 24);
-    row()->addWidget(icon, 0, Qt::AlignVCenter);
-  }
-  auto* texts = new QVBoxLayout;
-  texts->setContentsMargins(0, 0, 0, 0);
-  texts->setSpacing(2);
-  title_ = new QLabel(title, this);
-  title_->setObjectName(QStringLiteral("titleLabel"));
-  title_->setTextFormat(Qt::PlainText);
-  title_->setWordWrap(true);
-  setTextStyle(title_, TextStyle::Body);
-  setTextColor(title_, colors().onSurface);
-  subtitle_ = new ElidedTextLabel(QString(), 2, this);
-  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
-  subtitle_->setTextFormat(Qt::PlainText);
-  setTextStyle(subtitle_, TextStyle::Small);
-  setTextColor(subtitle_, colors().onSurfaceVariant);
-  subtitle_->hide();
-  texts->addWidget(title_);
-  texts->addWidget(subtitle_);
-  row()->addLayout(texts, 1);
-  trailing_ = new QHBoxLayout;
-  trailing_->setSpacing(8);
-  row()->addLayout(trailing_);
-  addChevron();
-}
-
-void HcListTile::setTitle(const QString& title) { title_->setText(title); }
-
-void HcListTile::setSubtitle(const QString& subtitle) {
-  subtitle_->setFullText(subtitle);
-  subtitle_->setVisible(!subtitle.isEmpty());
-}
-
-void HcListTile::addTrailing(QWidget* widget) {
-  widget->setParent(this);
-  trailing_->addWidget(widget, 0, Qt::AlignVCenter);
-}
-
 HcPickRow::HcPickRow(const QString& text, bool current, QWidget* parent) : PressableRow(parent) {
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);

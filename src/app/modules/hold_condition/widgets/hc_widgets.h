@@ -40,27 +40,6 @@ class PickerField : public QPushButton {
   QLabel* value_;
 };
 
-// One entry of a list card: optional leading icon, title, muted subtitle (at
-// most two lines), trailing widgets and a chevron. Click, Enter or Space
-// emits clicked().
-class HcListTile : public JobListTileBase {
-  Q_OBJECT
- public:
-  HcListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
-
-  void setTitle(const QString& title);
-  void setSubtitle(const QString& subtitle);  // empty hides it
-  // Added before the chevron, in call order.
-  void addTrailing(QWidget* widget);
-  QLabel* titleLabel() const { return title_; }
-  ElidedTextLabel* subtitleLabel() const { return subtitle_; }
-
- private:
-  QLabel* title_;
-  ElidedTextLabel* subtitle_;
-  QHBoxLayout* trailing_;
-};
-
 // One entry of a picker sheet: its label and, for the current choice, a
 // check mark at its end. Click, Enter or Space picks it.
 class HcPickRow : public PressableRow {

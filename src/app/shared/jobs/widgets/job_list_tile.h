@@ -12,6 +12,8 @@ class QLabel;
 
 namespace tw {
 
+class ElidedTextLabel;
+
 class JobListTileBase : public PressableRow {
   Q_OBJECT
  public:
@@ -36,6 +38,28 @@ class JobListTileBase : public PressableRow {
  private:
   QHBoxLayout* row_;
   Veil veil_;
+};
+
+// The job modules' list tile (named after the module it was first drawn
+// for), one entry of a list card: optional leading icon, title, muted subtitle (at
+// most two lines), trailing widgets and a chevron. Click, Enter or Space
+// emits clicked().
+class HcListTile : public JobListTileBase {
+  Q_OBJECT
+ public:
+  HcListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
+
+  void setTitle(const QString& title);
+  void setSubtitle(const QString& subtitle);  // empty hides it
+  // Added before the chevron, in call order.
+  void addTrailing(QWidget* widget);
+  QLabel* titleLabel() const { return title_; }
+  ElidedTextLabel* subtitleLabel() const { return subtitle_; }
+
+ private:
+  QLabel* title_;
+  ElidedTextLabel* subtitle_;
+  QHBoxLayout* trailing_;
 };
 
 }  // namespace tw

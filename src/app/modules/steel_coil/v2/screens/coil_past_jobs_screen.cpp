@@ -6,6 +6,7 @@
 #include "modules/steel_coil/v2/screens/coil_past_jobs_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
@@ -33,25 +34,6 @@ namespace {
 enum ListPage { LoadingPage, ErrorPage, EmptyPage, ListPageIndex };
 enum DetailPage { DetailLoadingPage, DetailNotFoundPage, DetailContentPage };
 
-QWidget* makeLoadingPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* spinner = new ProgressCircle(36, page);
-  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
-  layout->addWidget(spinner, 0, Qt::AlignCenter);
-  return page;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
 }  // namespace
 
 PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
@@ -62,9 +44,7 @@ PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
   pages_->addWidget(makeLoadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
 
   auto* empty = new QWidget;
@@ -115,17 +95,13 @@ void PastJobsScreen::render() {
   }
   if (!controller_->error().isEmpty()) {
     if (!errorPanel_ || shownError_ != controller_->error()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
       shownError_ = controller_->error();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
+      errorPanel_ = replaceLoadError(errorPage_, shownError_, [this]() { runAndForget(reload()); });
     }
     pages_->setCurrentIndex(ErrorPage);
     return;
   }
-  clearLayout(listLayout_);
+  clearJobList(listLayout_);
   if (controller_->jobs().isEmpty()) {
     pages_->setCurrentIndex(EmptyPage);
     return;

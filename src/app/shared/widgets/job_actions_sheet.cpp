@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tw {
 namespace {
 
@@ -117,17 +119,28 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
   }
 }
 
-QCoro::Task<> runJobActionsSheet(QWidget* screen, QString jobName, JobSheetHandlers handlers) {
-  QPointer<QWidget> self(screen);
+namespace {
+
+// The handlers are held in one shared place: the caller's own copy may go
+// while the sheet is open.
+QCoro::Task<> runChosenJobAction(QPointer<QWidget> screen, QString jobName,
+                                 std::shared_ptr<const JobSheetHandlers> handlers) {
   QCoro::Task<std::optional<JobSheetAction>> asking =
-      showJobActionsSheet(screen, std::move(jobName), bool(handlers.deleteJob), bool(handlers.exportJob));
+      showJobActionsSheet(screen, std::move(jobName), bool(handlers->deleteJob), bool(handlers->exportJob));
   const std::optional<JobSheetAction> action = co_await std::move(asking);
-  if (!self || !action) co_return;
-  if (*action == JobSheetAction::Delete && handlers.deleteJob) {
-    co_await handlers.deleteJob();
-  } else if (*action == JobSheetAction::Export && handlers.exportJob) {
-    co_await handlers.exportJob();
+  if (!screen || !action) co_return;
+  if (*action == JobSheetAction::Delete && handlers->deleteJob) {
+    co_await handlers->deleteJob();
+  } else if (*action == JobSheetAction::Export && handlers->exportJob) {
+    co_await handlers->exportJob();
   }
+}
+
+}  // namespace
+
+QCoro::Task<> runJobActionsSheet(QWidget* screen, QString jobName, JobSheetHandlers handlers) {
+  return runChosenJobAction(QPointer<QWidget>(screen), std::move(jobName),
+                            std::make_shared<const JobSheetHandlers>(std::move(handlers)));
 }
 
 QCoro::Task<bool> confirmReactivateJob(const QWidget* context, QString keptText) {

@@ -138,8 +138,10 @@ QCoro::Task<> HcHomeScreen::showJobActions(long long jobId) {
   for (const HcJob& job : controller_->jobs())
     if (job.id == jobId) name = job.name;
   if (name.isEmpty()) co_return;
-  co_await runJobActionsSheet(this, name,
-                              {[this, jobId] { return exportJob(jobId); }, [this, jobId] { return deleteJob(jobId); }});
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, jobId] { return exportJob(jobId); };
+  handlers.deleteJob = [this, jobId] { return deleteJob(jobId); };
+  co_await runJobActionsSheet(this, name, std::move(handlers));
 }
 
 QCoro::Task<> HcHomeScreen::exportJob(long long jobId) {

@@ -114,7 +114,9 @@ QCoro::Task<> HcPastJobsScreen::showJobActions(long long jobId) {
   for (const HcJob& job : controller_->jobs())
     if (job.id == jobId) name = job.name;
   if (name.isEmpty()) co_return;
-  co_await runJobActionsSheet(this, name, {[this, jobId] { return exportJob(jobId); }, {}});
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, jobId] { return exportJob(jobId); };
+  co_await runJobActionsSheet(this, name, std::move(handlers));
 }
 
 QCoro::Task<> HcPastJobsScreen::exportJob(long long jobId) {

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace tw {
 
 QPushButton* makeReactivateButton(QWidget* parent) {
@@ -41,20 +43,29 @@ PastExportsList* addPastReportsSection(QWidget* content, QVBoxLayout* layout, co
   return list;
 }
 
-QCoro::Task<> reactivatePastJob(QWidget* screen, ReactivateSteps steps) {
-  QPointer<QWidget> self(screen);
-  QCoro::Task<bool> asking = steps.ask();
+namespace {
+
+// The steps are held in one shared place: the caller's own copy may go while
+// the question is open.
+QCoro::Task<> runReactivation(QPointer<QWidget> screen, std::shared_ptr<const ReactivateSteps> steps) {
+  QCoro::Task<bool> asking = steps->ask();
   const bool yes = co_await std::move(asking);
-  if (!yes || !self) co_return;
-  QCoro::Task<std::optional<QString>> reactivating = steps.reactivate();
+  if (!yes || !screen) co_return;
+  QCoro::Task<std::optional<QString>> reactivating = steps->reactivate();
   const std::optional<QString> failure = co_await std::move(reactivating);
-  if (!self) co_return;
+  if (!screen) co_return;
   if (failure) {
     hideNotice(screen);
     showNotice(screen, *failure);
     co_return;
   }
-  if (Navigator* nav = Navigator::of(screen)) nav->popUntil(steps.homeRoute);
+  if (Navigator* nav = Navigator::of(screen)) nav->popUntil(steps->homeRoute);
+}
+
+}  // namespace
+
+QCoro::Task<> reactivatePastJob(QWidget* screen, ReactivateSteps steps) {
+  return runReactivation(QPointer<QWidget>(screen), std::make_shared<const ReactivateSteps>(std::move(steps)));
 }
 
 }  // namespace tw

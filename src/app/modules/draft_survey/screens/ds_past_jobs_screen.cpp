@@ -49,11 +49,7 @@ class DsPastJobTile : public JobListTileBase {
     setObjectName(QStringLiteral("pastJobDsPastJobTile"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(job.name, this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    setTextStyle(title, TextStyle::Body);
+    QLabel* title = makeTileTitle(job.name, this, true);
     auto* subtitle = new QLabel(dsPastJobSubtitle(job), this);
     subtitle->setObjectName(QStringLiteral("subtitleLabel"));
     subtitle->setTextFormat(Qt::PlainText);

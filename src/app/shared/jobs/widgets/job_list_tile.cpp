@@ -12,6 +12,26 @@
 
 namespace tw {
 
+QLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap) {
+  auto* title = new QLabel(text, parent);
+  title->setObjectName(QStringLiteral("titleLabel"));
+  title->setTextFormat(Qt::PlainText);
+  title->setWordWrap(wrap);
+  setTextStyle(title, TextStyle::Body);
+  return title;
+}
+
+QLabel* makeTileSubtitle(const QString& text, QWidget* parent) {
+  auto* subtitle = new QLabel(text, parent);
+  subtitle->setObjectName(QStringLiteral("subtitleLabel"));
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setWordWrap(true);
+  setTextStyle(subtitle, TextStyle::Small);
+  setTextColor(subtitle, colors().onSurfaceVariant);
+  subtitle->setVisible(!text.isEmpty());
+  return subtitle;
+}
+
 JobListTileBase::JobListTileBase(int minimumHeight, const QMargins& margins, int spacing, Veil veil, QWidget* parent)
     : PressableRow(parent), veil_(veil) {
   setCursor(Qt::PointingHandCursor);
@@ -60,11 +80,7 @@ HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* p
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
-  title_ = new QLabel(title, this);
-  title_->setObjectName(QStringLiteral("titleLabel"));
-  title_->setTextFormat(Qt::PlainText);
-  title_->setWordWrap(true);
-  setTextStyle(title_, TextStyle::Body);
+  title_ = makeTileTitle(title, this, true);
   setTextColor(title_, colors().onSurface);
   subtitle_ = new ElidedTextLabel(QString(), 2, this);
   subtitle_->setObjectName(QStringLiteral("subtitleLabel"));

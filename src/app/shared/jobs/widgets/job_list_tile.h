@@ -14,6 +14,12 @@ namespace tw {
 
 class ElidedTextLabel;
 
+// A tile's title, "titleLabel": plain body text, wrapped when asked.
+QLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap);
+// A tile's muted line under its title, "subtitleLabel": plain small text,
+// wrapped, shown only when not empty.
+QLabel* makeTileSubtitle(const QString& text, QWidget* parent);
+
 class JobListTileBase : public PressableRow {
   Q_OBJECT
  public:

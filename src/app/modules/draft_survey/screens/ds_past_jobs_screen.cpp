@@ -159,13 +159,9 @@ DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, Report
                                              QWidget* parent)
     : QWidget(parent), controller_(new DsPastJobDetailController(std::move(services), this)), reports_(reports) {
   setObjectName(QStringLiteral("dsPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
-  auto* outer = new QWidget;
-  auto* outerLayout = new QVBoxLayout(outer);
-  outerLayout->setContentsMargins(0, 0, 0, 0);
-  outerLayout->setSpacing(0);
-  auto* stack = new QWidget(outer);
+  frame_ = fillPastJobFrame(this);
+  const PastJobDetailBody outer = makePastJobDetailBody();
+  auto* stack = new QWidget(outer.widget);
   auto* stackLayout = new QVBoxLayout(stack);
   stackLayout->setContentsMargins(0, 0, 0, 0);
   pages_ = new LoadStatePages(QStringLiteral("pastJobLoadStatePages"), stack);
@@ -178,18 +174,13 @@ DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, Report
   notFound_->setObjectName(QStringLiteral("notFoundLabel"));
   static_cast<QLabel*>(notFound_)->setAlignment(Qt::AlignCenter);
   stackLayout->addWidget(notFound_, 1);
-  outerLayout->addWidget(stack, 1);
-  reactivate_ = makeReactivateButton(outer);
+  outer.layout->addWidget(stack, 1);
+  reactivate_ = addReactivateBar(outer, QMargins(16, 8, 16, 16));
   reactivate_->setMinimumHeight(52);
-  auto* foot = new QVBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(reactivate_);
-  outerLayout->addLayout(foot);
-  frame_->setBody(outer);
+  frame_->setBody(outer.widget);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this] { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &DsPastJobDetailScreen::takeArgument);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeArgument(); });
   connect(controller_, &DsPastJobDetailController::changed, this, &DsPastJobDetailScreen::render);
   render();
 }

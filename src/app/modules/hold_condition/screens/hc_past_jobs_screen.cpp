@@ -146,13 +146,9 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
     : QWidget(parent), controller_(controller ? controller : new HcPastJobDetailController), reports_(reports) {
   controller_->setParent(this);
   setObjectName(QStringLiteral("hcPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
-  auto* outer = new QWidget;
-  auto* outerLayout = new QVBoxLayout(outer);
-  outerLayout->setContentsMargins(0, 0, 0, 0);
-  outerLayout->setSpacing(0);
-  pages_ = new QStackedWidget(outer);
+  frame_ = fillPastJobFrame(this);
+  const PastJobDetailBody outer = makePastJobDetailBody();
+  pages_ = new QStackedWidget(outer.widget);
   pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
   pages_->addWidget(makeLoadingPage());
   errorPage_ = makeLoadErrorPage();
@@ -167,18 +163,13 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
   notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
   notFoundLayout->addWidget(notFoundLabel, 0, Qt::AlignCenter);
   pages_->addWidget(notFound);
-  outerLayout->addWidget(pages_, 1);
-  reactivate_ = makeReactivateButton(outer);
+  outer.layout->addWidget(pages_, 1);
+  reactivate_ = addReactivateBar(outer, QMargins(16, 8, 16, 16));
   reactivate_->setMinimumHeight(52);
-  auto* buttonRow = new QVBoxLayout;
-  buttonRow->setContentsMargins(16, 8, 16, 16);
-  buttonRow->addWidget(reactivate_);
-  outerLayout->addLayout(buttonRow);
-  frame_->setBody(outer);
+  frame_->setBody(outer.widget);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &HcPastJobDetailScreen::takeArgument);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeArgument(); });
   connect(controller_, &HcPastJobDetailController::changed, this, &HcPastJobDetailScreen::render);
   render();
 }

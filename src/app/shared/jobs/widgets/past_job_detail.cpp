@@ -5,9 +5,12 @@
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
+#include "shell/route_observer.h"
+#include "shell/screen_frame.h"
 #include "shell/theme.h"
 
 #include <QLabel>
+#include <QMargins>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,6 +18,37 @@
 #include <memory>
 
 namespace tw {
+
+ScreenFrame* fillPastJobFrame(QWidget* screen) {
+  ScreenFrame* frame = ScreenFrame::fill(screen, QStringLiteral("Past Job"));
+  frame->titleLabel()->setTextFormat(Qt::PlainText);
+  return frame;
+}
+
+PastJobDetailBody makePastJobDetailBody() {
+  PastJobDetailBody body;
+  body.widget = new QWidget;
+  body.layout = new QVBoxLayout(body.widget);
+  body.layout->setContentsMargins(0, 0, 0, 0);
+  body.layout->setSpacing(0);
+  return body;
+}
+
+QPushButton* addReactivateBar(const PastJobDetailBody& body, const QMargins& margins) {
+  QPushButton* button = makeReactivateButton(body.widget);
+  auto* bar = new QVBoxLayout;
+  bar->setContentsMargins(margins);
+  bar->addWidget(button);
+  body.layout->addLayout(bar);
+  return button;
+}
+
+void connectPastJobDetail(QWidget* screen, QPushButton* reactivate, std::function<void()> onReactivate,
+                          std::function<void()> onPlaced) {
+  QObject::connect(reactivate, &QPushButton::clicked, screen, std::move(onReactivate));
+  auto* aware = new RouteAwareness(screen);
+  QObject::connect(aware, &RouteAwareness::pushed, screen, std::move(onPlaced));
+}
 
 QPushButton* makeReactivateButton(QWidget* parent) {
   auto* button =

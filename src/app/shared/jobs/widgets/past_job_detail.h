@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QMargins;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -19,6 +20,25 @@ namespace tw {
 
 class PastExportsList;
 class ReportGenerationsRepository;
+class ScreenFrame;
+
+// The detail's frame: "Past Job" in its title bar until the job's name takes
+// its place, as plain text.
+ScreenFrame* fillPastJobFrame(QWidget* screen);
+
+// A column without margins or spacing: the module adds its pages to layout,
+// then the "Reactivate" bar.
+struct PastJobDetailBody {
+  QWidget* widget = nullptr;
+  QVBoxLayout* layout = nullptr;
+};
+PastJobDetailBody makePastJobDetailBody();
+// Adds the "Reactivate" button (see below) in a bar with margins to the body.
+QPushButton* addReactivateBar(const PastJobDetailBody& body, const QMargins& margins);
+// A click on the button runs onReactivate; each time the screen is placed
+// on the navigator, onPlaced takes the route's argument.
+void connectPastJobDetail(QWidget* screen, QPushButton* reactivate, std::function<void()> onReactivate,
+                          std::function<void()> onPlaced);
 
 // "Reactivate" with the refresh mark, filled, named "reactivateButton".
 QPushButton* makeReactivateButton(QWidget* parent);

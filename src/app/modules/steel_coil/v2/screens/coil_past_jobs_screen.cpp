@@ -139,8 +139,7 @@ PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QW
     : QWidget(parent), controller_(controller ? controller : new PastJobDetailController) {
   controller_->setParent(this);
   setObjectName(QStringLiteral("coilPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
+  frame_ = fillPastJobFrame(this);
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
   pages_->addWidget(makeLoadingPage());
@@ -149,27 +148,19 @@ PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QW
   notFound->setAlignment(Qt::AlignCenter);
   pages_->addWidget(notFound);
 
-  auto* page = new QWidget;
-  auto* pageLayout = new QVBoxLayout(page);
-  pageLayout->setContentsMargins(0, 0, 0, 0);
-  pageLayout->setSpacing(0);
+  const PastJobDetailBody page = makePastJobDetailBody();
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 24}, 10);
   content_ = body.column;
   contentLayout_ = body.layout;
-  pageLayout->addWidget(body.scroll, 1);
-  reactivate_ = makeReactivateButton(page);
+  page.layout->addWidget(body.scroll, 1);
+  reactivate_ = addReactivateBar(page, QMargins(16, 8, 16, 12));
   reactivate_->setFixedHeight(52);
   reactivate_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
-  auto* bar = new QVBoxLayout;
-  bar->setContentsMargins(16, 8, 16, 12);
-  bar->addWidget(reactivate_);
-  pageLayout->addLayout(bar);
-  pages_->addWidget(page);
+  pages_->addWidget(page.widget);
   frame_->setBody(pages_);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &PastJobDetailScreen::takeJob);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeJob(); });
   connect(controller_, &PastJobDetailController::changed, this, &PastJobDetailScreen::render);
   render();
 }

@@ -12,7 +12,7 @@
 #include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
-#include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/widgets/job_list_tile.h"
 #include "shared/jobs/widgets/jobs_home.h"
 #include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/load_state_pages.h"

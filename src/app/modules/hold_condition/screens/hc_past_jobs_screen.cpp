@@ -185,19 +185,12 @@ void HcPastJobDetailScreen::build() {
   auto* layout = new QVBoxLayout(summary);
   layout->setContentsMargins(16, 14, 16, 14);
   layout->setSpacing(0);
-  auto* name = new QLabel(job.name, summary);
-  name->setObjectName(QStringLiteral("jobNameLabel"));
-  name->setTextFormat(Qt::PlainText);
-  name->setWordWrap(true);
-  setTextStyle(name, TextStyle::Title);
-  layout->addWidget(name);
+  layout->addWidget(makeJobNameHeading(job.name, summary));
   layout->addSpacing(6);
   for (const auto& [label, value] : controller_->summaryRows()) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 4);
-    auto* key = new QLabel(label, summary);
-    key->setFixedWidth(110);
-    setTextColor(key, colors().onSurfaceVariant);
+    QLabel* key = makeSummaryKey(label, summary);
     auto* text = new QLabel(value, summary);
     text->setObjectName(label.toLower() + QStringLiteral("ValueLabel"));
     text->setTextFormat(Qt::PlainText);

@@ -50,6 +50,22 @@ void connectPastJobDetail(QWidget* screen, QPushButton* reactivate, std::functio
   QObject::connect(aware, &RouteAwareness::pushed, screen, std::move(onPlaced));
 }
 
+QLabel* makeJobNameHeading(const QString& name, QWidget* parent) {
+  auto* heading = new QLabel(name, parent);
+  heading->setObjectName(QStringLiteral("jobNameLabel"));
+  heading->setTextFormat(Qt::PlainText);
+  heading->setWordWrap(true);
+  setTextStyle(heading, TextStyle::Title);
+  return heading;
+}
+
+QLabel* makeSummaryKey(const QString& label, QWidget* parent) {
+  auto* key = new QLabel(label, parent);
+  key->setFixedWidth(110);
+  setTextColor(key, colors().onSurfaceVariant);
+  return key;
+}
+
 QPushButton* makeReactivateButton(QWidget* parent) {
   auto* button =
       new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), parent);

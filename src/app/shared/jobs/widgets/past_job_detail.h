@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QMargins;
 class QPushButton;
 class QVBoxLayout;
@@ -39,6 +40,12 @@ QPushButton* addReactivateBar(const PastJobDetailBody& body, const QMargins& mar
 // on the navigator, onPlaced takes the route's argument.
 void connectPastJobDetail(QWidget* screen, QPushButton* reactivate, std::function<void()> onReactivate,
                           std::function<void()> onPlaced);
+
+// The summary card's heading: the job's name ("jobNameLabel"), plain title
+// text, wrapped.
+QLabel* makeJobNameHeading(const QString& name, QWidget* parent);
+// A summary row's label: muted, in a column 110 px wide.
+QLabel* makeSummaryKey(const QString& label, QWidget* parent);
 
 // "Reactivate" with the refresh mark, filled, named "reactivateButton".
 QPushButton* makeReactivateButton(QWidget* parent);

@@ -191,12 +191,7 @@ void PastJobDetailScreen::build() {
   auto* summaryLayout = new QVBoxLayout(summary);
   summaryLayout->setContentsMargins(16, 16, 16, 12);
   summaryLayout->setSpacing(4);
-  auto* heading = new QLabel(job.name, summary);
-  heading->setObjectName(QStringLiteral("jobNameLabel"));
-  heading->setTextFormat(Qt::PlainText);
-  heading->setWordWrap(true);
-  setTextStyle(heading, TextStyle::Title);
-  summaryLayout->addWidget(heading);
+  summaryLayout->addWidget(makeJobNameHeading(job.name, summary));
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 4, 0, 0);
   grid->setHorizontalSpacing(8);
@@ -205,9 +200,7 @@ void PastJobDetailScreen::build() {
   grid->setColumnStretch(1, 1);
   int row = 0;
   for (const SummaryRow& line : controller_->summaryRows()) {
-    auto* label = new QLabel(line.label, summary);
-    label->setFixedWidth(110);
-    setTextColor(label, colors().onSurfaceVariant);
+    QLabel* label = makeSummaryKey(line.label, summary);
     auto* value = new QLabel(line.value, summary);
     value->setObjectName(line.label.toLower().remove(QLatin1Char(' ')) + QStringLiteral("ValueLabel"));
     value->setTextFormat(Qt::PlainText);

@@ -119,9 +119,7 @@ DsHomeScreen::DsHomeScreen(DsHomeController* controller, DsHomeFlows flows, QWid
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, [this]() { runAndForget(controller_->load()); });
-  connect(aware, &RouteAwareness::nextPopped, controller_, [this]() { runAndForget(controller_->load()); });
+  reloadWhenShown(this, [this]() { runAndForget(controller_->load()); });
   connect(controller_, &DsHomeController::changed, this, &DsHomeScreen::render);
   render();
 }

@@ -1,7 +1,6 @@
 #include "modules/draft_survey/screens/ds_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "core/jobs/job_identity.h"
 #include "features/auth/auth_routes.h"
 #include "modules/draft_survey/presentation/ds_job_summary.h"
@@ -10,6 +9,7 @@
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 #include "shared/jobs/widgets/job_list_tile.h"
+#include "shared/jobs/widgets/jobs_home.h"
 #include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
@@ -18,7 +18,6 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/pressable_row.h"
@@ -28,9 +27,7 @@
 #include "shell/theme.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -80,9 +77,7 @@ DsPastJobsScreen::DsPastJobsScreen(DsPastJobsServices services, QWidget* parent)
   frame->setBody(pages_);
   pull_ = new PullToRefresh(body.scroll, [this] { return controller_->pullToRefresh(); });
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &DsPastJobsController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &DsPastJobsController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &DsPastJobsController::changed, this, &DsPastJobsScreen::render);
   render();
 }

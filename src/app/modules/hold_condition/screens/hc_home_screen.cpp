@@ -71,9 +71,7 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &HcHomeController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &HcHomeController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &HcHomeController::changed, this, &HcHomeScreen::render);
   render();
 }

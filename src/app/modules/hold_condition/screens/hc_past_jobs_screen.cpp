@@ -1,7 +1,6 @@
 #include "modules/hold_condition/screens/hc_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_home_controller.h"
 #include "modules/hold_condition/screens/hc_home_screen.h"
@@ -12,12 +11,9 @@
 #include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -59,9 +55,7 @@ HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExport
   pages_->addWidget(body.scroll);
   frame->setBody(pages_);
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &HcPastJobsController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &HcPastJobsController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &HcPastJobsController::changed, this, &HcPastJobsScreen::render);
   render();
 }

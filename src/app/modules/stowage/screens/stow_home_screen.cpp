@@ -17,7 +17,6 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -95,9 +94,7 @@ StowHomeScreen::StowHomeScreen(StowHomeController* controller, QWidget* parent)
   connect(past, &SettingsTile::clicked, this, [this]() { push(routes::kStowagePastJobs); });
   connect(guide, &SettingsTile::clicked, this,
           [this]() { push(routes::kGuide, QVariant::fromValue(stowagePlanGuide())); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(reload()); });
-  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  reloadWhenShown(this, [this]() { runAndForget(reload()); });
   connect(controller_, &StowHomeController::changed, this, &StowHomeScreen::render);
   render();
 }

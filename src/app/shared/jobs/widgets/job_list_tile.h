@@ -47,9 +47,9 @@ class JobListTileBase : public PressableRow {
 };
 
 // The job modules' list tile (named after the module it was first drawn
-// for), one entry of a list card: optional leading icon, title, muted subtitle (at
-// most two lines), trailing widgets and a chevron. Click, Enter or Space
-// emits clicked().
+// for), one entry of a list card: optional leading icon, title, muted
+// subtitle (at most two lines), trailing widgets and a chevron. Click, Enter
+// or Space emits clicked().
 class HcListTile : public JobListTileBase {
   Q_OBJECT
  public:

@@ -5,6 +5,8 @@
 #include "shell/cards.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/route.h"
+#include "shell/route_observer.h"
 #include "shell/theme.h"
 
 #include <QFrame>
@@ -76,6 +78,12 @@ void attachJobCardGestures(QWidget* tile, SwipeAction remove, std::optional<Swip
   SwipeToAct::attachDirectional(tile, std::move(remove), std::move(lead));
   // Installed last, so a right click (the long press) opens the job's actions.
   LongPress::attach(tile, [actions = std::move(actions)](QPoint) { actions(); });
+}
+
+void reloadWhenShown(QWidget* screen, std::function<void()> reload) {
+  auto* aware = new RouteAwareness(screen);
+  QObject::connect(aware, &RouteAwareness::pushed, screen, reload);
+  QObject::connect(aware, &RouteAwareness::nextPopped, screen, std::move(reload));
 }
 
 bool showLoadState(LoadStatePages* pages, bool loading, const QString& error, std::function<void()> retry) {

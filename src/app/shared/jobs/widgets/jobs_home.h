@@ -57,6 +57,10 @@ QFrame* addNoJobsCard(QWidget* host, QVBoxLayout* layout, const NoJobsCard& card
 void attachJobCardGestures(QWidget* tile, SwipeAction remove, std::optional<SwipeAction> lead,
                            std::function<void()> actions);
 
+// Runs reload when the screen is placed on the navigator and again whenever
+// a page, dialog or sheet above it closes.
+void reloadWhenShown(QWidget* screen, std::function<void()> reload);
+
 // Shows the progress or the load's error with its "Retry"; false then, true
 // when the list's content is to be drawn.
 bool showLoadState(LoadStatePages* pages, bool loading, const QString& error, std::function<void()> retry);

@@ -5,6 +5,7 @@
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
+#include "shell/route.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"

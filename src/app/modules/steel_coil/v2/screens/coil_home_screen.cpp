@@ -17,7 +17,6 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"

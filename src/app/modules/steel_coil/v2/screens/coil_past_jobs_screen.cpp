@@ -1,14 +1,12 @@
 #include "modules/steel_coil/v2/screens/coil_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_past_jobs_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/jobs/widgets/jobs_home.h"
 #include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/jobs/widgets/past_jobs.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -79,9 +77,7 @@ PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
   pages_->addWidget(body.scroll);
   frame->setBody(pages_);
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(reload()); });
-  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  reloadWhenShown(this, [this]() { runAndForget(reload()); });
   connect(controller_, &PastJobsController::changed, this, &PastJobsScreen::render);
   render();
 }

@@ -1,6 +1,7 @@
 #include "shared/jobs/widgets/past_job_detail.h"
 
 #include "core/export/widgets/past_exports_list.h"
+#include "shared/jobs/widgets/job_list_tile.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -52,10 +53,8 @@ void connectPastJobDetail(QWidget* screen, QPushButton* reactivate, std::functio
 }
 
 QLabel* makeJobNameHeading(const QString& name, QWidget* parent) {
-  auto* heading = new QLabel(name, parent);
+  QLabel* heading = makeTileTitle(name, parent, true);
   heading->setObjectName(QStringLiteral("jobNameLabel"));
-  heading->setTextFormat(Qt::PlainText);
-  heading->setWordWrap(true);
   setTextStyle(heading, TextStyle::Title);
   return heading;
 }

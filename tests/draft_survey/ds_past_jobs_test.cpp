@@ -20,6 +20,7 @@
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/gestures.h"
@@ -416,6 +417,24 @@ TEST_F(DsPastJobsTest, CompletedLateUtcShowsTheNextLocalDayOnTheCardOnly) {
   EXPECT_EQ(dsJobSummaryLines(job, 0).back(),
             (DsJobSummaryRow{QStringLiteral("Completed"), QStringLiteral("2026-03-07")}));
   EXPECT_EQ(dsJobSummaryLines(job, 0)[2].value, QStringLiteral("2026-03-05")) << "the job date stays its calendar day";
+}
+
+// Pictures for a person to look at: with TW_SCREENSHOT_DIR set, the list of
+// three completed jobs and one job's detail at 1280 x 820 and 1000 x 700.
+TEST_F(DsPastJobsTest, Screenshots) {
+  if (qEnvironmentVariable("TW_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  const long long id = createJob(QStringLiteral("Bulk Star 12"), QStringLiteral("MV Alpha"), DsOperation::loading,
+                                 "2026-03-06T10:00:00.000Z");
+  addSurvey(id, QStringLiteral("initial"), 0);
+  createJob(QStringLiteral("Grain discharge"), QStringLiteral("MV Beta"), DsOperation::discharge,
+            "2026-03-04T10:00:00.000Z");
+  createJob(QStringLiteral("Quick check"), QString(), DsOperation::loading, "2026-03-02T10:00:00.000Z");
+  DsPastJobsScreen* list = openList();
+  ASSERT_EQ(tiles(list).size(), 3);
+  saveScreenShots(shell.get(), QStringLiteral("ds_past_jobs"));
+  ASSERT_TRUE(open<DsPastJobDetailScreen>(routes::kDraftSurveyPastJob, QVariant::fromValue(*jobs().jobById(id))));
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("ds_past_job_detail"));
 }
 
 }  // namespace

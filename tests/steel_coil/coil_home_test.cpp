@@ -18,6 +18,7 @@
 #include "modules/steel_coil/v2/screens/coil_past_jobs_screen.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shell/gestures.h"
 #include "shell/screen_frame.h"
@@ -412,6 +413,29 @@ TEST_F(CoilHomeTest, ThePastJobsListShowsItsEmptyStateAndDetailItsJob) {
   EXPECT_EQ(reports->config().moduleType, QStringLiteral("steel_coil"));
   EXPECT_TRUE(reports->config().embedded);
   EXPECT_FALSE(reports->error().has_value());
+}
+
+// Pictures for a person to look at: with TW_SCREENSHOT_DIR set, the home with
+// two active jobs, the past jobs list and one past job at 1280 x 820 and
+// 1000 x 700.
+TEST_F(CoilHomeTest, Screenshots) {
+  if (qEnvironmentVariable("TW_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  const coil::Job first = makeJob(QStringLiteral("Berth 7"), QStringLiteral("Ardent"), QStringLiteral("Gdansk"));
+  coils.createCoil(first.id);
+  makeJob(QStringLiteral("Berth 9"));
+  const coil::Job done = makeJob(QStringLiteral("Berth 8"), QStringLiteral("Lark"), QStringLiteral("Antwerp"));
+  coils.createCoil(done.id);
+  jobs.setStatus(done.id, coil::JobStatus::completed);
+  useHomeRoutes();
+  open<coil::CoilInspectionHomeScreen>(QString(routes::kCoil));
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("coil_home"));
+  open<coil::PastJobsScreen>(QString(routes::kCoilPastJobs));
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("coil_past_jobs"));
+  open<coil::PastJobDetailScreen>(QString(routes::kCoilPastJobDetail), QVariant::fromValue(*jobs.getJobById(done.id)));
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("coil_past_job_detail"));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
+#include "screen_shots.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shell/gestures.h"
@@ -347,6 +348,26 @@ TEST_F(StowHomeTest, ALongPressOffersDeleteOnlyOnTheHome) {
                             ConfirmAnswer::Confirm));
   processEvents();
   EXPECT_EQ(count(QStringLiteral("jobs")), 0);
+}
+
+// Pictures for a person to look at: with TW_SCREENSHOT_DIR set, the home with
+// two active jobs and the past jobs list at 1280 x 820 and 1000 x 700.
+TEST_F(StowHomeTest, Screenshots) {
+  if (qEnvironmentVariable("TW_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  createJob(QStringLiteral("Wheat"), QStringLiteral("MV Ocean"), QStringLiteral("Rouen"), QDate(2025, 3, 7));
+  clock->advance(std::chrono::seconds(5));
+  createJob(QStringLiteral("Barley"), {}, {}, QDate(2025, 3, 8));
+  clock->advance(std::chrono::seconds(5));
+  const StowJob done =
+      createJob(QStringLiteral("Done"), QStringLiteral("MV Ocean"), QStringLiteral("Rouen"), QDate(2025, 3, 9));
+  StowJobRepository(*app, identity).completeJob(done.id);
+  useStowRoutes();
+  open<StowHomeScreen>(routes::kStowage);
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("stow_home"));
+  open<StowPastJobsScreen>(routes::kStowagePastJobs);
+  processEvents(10);
+  saveScreenShots(shell.get(), QStringLiteral("stow_past_jobs"));
 }
 
 }  // namespace

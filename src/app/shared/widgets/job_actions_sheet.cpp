@@ -7,8 +7,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace tw {
 namespace {
@@ -114,6 +117,30 @@ QCoro::Task<std::optional<JobSheetAction>> showJobActionsSheet(const QWidget* co
     case static_cast<int>(JobSheetAction::Delete): co_return JobSheetAction::Delete;
     default: co_return std::nullopt;
   }
+}
+
+namespace {
+
+// The handlers are held in one shared place: the caller's own copy may go
+// while the sheet is open.
+QCoro::Task<> runChosenJobAction(QPointer<QWidget> screen, QString jobName,
+                                 std::shared_ptr<const JobSheetHandlers> handlers) {
+  QCoro::Task<std::optional<JobSheetAction>> asking =
+      showJobActionsSheet(screen, std::move(jobName), bool(handlers->deleteJob), bool(handlers->exportJob));
+  const std::optional<JobSheetAction> action = co_await std::move(asking);
+  if (!screen || !action) co_return;
+  if (*action == JobSheetAction::Delete && handlers->deleteJob) {
+    co_await handlers->deleteJob();
+  } else if (*action == JobSheetAction::Export && handlers->exportJob) {
+    co_await handlers->exportJob();
+  }
+}
+
+}  // namespace
+
+QCoro::Task<> runJobActionsSheet(QWidget* screen, QString jobName, JobSheetHandlers handlers) {
+  return runChosenJobAction(QPointer<QWidget>(screen), std::move(jobName),
+                            std::make_shared<const JobSheetHandlers>(std::move(handlers)));
 }
 
 QCoro::Task<bool> confirmReactivateJob(const QWidget* context, QString keptText) {

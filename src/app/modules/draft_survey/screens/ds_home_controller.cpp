@@ -13,6 +13,7 @@
 #include "core/utils/app_paths.h"
 #include "modules/draft_survey/repository/ds_job_copy_service.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
+#include "shared/jobs/jobs_home_controller.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -151,7 +152,7 @@ std::optional<DsJob> DsHomeController::job(long long jobId) const {
   return std::nullopt;
 }
 
-QString DsHomeController::activeHeading() const { return QStringLiteral("Active Jobs (%1)").arg(jobs_.size()); }
+QString DsHomeController::activeHeading() const { return activeJobsHeading(jobs_.size()); }
 
 QString DsHomeController::jobSubtitle(const DsJob& job) {
   QStringList parts;
@@ -161,14 +162,12 @@ QString DsHomeController::jobSubtitle(const DsJob& job) {
   return parts.join(QStringLiteral(" - "));
 }
 
-QString DsHomeController::deleteQuestion(const DsJob& job) { return QStringLiteral("Delete job ") + job.name + '?'; }
+QString DsHomeController::deleteQuestion(const DsJob& job) { return deleteJobQuestion(job.name); }
 
 QString DsHomeController::deleteMessage() {
   return QStringLiteral("This deletes the job with all its surveys, deductions, and photos. This cannot be undone.");
 }
 
-QString DsHomeController::deletedNotice(const QString& name) {
-  return QStringLiteral("Job \"") + name + QStringLiteral("\" deleted");
-}
+QString DsHomeController::deletedNotice(const QString& name) { return jobDeletedNotice(name); }
 
 }  // namespace tw

@@ -12,8 +12,9 @@
 #include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
-#include "modules/hold_condition/widgets/hc_widgets.h"
-#include "modules/hold_condition/widgets/jobs_home_list.h"
+#include "shared/jobs/widgets/job_list_tile.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
@@ -39,6 +40,9 @@ namespace tw {
 namespace {
 
 using namespace std::chrono_literals;
+
+const NoJobsCard kNoJobsCard{QStringLiteral("noJobsCardFrame"), QStringLiteral("noJobsLabel"),
+                             QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), true};
 
 // The job's actions sheet with its export and delete entries.
 QCoro::Task<std::optional<DsHomeJobChoice>> chooseJobAction(QWidget* screen, DsJob job) {
@@ -115,23 +119,15 @@ DsHomeScreen::DsHomeScreen(DsHomeController* controller, DsHomeFlows flows, QWid
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, [this]() { runAndForget(controller_->load()); });
-  connect(aware, &RouteAwareness::nextPopped, controller_, [this]() { runAndForget(controller_->load()); });
+  reloadWhenShown(this, [this]() { runAndForget(controller_->load()); });
   connect(controller_, &DsHomeController::changed, this, &DsHomeScreen::render);
   render();
 }
 
 void DsHomeScreen::render() {
   const DsHomeController& c = *controller_;
-  if (c.isLoading()) {
-    pages_->showLoading();
+  if (!showLoadState(pages_, c.isLoading(), c.error().value_or(QString()), [this]() { controller_->retryLoad(); }))
     return;
-  }
-  if (c.error()) {
-    pages_->showError(*c.error(), [this]() { controller_->retryLoad(); });
-    return;
-  }
   heading_->setText(c.activeHeading());
   completedCount_->setText(QString::number(c.completedCount()));
   renderJobs();
@@ -139,24 +135,12 @@ void DsHomeScreen::render() {
 }
 
 void DsHomeScreen::renderJobs() {
-  for (QWidget* old : jobsHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
-  }
+  clearJobList(jobsLayout_);
   const DsHomeController& c = *controller_;
   if (c.jobs().empty()) {
-    QFrame* card = makeCard(QStringLiteral("noJobsCardFrame"), jobsHost_);
+    QFrame* card = addNoJobsCard(jobsHost_, jobsLayout_, kNoJobsCard);
     card->setStyleSheet(
         QStringLiteral("#noJobsCardFrame { background: %1; }").arg(colors().surfaceContainerLow.name()));
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 20, 16, 20);
-    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), card);
-    text->setObjectName(QStringLiteral("noJobsLabel"));
-    text->setAlignment(Qt::AlignCenter);
-    setTextColor(text, colors().onSurfaceVariant);
-    layout->addWidget(text);
-    jobsLayout_->addWidget(card);
     return;
   }
   for (const DsJob& job : c.jobs()) {
@@ -176,11 +160,10 @@ void DsHomeScreen::renderJobs() {
       if (const std::optional<DsJob> j = controller_->job(id)) runAndForget(openJob(*j));
     });
     // Only a swipe from the end towards the start deletes.
-    SwipeToAct::attachDirectional(
+    attachJobCardGestures(
         tile,
         {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(swipeDelete(id)); }},
-        std::nullopt);
-    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+        std::nullopt, [this, id]() { runAndForget(showJobActions(id)); });
     jobsLayout_->addWidget(card);
   }
 }

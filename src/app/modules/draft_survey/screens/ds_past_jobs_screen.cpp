@@ -1,7 +1,6 @@
 #include "modules/draft_survey/screens/ds_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "core/jobs/job_identity.h"
 #include "features/auth/auth_routes.h"
 #include "modules/draft_survey/presentation/ds_job_summary.h"
@@ -9,13 +8,16 @@
 #include "modules/draft_survey/screens/ds_job_card_opener.h"
 #include "modules/draft_survey/widgets/ds_job_sheets.h"
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
+#include "shared/jobs/widgets/job_list_tile.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/pressable_row.h"
@@ -25,9 +27,7 @@
 #include "shell/theme.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,24 +39,14 @@ namespace tw {
 namespace {
 
 // One past job: name, subtitle, the sync glyph and a chevron.
-class DsPastJobTile : public PressableRow {
+class DsPastJobTile : public JobListTileBase {
  public:
   DsPastJobTile(const DsJob& job, std::function<void()> onSyncTap, SyncState& state, QWidget* parent = nullptr)
-      : PressableRow(parent) {
+      : JobListTileBase(64, QMargins(16, 10, 12, 10), 12, Veil{false, false}, parent) {
     setObjectName(QStringLiteral("pastJobDsPastJobTile"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
-    setMinimumHeight(64);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 12, 10);
-    row->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new QLabel(job.name, this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
-    setTextStyle(title, TextStyle::Body);
+    QLabel* title = makeTileTitle(job.name, this, true);
     auto* subtitle = new QLabel(dsPastJobSubtitle(job), this);
     subtitle->setObjectName(QStringLiteral("subtitleLabel"));
     subtitle->setTextFormat(Qt::PlainText);
@@ -64,27 +54,12 @@ class DsPastJobTile : public PressableRow {
     setTextColor(subtitle, colors().onSurfaceVariant);
     texts->addWidget(title);
     texts->addWidget(subtitle);
-    row->addLayout(texts, 1);
+    row()->addLayout(texts, 1);
     auto* glyph = new SyncGlyph(
         job.id, job.ownerUserId, std::move(onSyncTap), 18, state, [] { return signedInUserId(); }, this);
     glyph->setObjectName(QStringLiteral("jobSyncGlyph"));
-    row->addWidget(glyph, 0, Qt::AlignVCenter);
-    auto* chevron = new QLabel(this);
-    chevron->setObjectName(QStringLiteral("chevronLabel"));
-    chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
-    row->addWidget(chevron, 0, Qt::AlignVCenter);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!isHovered() && !hasFocus()) return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor veil = colors().onSurface;
-    veil.setAlpha(hasFocus() ? 31 : 20);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(veil);
-    painter.drawRoundedRect(rect(), 12, 12);
+    row()->addWidget(glyph, 0, Qt::AlignVCenter);
+    addChevron(false);
   }
 };
 
@@ -102,9 +77,7 @@ DsPastJobsScreen::DsPastJobsScreen(DsPastJobsServices services, QWidget* parent)
   frame->setBody(pages_);
   pull_ = new PullToRefresh(body.scroll, [this] { return controller_->pullToRefresh(); });
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &DsPastJobsController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &DsPastJobsController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &DsPastJobsController::changed, this, &DsPastJobsScreen::render);
   render();
 }
@@ -113,22 +86,8 @@ void DsPastJobsScreen::render() {
   const DsPastJobsController& c = *controller_;
   if (!c.loadError().isEmpty()) return pages_->showError(c.loadError(), [this] { controller_->load(); });
   if (c.isLoading()) return pages_->showLoading();
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->setParent(nullptr);
-      old->deleteLater();
-    }
-    delete item;
-  }
-  if (c.jobs().empty()) {
-    listLayout_->addSpacing(48);
-    auto* empty = new QLabel(QStringLiteral("No completed jobs yet."), listHost_);
-    empty->setObjectName(QStringLiteral("noPastJobsLabel"));
-    empty->setAlignment(Qt::AlignCenter);
-    setTextColor(empty, colors().onSurfaceVariant);
-    listLayout_->addWidget(empty);
-  }
+  clearJobList(listLayout_);
+  if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   SyncState& state = services_.syncState ? *services_.syncState : SyncState::instance();
   for (const DsJob& job : c.jobs()) {
     const long long id = job.id;
@@ -195,13 +154,9 @@ DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, Report
                                              QWidget* parent)
     : QWidget(parent), controller_(new DsPastJobDetailController(std::move(services), this)), reports_(reports) {
   setObjectName(QStringLiteral("dsPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
-  auto* outer = new QWidget;
-  auto* outerLayout = new QVBoxLayout(outer);
-  outerLayout->setContentsMargins(0, 0, 0, 0);
-  outerLayout->setSpacing(0);
-  auto* stack = new QWidget(outer);
+  frame_ = fillPastJobFrame(this);
+  const PastJobDetailBody outer = makePastJobDetailBody();
+  auto* stack = new QWidget(outer.widget);
   auto* stackLayout = new QVBoxLayout(stack);
   stackLayout->setContentsMargins(0, 0, 0, 0);
   pages_ = new LoadStatePages(QStringLiteral("pastJobLoadStatePages"), stack);
@@ -214,21 +169,13 @@ DsPastJobDetailScreen::DsPastJobDetailScreen(DsPastJobsServices services, Report
   notFound_->setObjectName(QStringLiteral("notFoundLabel"));
   static_cast<QLabel*>(notFound_)->setAlignment(Qt::AlignCenter);
   stackLayout->addWidget(notFound_, 1);
-  outerLayout->addWidget(stack, 1);
-  reactivate_ =
-      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), outer);
-  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
-  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  outer.layout->addWidget(stack, 1);
+  reactivate_ = addReactivateBar(outer, QMargins(16, 8, 16, 16));
   reactivate_->setMinimumHeight(52);
-  auto* foot = new QVBoxLayout;
-  foot->setContentsMargins(16, 8, 16, 16);
-  foot->addWidget(reactivate_);
-  outerLayout->addLayout(foot);
-  frame_->setBody(outer);
+  frame_->setBody(outer.widget);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this] { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &DsPastJobDetailScreen::takeArgument);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeArgument(); });
   connect(controller_, &DsPastJobDetailController::changed, this, &DsPastJobDetailScreen::render);
   render();
 }
@@ -242,17 +189,8 @@ void DsPastJobDetailScreen::build() {
   const DsJob& job = *controller_->job();
   contentLayout_->addWidget(new DsJobSummaryCard(job, controller_->surveyCount(), content_));
   contentLayout_->addSpacing(8);
-  contentLayout_->addWidget(
-      makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content_));
-  PastExportsListConfig config;
-  config.jobId = job.id;
-  config.moduleType = QStringLiteral("draft_survey");
-  config.emptyText = QStringLiteral("No reports for this job.");
-  config.embedded = true;
-  auto* list = reports_ ? new PastExportsList(config, *reports_) : new PastExportsList(config);
-  list->setObjectName(QStringLiteral("pastExportsList"));
-  contentLayout_->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content_));
-  contentLayout_->addStretch(1);
+  addPastReportsSection(content_, contentLayout_,
+                        {job.id, QStringLiteral("draft_survey"), QStringLiteral("No reports for this job."), reports_});
   built_ = true;
 }
 
@@ -263,8 +201,7 @@ void DsPastJobDetailScreen::render() {
   pages_->setVisible(found);
   notFound_->setVisible(!found);
   reactivate_->setVisible(c.job().has_value());
-  reactivate_->setEnabled(!c.isReactivating());
-  reactivate_->setText(c.isReactivating() ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  showReactivating(reactivate_, c.isReactivating());
   if (!c.loadError().isEmpty()) return pages_->showError(c.loadError(), [this] { controller_->load(); });
   if (c.isLoading() || !c.job()) return pages_->showLoading();
   // The detail shows the job as it was handed over; it is drawn once.
@@ -274,18 +211,14 @@ void DsPastJobDetailScreen::render() {
 
 QCoro::Task<> DsPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
-  QPointer<DsPastJobDetailScreen> self(this);
-  QCoro::Task<bool> asked =
-      confirmReactivateJob(this, QStringLiteral("Surveys, "
-                                                "tank figures, particulars, and prior certificates are kept."));
-  const bool yes = co_await std::move(asked);
-  if (!yes || !self) co_return;
-  if (const std::optional<QString> failure = controller_->reactivate()) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
-  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kDraftSurvey));
+  ReactivateSteps steps;
+  steps.ask = [this] {
+    return confirmReactivateJob(this, QStringLiteral("Surveys, tank figures, particulars, and prior certificates are "
+                                                     "kept."));
+  };
+  steps.reactivate = [this]() -> QCoro::Task<std::optional<QString>> { co_return controller_->reactivate(); };
+  steps.homeRoute = QString(routes::kDraftSurvey);
+  co_await reactivatePastJob(this, std::move(steps));
 }
 
 }  // namespace tw

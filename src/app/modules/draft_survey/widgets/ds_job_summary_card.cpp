@@ -1,6 +1,7 @@
 #include "modules/draft_survey/widgets/ds_job_summary_card.h"
 
 #include "modules/draft_survey/presentation/ds_job_summary.h"
+#include "shared/jobs/widgets/past_job_detail.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -14,10 +15,8 @@ DsSummaryRow::DsSummaryRow(const QString& label, const QString& value, QWidget* 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 4, 0, 4);
   row->setSpacing(0);
-  auto* key = new QLabel(label, this);
+  QLabel* key = makeSummaryKey(label, this);
   key->setObjectName(QStringLiteral("keyLabel"));
-  key->setFixedWidth(110);
-  setTextColor(key, colors().onSurfaceVariant);
   auto* text = new QLabel(value, this);
   text->setObjectName(QStringLiteral("valueLabel"));
   text->setTextFormat(Qt::PlainText);
@@ -33,12 +32,7 @@ DsJobSummaryCard::DsJobSummaryCard(const DsJob& job, int surveyCount, QWidget* p
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 16, 16, 16);
   layout->setSpacing(0);
-  auto* name = new QLabel(job.name, this);
-  name->setObjectName(QStringLiteral("jobNameLabel"));
-  name->setTextFormat(Qt::PlainText);
-  name->setWordWrap(true);
-  setTextStyle(name, TextStyle::Title);
-  layout->addWidget(name);
+  layout->addWidget(makeJobNameHeading(job.name, this));
   layout->addSpacing(12);
   for (const DsJobSummaryRow& line : dsJobSummaryLines(job, surveyCount)) {
     layout->addWidget(new DsSummaryRow(line.label, line.value, this));

@@ -7,6 +7,7 @@
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
+#include "shared/jobs/jobs_home_controller.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -64,7 +65,7 @@ void HcHomeController::retry() {
   load();
 }
 
-QString HcHomeController::activeHeading() const { return QStringLiteral("Active Jobs (%1)").arg(jobs_.size()); }
+QString HcHomeController::activeHeading() const { return activeJobsHeading(jobs_.size()); }
 
 QString HcHomeController::jobSubtitle(const HcJob& job) const {
   QStringList parts;
@@ -76,7 +77,7 @@ QString HcHomeController::jobSubtitle(const HcJob& job) const {
   return parts.join(QStringLiteral(" - "));
 }
 
-QString HcHomeController::deleteQuestion(const HcJob& job) { return QStringLiteral("Delete job %1?").arg(job.name); }
+QString HcHomeController::deleteQuestion(const HcJob& job) { return deleteJobQuestion(job.name); }
 
 QCoro::Task<HcHomeController::DeleteOutcome> HcHomeController::deleteJob(long long jobId) {
   QPointer<HcHomeController> self(this);
@@ -102,7 +103,7 @@ QCoro::Task<HcHomeController::DeleteOutcome> HcHomeController::deleteJob(long lo
     outcome.notice = QStringLiteral("Could not delete job: ") + writeFailureReason(failure);
   } else {
     outcome.deleted = true;
-    outcome.notice = QStringLiteral("Job \"%1\" deleted").arg(name);
+    outcome.notice = jobDeletedNotice(name);
   }
   load();
   co_return outcome;

@@ -9,7 +9,8 @@
 #include "modules/hold_condition/screens/hc_home_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
-#include "modules/hold_condition/widgets/jobs_home_list.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
@@ -70,23 +71,14 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &HcHomeController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &HcHomeController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &HcHomeController::changed, this, &HcHomeScreen::render);
   render();
 }
 
 void HcHomeScreen::render() {
   const HcHomeController& c = *controller_;
-  if (c.isLoading()) {
-    pages_->showLoading();
-    return;
-  }
-  if (!c.error().isEmpty()) {
-    pages_->showError(c.error(), [this]() { controller_->retry(); });
-    return;
-  }
+  if (!showLoadState(pages_, c.isLoading(), c.error(), [this]() { controller_->retry(); })) return;
   heading_->setText(c.activeHeading());
   completedCount_->setText(QString::number(c.completedCount()));
   renderJobs();
@@ -94,22 +86,12 @@ void HcHomeScreen::render() {
 }
 
 void HcHomeScreen::renderJobs() {
-  for (QWidget* old : jobsHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
-  }
+  clearJobList(jobsLayout_);
   const HcHomeController& c = *controller_;
   if (c.jobs().empty()) {
-    QFrame* card = makeCard(QStringLiteral("noJobsCardFrame"), jobsHost_);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 20, 16, 20);
-    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), card);
-    text->setObjectName(QStringLiteral("noJobsLabel"));
-    text->setAlignment(Qt::AlignCenter);
-    setTextColor(text, colors().onSurfaceVariant);
-    layout->addWidget(text);
-    jobsLayout_->addWidget(card);
+    addNoJobsCard(jobsHost_, jobsLayout_,
+                  {QStringLiteral("noJobsCardFrame"), QStringLiteral("noJobsLabel"),
+                   QStringLiteral("No active jobs.\nTap \"Create New Job\" to start one."), true});
     return;
   }
   for (const HcJob& job : c.jobs()) {
@@ -120,11 +102,11 @@ void HcHomeScreen::renderJobs() {
     card->setProperty("key", QStringLiteral("hc-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
-    SwipeToAct::attachDirectional(
+    attachJobCardGestures(
         tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
         SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
-                    [this, id]() { runAndForget(exportJob(id)); }});
-    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+                    [this, id]() { runAndForget(exportJob(id)); }},
+        [this, id]() { runAndForget(showJobActions(id)); });
     jobsLayout_->addWidget(card);
   }
 }
@@ -154,15 +136,10 @@ QCoro::Task<> HcHomeScreen::showJobActions(long long jobId) {
   for (const HcJob& job : controller_->jobs())
     if (job.id == jobId) name = job.name;
   if (name.isEmpty()) co_return;
-  QPointer<HcHomeScreen> self(this);
-  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(this, name, true);
-  const std::optional<JobSheetAction> action = co_await std::move(asking);
-  if (!self || !action) co_return;
-  if (*action == JobSheetAction::Delete) {
-    co_await deleteJob(jobId);
-  } else {
-    co_await exportJob(jobId);
-  }
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, jobId] { return exportJob(jobId); };
+  handlers.deleteJob = [this, jobId] { return deleteJob(jobId); };
+  co_await runJobActionsSheet(this, name, std::move(handlers));
 }
 
 QCoro::Task<> HcHomeScreen::exportJob(long long jobId) {

@@ -1,20 +1,19 @@
 #include "modules/hold_condition/screens/hc_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_home_controller.h"
 #include "modules/hold_condition/screens/hc_home_screen.h"
 #include "modules/hold_condition/screens/hc_past_jobs_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -36,28 +35,6 @@ namespace {
 
 enum Page { kLoadingPage, kErrorPage, kContentPage, kNotFoundPage };
 
-QWidget* loadingPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* circle = new ProgressCircle(36, page);
-  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  layout->addWidget(circle, 0, Qt::AlignCenter);
-  return page;
-}
-
-QLabel* centredMuted(const QString& text, const QString& objectName) {
-  auto* label = new QLabel(text);
-  label->setObjectName(objectName);
-  label->setAlignment(Qt::AlignCenter);
-  setTextColor(label, colors().onSurfaceVariant);
-  return label;
-}
-
-void showError(QWidget* page, const QString& error, std::function<void()> retry) {
-  for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
-  page->layout()->addWidget(new LoadErrorPanel(error, std::move(retry), page));
-}
-
 }  // namespace
 
 HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExporter exporter, QWidget* parent)
@@ -69,10 +46,8 @@ HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExport
   ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Past Jobs"));
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
-  pages_->addWidget(loadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  pages_->addWidget(makeLoadingPage());
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJobs"), {16, 12, 16, 24}, 8);
   listHost_ = body.column;
@@ -80,9 +55,7 @@ HcPastJobsScreen::HcPastJobsScreen(HcPastJobsController* controller, HcJobExport
   pages_->addWidget(body.scroll);
   frame->setBody(pages_);
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, controller_, &HcPastJobsController::load);
-  connect(aware, &RouteAwareness::nextPopped, controller_, &HcPastJobsController::load);
+  reloadWhenShown(this, [this]() { controller_->load(); });
   connect(controller_, &HcPastJobsController::changed, this, &HcPastJobsScreen::render);
   render();
 }
@@ -92,7 +65,7 @@ void HcPastJobsScreen::render() {
   if (!c.loadError().isEmpty()) {
     if (shownError_ != c.loadError()) {
       shownError_ = c.loadError();
-      showError(errorPage_, shownError_, [this]() { controller_->load(); });
+      replaceLoadError(errorPage_, shownError_, [this]() { controller_->load(); });
     }
     pages_->setCurrentIndex(kErrorPage);
     return;
@@ -102,18 +75,8 @@ void HcPastJobsScreen::render() {
     pages_->setCurrentIndex(kLoadingPage);
     return;
   }
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->setParent(nullptr);
-      old->deleteLater();
-    }
-    delete item;
-  }
-  if (c.jobs().empty()) {
-    listLayout_->addSpacing(48);
-    listLayout_->addWidget(centredMuted(QStringLiteral("No completed jobs yet."), QStringLiteral("noPastJobsLabel")));
-  }
+  clearJobList(listLayout_);
+  if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   for (const HcJob& job : c.jobs()) {
     auto* tile = new HcListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("pastJobTile"));
@@ -122,11 +85,11 @@ void HcPastJobsScreen::render() {
     card->setProperty("key", QStringLiteral("hc-past-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
-    SwipeToAct::attachDirectional(
+    attachJobCardGestures(
         tile, {QStringLiteral("Delete"), QStringLiteral("delete"), true, [this, id]() { runAndForget(deleteJob(id)); }},
         SwipeAction{QStringLiteral("Export job"), QStringLiteral("share"), false,
-                    [this, id]() { runAndForget(exportJob(id)); }});
-    LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
+                    [this, id]() { runAndForget(exportJob(id)); }},
+        [this, id]() { runAndForget(showJobActions(id)); });
     listLayout_->addWidget(card);
   }
   listLayout_->addStretch(1);
@@ -145,10 +108,9 @@ QCoro::Task<> HcPastJobsScreen::showJobActions(long long jobId) {
   for (const HcJob& job : controller_->jobs())
     if (job.id == jobId) name = job.name;
   if (name.isEmpty()) co_return;
-  QPointer<HcPastJobsScreen> self(this);
-  QCoro::Task<std::optional<JobSheetAction>> asking = showJobActionsSheet(this, name, false);
-  const std::optional<JobSheetAction> action = co_await std::move(asking);
-  if (self && action == JobSheetAction::Export) co_await exportJob(jobId);
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, jobId] { return exportJob(jobId); };
+  co_await runJobActionsSheet(this, name, std::move(handlers));
 }
 
 QCoro::Task<> HcPastJobsScreen::exportJob(long long jobId) {
@@ -178,18 +140,12 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
     : QWidget(parent), controller_(controller ? controller : new HcPastJobDetailController), reports_(reports) {
   controller_->setParent(this);
   setObjectName(QStringLiteral("hcPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
-  auto* outer = new QWidget;
-  auto* outerLayout = new QVBoxLayout(outer);
-  outerLayout->setContentsMargins(0, 0, 0, 0);
-  outerLayout->setSpacing(0);
-  pages_ = new QStackedWidget(outer);
+  frame_ = fillPastJobFrame(this);
+  const PastJobDetailBody outer = makePastJobDetailBody();
+  pages_ = new QStackedWidget(outer.widget);
   pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
-  pages_->addWidget(loadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  pages_->addWidget(makeLoadingPage());
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 16}, 10);
   content_ = body.column;
@@ -201,21 +157,13 @@ HcPastJobDetailScreen::HcPastJobDetailScreen(HcPastJobDetailController* controll
   notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
   notFoundLayout->addWidget(notFoundLabel, 0, Qt::AlignCenter);
   pages_->addWidget(notFound);
-  outerLayout->addWidget(pages_, 1);
-  reactivate_ =
-      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), outer);
-  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
-  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  outer.layout->addWidget(pages_, 1);
+  reactivate_ = addReactivateBar(outer, QMargins(16, 8, 16, 16));
   reactivate_->setMinimumHeight(52);
-  auto* buttonRow = new QVBoxLayout;
-  buttonRow->setContentsMargins(16, 8, 16, 16);
-  buttonRow->addWidget(reactivate_);
-  outerLayout->addLayout(buttonRow);
-  frame_->setBody(outer);
+  frame_->setBody(outer.widget);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &HcPastJobDetailScreen::takeArgument);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeArgument(); });
   connect(controller_, &HcPastJobDetailController::changed, this, &HcPastJobDetailScreen::render);
   render();
 }
@@ -231,19 +179,12 @@ void HcPastJobDetailScreen::build() {
   auto* layout = new QVBoxLayout(summary);
   layout->setContentsMargins(16, 14, 16, 14);
   layout->setSpacing(0);
-  auto* name = new QLabel(job.name, summary);
-  name->setObjectName(QStringLiteral("jobNameLabel"));
-  name->setTextFormat(Qt::PlainText);
-  name->setWordWrap(true);
-  setTextStyle(name, TextStyle::Title);
-  layout->addWidget(name);
+  layout->addWidget(makeJobNameHeading(job.name, summary));
   layout->addSpacing(6);
   for (const auto& [label, value] : controller_->summaryRows()) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 4, 0, 4);
-    auto* key = new QLabel(label, summary);
-    key->setFixedWidth(110);
-    setTextColor(key, colors().onSurfaceVariant);
+    QLabel* key = makeSummaryKey(label, summary);
     auto* text = new QLabel(value, summary);
     text->setObjectName(label.toLower() + QStringLiteral("ValueLabel"));
     text->setTextFormat(Qt::PlainText);
@@ -253,17 +194,9 @@ void HcPastJobDetailScreen::build() {
     layout->addLayout(row);
   }
   contentLayout_->addWidget(summary);
-  contentLayout_->addWidget(
-      makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel"), content_));
-  PastExportsListConfig config;
-  config.jobId = job.id;
-  config.moduleType = QString::fromLatin1(hc::kReportModuleType);
-  config.emptyText = QStringLiteral("No reports for this job.");
-  config.embedded = true;
-  auto* list = reports_ ? new PastExportsList(config, *reports_) : new PastExportsList(config);
-  list->setObjectName(QStringLiteral("pastExportsList"));
-  contentLayout_->addWidget(makeCardWith(list, QStringLiteral("reportsCardFrame"), content_));
-  contentLayout_->addStretch(1);
+  addPastReportsSection(
+      content_, contentLayout_,
+      {job.id, QString::fromLatin1(hc::kReportModuleType), QStringLiteral("No reports for this job."), reports_});
   built_ = true;
 }
 
@@ -271,10 +204,9 @@ void HcPastJobDetailScreen::render() {
   const HcPastJobDetailController& c = *controller_;
   frame_->setTitle(c.title());
   reactivate_->setVisible(c.job().has_value());
-  reactivate_->setEnabled(!c.isReactivating());
-  reactivate_->setText(c.isReactivating() ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
+  showReactivating(reactivate_, c.isReactivating());
   if (!c.loadError().isEmpty()) {
-    showError(errorPage_, c.loadError(), [this]() { controller_->load(); });
+    replaceLoadError(errorPage_, c.loadError(), [this]() { controller_->load(); });
     pages_->setCurrentIndex(kErrorPage);
     return;
   }
@@ -293,17 +225,13 @@ void HcPastJobDetailScreen::render() {
 
 QCoro::Task<> HcPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
-  QPointer<HcPastJobDetailScreen> self(this);
-  QCoro::Task<bool> asked = confirmReactivateJob(this, QStringLiteral("Areas, "
-                                                                      "findings, photos, and prior reports are kept."));
-  const bool yes = co_await std::move(asked);
-  if (!yes || !self) co_return;
-  if (const std::optional<QString> failure = controller_->reactivate()) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
-  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kHoldCondition));
+  ReactivateSteps steps;
+  steps.ask = [this] {
+    return confirmReactivateJob(this, QStringLiteral("Areas, findings, photos, and prior reports are kept."));
+  };
+  steps.reactivate = [this]() -> QCoro::Task<std::optional<QString>> { co_return controller_->reactivate(); };
+  steps.homeRoute = QString(routes::kHoldCondition);
+  co_await reactivatePastJob(this, std::move(steps));
 }
 
 }  // namespace tw

@@ -4,6 +4,7 @@
 // findings, and a bottom sheet of a fixed share of the window's height.
 
 #include "modules/hold_condition/models/hc_enums.h"
+#include "shared/jobs/widgets/job_list_tile.h"
 #include "shell/kit_dialog.h"
 #include "shell/pressable_row.h"
 
@@ -37,30 +38,6 @@ class PickerField : public QPushButton {
 
  private:
   QLabel* value_;
-};
-
-// One entry of a list card: optional leading icon, title, muted subtitle (at
-// most two lines), trailing widgets and a chevron. Click, Enter or Space
-// emits clicked().
-class HcListTile : public PressableRow {
-  Q_OBJECT
- public:
-  HcListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
-
-  void setTitle(const QString& title);
-  void setSubtitle(const QString& subtitle);  // empty hides it
-  // Added before the chevron, in call order.
-  void addTrailing(QWidget* widget);
-  QLabel* titleLabel() const { return title_; }
-  ElidedTextLabel* subtitleLabel() const { return subtitle_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QLabel* title_;
-  ElidedTextLabel* subtitle_;
-  QHBoxLayout* trailing_;
 };
 
 // One entry of a picker sheet: its label and, for the current choice, a

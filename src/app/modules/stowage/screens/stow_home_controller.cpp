@@ -6,6 +6,7 @@
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_identity.h"
 #include "modules/stowage/repository/stow_job_repository.h"
+#include "shared/jobs/jobs_home_controller.h"
 
 #include <QStringList>
 
@@ -60,12 +61,8 @@ QString StowHomeController::subtitle(const StowJob& job) {
   return parts.join(QStringLiteral(" - "));
 }
 
-QString StowHomeController::deleteTitle(const QString& jobName) {
-  return QStringLiteral("Delete job ") + jobName + QStringLiteral("?");
-}
+QString StowHomeController::deleteTitle(const QString& jobName) { return deleteJobQuestion(jobName); }
 
-QString StowHomeController::deletedNotice(const QString& jobName) {
-  return QStringLiteral("Job \"") + jobName + QStringLiteral("\" deleted");
-}
+QString StowHomeController::deletedNotice(const QString& jobName) { return jobDeletedNotice(jobName); }
 
 }  // namespace tw

@@ -10,12 +10,13 @@
 #include "modules/stowage/screens/stow_home_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -35,15 +36,10 @@
 namespace tw {
 namespace {
 
-QPushButton* makeWideButton(const QString& objectName, const QString& text, const QString& icon, ButtonStyle style,
-                            QWidget* parent) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(objectName);
-  setButtonStyle(button, style);
-  button->setIcon(Icons::icon(icon, style == ButtonStyle::Filled ? colors().onPrimary : colors().primary));
-  // 56 px in all: the kit's rule pads the content by 9 px above and below.
-  button->setStyleSheet(QStringLiteral("QPushButton#%1 { min-height: 38px; max-height: 38px; }").arg(objectName));
-  return button;
+// 56 px in all: the kit's rule pads the content by 9 px above and below.
+void makeWide(QPushButton* button) {
+  button->setStyleSheet(
+      QStringLiteral("QPushButton#%1 { min-height: 38px; max-height: 38px; }").arg(button->objectName()));
 }
 
 }  // namespace
@@ -60,10 +56,9 @@ StowHomeScreen::StowHomeScreen(StowHomeController* controller, QWidget* parent)
   QWidget* content = body.column;
   QVBoxLayout* column = body.layout;
 
-  QPushButton* create = makeWideButton(QStringLiteral("createJobButton"), QStringLiteral("Create New Job"),
-                                       QStringLiteral("add"), ButtonStyle::Filled, content);
-  QPushButton* import = makeWideButton(QStringLiteral("importJobButton"), QStringLiteral("Import Job"),
-                                       QStringLiteral("download"), ButtonStyle::Outlined, content);
+  const auto [create, import] = makeCreateImportButtons(content, 0);
+  makeWide(create);
+  makeWide(import);
   column->addWidget(create);
   column->addWidget(import);
   column->addSpacing(8);
@@ -99,9 +94,7 @@ StowHomeScreen::StowHomeScreen(StowHomeController* controller, QWidget* parent)
   connect(past, &SettingsTile::clicked, this, [this]() { push(routes::kStowagePastJobs); });
   connect(guide, &SettingsTile::clicked, this,
           [this]() { push(routes::kGuide, QVariant::fromValue(stowagePlanGuide())); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(reload()); });
-  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  reloadWhenShown(this, [this]() { runAndForget(reload()); });
   connect(controller_, &StowHomeController::changed, this, &StowHomeScreen::render);
   render();
 }
@@ -139,14 +132,10 @@ QCoro::Task<> StowHomeScreen::deleteJob(StowJob job) {
 }
 
 QCoro::Task<> StowHomeScreen::showJobActions(StowJob job) {
-  QPointer<StowHomeScreen> self(this);
-  const std::optional<JobSheetAction> action = co_await showJobActionsSheet(this, job.name, true);
-  if (!self || !action) co_return;
-  if (*action == JobSheetAction::Delete) {
-    co_await deleteJob(job);
-  } else {
-    co_await exportJob(job);
-  }
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, job] { return exportJob(job); };
+  handlers.deleteJob = [this, job] { return deleteJob(job); };
+  co_await runJobActionsSheet(this, job.name, std::move(handlers));
 }
 
 void StowHomeScreen::openJob(const StowJob& job) { push(routes::kStowageJob, QVariant::fromValue(job)); }
@@ -156,33 +145,20 @@ void StowHomeScreen::push(const QString& route, const QVariant& argument) {
 }
 
 void StowHomeScreen::render() {
-  if (!controller_->error().isEmpty()) {
-    pages_->showError(controller_->error(), [this]() { runAndForget(controller_->retry()); });
+  if (!showLoadState(pages_, controller_->isLoading(), controller_->error(),
+                     [this]() { runAndForget(controller_->retry()); }))
     return;
-  }
-  if (controller_->isLoading()) {
-    pages_->showLoading();
-    return;
-  }
   pastCount_->setText(QString::number(controller_->completedCount()));
   renderJobs();
   pages_->showContent();
 }
 
 void StowHomeScreen::renderJobs() {
-  while (QLayoutItem* item = jobsLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
+  clearJobList(jobsLayout_);
   if (controller_->jobs().empty()) {
-    QFrame* card = makeCard(QStringLiteral("noActiveJobsCardFrame"), jobsBox_);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(16, 20, 16, 20);
-    auto* label = new QLabel(QStringLiteral("No active jobs"), card);
-    label->setObjectName(QStringLiteral("noActiveJobsLabel"));
-    setTextColor(label, colors().onSurfaceVariant);
-    layout->addWidget(label);
-    jobsLayout_->addWidget(card);
+    addNoJobsCard(jobsBox_, jobsLayout_,
+                  {QStringLiteral("noActiveJobsCardFrame"), QStringLiteral("noActiveJobsLabel"),
+                   QStringLiteral("No active jobs"), false});
     return;
   }
   for (const StowJob& job : controller_->jobs()) {

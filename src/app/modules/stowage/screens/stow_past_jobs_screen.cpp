@@ -5,6 +5,8 @@
 #include "modules/stowage/screens/stow_home_controller.h"
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
@@ -52,25 +54,16 @@ QCoro::Task<> StowPastJobsScreen::openJob(StowJob job) {
 }
 
 QCoro::Task<> StowPastJobsScreen::showJobActions(StowJob job) {
-  QPointer<StowPastJobsScreen> self(this);
-  const std::optional<JobSheetAction> action = co_await showJobActionsSheet(this, job.name, false);
-  if (!self || action != JobSheetAction::Export) co_return;
-  co_await exportJobFlow(this, job.id);
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, job] { return exportJobFlow(this, job.id); };
+  co_await runJobActionsSheet(this, job.name, std::move(handlers));
 }
 
 void StowPastJobsScreen::render() {
-  if (!controller_->error().isEmpty()) {
-    pages_->showError(controller_->error(), [this]() { runAndForget(controller_->retry()); });
+  if (!showLoadState(pages_, controller_->isLoading(), controller_->error(),
+                     [this]() { runAndForget(controller_->retry()); }))
     return;
-  }
-  if (controller_->isLoading()) {
-    pages_->showLoading();
-    return;
-  }
-  while (QLayoutItem* item = listLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
-    delete item;
-  }
+  clearJobList(listLayout_);
   if (controller_->jobs().empty()) {
     auto* empty = new QLabel(QStringLiteral("No completed jobs yet"), list_);
     empty->setObjectName(QStringLiteral("noCompletedJobsLabel"));

@@ -11,68 +11,29 @@
 
 namespace tw {
 
-StowListTile::StowListTile(const QString& title, const QString& subtitle, QWidget* parent) : PressableRow(parent) {
+StowListTile::StowListTile(const QString& title, const QString& subtitle, QWidget* parent)
+    : JobListTileBase(64, QMargins(16, 10, 8, 10), 4, Veil{true, true}, parent) {
   setObjectName(QStringLiteral("stowListTile"));
-  setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
-  setMinimumHeight(64);
-  row_ = new QHBoxLayout(this);
-  row_->setContentsMargins(16, 10, 8, 10);
-  row_->setSpacing(4);
-
   auto* texts = new QVBoxLayout;
   texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
-  title_ = new QLabel(title, this);
-  title_->setObjectName(QStringLiteral("titleLabel"));
-  title_->setTextFormat(Qt::PlainText);
-  setTextStyle(title_, TextStyle::Body);
+  title_ = makeTileTitle(title, this, false);
   setTextColor(title_, colors().onSurface);
-  subtitle_ = new QLabel(subtitle, this);
-  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setWordWrap(true);
-  setTextStyle(subtitle_, TextStyle::Small);
-  setTextColor(subtitle_, colors().onSurfaceVariant);
-  subtitle_->setVisible(!subtitle.isEmpty());
+  subtitle_ = makeTileSubtitle(subtitle, this);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
-  row_->addLayout(texts, 1);
+  row()->addLayout(texts, 1);
 }
 
 void StowListTile::setLeading(QWidget* widget) {
   widget->setParent(this);
-  row_->insertWidget(0, widget, 0, Qt::AlignVCenter);
-  row_->insertSpacing(1, 12);
+  row()->insertWidget(0, widget, 0, Qt::AlignVCenter);
+  row()->insertSpacing(1, 12);
 }
 
 void StowListTile::addTrailing(QWidget* widget) {
   widget->setParent(this);
-  row_->addWidget(widget, 0, Qt::AlignVCenter);
-}
-
-void StowListTile::addChevron() {
-  auto* mark = new QLabel(this);
-  mark->setObjectName(QStringLiteral("chevronLabel"));
-  mark->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
-  mark->setFixedSize(24, 24);
-  row_->addWidget(mark, 0, Qt::AlignVCenter);
-}
-
-void StowListTile::paintEvent(QPaintEvent*) {
-  if ((!isHovered() && !hasFocus()) || !isEnabled()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QColor veil = colors().onSurface;
-  veil.setAlpha(hasFocus() ? 31 : 20);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(veil);
-  painter.drawRoundedRect(rect(), 12, 12);
-  if (hasFocus()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-  }
+  row()->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
 }  // namespace tw

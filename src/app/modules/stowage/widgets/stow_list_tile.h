@@ -4,7 +4,7 @@
 // (icon buttons or a chevron). Clicking it, or Enter or Space while it has
 // focus, emits clicked().
 
-#include "shell/pressable_row.h"
+#include "shared/jobs/widgets/job_list_tile.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@ class QLabel;
 
 namespace tw {
 
-class StowListTile : public PressableRow {
+class StowListTile : public JobListTileBase {
   Q_OBJECT
  public:
   StowListTile(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
@@ -23,16 +23,12 @@ class StowListTile : public PressableRow {
   // Appends a control at the right end of the row.
   void addTrailing(QWidget* widget);
   // Appends the forward chevron.
-  void addChevron();
+  void addChevron() { JobListTileBase::addChevron(); }
 
   QLabel* titleLabel() const { return title_; }
   QLabel* subtitleLabel() const { return subtitle_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
-  QHBoxLayout* row_;
   QLabel* title_;
   QLabel* subtitle_;
 };

@@ -1,5 +1,6 @@
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 
+#include "shared/jobs/widgets/job_list_tile.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -28,17 +29,8 @@ CardRow::CardRow(const QString& iconName, const QString& title, const QString& o
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  title_ = new QLabel(title, this);
-  title_->setObjectName(QStringLiteral("titleLabel"));
-  title_->setTextFormat(Qt::PlainText);
-  setTextStyle(title_, TextStyle::Body);
-  subtitle_ = new QLabel(subtitle, this);
-  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
-  subtitle_->setTextFormat(Qt::PlainText);
-  subtitle_->setWordWrap(true);
-  setTextStyle(subtitle_, TextStyle::Small);
-  setTextColor(subtitle_, colors().onSurfaceVariant);
-  subtitle_->setVisible(!subtitle.isEmpty());
+  title_ = makeTileTitle(title, this, false);
+  subtitle_ = makeTileSubtitle(subtitle, this);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   trailing_ = new QLabel(this);

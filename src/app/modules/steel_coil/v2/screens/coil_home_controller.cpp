@@ -12,6 +12,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "platform/device_info.h"
 #include "platform/platform_registry.h"
+#include "shared/jobs/jobs_home_controller.h"
 
 #include <QPointer>
 
@@ -78,9 +79,7 @@ void CoilHomeController::loadVersion() {
   }
 }
 
-QString CoilHomeController::activeHeader() const {
-  return QStringLiteral("Active Jobs (") + QString::number(jobs_.size()) + QLatin1Char(')');
-}
+QString CoilHomeController::activeHeader() const { return activeJobsHeading(std::size_t(jobs_.size())); }
 
 QString CoilHomeController::subtitle(const Job& job) const {
   QStringList parts;
@@ -123,14 +122,13 @@ bool CoilHomeController::tapVersion() {
 }
 
 DialogText CoilHomeController::deleteQuestion(const Job& job) const {
-  return {QStringLiteral("Delete job ") + job.name + QLatin1Char('?'),
-          QStringLiteral("This deletes the job and all ") + coilsText(coilCount(job.id)) +
-              QStringLiteral(" with their photos and damages. This cannot be undone.")};
+  return {deleteJobQuestion(job.name), QStringLiteral("This deletes the job and all ") + coilsText(coilCount(job.id)) +
+                                           QStringLiteral(" with their photos and damages. This cannot be undone.")};
 }
 
 QCoro::Task<QString> CoilHomeController::deleteJob(Job job) {
   QPointer<CoilHomeController> self(this);
-  QString notice = QStringLiteral("Job \"") + job.name + QStringLiteral("\" deleted");
+  QString notice = jobDeletedNotice(job.name);
   try {
     VesselDetailsRepository details(database_);
     JobRepository jobs(database_, JobIdentity::shared(), details);

@@ -10,12 +10,13 @@
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_home_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
-#include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route_observer.h"
@@ -52,18 +53,9 @@ CoilInspectionHomeScreen::CoilInspectionHomeScreen(CoilHomeController* controlle
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("coilHome"), {16, 12, 16, 24}, 10);
   QWidget* column = body.column;
-  auto* create =
-      new QPushButton(Icons::icon(QStringLiteral("add"), colors().onPrimary), QStringLiteral("Create New Job"), column);
-  create->setObjectName(QStringLiteral("createJobButton"));
-  setButtonStyle(create, ButtonStyle::Filled);
-  auto* import =
-      new QPushButton(Icons::icon(QStringLiteral("download"), colors().primary), QStringLiteral("Import Job"), column);
-  import->setObjectName(QStringLiteral("importJobButton"));
-  setButtonStyle(import, ButtonStyle::Outlined);
-  for (QPushButton* button : {create, import}) {
-    button->setMinimumHeight(48);
-    body.layout->addWidget(button);
-  }
+  const auto [create, import] = makeCreateImportButtons(column, 48);
+  body.layout->addWidget(create);
+  body.layout->addWidget(import);
   body.layout->addSpacing(8);
   header_ = makeSectionLabel(QString(), QStringLiteral("activeJobsHeadingLabel"));
   body.layout->addWidget(header_);
@@ -123,14 +115,9 @@ bool CoilInspectionHomeScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void CoilInspectionHomeScreen::render() {
   version_->setText(controller_->versionText());
-  if (controller_->isLoading()) {
-    pages_->showLoading();
+  if (!showLoadState(pages_, controller_->isLoading(), controller_->error(),
+                     [this]() { runAndForget(controller_->retryLoad()); }))
     return;
-  }
-  if (!controller_->error().isEmpty()) {
-    pages_->showError(controller_->error(), [this]() { runAndForget(controller_->retryLoad()); });
-    return;
-  }
   header_->setText(controller_->activeHeader());
   pastJobs_->setCount(controller_->completedCount());
   renderJobs();
@@ -138,23 +125,11 @@ void CoilInspectionHomeScreen::render() {
 }
 
 void CoilInspectionHomeScreen::renderJobs() {
-  while (QLayoutItem* item = jobsLayout_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  clearJobList(jobsLayout_);
   if (controller_->jobs().isEmpty()) {
-    QFrame* empty = makeCard(QStringLiteral("noActiveJobsCardFrame"), jobsHost_);
-    auto* layout = new QVBoxLayout(empty);
-    layout->setContentsMargins(16, 20, 16, 20);
-    auto* text = new QLabel(QStringLiteral("No active jobs.\nTap “Create New Job” to start one."), empty);
-    text->setObjectName(QStringLiteral("noActiveJobsLabel"));
-    text->setAlignment(Qt::AlignCenter);
-    setTextColor(text, colors().onSurfaceVariant);
-    layout->addWidget(text);
-    jobsLayout_->addWidget(empty);
+    addNoJobsCard(jobsHost_, jobsLayout_,
+                  {QStringLiteral("noActiveJobsCardFrame"), QStringLiteral("noActiveJobsLabel"),
+                   QStringLiteral("No active jobs.\nTap “Create New Job” to start one."), true});
     return;
   }
   for (const Job& job : controller_->jobs()) {
@@ -170,9 +145,7 @@ void CoilInspectionHomeScreen::renderJobs() {
                        QColor(Qt::white)};
     SwipeAction share{QStringLiteral("Export job"), QStringLiteral("share"), false,
                       [this, job]() { runAndForget(exportJob(job)); }};
-    SwipeToAct::attachDirectional(card, remove, share);
-    // Installed last, so a right click (the long press) opens the job's actions.
-    LongPress::attach(card, [this, job](QPoint) { runAndForget(showJobActions(job)); });
+    attachJobCardGestures(card, remove, share, [this, job]() { runAndForget(showJobActions(job)); });
   }
 }
 
@@ -210,13 +183,10 @@ QCoro::Task<> CoilInspectionHomeScreen::deleteJob(Job job) {
 }
 
 QCoro::Task<> CoilInspectionHomeScreen::showJobActions(Job job) {
-  QPointer<CoilInspectionHomeScreen> self(this);
-  const std::optional<JobSheetAction> action = co_await showJobActionsSheet(this, job.name, true);
-  if (!self || !action) co_return;
-  if (*action == JobSheetAction::Export)
-    co_await exportJob(job);
-  else
-    co_await deleteJob(job);
+  JobSheetHandlers handlers;
+  handlers.exportJob = [this, job] { return exportJob(job); };
+  handlers.deleteJob = [this, job] { return deleteJob(job); };
+  co_await runJobActionsSheet(this, job.name, std::move(handlers));
 }
 
 void CoilInspectionHomeScreen::tapVersion() {

@@ -1,12 +1,12 @@
 #include "modules/steel_coil/v2/screens/coil_past_jobs_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/export/widgets/past_exports_list.h"
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 #include "modules/steel_coil/v2/screens/coil_past_jobs_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
-#include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
+#include "shared/jobs/widgets/jobs_home.h"
+#include "shared/jobs/widgets/past_job_detail.h"
+#include "shared/jobs/widgets/past_jobs.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -32,25 +32,6 @@ namespace {
 enum ListPage { LoadingPage, ErrorPage, EmptyPage, ListPageIndex };
 enum DetailPage { DetailLoadingPage, DetailNotFoundPage, DetailContentPage };
 
-QWidget* makeLoadingPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* spinner = new ProgressCircle(36, page);
-  spinner->setObjectName(QStringLiteral("loadingProgressCircle"));
-  layout->addWidget(spinner, 0, Qt::AlignCenter);
-  return page;
-}
-
-void clearLayout(QVBoxLayout* layout) {
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();
-    }
-    delete item;
-  }
-}
-
 }  // namespace
 
 PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
@@ -61,9 +42,7 @@ PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobsPagesStackedWidget"));
   pages_->addWidget(makeLoadingPage());
-  errorPage_ = new QWidget;
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  errorPage_ = makeLoadErrorPage();
   pages_->addWidget(errorPage_);
 
   auto* empty = new QWidget;
@@ -98,9 +77,7 @@ PastJobsScreen::PastJobsScreen(PastJobsController* controller, QWidget* parent)
   pages_->addWidget(body.scroll);
   frame->setBody(pages_);
 
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, [this]() { runAndForget(reload()); });
-  connect(aware, &RouteAwareness::nextPopped, this, [this]() { runAndForget(reload()); });
+  reloadWhenShown(this, [this]() { runAndForget(reload()); });
   connect(controller_, &PastJobsController::changed, this, &PastJobsScreen::render);
   render();
 }
@@ -114,17 +91,13 @@ void PastJobsScreen::render() {
   }
   if (!controller_->error().isEmpty()) {
     if (!errorPanel_ || shownError_ != controller_->error()) {
-      // Later: the Retry button that asked for this render may still be running.
-      if (errorPanel_) errorPanel_->deleteLater();
       shownError_ = controller_->error();
-      errorPanel_ = new LoadErrorPanel(
-          shownError_, [this]() { runAndForget(reload()); }, errorPage_);
-      errorPage_->layout()->addWidget(errorPanel_);
+      errorPanel_ = replaceLoadError(errorPage_, shownError_, [this]() { runAndForget(reload()); });
     }
     pages_->setCurrentIndex(ErrorPage);
     return;
   }
-  clearLayout(listLayout_);
+  clearJobList(listLayout_);
   if (controller_->jobs().isEmpty()) {
     pages_->setCurrentIndex(EmptyPage);
     return;
@@ -162,8 +135,7 @@ PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QW
     : QWidget(parent), controller_(controller ? controller : new PastJobDetailController) {
   controller_->setParent(this);
   setObjectName(QStringLiteral("coilPastJobDetailScreen"));
-  frame_ = ScreenFrame::fill(this, QStringLiteral("Past Job"));
-  frame_->titleLabel()->setTextFormat(Qt::PlainText);
+  frame_ = fillPastJobFrame(this);
   pages_ = new QStackedWidget;
   pages_->setObjectName(QStringLiteral("pastJobPagesStackedWidget"));
   pages_->addWidget(makeLoadingPage());
@@ -172,30 +144,19 @@ PastJobDetailScreen::PastJobDetailScreen(PastJobDetailController* controller, QW
   notFound->setAlignment(Qt::AlignCenter);
   pages_->addWidget(notFound);
 
-  auto* page = new QWidget;
-  auto* pageLayout = new QVBoxLayout(page);
-  pageLayout->setContentsMargins(0, 0, 0, 0);
-  pageLayout->setSpacing(0);
+  const PastJobDetailBody page = makePastJobDetailBody();
   const ScrollColumn body = makeScrollColumn(QStringLiteral("pastJob"), {16, 12, 16, 24}, 10);
   content_ = body.column;
   contentLayout_ = body.layout;
-  pageLayout->addWidget(body.scroll, 1);
-  reactivate_ =
-      new QPushButton(Icons::icon(QStringLiteral("refresh"), colors().onPrimary), QStringLiteral("Reactivate"), page);
-  reactivate_->setObjectName(QStringLiteral("reactivateButton"));
-  setButtonStyle(reactivate_, ButtonStyle::Filled);
+  page.layout->addWidget(body.scroll, 1);
+  reactivate_ = addReactivateBar(page, QMargins(16, 8, 16, 12));
   reactivate_->setFixedHeight(52);
   reactivate_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
-  auto* bar = new QVBoxLayout;
-  bar->setContentsMargins(16, 8, 16, 12);
-  bar->addWidget(reactivate_);
-  pageLayout->addLayout(bar);
-  pages_->addWidget(page);
+  pages_->addWidget(page.widget);
   frame_->setBody(pages_);
 
-  connect(reactivate_, &QPushButton::clicked, this, [this]() { runAndForget(reactivate()); });
-  auto* aware = new RouteAwareness(this);
-  connect(aware, &RouteAwareness::pushed, this, &PastJobDetailScreen::takeJob);
+  connectPastJobDetail(
+      this, reactivate_, [this] { runAndForget(reactivate()); }, [this] { takeJob(); });
   connect(controller_, &PastJobDetailController::changed, this, &PastJobDetailScreen::render);
   render();
 }
@@ -215,9 +176,7 @@ void PastJobDetailScreen::render() {
     pages_->setCurrentIndex(DetailNotFoundPage);
     return;
   }
-  const bool reactivating = controller_->isReactivating();
-  reactivate_->setText(reactivating ? QStringLiteral("Reactivating…") : QStringLiteral("Reactivate"));
-  reactivate_->setEnabled(!reactivating);
+  showReactivating(reactivate_, controller_->isReactivating());
   if (contentLayout_->count() == 0) build();
   pages_->setCurrentIndex(DetailContentPage);
 }
@@ -228,12 +187,7 @@ void PastJobDetailScreen::build() {
   auto* summaryLayout = new QVBoxLayout(summary);
   summaryLayout->setContentsMargins(16, 16, 16, 12);
   summaryLayout->setSpacing(4);
-  auto* heading = new QLabel(job.name, summary);
-  heading->setObjectName(QStringLiteral("jobNameLabel"));
-  heading->setTextFormat(Qt::PlainText);
-  heading->setWordWrap(true);
-  setTextStyle(heading, TextStyle::Title);
-  summaryLayout->addWidget(heading);
+  summaryLayout->addWidget(makeJobNameHeading(job.name, summary));
   auto* grid = new QGridLayout;
   grid->setContentsMargins(0, 4, 0, 0);
   grid->setHorizontalSpacing(8);
@@ -242,9 +196,7 @@ void PastJobDetailScreen::build() {
   grid->setColumnStretch(1, 1);
   int row = 0;
   for (const SummaryRow& line : controller_->summaryRows()) {
-    auto* label = new QLabel(line.label, summary);
-    label->setFixedWidth(110);
-    setTextColor(label, colors().onSurfaceVariant);
+    QLabel* label = makeSummaryKey(line.label, summary);
     auto* value = new QLabel(line.value, summary);
     value->setObjectName(line.label.toLower().remove(QLatin1Char(' ')) + QStringLiteral("ValueLabel"));
     value->setTextFormat(Qt::PlainText);
@@ -255,36 +207,25 @@ void PastJobDetailScreen::build() {
   }
   summaryLayout->addLayout(grid);
   contentLayout_->addWidget(summary);
-  contentLayout_->addWidget(makeSectionLabel(QStringLiteral("Reports"), QStringLiteral("reportsHeadingLabel")));
-  PastExportsListConfig config;
-  config.jobId = job.id;
-  config.moduleType = QStringLiteral("steel_coil");
-  config.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  config.embedded = true;
-  auto* reports = controller_->reports() ? new PastExportsList(config, *controller_->reports(), content_)
-                                         : new PastExportsList(config, content_);
-  reports->setObjectName(QStringLiteral("pastExportsList"));
-  contentLayout_->addWidget(makeCardWith(reports, QStringLiteral("reportsCardFrame"), content_));
-  contentLayout_->addStretch(1);
+  addPastReportsSection(
+      content_, contentLayout_,
+      {job.id, QStringLiteral("steel_coil"),
+       QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one."), controller_->reports()});
 }
 
 QCoro::Task<> PastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
-  QPointer<PastJobDetailScreen> self(this);
-  const DialogText question = PastJobDetailController::reactivateQuestion();
-  ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
-  request.style = ConfirmStyle::Filled;
-  const bool yes = co_await confirm(this, request);
-  if (!self || !yes) co_return;
-  const std::optional<QString> failure = co_await controller_->reactivate();
-  if (!self) co_return;
-  if (failure) {
-    hideNotice(this);
-    showNotice(this, *failure);
-    co_return;
-  }
+  ReactivateSteps steps;
+  steps.ask = [this] {
+    const DialogText question = PastJobDetailController::reactivateQuestion();
+    ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
+    request.style = ConfirmStyle::Filled;
+    return confirm(this, request);
+  };
+  steps.reactivate = [this] { return controller_->reactivate(); };
   // Back to the coil home, or to the first route when it is not below.
-  if (Navigator* nav = Navigator::of(this)) nav->popUntil(QString(routes::kCoil));
+  steps.homeRoute = QString(routes::kCoil);
+  co_await reactivatePastJob(this, std::move(steps));
 }
 
 }  // namespace tw::coil

@@ -9,7 +9,6 @@
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;

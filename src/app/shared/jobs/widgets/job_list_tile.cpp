@@ -1,0 +1,112 @@
+#include "shared/jobs/widgets/job_list_tile.h"
+
+#include "shared/widgets/load_error_panel.h"
+#include "shell/icons.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPen>
+#include <QVBoxLayout>
+
+namespace tw {
+
+QLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap) {
+  auto* title = new QLabel(text, parent);
+  title->setObjectName(QStringLiteral("titleLabel"));
+  title->setTextFormat(Qt::PlainText);
+  title->setWordWrap(wrap);
+  setTextStyle(title, TextStyle::Body);
+  return title;
+}
+
+QLabel* makeTileSubtitle(const QString& text, QWidget* parent) {
+  auto* subtitle = new QLabel(text, parent);
+  subtitle->setObjectName(QStringLiteral("subtitleLabel"));
+  subtitle->setTextFormat(Qt::PlainText);
+  subtitle->setWordWrap(true);
+  setTextStyle(subtitle, TextStyle::Small);
+  setTextColor(subtitle, colors().onSurfaceVariant);
+  subtitle->setVisible(!text.isEmpty());
+  return subtitle;
+}
+
+JobListTileBase::JobListTileBase(int minimumHeight, const QMargins& margins, int spacing, Veil veil, QWidget* parent)
+    : PressableRow(parent), veil_(veil) {
+  setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumHeight(minimumHeight);
+  row_ = new QHBoxLayout(this);
+  row_->setContentsMargins(margins);
+  row_->setSpacing(spacing);
+}
+
+QLabel* JobListTileBase::addChevron(bool fixedSize) {
+  auto* chevron = new QLabel(this);
+  chevron->setObjectName(QStringLiteral("chevronLabel"));
+  chevron->setPixmap(Icons::pixmap(QStringLiteral("chevron_right"), 24, colors().onSurfaceVariant));
+  if (fixedSize) chevron->setFixedSize(24, 24);
+  row_->addWidget(chevron, 0, Qt::AlignVCenter);
+  return chevron;
+}
+
+void JobListTileBase::paintEvent(QPaintEvent*) {
+  if (!isHovered() && !hasFocus()) return;
+  if (veil_.skipWhenDisabled && !isEnabled()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QColor veil = colors().onSurface;
+  veil.setAlpha(hasFocus() ? 31 : 20);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(veil);
+  painter.drawRoundedRect(rect(), 12, 12);
+  if (veil_.focusRing && hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors().primary, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+  }
+}
+
+HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent)
+    : JobListTileBase(56, QMargins(16, 10, 12, 10), 14, Veil{}, parent) {
+  if (!iconName.isEmpty()) {
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("iconLabel"));
+    icon->setPixmap(Icons::pixmap(iconName, 24, colors().onSurfaceVariant));
+    icon->setFixedSize(24, 24);
+    row()->addWidget(icon, 0, Qt::AlignVCenter);
+  }
+  auto* texts = new QVBoxLayout;
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(2);
+  title_ = makeTileTitle(title, this, true);
+  setTextColor(title_, colors().onSurface);
+  subtitle_ = new ElidedTextLabel(QString(), 2, this);
+  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
+  subtitle_->setTextFormat(Qt::PlainText);
+  setTextStyle(subtitle_, TextStyle::Small);
+  setTextColor(subtitle_, colors().onSurfaceVariant);
+  subtitle_->hide();
+  texts->addWidget(title_);
+  texts->addWidget(subtitle_);
+  row()->addLayout(texts, 1);
+  trailing_ = new QHBoxLayout;
+  trailing_->setSpacing(8);
+  row()->addLayout(trailing_);
+  addChevron();
+}
+
+void HcListTile::setTitle(const QString& title) { title_->setText(title); }
+
+void HcListTile::setSubtitle(const QString& subtitle) {
+  subtitle_->setFullText(subtitle);
+  subtitle_->setVisible(!subtitle.isEmpty());
+}
+
+void HcListTile::addTrailing(QWidget* widget) {
+  widget->setParent(this);
+  trailing_->addWidget(widget, 0, Qt::AlignVCenter);
+}
+
+}  // namespace tw

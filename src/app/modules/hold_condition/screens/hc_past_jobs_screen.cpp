@@ -11,6 +11,7 @@
 #include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/jobs/widgets/past_jobs.h"
 #include "shared/widgets/job_actions_sheet.h"
+#include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"

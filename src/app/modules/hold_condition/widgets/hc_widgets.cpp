@@ -4,12 +4,10 @@
 #include "shell/icons.h"
 #include "shell/theme.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -94,19 +92,6 @@ void HcPickRow::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), veil);
 }
 
-ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent), percent_(percent) {}
-
-void ShareOfHeightSheet::placeOnHost() {
-  BottomSheet::placeOnHost();
-  QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-  QRect area = host && host->isVisible() ? host->geometry() : QRect();
-  if (area.isEmpty()) {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) area = screen->availableGeometry();
-  }
-  if (area.isEmpty()) return;
-  const int height = area.height() * percent_ / 100;
-  resize(width(), height);
-  move(x(), area.bottom() + 1 - height);
-}
+ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent) { setHeightShare(percent); }
 
 }  // namespace tw

@@ -56,12 +56,6 @@ class ShareOfHeightSheet : public BottomSheet {
   Q_OBJECT
  public:
   explicit ShareOfHeightSheet(int percent, QWidget* parent = nullptr);
-
- protected:
-  void placeOnHost() override;
-
- private:
-  int percent_;
 };
 
 }  // namespace tw

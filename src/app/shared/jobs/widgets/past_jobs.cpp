@@ -1,22 +1,12 @@
 #include "shared/jobs/widgets/past_jobs.h"
 
 #include "shared/widgets/load_error_panel.h"
-#include "shared/widgets/progress_circle.h"
 #include "shell/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tw {
-
-QWidget* makeLoadingPage() {
-  auto* page = new QWidget;
-  auto* layout = new QVBoxLayout(page);
-  auto* circle = new ProgressCircle(36, page);
-  circle->setObjectName(QStringLiteral("loadingProgressCircle"));
-  layout->addWidget(circle, 0, Qt::AlignCenter);
-  return page;
-}
 
 QWidget* makeLoadErrorPage() {
   auto* page = new QWidget;

@@ -15,8 +15,6 @@ namespace tw {
 
 class LoadErrorPanel;
 
-// A page with the progress circle ("loadingProgressCircle") in its middle.
-QWidget* makeLoadingPage();
 // An empty page, "loadErrorPageWidget", for the load's error panel.
 QWidget* makeLoadErrorPage();
 // Puts the error with its "Retry" on page, in place of the one shown before.

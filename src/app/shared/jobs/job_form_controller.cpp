@@ -6,6 +6,12 @@
 
 namespace tw {
 
+QStringList HoldCountRange::choices() const {
+  QStringList numbers;
+  for (int n = first; n <= last; ++n) numbers << QString::number(n);
+  return numbers;
+}
+
 QString jobWriteFailureNotice(std::exception_ptr failure, CrashLogger& crashLogger, const QString& crashLogNote,
                               const QString& logTag, const QString& noticeLeadIn) {
   crashLogger.recordHandledException(failure, captureStack(), crashLogNote);

@@ -15,7 +15,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -37,6 +39,18 @@ struct CreateJobOutcome {
 struct EditJobOutcome {
   bool saved = false;
   QString error;
+};
+
+// The numbers of holds a module's job may have, and a new job's.
+struct HoldCountRange {
+  int first;
+  int last;
+  int initial;
+
+  bool contains(int count) const { return count >= first && count <= last; }
+  int clamp(int count) const { return std::clamp(count, first, last); }
+  // "1", "2", ... up to the last: a drop-down's items, the first at index 0.
+  QStringList choices() const;
 };
 
 // Records a job write that failed in the crash log (with crashLogNote) and

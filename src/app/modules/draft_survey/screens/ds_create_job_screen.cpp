@@ -22,10 +22,8 @@ namespace tw {
 using Controller = DsCreateJobController;
 
 DsCreateJobScreen::DsCreateJobScreen(DsCreateJobController* given, QWidget* parent)
-    : JobFormScreenOver(
-          given ? given : new DsCreateJobController,
-          {QStringLiteral("dsCreateJobScreen"), QStringLiteral("New Draft Survey Job"), QStringLiteral("dsCreateJob")},
-          parent) {
+    : JobFormScreenOver(given ? given : new DsCreateJobController,
+                        {QStringLiteral("dsCreateJob"), QStringLiteral("New Draft Survey Job")}, parent) {
   QVBoxLayout* column = this->column();
   QWidget* form = this->form();
   column->addSpacing(10);

@@ -19,8 +19,7 @@ namespace tw {
 
 DsEditJobScreen::DsEditJobScreen(const DsJob& job, DsEditJobController* given, QWidget* parent)
     : JobFormScreenOver(given ? given : new DsEditJobController(job),
-                        {QStringLiteral("dsEditJobScreen"), QStringLiteral("Edit Job"), QStringLiteral("dsEditJob")},
-                        parent) {
+                        {QStringLiteral("dsEditJob"), QStringLiteral("Edit Job")}, parent) {
   QVBoxLayout* column = this->column();
   QWidget* form = this->form();
   date_ = makeSurveyDateButton(form);

@@ -25,7 +25,7 @@ HcCreateJobController::HcCreateJobController(QObject* parent)
 bool HcCreateJobController::hasUnsavedEdits() const {
   if (isSaving()) return false;
   return hasTypedHeader() || date_ != openingDate_ || purpose_ != HcSurveyPurpose::condition ||
-         holdCount_ != kDefaultHolds;
+         holdCount_ != kHolds.initial;
 }
 
 void HcCreateJobController::setDate(QDate date) {

@@ -23,9 +23,8 @@ class JobIdentity;
 class HcCreateJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 20;
-  static constexpr int kDefaultHolds = 5;
+  // 1 to 20, 5 at first.
+  static constexpr HoldCountRange kHolds{1, 20, 5};
 
   using Outcome = CreateJobOutcome<HcJob>;
 
@@ -43,8 +42,8 @@ class HcCreateJobController : public JobFormController {
   void decrementHolds();
 
   int holdCount() const { return holdCount_; }
-  bool canDecrementHolds() const { return holdCount_ > kMinHolds && !isSaving(); }
-  bool canIncrementHolds() const { return holdCount_ < kMaxHolds && !isSaving(); }
+  bool canDecrementHolds() const { return holdCount_ > kHolds.first && !isSaving(); }
+  bool canIncrementHolds() const { return holdCount_ < kHolds.last && !isSaving(); }
   HcSurveyPurpose purpose() const { return purpose_; }
   QDate date() const { return date_; }
   // "Survey date: 2025-03-07".
@@ -70,7 +69,7 @@ class HcCreateJobController : public JobFormController {
   QDate date_;
   QDate openingDate_;
   HcSurveyPurpose purpose_ = HcSurveyPurpose::condition;
-  int holdCount_ = kDefaultHolds;
+  int holdCount_ = kHolds.initial;
 };
 
 }  // namespace tw

@@ -21,9 +21,7 @@ namespace tw {
 
 HcCreateJobScreen::HcCreateJobScreen(HcCreateJobController* given, QWidget* parent)
     : JobFormScreenOver(given ? given : new HcCreateJobController,
-                        {QStringLiteral("hcCreateJobScreen"), QStringLiteral("New Hold Condition Job"),
-                         QStringLiteral("hcCreateJob")},
-                        parent) {
+                        {QStringLiteral("hcCreateJob"), QStringLiteral("New Hold Condition Job")}, parent) {
   QVBoxLayout* column = this->column();
   QWidget* form = this->form();
   date_ = makeSurveyDateButton(form);

@@ -20,7 +20,7 @@ HcEditJobController::HcEditJobController(const HcJob& job, Updater update, std::
       crashLogger_(crashLogger),
       date_(job.date),
       purpose_(job.purpose),
-      holdCount_(std::clamp(job.holdCount, kMinHolds, kMaxHolds)) {
+      holdCount_(kHolds.clamp(job.holdCount)) {
   setHeader(job.name, job.vessel.value_or(QString()), job.port.value_or(QString()));
 }
 
@@ -40,7 +40,7 @@ void HcEditJobController::setDate(QDate date) {
 }
 
 void HcEditJobController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   holdCount_ = count;
 }
 

@@ -19,8 +19,8 @@ class CrashLogger;
 class HcEditJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 20;
+  // 1 to 20 (a job opened with more is brought into it).
+  static constexpr HoldCountRange kHolds{1, 20, 5};
 
   // Writes the values to the job with that id; throws on failure.
   using Updater = std::function<void(long long jobId, const HcJobValues& values)>;

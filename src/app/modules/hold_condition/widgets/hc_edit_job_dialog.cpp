@@ -50,10 +50,8 @@ class HcEditJobDialog : public KitDialog {
     for (const HcSurveyPurpose& purpose : HcSurveyPurpose::all()) purposes << purpose.labelText();
     purpose_ = makeChoiceField(QStringLiteral("purposeComboBox"), purposes,
                                static_cast<HcSurveyPurpose::Value>(controller_->purpose()), form);
-    QStringList counts;
-    for (int n = HcEditJobController::kMinHolds; n <= HcEditJobController::kMaxHolds; ++n) counts << QString::number(n);
-    holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), counts,
-                             controller_->holdCount() - HcEditJobController::kMinHolds, form);
+    holds_ = makeHoldCountField(HcEditJobController::kHolds, controller_->holdCount(), form,
+                                [c = controller_](int count) { c->setHoldCount(count); });
 
     column->addSpacing(4);
     column->addWidget(makeFieldLabel(QStringLiteral("Survey date"), date_, form));
@@ -74,8 +72,6 @@ class HcEditJobDialog : public KitDialog {
     connect(purpose_, &QComboBox::currentIndexChanged, c, [c](int index) {
       if (index >= 0) c->setPurpose(HcSurveyPurpose::all()[static_cast<std::size_t>(index)]);
     });
-    connect(holds_, &QComboBox::currentIndexChanged, c,
-            [c](int index) { c->setHoldCount(index + HcEditJobController::kMinHolds); });
     connect(header_.name, &QLineEdit::returnPressed, header_.vessel, qOverload<>(&QWidget::setFocus));
     connect(header_.vessel, &QLineEdit::returnPressed, header_.port->lineEdit(), qOverload<>(&QWidget::setFocus));
     connect(date_, &QPushButton::clicked, this, [this]() { runAndForget(pickDate()); });

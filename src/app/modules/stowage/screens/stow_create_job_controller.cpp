@@ -46,12 +46,12 @@ StowCreateJobController::StowCreateJobController(QObject* parent)
 
 bool StowCreateJobController::hasUnsavedEdits() const {
   if (isSaving()) return false;
-  return hasTypedHeader() || !refNo_.trimmed().isEmpty() || holdCount_ != kDefaultHolds ||
+  return hasTypedHeader() || !refNo_.trimmed().isEmpty() || holdCount_ != kHolds.initial ||
          unitSystem_ != StowUnitSystem::cuft;
 }
 
 void StowCreateJobController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   holdCount_ = count;
 }
 

@@ -22,9 +22,8 @@ class JobIdentity;
 class StowCreateJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 9;
-  static constexpr int kDefaultHolds = 5;
+  // 1 to 9, 5 at first.
+  static constexpr HoldCountRange kHolds{1, 9, 5};
 
   using Outcome = CreateJobOutcome<StowJob>;
 
@@ -57,7 +56,7 @@ class StowCreateJobController : public JobFormController {
   CrashLogger& crashLogger_;
   QDate jobDate_;
   QString refNo_;
-  int holdCount_ = kDefaultHolds;
+  int holdCount_ = kHolds.initial;
   StowUnitSystem unitSystem_ = StowUnitSystem::cuft;
 };
 

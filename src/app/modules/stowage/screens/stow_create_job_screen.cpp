@@ -16,15 +16,10 @@ namespace tw {
 
 StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* given, QWidget* parent)
     : JobFormScreenOver(given ? given : new StowCreateJobController,
-                        {QStringLiteral("stowCreateJobScreen"), QStringLiteral("New Stowage Plan Job"),
-                         QStringLiteral("stowCreateJob")},
-                        parent) {
-  QStringList holdNumbers;
-  for (int n = StowCreateJobController::kMinHolds; n <= StowCreateJobController::kMaxHolds; ++n)
-    holdNumbers << QString::number(n);
+                        {QStringLiteral("stowCreateJob"), QStringLiteral("New Stowage Plan Job")}, parent) {
   QWidget* form = this->form();
-  holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
-                           controller()->holdCount() - StowCreateJobController::kMinHolds, form);
+  holds_ = makeHoldCountField(StowCreateJobController::kHolds, controller()->holdCount(), form,
+                              [this](int count) { controller()->setHoldCount(count); });
   units_ = makeChoiceField(QStringLiteral("unitSystemComboBox"), {QStringLiteral("cuft"), QStringLiteral("m3")},
                            controller()->unitSystem() == StowUnitSystem::m3 ? 1 : 0, form);
   refNo_ = makeLineField(QStringLiteral("refNoLineEdit"), form);
@@ -46,9 +41,6 @@ StowCreateJobScreen::StowCreateJobScreen(StowCreateJobController* given, QWidget
   setTabOrderAfterHeader({holds_, units_, refNo_, create});
 
   connect(refNo_, &QLineEdit::textChanged, this, [this](const QString& text) { controller()->setRefNo(text); });
-  connect(holds_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) controller()->setHoldCount(index + StowCreateJobController::kMinHolds);
-  });
   connect(units_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0) controller()->setUnitSystem(index == 1 ? StowUnitSystem::m3 : StowUnitSystem::cuft);
   });

@@ -8,6 +8,7 @@
 #include "shell/icons.h"
 #include "shell/theme.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +73,14 @@ void showJobFormActionSaving(QPushButton* button, ProgressCircle* circle, const 
   button->setText(saving ? QString() : text);
   button->setEnabled(!saving);
   circle->setVisible(saving);
+}
+
+QComboBox* makeHoldCountField(const HoldCountRange& range, int count, QWidget* parent, std::function<void(int)> take) {
+  QComboBox* box = makeChoiceField(QStringLiteral("holdCountComboBox"), range.choices(), count - range.first, parent);
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, [first = range.first, take](int index) {
+    if (index >= 0) take(index + first);
+  });
+  return box;
 }
 
 QPushButton* makeSurveyDateButton(QWidget* parent) {

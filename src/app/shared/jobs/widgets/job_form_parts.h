@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +24,7 @@ namespace tw {
 
 class JobFormController;
 class PortField;
+struct HoldCountRange;
 class ProgressCircle;
 
 // "Job Name / Reference *" with its field and error line, "Vessel" and "Port"
@@ -58,6 +60,10 @@ QPushButton* makeJobFormAction(const QString& text, const QString& objectName, P
 
 // The button's text, or its circle while saving (disabled).
 void showJobFormActionSaving(QPushButton* button, ProgressCircle* circle, const QString& text, bool saving);
+
+// "holdCountComboBox": the numbers of range with count chosen; a choice
+// goes to take.
+QComboBox* makeHoldCountField(const HoldCountRange& range, int count, QWidget* parent, std::function<void(int)> take);
 
 // "surveyDateButton": an outlined button with the calendar symbol, its text
 // the form's ("Survey date: 2025-03-05").

@@ -20,9 +20,9 @@ namespace tw {
 JobFormScreen::JobFormScreen(JobFormController* controller, const JobFormPage& page, QWidget* parent)
     : QWidget(parent), form_controller_(controller), clickEndsTyping_(page.clickEndsTyping) {
   controller->setParent(this);
-  setObjectName(page.objectName);
+  setObjectName(page.name + QStringLiteral("Screen"));
   frame_ = ScreenFrame::fill(this, page.title);
-  column_ = frame_->setScrollingBody(page.bodyName, {16, 16, 16, 24}, 6);
+  column_ = frame_->setScrollingBody(page.name, {16, 16, 16, 24}, 6);
   form_ = column_->parentWidget();
   if (page.withHeader) header_ = addJobHeaderFields(column_, form_, controller, 10);
 }

@@ -8,7 +8,7 @@
 // fields under the header and keeps its own tab order and keys:
 //
 //   HcCreateJobScreen::HcCreateJobScreen(HcCreateJobController* c, QWidget* parent)
-//       : JobFormScreenOver(c, {"hcCreateJobScreen", "New Hold Condition Job", "hcCreateJob"}, parent) {
+//       : JobFormScreenOver(c, {"hcCreateJob", "New Hold Condition Job"}, parent) {
 //     column()->addSpacing(10);
 //     ... the module's fields ...
 //     pinAction(QStringLiteral("Create Job"), QStringLiteral("createJobButton"));
@@ -32,12 +32,12 @@ namespace tw {
 class JobFormController;
 class ScreenFrame;
 
-// The page's names: the screen's object name, the title, and the name of
-// the scrolling body ("hcCreateJob": "hcCreateJobScrollArea").
+// The page's name and title. The name is the scrolling body's, the screen's
+// with "Screen" after it ("hcCreateJob": "hcCreateJobScreen",
+// "hcCreateJobScrollArea").
 struct JobFormPage {
-  QString objectName;
+  QString name;
   QString title;
-  QString bodyName;
   // The column starts with the name, vessel and port (10 px between the
   // vessel and the port); a form that draws them itself says false.
   bool withHeader = true;

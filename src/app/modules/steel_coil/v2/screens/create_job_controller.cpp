@@ -11,7 +11,7 @@ namespace tw::coil {
 CreateJobController::CreateJobController(AppDatabase& database, JobIdentity& identity, QObject* parent)
     : JobFormController(parent), database_(database), identity_(identity) {
   fields_.date = today();
-  fields_.holdCount = kDefaultHolds;
+  fields_.holdCount = kHolds.initial;
   fields_.surveyType = SurveyType::discharging;
 }
 
@@ -27,7 +27,7 @@ void CreateJobController::setMode(JobMode mode) {
 bool CreateJobController::hasUnsavedEdits() const {
   if (isSaving()) return false;
   const JobFields& f = fields_;
-  return hasTypedHeader() || f.date != today() || f.holdCount != kDefaultHolds ||
+  return hasTypedHeader() || f.date != today() || f.holdCount != kHolds.initial ||
          f.surveyType != SurveyType::discharging || f.defaultProductType.has_value() || mode_.has_value() ||
          vesselDetailsFromForm(particulars_).has_value();
 }

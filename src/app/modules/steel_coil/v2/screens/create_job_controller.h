@@ -18,8 +18,6 @@ namespace tw::coil {
 class CreateJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kDefaultHolds = 5;
-
   using Outcome = CreateJobOutcome<Job>;
 
   CreateJobController(AppDatabase& database, JobIdentity& identity, QObject* parent = nullptr);

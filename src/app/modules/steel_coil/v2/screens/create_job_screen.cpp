@@ -74,8 +74,7 @@ class ModeCard final : public PressableRow {
 
 CreateJobScreen::CreateJobScreen(CreateJobController* given, QWidget* parent)
     : JobFormScreenOver(given ? given : new CreateJobController,
-                        {QStringLiteral("coilCreateJobScreen"), QStringLiteral("New Coil Inspection"),
-                         QStringLiteral("coilCreateJob"), false, false},
+                        {QStringLiteral("coilCreateJob"), QStringLiteral("New Coil Inspection"), false, false},
                         parent) {
   QVBoxLayout* column = this->column();
   QWidget* form = this->form();

@@ -15,7 +15,7 @@ EditJobController::EditJobController(Job job, AppDatabase& database, QObject* pa
     : JobFormController(parent), job_(std::move(job)), database_(database) {
   setHeader(job_.name, job_.vessel.value_or(QString()), job_.port.value_or(QString()));
   fields_.date = job_.date;
-  fields_.holdCount = std::clamp(job_.holdCount, kMinHolds, kMaxHolds);
+  fields_.holdCount = kHolds.clamp(job_.holdCount);
   fields_.surveyType = job_.surveyType;
   fields_.defaultProductType = job_.defaultProductType;
   fields_.defaultProductTypeOther = job_.defaultProductTypeOther.value_or(QString());

@@ -24,7 +24,7 @@ void JobFormController::setDate(QDate date) {
 }
 
 void JobFormController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   fields_.holdCount = count;
 }
 

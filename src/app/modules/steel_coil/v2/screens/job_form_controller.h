@@ -17,8 +17,8 @@ namespace tw::coil {
 class JobFormController : public tw::JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 20;
+  // 1 to 20, 5 for a new job.
+  static constexpr HoldCountRange kHolds{1, 20, 5};
   static constexpr int kOtherTextLimit = 40;
 
   explicit JobFormController(QObject* parent = nullptr);

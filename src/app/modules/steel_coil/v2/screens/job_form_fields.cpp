@@ -56,10 +56,8 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   date_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid %1; "
                                       "border-radius: 8px; background: transparent; color: %2; }")
                            .arg(colors().outline.name(), colors().onSurface.name()));
-  QStringList holdNumbers;
-  for (int n = JobFormController::kMinHolds; n <= JobFormController::kMaxHolds; ++n) holdNumbers << QString::number(n);
-  holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
-                           fields.holdCount - JobFormController::kMinHolds, this);
+  holds_ = makeHoldCountField(JobFormController::kHolds, fields.holdCount, this,
+                              [c = controller_](int count) { c->setHoldCount(count); });
   QStringList surveyLabels;
   for (SurveyType type : kSurveyChoices) surveyLabels << type.labelText();
   surveyType_ =
@@ -117,9 +115,6 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   connect(other_, &QLineEdit::textChanged, this, [this](const QString& text) {
     controller_->setDefaultProductTypeOther(text);
     otherCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(JobFormController::kOtherTextLimit));
-  });
-  connect(holds_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) controller_->setHoldCount(index + JobFormController::kMinHolds);
   });
   connect(surveyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && index < 4) controller_->setSurveyType(kSurveyChoices[index]);

@@ -23,7 +23,10 @@
 
 namespace tw {
 
+// What a module's form controller writes through.
+class AppDatabase;
 class CrashLogger;
+class JobIdentity;
 
 // What a press of a new-job form's "Create Job" came to: the new job, or an
 // error to show (both empty when nothing was attempted: the form did not pass

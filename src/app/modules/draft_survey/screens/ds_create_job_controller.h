@@ -20,8 +20,6 @@
 
 namespace tw {
 
-class AppDatabase;
-
 class DsCreateJobController : public JobFormController {
   Q_OBJECT
  public:

@@ -17,8 +17,6 @@
 
 namespace tw {
 
-class AppDatabase;
-
 class DsEditJobController : public JobFormController {
   Q_OBJECT
  public:

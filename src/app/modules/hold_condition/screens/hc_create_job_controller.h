@@ -16,10 +16,6 @@
 
 namespace tw {
 
-class AppDatabase;
-class CrashLogger;
-class JobIdentity;
-
 class HcCreateJobController : public JobFormController {
   Q_OBJECT
  public:

@@ -14,8 +14,6 @@
 
 namespace tw {
 
-class CrashLogger;
-
 class HcEditJobController : public JobFormController {
   Q_OBJECT
  public:

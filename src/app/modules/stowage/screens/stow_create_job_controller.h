@@ -15,17 +15,13 @@
 
 namespace tw {
 
-class AppDatabase;
-class CrashLogger;
-class JobIdentity;
-
 class StowCreateJobController : public JobFormController {
   Q_OBJECT
  public:
+  using Outcome = CreateJobOutcome<StowJob>;
+
   // 1 to 9, 5 at first.
   static constexpr HoldCountRange kHolds{1, 9, 5};
-
-  using Outcome = CreateJobOutcome<StowJob>;
 
   StowCreateJobController(AppDatabase& database, JobIdentity& identity, std::shared_ptr<Clock> clock,
                           CrashLogger& crashLogger, QObject* parent = nullptr);

@@ -8,11 +8,6 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tw {
-class AppDatabase;
-class JobIdentity;
-}  // namespace tw
-
 namespace tw::coil {
 
 class CreateJobController : public JobFormController {

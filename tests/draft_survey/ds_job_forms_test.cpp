@@ -353,4 +353,28 @@ TEST_F(DsJobFormsTest, EditFormPickerOpensOnTheNearestDayForADateOutsideItsRange
   EXPECT_FALSE(result->done);
 }
 
+// Pictures of the new job form untouched, refused and filled in, and of the
+// edit form as it opens and refused, saved with TW_SCREENSHOT_DIR set.
+TEST_F(DsJobFormsTest, FormPictures) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(openCreate());
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_form_empty"));
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  test::processEvents();
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_form_refused"));
+  find<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Grain 7"));
+  find<QLineEdit>("vesselLineEdit")->setText(QStringLiteral("MV Star"));
+  find<QLineEdit>("cargoLineEdit")->setText(QStringLiteral("Wheat"));
+  find<QComboBox>("operationComboBox")->setCurrentIndex(1);
+  find<QCheckBox>("standardTankSetCheckBox")->setChecked(true);
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_form_filled"));
+
+  ASSERT_TRUE(openEdit(storedJob()));
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_edit_open"));
+  inTop<QLineEdit>("nameLineEdit")->setText(QString());
+  QTest::mouseClick(inTop<QPushButton>("saveButton"), Qt::LeftButton);
+  test::processEvents();
+  test::saveScreenShots(shell.get(), QStringLiteral("ds_edit_refused"));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // clamp, dates, blanks and cancel; the job card's texts, hold numbers, area
 // cards, sign-in gates, completion and reactivation, and reloads.
 
+#include "core/async/tasks.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/particulars_form_texts.h"
 #include "hc_screen_support.h"
@@ -15,6 +16,7 @@
 #include "modules/hold_condition/screens/hc_job_card_screen.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
+#include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "qt_printers.h"
 #include "screen_shots.h"
@@ -457,6 +459,39 @@ TEST_F(HcJobScreensTest, TheCardReloadsAfterAnAreaAndTheEditDialog) {
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Renamed"));
   EXPECT_EQ(find<QLabel>("purposeLabel")->text(), QStringLiteral("Condition survey - 7 holds"));
   EXPECT_EQ(nav().currentRoute()->widget()->findChild<ScreenFrame*>()->title(), QStringLiteral("Renamed"));
+}
+
+// Pictures of the new job form untouched, refused and filled in, and of the
+// edit dialog as it opens and refused, saved with TW_SCREENSHOT_DIR set.
+TEST_F(HcEditJobTest, FormPictures) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcCreateJobScreen>(routes::kHoldConditionNew));
+  saveScreenShots(shell.get(), QStringLiteral("hc_form_empty"));
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("hc_form_refused"));
+  find<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Off-hire Rotterdam"));
+  find<QLineEdit>("vesselLineEdit")->setText(QStringLiteral("MV Vast"));
+  find<QComboBox>("purposeComboBox")->setCurrentIndex(1);
+  QTest::mouseClick(find<QToolButton>("minusToolButton"), Qt::LeftButton);
+  saveScreenShots(shell.get(), QStringLiteral("hc_form_filled"));
+
+  nav().pop();
+  processEvents();
+  const HcJob job = createJob(25, QStringLiteral("Big"), HcSurveyPurpose::onHire, QStringLiteral("MV Vast"));
+  runAndForget(showHcEditJobDialog(nav().currentRoute()->widget(), job, editor(job).release()));
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("hc_edit_open"));
+  auto* dialog = topDialog<QDialog>(nav());
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QString());
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("hc_edit_refused"));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(topDialog(nav()), nullptr);
 }
 
 }  // namespace

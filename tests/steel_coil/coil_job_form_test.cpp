@@ -344,5 +344,45 @@ TEST_F(CoilJobFormTest, TheDialogCancelsWithoutWritingAndSavesWithTrue) {
   EXPECT_EQ(jobs.getJobById(job.id)->holdCount, 2);
 }
 
+// Pictures of the new job form untouched, refused and filled in, and of the
+// edit dialog as it opens and refused, saved with TW_SCREENSHOT_DIR set.
+TEST_F(CoilJobFormTest, FormPictures) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
+  table.add(routes::kCoilNew, [this](const RouteContext&) {
+    return new coil::CreateJobScreen(new CreateJobController(*database, identity));
+  });
+  useRoutes(std::move(table));
+  nav().pushNamed(QString(routes::kCoil));
+  processEvents();
+  ASSERT_TRUE(open<coil::CreateJobScreen>(QString(routes::kCoilNew)));
+  saveScreenShots(shell.get(), QStringLiteral("coil_form_empty"));
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("coil_form_refused"));
+  find<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Berth 7"));
+  find<QLineEdit>("vesselLineEdit")->setText(QStringLiteral("MV Orion"));
+  find<QComboBox>("productTypeComboBox")->setCurrentIndex(3);
+  saveScreenShots(shell.get(), QStringLiteral("coil_form_filled"));
+
+  nav().pop();
+  processEvents();
+  const coil::Job job = storedJob(4);
+  auto answer = collect(showDialog(nav().currentRoute()->widget(), [&](const RouteContext&) {
+    return coil::makeEditJobDialog(new EditJobController(job, *database));
+  }));
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("coil_edit_open"));
+  auto* dialog = topDialog<KitDialog>(nav());
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"))->setText(QString());
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("coil_edit_refused"));
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+  processEvents();
+  EXPECT_TRUE(answer->done);
+}
+
 }  // namespace
 }  // namespace tw::test

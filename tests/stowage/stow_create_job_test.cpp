@@ -354,5 +354,21 @@ TEST_F(StowCreateJobScreenTest, AFailingWriteShowsANoticeAndTheButtonComesBack) 
   EXPECT_EQ(nav().currentRoute()->name(), QString(routes::kStowageNew));
 }
 
+// Pictures of the form untouched, refused for its blank name and filled in,
+// saved with TW_SCREENSHOT_DIR set (skipped otherwise).
+TEST_F(StowCreateJobScreenTest, FormPictures) {
+  if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
+  ASSERT_TRUE(openForm());
+  saveScreenShots(shell.get(), QStringLiteral("stow_form_empty"));
+  QTest::mouseClick(createButton(), Qt::LeftButton);
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("stow_form_refused"));
+  require<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Wheat to Alexandria"));
+  require<QLineEdit>("vesselLineEdit")->setText(QStringLiteral("MV Ocean Star"));
+  require<QLineEdit>("refNoLineEdit")->setText(QStringLiteral("R-77"));
+  require<QComboBox>("holdCountComboBox")->setCurrentIndex(6);
+  saveScreenShots(shell.get(), QStringLiteral("stow_form_filled"));
+}
+
 }  // namespace
 }  // namespace tw::test

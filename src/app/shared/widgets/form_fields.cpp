@@ -32,4 +32,14 @@ QComboBox* makeChoiceField(const QString& objectName, const QStringList& items, 
   return box;
 }
 
+QLabel* makeErrorLine(const QString& objectName, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setTextFormat(Qt::PlainText);
+  setTextStyle(label, TextStyle::Small);
+  setTextColor(label, colors().error);
+  label->hide();
+  return label;
+}
+
 }  // namespace tw

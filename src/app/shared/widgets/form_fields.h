@@ -21,5 +21,8 @@ namespace tw {
 QLabel* makeFieldLabel(const QString& text, QWidget* buddy, QWidget* parent);
 QLineEdit* makeLineField(const QString& objectName, QWidget* parent);
 QComboBox* makeChoiceField(const QString& objectName, const QStringList& items, int current, QWidget* parent);
+// The error line under a field: small plain text in the error colour, hidden
+// until the form has something to say.
+QLabel* makeErrorLine(const QString& objectName, QWidget* parent);
 
 }  // namespace tw

@@ -43,26 +43,36 @@ void writeJob(AppDatabase& database, const std::shared_ptr<Clock>& clock, const 
 
 }  // namespace
 
-QString dsJobNameError(const QString& name) {
-  return name.trimmed().isEmpty() ? QStringLiteral("A job name is required") : QString();
-}
-
 DsCreateJobController::DsCreateJobController(AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent)
-    : QObject(parent), database_(database), clock_(std::move(clock)), jobDate_(nowOf(clock_).date()) {}
+    : JobFormController(QStringLiteral("A job name is required"), NameErrorClears::onValidName, parent),
+      database_(database),
+      clock_(std::move(clock)),
+      jobDate_(nowOf(clock_).date()) {}
 
 DsCreateJobController::DsCreateJobController(QObject* parent)
     : DsCreateJobController(AppDatabase::instance(), nullptr, parent) {}
 
 void DsCreateJobController::setText(TextField field, const QString& text) {
-  texts_[field] = text;
-  if (field == Name && !nameError_.isEmpty() && dsJobNameError(text).isEmpty()) {
-    nameError_.clear();
-    Q_EMIT changed();
+  switch (field) {
+    case Name: setName(text); break;
+    case Vessel: setVessel(text); break;
+    case Port: setPort(text); break;
+    default: texts_[field] = text;
+  }
+}
+
+const QString& DsCreateJobController::text(TextField field) const {
+  switch (field) {
+    case Name: return name();
+    case Vessel: return vessel();
+    case Port: return port();
+    default: return texts_[field];
   }
 }
 
 bool DsCreateJobController::hasUnsavedEdits() const {
-  if (saving_) return false;
+  if (isSaving()) return false;
+  if (hasTypedHeader()) return true;
   for (const QString& text : texts_) {
     if (!text.trimmed().isEmpty()) return true;
   }
@@ -70,15 +80,8 @@ bool DsCreateJobController::hasUnsavedEdits() const {
 }
 
 QCoro::Task<std::optional<DsJob>> DsCreateJobController::save() {
-  if (saving_) co_return std::nullopt;
-  nameError_ = dsJobNameError(texts_[Name]);
-  if (!nameError_.isEmpty()) {
-    Q_EMIT changed();
-    co_return std::nullopt;
-  }
-  saving_ = true;
-  Q_EMIT changed();
-  const DsJobHeader header{texts_[Name], texts_[Vessel], texts_[Port], jobDate_, operation_};
+  if (!beginSave()) co_return std::nullopt;
+  const DsJobHeader header{name(), vessel(), port(), jobDate_, operation_};
   const QString account = texts_[Client];
   const QString ourRef = texts_[OurRef];
   const QString cargo = texts_[Cargo];
@@ -99,10 +102,7 @@ QCoro::Task<std::optional<DsJob>> DsCreateJobController::save() {
     logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
     ErrorHooks::reportZoneError(failure, captureStack());
     if (self) {
-      if (!job) {
-        saving_ = false;
-        Q_EMIT changed();
-      }
+      if (!job) endSave();
       Q_EMIT failed(userMessageForWriteFailure(failure));
     }
   }

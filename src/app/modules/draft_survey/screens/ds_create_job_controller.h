@@ -9,11 +9,10 @@
 #include "core/utils/clock.h"
 #include "modules/draft_survey/models/ds_enums.h"
 #include "modules/draft_survey/models/ds_job.h"
+#include "shared/jobs/job_form_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
-#include <QObject>
-#include <QString>
 
 #include <array>
 #include <memory>
@@ -21,12 +20,7 @@
 
 namespace tw {
 
-class AppDatabase;
-
-// "A job name is required" for a blank name, "" otherwise.
-QString dsJobNameError(const QString& name);
-
-class DsCreateJobController : public QObject {
+class DsCreateJobController : public JobFormController {
   Q_OBJECT
  public:
   enum TextField { Name, Vessel, Port, Client, OurRef, Cargo };
@@ -36,17 +30,15 @@ class DsCreateJobController : public QObject {
   DsCreateJobController(AppDatabase& database, std::shared_ptr<Clock> clock, QObject* parent = nullptr);
   explicit DsCreateJobController(QObject* parent = nullptr);  // the program's database
 
-  // A name typed after a refused press clears its error once it is valid.
+  // The name, vessel and port go to the kit's form: a name typed after a
+  // refused press clears its error once it is valid.
   void setText(TextField field, const QString& text);
-  const QString& text(TextField field) const { return texts_[field]; }
+  const QString& text(TextField field) const;
   void setOperation(DsOperation operation) { operation_ = operation; }
   DsOperation operation() const { return operation_; }
   void setStandardTankSet(bool on) { standardTankSet_ = on; }
   bool standardTankSet() const { return standardTankSet_; }
   QDate jobDate() const { return jobDate_; }
-  // Set by a press with a blank name, cleared by a press with a name.
-  const QString& nameError() const { return nameError_; }
-  bool isSaving() const { return saving_; }
   // Something typed or chosen that leaving the form would lose.
   bool hasUnsavedEdits() const;
 
@@ -59,19 +51,17 @@ class DsCreateJobController : public QObject {
   QCoro::Task<std::optional<DsJob>> save();
 
  Q_SIGNALS:
-  void changed();
   // A write that was not stored: the notice to show.
   void failed(const QString& notice);
 
  private:
   AppDatabase& database_;
   std::shared_ptr<Clock> clock_;
+  // Client, our ref and cargo (the others are the kit's).
   std::array<QString, kTextFieldCount> texts_;
   DsOperation operation_ = DsOperation::loading;
   bool standardTankSet_ = false;
   QDate jobDate_;
-  QString nameError_;
-  bool saving_ = false;
 };
 
 }  // namespace tw

@@ -30,15 +30,14 @@ DsJobRepository jobRepository(AppDatabase& database, const std::shared_ptr<Clock
 
 DsEditJobController::DsEditJobController(DsJob job, AppDatabase& database, std::shared_ptr<Clock> clock,
                                          QObject* parent)
-    : QObject(parent),
+    : JobFormController(QStringLiteral("A job name is required"), NameErrorClears::onNextPress, parent),
       job_(std::move(job)),
       database_(database),
       clock_(std::move(clock)),
-      name_(job_.name),
-      vessel_(job_.vessel.value_or(QString())),
-      port_(job_.port.value_or(QString())),
       date_(localDateTime(job_.date).date()),
-      operation_(job_.operation) {}
+      operation_(job_.operation) {
+  setHeader(job_.name, job_.vessel.value_or(QString()), job_.port.value_or(QString()));
+}
 
 DsEditJobController::DsEditJobController(DsJob job, QObject* parent)
     : DsEditJobController(std::move(job), AppDatabase::instance(), nullptr, parent) {}
@@ -58,15 +57,8 @@ QDate DsEditJobController::firstPickableDate() { return QDate(2020, 1, 1); }
 QDate DsEditJobController::lastPickableDate() const { return nowOf(clock_).addDays(365).date(); }
 
 QCoro::Task<bool> DsEditJobController::save() {
-  if (saving_) co_return false;
-  nameError_ = dsJobNameError(name_);
-  if (!nameError_.isEmpty()) {
-    Q_EMIT changed();
-    co_return false;
-  }
-  saving_ = true;
-  Q_EMIT changed();
-  const DsJobHeader header{name_, vessel_, port_, date_, operation_};
+  if (!beginSave()) co_return false;
+  const DsJobHeader header{name(), vessel(), port(), date_, operation_};
   const long long jobId = job_.id;
   AppDatabase& database = database_;
   const std::shared_ptr<Clock> clock = clock_;
@@ -82,8 +74,7 @@ QCoro::Task<bool> DsEditJobController::save() {
   logWriteFailure(QStringLiteral("[DraftSurvey]"), failure);
   ErrorHooks::reportZoneError(failure, captureStack());
   if (!self) co_return false;
-  saving_ = false;
-  Q_EMIT changed();
+  endSave();
   Q_EMIT failed(userMessageForWriteFailure(failure));
   co_return false;
 }

@@ -8,20 +8,16 @@
 #include "core/utils/clock.h"
 #include "modules/draft_survey/models/ds_enums.h"
 #include "modules/draft_survey/models/ds_job.h"
-#include "modules/draft_survey/screens/ds_create_job_controller.h"
+#include "shared/jobs/job_form_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
-#include <QObject>
-#include <QString>
 
 #include <memory>
 
 namespace tw {
 
-class AppDatabase;
-
-class DsEditJobController : public QObject {
+class DsEditJobController : public JobFormController {
   Q_OBJECT
  public:
   // clock null: Clock::current() (the picker's range, the row's stamp).
@@ -29,13 +25,8 @@ class DsEditJobController : public QObject {
   explicit DsEditJobController(DsJob job, QObject* parent = nullptr);  // the program's database
 
   const DsJob& job() const { return job_; }
-  // The texts as the job has them (an absent vessel or port as "").
-  const QString& name() const { return name_; }
-  const QString& vessel() const { return vessel_; }
-  const QString& port() const { return port_; }
-  void setName(const QString& text) { name_ = text; }
-  void setVessel(const QString& text) { vessel_ = text; }
-  void setPort(const QString& text) { port_ = text; }
+  // Name, vessel and port: the kit's, opened on the job's (an absent vessel
+  // or port as ""); a refused name's error stays until the next press.
   QDate date() const { return date_; }
   void setDate(QDate date);
   DsOperation operation() const { return operation_; }
@@ -47,16 +38,12 @@ class DsEditJobController : public QObject {
   static QDate firstPickableDate();
   QDate lastPickableDate() const;
 
-  const QString& nameError() const { return nameError_; }
-  bool isSaving() const { return saving_; }
-
   // Checks the name, then writes the job's fields. False when nothing was
   // written: a blank name, a save under way, or a failed write (failed()
   // then carries "Couldn't save — " and the reason; the detail is logged).
   QCoro::Task<bool> save();
 
  Q_SIGNALS:
-  void changed();
   // A write that was not stored: the notice to show.
   void failed(const QString& notice);
 
@@ -64,13 +51,8 @@ class DsEditJobController : public QObject {
   DsJob job_;
   AppDatabase& database_;
   std::shared_ptr<Clock> clock_;
-  QString name_;
-  QString vessel_;
-  QString port_;
   QDate date_;
   DsOperation operation_;
-  QString nameError_;
-  bool saving_ = false;
 };
 
 }  // namespace tw

@@ -7,43 +7,30 @@
 #include "core/utils/clock.h"
 #include "core/vessel_particulars/vessel_details.h"
 #include "modules/hold_condition/models/hc_job.h"
+#include "shared/jobs/job_form_controller.h"
 
 #include <QDate>
-#include <QObject>
-#include <QString>
 
 #include <memory>
 #include <optional>
 
 namespace tw {
 
-class AppDatabase;
-class CrashLogger;
-class JobIdentity;
-
-class HcCreateJobController : public QObject {
+class HcCreateJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 20;
-  static constexpr int kDefaultHolds = 5;
+  // 1 to 20, 5 at first.
+  static constexpr HoldCountRange kHolds{1, 20, 5};
 
-  // What a press of "Create Job" came to: the new job, or an error to show
-  // (empty when nothing was attempted: an invalid form or a save under way).
-  struct Outcome {
-    std::optional<HcJob> job;
-    QString error;
-  };
+  using Outcome = CreateJobOutcome<HcJob>;
 
   HcCreateJobController(AppDatabase& database, JobIdentity& identity, std::shared_ptr<Clock> clock,
                         CrashLogger& crashLogger, QObject* parent = nullptr);
   // The program's database, job identity, clock and crash log.
   explicit HcCreateJobController(QObject* parent = nullptr);
 
-  // A name typed after a refused press clears its error once it is valid.
-  void setName(const QString& text);
-  void setVessel(const QString& text) { vessel_ = text; }
-  void setPort(const QString& text) { port_ = text; }
+  // Name, vessel and port: the kit's ("A job name is required" after a press
+  // with a blank name, until a name is typed or the next press).
   void setPurpose(HcSurveyPurpose purpose) { purpose_ = purpose; }
   // A date outside the picker's range is still taken: the picker keeps to it.
   void setDate(QDate date);
@@ -51,8 +38,8 @@ class HcCreateJobController : public QObject {
   void decrementHolds();
 
   int holdCount() const { return holdCount_; }
-  bool canDecrementHolds() const { return holdCount_ > kMinHolds && !saving_; }
-  bool canIncrementHolds() const { return holdCount_ < kMaxHolds && !saving_; }
+  bool canDecrementHolds() const { return holdCount_ > kHolds.first && !isSaving(); }
+  bool canIncrementHolds() const { return holdCount_ < kHolds.last && !isSaving(); }
   HcSurveyPurpose purpose() const { return purpose_; }
   QDate date() const { return date_; }
   // "Survey date: 2025-03-07".
@@ -60,10 +47,6 @@ class HcCreateJobController : public QObject {
   // 1 January 2020 to 365 days after today.
   QDate firstPickableDate() const { return QDate(2020, 1, 1); }
   QDate lastPickableDate() const;
-  // "A job name is required" after a press with a blank name, until a name is
-  // typed or the next press.
-  const QString& nameError() const { return nameError_; }
-  bool isSaving() const { return saving_; }
   // Something typed or chosen that leaving the form would lose (the
   // particulars section answers for itself).
   bool hasUnsavedEdits() const;
@@ -74,23 +57,15 @@ class HcCreateJobController : public QObject {
   // the crash log, ends it and keeps every value.
   Outcome save(const std::optional<VesselDetails>& particulars);
 
- Q_SIGNALS:
-  void changed();
-
  private:
   AppDatabase& database_;
   JobIdentity& identity_;
   std::shared_ptr<Clock> clock_;
   CrashLogger& crashLogger_;
-  QString name_;
-  QString vessel_;
-  QString port_;
   QDate date_;
   QDate openingDate_;
   HcSurveyPurpose purpose_ = HcSurveyPurpose::condition;
-  int holdCount_ = kDefaultHolds;
-  QString nameError_;
-  bool saving_ = false;
+  int holdCount_ = kHolds.initial;
 };
 
 }  // namespace tw

@@ -1,8 +1,6 @@
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
 
-#include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
-#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -15,17 +13,16 @@ namespace tw {
 
 HcEditJobController::HcEditJobController(const HcJob& job, Updater update, std::shared_ptr<Clock> clock,
                                          CrashLogger& crashLogger, QObject* parent)
-    : QObject(parent),
+    : JobFormController(QStringLiteral("Enter a job name"), NameErrorClears::onNextPress, parent),
       jobId_(job.id),
       update_(std::move(update)),
       clock_(clock ? std::move(clock) : Clock::current()),
       crashLogger_(crashLogger),
-      name_(job.name),
-      vessel_(job.vessel.value_or(QString())),
-      port_(job.port.value_or(QString())),
       date_(job.date),
       purpose_(job.purpose),
-      holdCount_(std::clamp(job.holdCount, kMinHolds, kMaxHolds)) {}
+      holdCount_(kHolds.clamp(job.holdCount)) {
+  setHeader(job.name, job.vessel.value_or(QString()), job.port.value_or(QString()));
+}
 
 HcEditJobController::HcEditJobController(const HcJob& job, QObject* parent)
     : HcEditJobController(
@@ -43,7 +40,7 @@ void HcEditJobController::setDate(QDate date) {
 }
 
 void HcEditJobController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   holdCount_ = count;
 }
 
@@ -52,18 +49,11 @@ QString HcEditJobController::dateText() const { return date_.toString(QStringLit
 QDate HcEditJobController::lastPickableDate() const { return hc::localDate(clock_->now()).addDays(365); }
 
 HcEditJobController::Outcome HcEditJobController::submit() {
-  if (saving_) return {};
-  nameError_ = name_.trimmed().isEmpty() ? QStringLiteral("Enter a job name") : QString();
-  if (!nameError_.isEmpty()) {
-    Q_EMIT changed();
-    return {};
-  }
-  saving_ = true;
-  Q_EMIT changed();
+  if (!beginSave()) return {};
   HcJobValues values;
-  values.name = name_.trimmed();
-  values.vessel = vessel_;
-  values.port = port_;
+  values.name = name().trimmed();
+  values.vessel = vessel();
+  values.port = port();
   values.date = date_;
   values.holdCount = holdCount_;
   values.purpose = purpose_;
@@ -73,12 +63,10 @@ HcEditJobController::Outcome HcEditJobController::submit() {
   } catch (...) {
     failure = std::current_exception();
   }
-  saving_ = false;
-  Q_EMIT changed();
+  endSave();
   if (!failure) return {true, {}};
-  crashLogger_.recordHandledException(failure, captureStack(), QStringLiteral("Updating a hold condition job failed"));
-  logWriteFailure(QStringLiteral("[HoldCondition]"), failure);
-  return {false, QStringLiteral("Could not save job: ") + writeFailureReason(failure)};
+  return {false, jobWriteFailureNotice(failure, crashLogger_, QStringLiteral("Updating a hold condition job failed"),
+                                       QStringLiteral("[HoldCondition]"), QStringLiteral("Could not save job: "))};
 }
 
 }  // namespace tw

@@ -2,19 +2,17 @@
 
 #include "core/async/tasks.h"
 #include "modules/hold_condition/widgets/hc_edit_job_controller.h"
-#include "shared/widgets/date_time_pickers.h"
+#include "shared/jobs/widgets/edit_job_dialog.h"
+#include "shared/jobs/widgets/job_form_parts.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
-#include "shell/notice_area.h"
 #include "shell/theme.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -30,10 +28,7 @@ class HcEditJobDialog : public KitDialog {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 16);
     outer->setSpacing(12);
-    auto* title = new QLabel(QStringLiteral("Edit job"), this);
-    title->setObjectName(QStringLiteral("titleLabel"));
-    setTextStyle(title, TextStyle::Title);
-    outer->addWidget(title);
+    addEditJobTitle(this, outer, TextStyle::Title);
 
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("editJobFormWidget"));
@@ -41,18 +36,7 @@ class HcEditJobDialog : public KitDialog {
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    name_ = makeLineField(QStringLiteral("nameLineEdit"), form);
-    name_->setText(controller_->name());
-    nameError_ = new QLabel(form);
-    nameError_->setObjectName(QStringLiteral("nameErrorLabel"));
-    setTextStyle(nameError_, TextStyle::Small);
-    setTextColor(nameError_, colors().error);
-    nameError_->hide();
-    vessel_ = makeLineField(QStringLiteral("vesselLineEdit"), form);
-    vessel_->setText(controller_->vessel());
-    port_ = new PortField(QString(), form);
-    port_->lineEdit()->setMinimumHeight(40);
-    port_->lineEdit()->setText(controller_->port());
+    header_ = addJobHeaderFields(column, form, controller_, 4, 4);
     date_ = new QPushButton(form);
     date_->setObjectName(QStringLiteral("surveyDateButton"));
     date_->setMinimumHeight(40);
@@ -66,20 +50,9 @@ class HcEditJobDialog : public KitDialog {
     for (const HcSurveyPurpose& purpose : HcSurveyPurpose::all()) purposes << purpose.labelText();
     purpose_ = makeChoiceField(QStringLiteral("purposeComboBox"), purposes,
                                static_cast<HcSurveyPurpose::Value>(controller_->purpose()), form);
-    QStringList counts;
-    for (int n = HcEditJobController::kMinHolds; n <= HcEditJobController::kMaxHolds; ++n) counts << QString::number(n);
-    holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), counts,
-                             controller_->holdCount() - HcEditJobController::kMinHolds, form);
+    holds_ = makeHoldCountField(HcEditJobController::kHolds, controller_->holdCount(), form,
+                                [c = controller_](int count) { c->setHoldCount(count); });
 
-    column->addWidget(makeFieldLabel(QStringLiteral("Job Name / Reference *"), name_, form));
-    column->addWidget(name_);
-    column->addWidget(nameError_);
-    column->addSpacing(4);
-    column->addWidget(makeFieldLabel(QStringLiteral("Vessel"), vessel_, form));
-    column->addWidget(vessel_);
-    column->addSpacing(4);
-    column->addWidget(makeFieldLabel(QStringLiteral("Port"), port_->lineEdit(), form));
-    column->addWidget(port_);
     column->addSpacing(4);
     column->addWidget(makeFieldLabel(QStringLiteral("Survey date"), date_, form));
     column->addWidget(date_);
@@ -89,88 +62,42 @@ class HcEditJobDialog : public KitDialog {
     column->addSpacing(4);
     column->addWidget(makeFieldLabel(QStringLiteral("Number of holds *"), holds_, form));
     column->addWidget(holds_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("editJobScrollArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
+    QScrollArea* scroll = makeEditJobScroll(this, form);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->setWidget(form);
-    form->setAutoFillBackground(false);  // setWidget turned it on
     scroll->setMinimumWidth(330);
     scroll->setMinimumHeight(std::min(form->sizeHint().height(), 440));
-    outer->addWidget(scroll, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    setButtonStyle(cancel_, ButtonStyle::Text);
-    save_ = new QPushButton(QStringLiteral("Save"), this);
-    save_->setObjectName(QStringLiteral("saveButton"));
-    setButtonStyle(save_, ButtonStyle::Filled);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(save_);
-    outer->addLayout(buttons);
+    buttons_ = addEditJobBody(this, outer, scroll);
 
     HcEditJobController* c = controller_;
-    connect(name_, &QLineEdit::textChanged, c, &HcEditJobController::setName);
-    connect(vessel_, &QLineEdit::textChanged, c, &HcEditJobController::setVessel);
-    connect(port_->lineEdit(), &QLineEdit::textChanged, c, &HcEditJobController::setPort);
     connect(purpose_, &QComboBox::currentIndexChanged, c, [c](int index) {
       if (index >= 0) c->setPurpose(HcSurveyPurpose::all()[static_cast<std::size_t>(index)]);
     });
-    connect(holds_, &QComboBox::currentIndexChanged, c,
-            [c](int index) { c->setHoldCount(index + HcEditJobController::kMinHolds); });
-    connect(name_, &QLineEdit::returnPressed, vessel_, qOverload<>(&QWidget::setFocus));
-    connect(vessel_, &QLineEdit::returnPressed, port_->lineEdit(), qOverload<>(&QWidget::setFocus));
+    connect(header_.name, &QLineEdit::returnPressed, header_.vessel, qOverload<>(&QWidget::setFocus));
+    connect(header_.vessel, &QLineEdit::returnPressed, header_.port->lineEdit(), qOverload<>(&QWidget::setFocus));
     connect(date_, &QPushButton::clicked, this, [this]() { runAndForget(pickDate()); });
-    connect(cancel_, &QPushButton::clicked, this, [this]() { finishWith(false); });
-    connect(save_, &QPushButton::clicked, this, &HcEditJobDialog::submit);
+    connect(buttons_.save, &QPushButton::clicked, this, [this]() { answerEditJobPress(this, controller_->submit()); });
     connect(controller_, &HcEditJobController::changed, this, &HcEditJobDialog::render);
     render();
   }
 
  private:
   void render() {
-    const HcEditJobController& c = *controller_;
-    nameError_->setText(c.nameError());
-    nameError_->setVisible(!c.nameError().isEmpty());
-    date_->setText(c.dateText());
-    save_->setEnabled(!c.isSaving());
-    cancel_->setEnabled(!c.isSaving());
-    setDismissible(!c.isSaving());
-  }
-
-  void submit() {
-    const HcEditJobController::Outcome outcome = controller_->submit();
-    if (outcome.saved) {
-      finishWith(true);
-    } else if (!outcome.error.isEmpty()) {
-      hideNotice(this);
-      showNotice(this, outcome.error);
-    }
+    header_.render(*controller_);
+    date_->setText(controller_->dateText());
+    showEditJobSaving(this, buttons_, controller_->isSaving());
   }
 
   QCoro::Task<> pickDate() {
-    QPointer<HcEditJobDialog> self(this);
-    QCoro::Task<std::optional<QDate>> picking =
-        tw::pickDate(this, controller_->date(), controller_->firstPickableDate(), controller_->lastPickableDate());
-    const std::optional<QDate> day = co_await std::move(picking);
-    if (!self || !day) co_return;
-    controller_->setDate(*day);
+    return pickJobDate(this, controller_->date(), controller_->firstPickableDate(), controller_->lastPickableDate(),
+                       [c = controller_](QDate day) { c->setDate(day); });
   }
 
   HcEditJobController* controller_;
-  QLineEdit* name_;
-  QLabel* nameError_;
-  QLineEdit* vessel_;
-  PortField* port_;
+  JobHeaderFields header_;
   QPushButton* date_;
   QComboBox* purpose_;
   QComboBox* holds_;
-  QPushButton* cancel_;
-  QPushButton* save_;
+  EditJobButtons buttons_;
 };
 
 }  // namespace

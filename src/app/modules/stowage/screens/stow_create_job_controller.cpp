@@ -1,9 +1,7 @@
 #include "modules/stowage/screens/stow_create_job_controller.h"
 
-#include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
-#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "modules/stowage/repository/stow_job_repository.h"
@@ -22,15 +20,13 @@ QDate localDateOf(TimePoint t) {
 // Writes the job; runs whether or not the form is still there once it started.
 StowCreateJobController::Outcome createJob(AppDatabase& database, JobIdentity& identity, CrashLogger& crashLogger,
                                            const StowNewJob& job) {
-  std::exception_ptr failure;
   try {
     return {StowJobRepository(database, identity).createJob(job), {}};
   } catch (...) {
-    failure = std::current_exception();
+    return {std::nullopt, jobWriteFailureNotice(
+                              std::current_exception(), crashLogger, QStringLiteral("Creating a stowage job failed"),
+                              QStringLiteral("[Stowage]"), QStringLiteral("Could not create the job: "))};
   }
-  crashLogger.recordHandledException(failure, captureStack(), QStringLiteral("Creating a stowage job failed"));
-  logWriteFailure(QStringLiteral("[Stowage]"), failure);
-  return {std::nullopt, QStringLiteral("Could not create the job: ") + writeFailureReason(failure)};
 }
 
 }  // namespace
@@ -38,7 +34,7 @@ StowCreateJobController::Outcome createJob(AppDatabase& database, JobIdentity& i
 StowCreateJobController::StowCreateJobController(AppDatabase& database, JobIdentity& identity,
                                                  std::shared_ptr<Clock> clock, CrashLogger& crashLogger,
                                                  QObject* parent)
-    : QObject(parent),
+    : JobFormController(QStringLiteral("A job name is required"), NameErrorClears::onValidName, parent),
       database_(database),
       identity_(identity),
       crashLogger_(crashLogger),
@@ -48,40 +44,25 @@ StowCreateJobController::StowCreateJobController(QObject* parent)
     : StowCreateJobController(AppDatabase::instance(), JobIdentity::shared(), Clock::current(), CrashLogger::instance(),
                               parent) {}
 
-void StowCreateJobController::setName(const QString& text) {
-  name_ = text;
-  if (!nameError_.isEmpty() && !text.trimmed().isEmpty()) {
-    nameError_.clear();
-    Q_EMIT changed();
-  }
-}
-
 bool StowCreateJobController::hasUnsavedEdits() const {
-  if (saving_) return false;
-  return !name_.trimmed().isEmpty() || !vessel_.trimmed().isEmpty() || !port_.trimmed().isEmpty() ||
-         !refNo_.trimmed().isEmpty() || holdCount_ != kDefaultHolds || unitSystem_ != StowUnitSystem::cuft;
+  if (isSaving()) return false;
+  return hasTypedHeader() || !refNo_.trimmed().isEmpty() || holdCount_ != kHolds.initial ||
+         unitSystem_ != StowUnitSystem::cuft;
 }
 
 void StowCreateJobController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   holdCount_ = count;
 }
 
 QCoro::Task<StowCreateJobController::Outcome> StowCreateJobController::save() {
-  if (saving_) co_return Outcome{};
-  nameError_ = name_.trimmed().isEmpty() ? QStringLiteral("A job name is required") : QString();
-  if (!nameError_.isEmpty()) {
-    Q_EMIT changed();
-    co_return Outcome{};
-  }
-  saving_ = true;
-  Q_EMIT changed();
+  if (!beginSave()) co_return Outcome{};
 
   StowNewJob job;
-  job.name = name_;
-  job.vessel = vessel_;
-  job.port = port_;
-  job.loadport = port_;
+  job.name = name();
+  job.vessel = vessel();
+  job.port = port();
+  job.loadport = port();
   job.date = jobDate_;
   job.holdCount = holdCount_;
   job.unitSystem = unitSystem_;
@@ -94,10 +75,7 @@ QCoro::Task<StowCreateJobController::Outcome> StowCreateJobController::save() {
   // One turn of the event loop lets the button show its progress ring first.
   co_await yieldToEventLoop();
   Outcome outcome = createJob(database, identity, crashLogger, job);
-  if (self && !outcome.job) {
-    self->saving_ = false;
-    Q_EMIT self->changed();
-  }
+  if (self && !outcome.job) self->endSave();
   co_return outcome;
 }
 

@@ -11,7 +11,7 @@ namespace tw::coil {
 CreateJobController::CreateJobController(AppDatabase& database, JobIdentity& identity, QObject* parent)
     : JobFormController(parent), database_(database), identity_(identity) {
   fields_.date = today();
-  fields_.holdCount = kDefaultHolds;
+  fields_.holdCount = kHolds.initial;
   fields_.surveyType = SurveyType::discharging;
 }
 
@@ -25,34 +25,31 @@ void CreateJobController::setMode(JobMode mode) {
 }
 
 bool CreateJobController::hasUnsavedEdits() const {
-  if (submitting_) return false;
+  if (isSaving()) return false;
   const JobFields& f = fields_;
-  return !f.name.trimmed().isEmpty() || !f.vessel.trimmed().isEmpty() || !f.port.trimmed().isEmpty() ||
-         f.date != today() || f.holdCount != kDefaultHolds || f.surveyType != SurveyType::discharging ||
-         f.defaultProductType.has_value() || mode_.has_value() || vesselDetailsFromForm(particulars_).has_value();
+  return hasTypedHeader() || f.date != today() || f.holdCount != kHolds.initial ||
+         f.surveyType != SurveyType::discharging || f.defaultProductType.has_value() || mode_.has_value() ||
+         vesselDetailsFromForm(particulars_).has_value();
+}
+
+bool CreateJobController::validate() {
+  const bool fieldsPass = JobFormController::validate();
+  modeError_ = !mode_.has_value();
+  return fieldsPass && !modeError_;
 }
 
 QCoro::Task<CreateJobController::Outcome> CreateJobController::submit() {
-  if (submitting_) co_return Outcome{};
-  const bool fieldsPass = validateFields();
-  modeError_ = !mode_.has_value();
-  if (!fieldsPass || modeError_) {
-    Q_EMIT changed();
-    co_return Outcome{};
-  }
-  submitting_ = true;
-  Q_EMIT changed();
+  if (!beginSave()) co_return Outcome{};
   Outcome outcome;
   try {
     // An untouched section gives no record, and an empty record writes no row.
     const VesselDetails particulars = vesselDetailsFromForm(particulars_).value_or(VesselDetails(0));
     VesselDetailsRepository details(database_);
-    outcome.job = JobRepository(database_, identity_, details).createJob(fields_, *mode_, particulars);
+    outcome.job = JobRepository(database_, identity_, details).createJob(fields(), *mode_, particulars);
   } catch (...) {
-    submitting_ = false;
     logWriteFailure(QStringLiteral("[Coils]"), std::current_exception());
     outcome.error = QStringLiteral("Could not create job: ") + writeFailureReason(std::current_exception());
-    Q_EMIT changed();
+    endSave();
   }
   co_return outcome;
 }

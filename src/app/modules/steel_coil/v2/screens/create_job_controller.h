@@ -8,24 +8,12 @@
 
 #include <qcoro/qcorotask.h>
 
-namespace tw {
-class AppDatabase;
-class JobIdentity;
-}  // namespace tw
-
 namespace tw::coil {
 
 class CreateJobController : public JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kDefaultHolds = 5;
-
-  // What a press of "Create Job" came to: the new job, or an error to show
-  // (empty when the form did not pass).
-  struct Outcome {
-    std::optional<Job> job;
-    QString error;
-  };
+  using Outcome = CreateJobOutcome<Job>;
 
   CreateJobController(AppDatabase& database, JobIdentity& identity, QObject* parent = nullptr);
   // The program's database and job identity.
@@ -37,7 +25,7 @@ class CreateJobController : public JobFormController {
   bool modeError() const { return modeError_; }
 
   void setParticulars(const ParticularsFormTexts& texts) { particulars_ = texts; }
-  bool isSubmitting() const { return submitting_; }
+  bool isSubmitting() const { return isSaving(); }
   // Something typed or chosen that leaving the form would lose (the
   // particulars as last handed over with setParticulars).
   bool hasUnsavedEdits() const;
@@ -47,13 +35,16 @@ class CreateJobController : public JobFormController {
   // with every value kept.
   QCoro::Task<Outcome> submit();
 
+ protected:
+  // The fields' validators and the mode's.
+  bool validate() override;
+
  private:
   AppDatabase& database_;
   JobIdentity& identity_;
   std::optional<JobMode> mode_;
   ParticularsFormTexts particulars_;
   bool modeError_ = false;
-  bool submitting_ = false;
 };
 
 }  // namespace tw::coil

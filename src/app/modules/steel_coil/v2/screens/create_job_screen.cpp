@@ -5,16 +5,9 @@
 #include "modules/steel_coil/v2/screens/job_form_fields.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/widgets/particulars_form_section.h"
-#include "shared/widgets/progress_circle.h"
-#include "shell/leave_guard.h"
-#include "shell/navigator.h"
-#include "shell/notice_area.h"
 #include "shell/pressable_row.h"
-#include "shell/route.h"
-#include "shell/screen_frame.h"
 #include "shell/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,13 +72,12 @@ class ModeCard final : public PressableRow {
   bool chosen_ = false;
 };
 
-CreateJobScreen::CreateJobScreen(CreateJobController* controller, QWidget* parent)
-    : QWidget(parent), controller_(controller ? controller : new CreateJobController) {
-  controller_->setParent(this);
-  setObjectName(QStringLiteral("coilCreateJobScreen"));
-  ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("New Coil Inspection"));
-  QVBoxLayout* column = frame->setScrollingBody(QStringLiteral("coilCreateJob"), {16, 16, 16, 24}, 6);
-  QWidget* form = column->parentWidget();
+CreateJobScreen::CreateJobScreen(CreateJobController* given, QWidget* parent)
+    : JobFormScreenOver(given ? given : new CreateJobController,
+                        {QStringLiteral("coilCreateJob"), QStringLiteral("New Coil Inspection"), false, false},
+                        parent) {
+  QVBoxLayout* column = this->column();
+  QWidget* form = this->form();
 
   auto* modes = new QWidget(form);
   modes->setObjectName(QStringLiteral("modeCardsWidget"));
@@ -110,66 +102,43 @@ CreateJobScreen::CreateJobScreen(CreateJobController* controller, QWidget* paren
   modeColumn->addWidget(dataCard_);
   modeColumn->addWidget(modeError_);
 
-  fields_ = new JobFormFields(controller_, modes, form);
+  fields_ = new JobFormFields(controller(), modes, form);
   column->addWidget(fields_);
   column->addSpacing(8);
   particulars_ = new ParticularsFormSection(form);
   column->addWidget(particulars_);
 
-  create_ = new QPushButton(QStringLiteral("Create Job"), form);
-  create_->setObjectName(QStringLiteral("createJobButton"));
-  setButtonStyle(create_, ButtonStyle::Filled);
-  create_->setStyleSheet(QStringLiteral("QPushButton { min-height: 34px; }"));
-  create_->setFixedHeight(52);
-  auto* createLayout = new QHBoxLayout(create_);
-  createLayout->setContentsMargins(0, 0, 0, 0);
-  createCircle_ = new ProgressCircle(20, create_);
-  createCircle_->setObjectName(QStringLiteral("createJobProgressCircle"));
-  createCircle_->hide();
-  createLayout->addWidget(createCircle_, 0, Qt::AlignCenter);
-  frame->pinAction(create_);
-  column->addStretch(1);
-  new LeaveGuard(
-      this, frame,
-      [this]() {
-        controller_->setParticulars(particulars_->texts());
-        return controller_->hasUnsavedEdits();
-      },
-      discardChangesQuestion());
+  QPushButton* create = pinAction(QStringLiteral("Create Job"), QStringLiteral("createJobButton"));
+  guardLeaving([this]() {
+    controller()->setParticulars(particulars_->texts());
+    return controller()->hasUnsavedEdits();
+  });
 
-  connect(barcodeCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::barcode); });
-  connect(dataCard_, &PressableRow::clicked, this, [this]() { controller_->setMode(JobMode::data); });
-  connect(create_, &QPushButton::clicked, this, [this]() { runAndForget(submit()); });
-  connect(controller_, &CreateJobController::changed, this, &CreateJobScreen::render);
+  connect(barcodeCard_, &PressableRow::clicked, this, [this]() { controller()->setMode(JobMode::barcode); });
+  connect(dataCard_, &PressableRow::clicked, this, [this]() { controller()->setMode(JobMode::data); });
+  connect(create, &QPushButton::clicked, this, [this]() { runAndForget(submit()); });
+  connect(controller(), &CreateJobController::changed, this, &CreateJobScreen::render);
   render();
 }
 
 void CreateJobScreen::render() {
   fields_->render();
-  const auto& mode = controller_->mode();
+  const auto& mode = controller()->mode();
   barcodeCard_->setChosen(mode == JobMode::barcode);
   dataCard_->setChosen(mode == JobMode::data);
-  modeError_->setVisible(controller_->modeError());
-  const bool submitting = controller_->isSubmitting();
+  modeError_->setVisible(controller()->modeError());
+  const bool submitting = controller()->isSubmitting();
   fields_->setEnabled(!submitting);
   particulars_->setEnabled(!submitting);
-  create_->setText(submitting ? QString() : QStringLiteral("Create Job"));
-  create_->setEnabled(!submitting);
-  createCircle_->setVisible(submitting);
+  renderForm();
 }
 
 QCoro::Task<> CreateJobScreen::submit() {
   QPointer<CreateJobScreen> self(this);
-  controller_->setParticulars(particulars_->texts());
-  const CreateJobController::Outcome outcome = co_await controller_->submit();
+  controller()->setParticulars(particulars_->texts());
+  const CreateJobController::Outcome outcome = co_await controller()->submit();
   if (!self) co_return;
-  if (outcome.job) {
-    if (Navigator* nav = Navigator::of(this))
-      nav->pushReplacementNamed(routes::kCoilJob, QVariant::fromValue(*outcome.job));
-  } else if (!outcome.error.isEmpty()) {
-    hideNotice(this);
-    showNotice(this, outcome.error);
-  }
+  answerPress(outcome.job ? QVariant::fromValue(*outcome.job) : QVariant(), outcome.error, routes::kCoilJob, {}, false);
 }
 
 }  // namespace tw::coil

@@ -3,15 +3,12 @@
 // cards and the collapsed vessel particulars. "Create Job" stores the job and
 // replaces this screen with the new job's card.
 
-#include <qcoro/qcorotask.h>
-#include <QWidget>
+#include "shared/jobs/widgets/job_form_screen.h"
 
-class QLabel;
-class QPushButton;
+#include <qcoro/qcorotask.h>
 
 namespace tw {
 class ParticularsFormSection;
-class ProgressCircle;
 }  // namespace tw
 
 namespace tw::coil {
@@ -20,26 +17,22 @@ class CreateJobController;
 class JobFormFields;
 class ModeCard;
 
-class CreateJobScreen : public QWidget {
+class CreateJobScreen : public JobFormScreenOver<CreateJobController> {
   Q_OBJECT
  public:
   // controller null: one over the program's database; the screen owns it.
   explicit CreateJobScreen(CreateJobController* controller = nullptr, QWidget* parent = nullptr);
 
-  CreateJobController* controller() const { return controller_; }
   QCoro::Task<> submit();
 
  private:
   void render();
 
-  CreateJobController* controller_;
   JobFormFields* fields_;
   ModeCard* barcodeCard_;
   ModeCard* dataCard_;
   QLabel* modeError_;
   ParticularsFormSection* particulars_;
-  QPushButton* create_;
-  ProgressCircle* createCircle_;
 };
 
 }  // namespace tw::coil

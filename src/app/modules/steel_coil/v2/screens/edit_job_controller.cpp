@@ -13,11 +13,9 @@ namespace tw::coil {
 
 EditJobController::EditJobController(Job job, AppDatabase& database, QObject* parent)
     : JobFormController(parent), job_(std::move(job)), database_(database) {
-  fields_.name = job_.name;
-  fields_.vessel = job_.vessel.value_or(QString());
-  fields_.port = job_.port.value_or(QString());
+  setHeader(job_.name, job_.vessel.value_or(QString()), job_.port.value_or(QString()));
   fields_.date = job_.date;
-  fields_.holdCount = std::clamp(job_.holdCount, kMinHolds, kMaxHolds);
+  fields_.holdCount = kHolds.clamp(job_.holdCount);
   fields_.surveyType = job_.surveyType;
   fields_.defaultProductType = job_.defaultProductType;
   fields_.defaultProductTypeOther = job_.defaultProductTypeOther.value_or(QString());
@@ -27,16 +25,10 @@ EditJobController::EditJobController(Job job, QObject* parent)
     : EditJobController(std::move(job), AppDatabase::instance(), parent) {}
 
 QCoro::Task<EditJobController::Outcome> EditJobController::save() {
-  if (saving_) co_return Outcome{};
-  if (!validateFields()) {
-    Q_EMIT changed();
-    co_return Outcome{};
-  }
-  saving_ = true;
-  Q_EMIT changed();
+  if (!beginSave()) co_return Outcome{};
   Outcome outcome;
   try {
-    JobFields fields = fields_;
+    JobFields fields = this->fields();
     fields.name = fields.name.trimmed();
     const int storedHolds = job_.holdCount;
     database_.database().transaction([&](SqliteDatabase&) {
@@ -51,8 +43,7 @@ QCoro::Task<EditJobController::Outcome> EditJobController::save() {
     logWriteFailure(QStringLiteral("[Coils]"), std::current_exception());
     outcome.error = QStringLiteral("Could not save job: ") + writeFailureReason(std::current_exception());
   }
-  saving_ = false;
-  Q_EMIT changed();
+  endSave();
   co_return outcome;
 }
 

@@ -16,19 +16,13 @@ namespace tw::coil {
 class EditJobController : public JobFormController {
   Q_OBJECT
  public:
-  // What a press of "Save" came to: saved, or an error to show (both empty
-  // when the form did not pass or a save was under way).
-  struct Outcome {
-    bool saved = false;
-    QString error;
-  };
+  using Outcome = EditJobOutcome;
 
   EditJobController(Job job, AppDatabase& database, QObject* parent = nullptr);
   // Over the program's database.
   explicit EditJobController(Job job, QObject* parent = nullptr);
 
   const Job& job() const { return job_; }
-  bool isSaving() const { return saving_; }
 
   // Validates, then writes the job and, when the number of holds went down,
   // moves the photos of every hold that no longer exists to "general", all in
@@ -38,7 +32,6 @@ class EditJobController : public JobFormController {
  private:
   Job job_;
   AppDatabase& database_;
-  bool saving_ = false;
 };
 
 }  // namespace tw::coil

@@ -6,14 +6,15 @@
 
 namespace tw::coil {
 
-JobFormController::JobFormController(QObject* parent) : QObject(parent) {}
+JobFormController::JobFormController(QObject* parent)
+    : tw::JobFormController(QStringLiteral("Enter a job name"), NameErrorClears::onValidName, parent) {}
 
-void JobFormController::setName(const QString& text) {
-  fields_.name = text;
-  if (!nameError_.isEmpty() && !text.trimmed().isEmpty()) {
-    nameError_.clear();
-    Q_EMIT changed();
-  }
+JobFields JobFormController::fields() const {
+  JobFields fields = fields_;
+  fields.name = name();
+  fields.vessel = vessel();
+  fields.port = port();
+  return fields;
 }
 
 void JobFormController::setDate(QDate date) {
@@ -23,7 +24,7 @@ void JobFormController::setDate(QDate date) {
 }
 
 void JobFormController::setHoldCount(int count) {
-  if (count < kMinHolds || count > kMaxHolds) return;
+  if (!kHolds.contains(count)) return;
   fields_.holdCount = count;
 }
 
@@ -41,12 +42,12 @@ void JobFormController::setDefaultProductTypeOther(const QString& text) {
   }
 }
 
-bool JobFormController::validateFields() {
-  nameError_ = fields_.name.trimmed().isEmpty() ? QStringLiteral("Enter a job name") : QString();
+bool JobFormController::validate() {
+  const bool named = tw::JobFormController::validate();
   otherError_ = needsOtherText() && fields_.defaultProductTypeOther.trimmed().isEmpty()
                     ? QStringLiteral("Enter the product type")
                     : QString();
-  return nameError_.isEmpty() && otherError_.isEmpty();
+  return named && otherError_.isEmpty();
 }
 
 QDate JobFormController::today() {

@@ -2,30 +2,28 @@
 // The fields a steel coil job form shares between the create screen and the
 // edit dialog, without widgets: their values, the validators that run when
 // the form is sent, the date picker's range and the date's display text.
+// The name, vessel and port are the job kit's ("Enter a job name").
 
 #include "modules/steel_coil/v2/repository/job_repository.h"
+#include "shared/jobs/job_form_controller.h"
 
 #include <QDate>
-#include <QObject>
 #include <QString>
 
 #include <optional>
 
 namespace tw::coil {
 
-class JobFormController : public QObject {
+class JobFormController : public tw::JobFormController {
   Q_OBJECT
  public:
-  static constexpr int kMinHolds = 1;
-  static constexpr int kMaxHolds = 20;
+  // 1 to 20, 5 for a new job.
+  static constexpr HoldCountRange kHolds{1, 20, 5};
   static constexpr int kOtherTextLimit = 40;
 
   explicit JobFormController(QObject* parent = nullptr);
 
   // A name typed after a refused send clears its error once it is valid.
-  void setName(const QString& text);
-  void setVessel(const QString& text) { fields_.vessel = text; }
-  void setPort(const QString& text) { fields_.port = text; }
   void setDate(QDate date);
   // Counts outside 1..20 change nothing.
   void setHoldCount(int count);
@@ -35,11 +33,12 @@ class JobFormController : public QObject {
   // Cut to 40 characters; a refused empty text's error goes once one is typed.
   void setDefaultProductTypeOther(const QString& text);
 
-  const JobFields& fields() const { return fields_; }
+  // Every field, the name, vessel and port included.
+  JobFields fields() const;
   bool needsOtherText() const { return fields_.defaultProductType == ProductType::other; }
 
-  // The validators' texts after the form was last sent; empty when the field passed.
-  const QString& nameError() const { return nameError_; }
+  // The other-text validator's text after the form was last sent (the
+  // name's is nameError()); empty when the field passed.
   const QString& otherTextError() const { return otherError_; }
 
   // The local calendar date of the clock's present.
@@ -51,17 +50,14 @@ class JobFormController : public QObject {
   // "05/03/2026".
   static QString dateText(QDate date);
 
- Q_SIGNALS:
-  void changed();
-
  protected:
   // Runs the name and other-text validators; true when both pass.
-  bool validateFields();
+  bool validate() override;
 
+  // The fields but the name, vessel and port.
   JobFields fields_;
 
  private:
-  QString nameError_;
   QString otherError_;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "modules/steel_coil/v2/screens/job_form_controller.h"
-#include "shared/widgets/date_time_pickers.h"
+#include "shared/jobs/widgets/job_form_parts.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
 #include "shell/icons.h"
@@ -24,16 +24,6 @@ const std::optional<ProductType> kProductChoices[] = {std::nullopt, ProductType:
 const SurveyType kSurveyChoices[] = {SurveyType::loading, SurveyType::discharging, SurveyType::preShipment,
                                      SurveyType::transit};
 
-QLabel* makeErrorLabel(const QString& objectName, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setObjectName(objectName);
-  label->setTextFormat(Qt::PlainText);
-  setTextStyle(label, TextStyle::Small);
-  setTextColor(label, colors().error);
-  label->hide();
-  return label;
-}
-
 int productIndex(const std::optional<ProductType>& type) {
   for (int i = 0; i < 4; ++i)
     if (kProductChoices[i] == type) return i;
@@ -54,17 +44,10 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  const JobFields& fields = controller_->fields();
+  const JobFields fields = controller_->fields();
 
-  name_ = makeLineField(QStringLiteral("nameLineEdit"), this);
-  name_->setText(fields.name);
-  nameError_ = makeErrorLabel(QStringLiteral("nameErrorLabel"), this);
-  vessel_ = makeLineField(QStringLiteral("vesselLineEdit"), this);
-  vessel_->setText(fields.vessel);
-  // The field's own label stays empty so "Port" is drawn like the other labels.
-  port_ = new PortField(QString(), this);
-  port_->lineEdit()->setMinimumHeight(40);
-  port_->lineEdit()->setText(fields.port);
+  header_ = addJobHeaderFields(column, this, controller_, 6);
+  column->addSpacing(6);
   date_ = new QPushButton(this);
   date_->setObjectName(QStringLiteral("dateButton"));
   date_->setIcon(Icons::icon(QStringLiteral("calendar_today"), colors().onSurfaceVariant));
@@ -73,10 +56,8 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   date_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px 12px; border: 1px solid %1; "
                                       "border-radius: 8px; background: transparent; color: %2; }")
                            .arg(colors().outline.name(), colors().onSurface.name()));
-  QStringList holdNumbers;
-  for (int n = JobFormController::kMinHolds; n <= JobFormController::kMaxHolds; ++n) holdNumbers << QString::number(n);
-  holds_ = makeChoiceField(QStringLiteral("holdCountComboBox"), holdNumbers,
-                           fields.holdCount - JobFormController::kMinHolds, this);
+  holds_ = makeHoldCountField(JobFormController::kHolds, fields.holdCount, this,
+                              [c = controller_](int count) { c->setHoldCount(count); });
   QStringList surveyLabels;
   for (SurveyType type : kSurveyChoices) surveyLabels << type.labelText();
   surveyType_ =
@@ -105,7 +86,7 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   otherCounter_->setObjectName(QStringLiteral("otherTypeCounterLabel"));
   setTextStyle(otherCounter_, TextStyle::Small);
   setTextColor(otherCounter_, colors().onSurfaceVariant);
-  otherError_ = makeErrorLabel(QStringLiteral("otherTypeErrorLabel"), otherBox_);
+  otherError_ = makeErrorLine(QStringLiteral("otherTypeErrorLabel"), otherBox_);
   auto* otherFoot = new QHBoxLayout;
   otherFoot->addWidget(otherError_, 1);
   otherFoot->addWidget(otherCounter_, 0, Qt::AlignRight | Qt::AlignTop);
@@ -117,13 +98,6 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
     column->addWidget(makeFieldLabel(label, buddy ? buddy : field, this));
     column->addWidget(field);
   };
-  labelled(QStringLiteral("Job Name / Reference *"), name_, nullptr);
-  column->addWidget(nameError_);
-  column->addSpacing(6);
-  labelled(QStringLiteral("Vessel"), vessel_, nullptr);
-  column->addSpacing(6);
-  labelled(QStringLiteral("Port"), port_, port_->lineEdit());
-  column->addSpacing(6);
   labelled(QStringLiteral("Date"), date_, nullptr);
   column->addSpacing(6);
   labelled(QStringLiteral("Number of holds *"), holds_, nullptr);
@@ -138,16 +112,9 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   column->addWidget(productHelp);
   column->addWidget(otherBox_);
 
-  connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setName(text); });
-  connect(vessel_, &QLineEdit::textChanged, this, [this](const QString& text) { controller_->setVessel(text); });
-  connect(port_->lineEdit(), &QLineEdit::textChanged, this,
-          [this](const QString& text) { controller_->setPort(text); });
   connect(other_, &QLineEdit::textChanged, this, [this](const QString& text) {
     controller_->setDefaultProductTypeOther(text);
     otherCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(JobFormController::kOtherTextLimit));
-  });
-  connect(holds_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) controller_->setHoldCount(index + JobFormController::kMinHolds);
   });
   connect(surveyType_, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && index < 4) controller_->setSurveyType(kSurveyChoices[index]);
@@ -160,13 +127,12 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   render();
 }
 
-QLineEdit* JobFormFields::portEdit() const { return port_->lineEdit(); }
+QLineEdit* JobFormFields::portEdit() const { return header_.port->lineEdit(); }
 
 void JobFormFields::render() {
-  const JobFields& fields = controller_->fields();
+  const JobFields fields = controller_->fields();
   date_->setText(JobFormController::dateText(fields.date));
-  nameError_->setText(controller_->nameError());
-  nameError_->setVisible(!controller_->nameError().isEmpty());
+  header_.render(*controller_);
   otherBox_->setVisible(controller_->needsOtherText());
   if (other_->text() != fields.defaultProductTypeOther) other_->setText(fields.defaultProductTypeOther);
   otherError_->setText(controller_->otherTextError());
@@ -174,11 +140,8 @@ void JobFormFields::render() {
 }
 
 QCoro::Task<> JobFormFields::pickDate() {
-  QPointer<JobFormFields> self(this);
-  const std::optional<QDate> day = co_await tw::pickDate(
-      this, controller_->fields().date, JobFormController::firstPickableDate(), JobFormController::lastPickableDate());
-  if (!self || !day) co_return;
-  controller_->setDate(*day);
+  return pickJobDate(this, controller_->fields().date, JobFormController::firstPickableDate(),
+                     JobFormController::lastPickableDate(), [c = controller_](QDate day) { c->setDate(day); });
 }
 
 }  // namespace tw::coil

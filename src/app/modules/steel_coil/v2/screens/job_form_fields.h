@@ -5,6 +5,8 @@
 // while Other is chosen, "Type *" with its counter. The create screen and the
 // edit dialog both use it.
 
+#include "shared/jobs/widgets/job_form_parts.h"
+
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
@@ -12,10 +14,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
-namespace tw {
-class PortField;
-}
 
 namespace tw::coil {
 
@@ -32,8 +30,8 @@ class JobFormFields : public QWidget {
   // Opens the date picker on the form's date; a picked day replaces it.
   QCoro::Task<> pickDate();
 
-  QLineEdit* nameEdit() const { return name_; }
-  QLineEdit* vesselEdit() const { return vessel_; }
+  QLineEdit* nameEdit() const { return header_.name; }
+  QLineEdit* vesselEdit() const { return header_.vessel; }
   QLineEdit* portEdit() const;
   QPushButton* dateButton() const { return date_; }
   QComboBox* holdsBox() const { return holds_; }
@@ -43,10 +41,7 @@ class JobFormFields : public QWidget {
 
  private:
   JobFormController* controller_;
-  QLineEdit* name_;
-  QLabel* nameError_;
-  QLineEdit* vessel_;
-  PortField* port_;
+  JobHeaderFields header_;
   QPushButton* date_;
   QComboBox* holds_;
   QComboBox* surveyType_;

@@ -53,6 +53,26 @@ void PressableRow::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
+void PressableRow::paintPressShade(QPainter& painter, int radius, bool focusRing) const {
+  if (isHovered() || hasFocus()) {
+    QColor veil = colors().onSurface;
+    veil.setAlpha(hasFocus() ? 31 : 20);
+    if (radius > 0) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(veil);
+      painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    } else {
+      painter.fillRect(rect(), veil);
+    }
+  }
+  if (focusRing && hasFocus()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(colors().primary, 2));
+    const double inner = std::max(0, radius - 1);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
+  }
+}
+
 void PressableRow::paintEvent(QPaintEvent*) {
   if (!hasFocus() || !isEnabled()) return;
   QPainter painter(this);

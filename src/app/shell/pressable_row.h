@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace tw {
 
 class PressableRow : public QWidget {
@@ -23,6 +25,12 @@ class PressableRow : public QWidget {
 
  protected:
   bool isHovered() const { return hovered_; }
+
+  // The kit's shade of a pressable row, for a subclass's paintEvent: while
+  // hovered or focused a veil of the text colour (stronger with the focus)
+  // over the rounded shape (radius 0: square corners), and with focusRing the
+  // keyboard's ring in the primary colour inside its edge.
+  void paintPressShade(QPainter& painter, int radius = 12, bool focusRing = true) const;
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

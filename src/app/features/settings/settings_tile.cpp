@@ -65,17 +65,7 @@ void SettingsTile::paintEvent(QPaintEvent*) {
   if (!isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor veil = colors().onSurface;
-  veil.setAlpha(hasFocus() ? 31 : 20);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(veil);
-  painter.drawRoundedRect(rect(), 12, 12);
-  if (hasFocus()) {
-    // The keyboard's mark: a ring in the primary colour.
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-  }
+  paintPressShade(painter);
 }
 
 void SettingsTile::changeEvent(QEvent* event) {

@@ -87,9 +87,7 @@ HcPickRow::HcPickRow(const QString& text, bool current, QWidget* parent) : Press
 void HcPickRow::paintEvent(QPaintEvent*) {
   if (!isHovered() && !hasFocus()) return;
   QPainter painter(this);
-  QColor veil = colors().onSurface;
-  veil.setAlpha(hasFocus() ? 31 : 20);
-  painter.fillRect(rect(), veil);
+  paintPressShade(painter, 0, false);
 }
 
 ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent) { setHeightShare(percent); }

@@ -56,16 +56,7 @@ void JobListTileBase::paintEvent(QPaintEvent*) {
   if (veil_.skipWhenDisabled && !isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor veil = colors().onSurface;
-  veil.setAlpha(hasFocus() ? 31 : 20);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(veil);
-  painter.drawRoundedRect(rect(), 12, 12);
-  if (veil_.focusRing && hasFocus()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-  }
+  paintPressShade(painter, 12, veil_.focusRing);
 }
 
 HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent)

@@ -48,11 +48,7 @@ class PortRow : public PressableRow {
     if (!isHovered() && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor veil = colors().onSurface;
-    veil.setAlpha(hasFocus() ? 31 : 20);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(veil);
-    painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    paintPressShade(painter, 8, false);
   }
 };
 

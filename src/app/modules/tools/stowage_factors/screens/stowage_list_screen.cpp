@@ -67,17 +67,7 @@ class CargoCard : public PressableRow {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors().surfaceContainerLow);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    if (isHovered() || hasFocus()) {
-      QColor veil = colors().onSurface;
-      veil.setAlpha(hasFocus() ? 31 : 20);
-      painter.setBrush(veil);
-      painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    }
-    if (hasFocus()) {
-      painter.setBrush(Qt::NoBrush);
-      painter.setPen(QPen(colors().primary, 2));
-      painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-    }
+    paintPressShade(painter);
   }
 };
 

@@ -28,9 +28,6 @@ int main(int argc, char** argv) {
   // to the running program and end.
   if (const int forwarded = tw::forwardSignInCallback(argc, argv); forwarded >= 0) return forwarded;
 
-  // Loads while the application, the window and the database are set up.
-  tw::FontConfigWarmUp fontConfig;
-
   const bool hasDisplay = qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
                           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
   if (!hasDisplay) {
@@ -49,6 +46,9 @@ int main(int argc, char** argv) {
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   tw::startup::mark("application");
+  // Fontconfig loads its configuration while the window and the database are
+  // set up (started after the application, whose set-up it would slow down).
+  tw::FontConfigWarmUp fontConfig;
 
   // One Tidewick per documents folder, decided before anything opens the
   // database there. Static, so it is released after the database (made

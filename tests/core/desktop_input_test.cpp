@@ -9,8 +9,8 @@
 #include "shell/desktop_input.h"
 #include "app/tidewick_app.h"
 #include "features/guide/guide_screen.h"
-#include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
+#include "hub_test_modules.h"
 #include "input_support.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
@@ -481,17 +481,7 @@ TEST_F(DesktopInputTest, ACardTakesTheFocusWithARingAndActsOnEnterAndSpace) {
 // over).
 TEST_F(DesktopInputTest, EveryTabStopOfTheHubHasAMark) {
   RouteTable table;
-  table.add(QStringLiteral("/"), [](const RouteContext&) {
-    return new InspectionHubScreen([]() {
-      const auto home = [](const RouteContext&) { return new QWidget; };
-      return QList<HubModule>{HubModule{QStringLiteral("draft_survey"), QStringLiteral("Draft Survey"),
-                                        QStringLiteral("straighten"), QStringLiteral("/draft-survey"), home, nullptr},
-                              HubModule{QStringLiteral("stowage_plan"), QStringLiteral("Stowage Plan"),
-                                        QStringLiteral("view_quilt"), QStringLiteral("/stowage"), home, nullptr},
-                              HubModule{QStringLiteral("tools"), QStringLiteral("Tools"),
-                                        QStringLiteral("calculate_outlined"), QStringLiteral("/tools"), home, nullptr}};
-    });
-  });
+  table.add(QStringLiteral("/"), [](const RouteContext&) { return makeThreeModuleHub(); });
   useRoutes(std::move(table));
   activeWindowOf(shell.get());
   processEvents();

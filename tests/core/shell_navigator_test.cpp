@@ -2,7 +2,7 @@
 // replacement, pop-until, unknown names, and what the route observer tells
 // the screens below.
 
-#include "features/hub/hub_screen.h"
+#include "hub_test_modules.h"
 #include "shared/constants/app_keys.h"
 #include "shell/confirm_dialog.h"
 #include "shell/kit_dialog.h"
@@ -314,17 +314,7 @@ TEST_F(NavigatorTest, AScrollingPageShowsItsScrollBarOnlyWhenItsContentIsTaller)
 // The hub replaces the first page as at start-up, and its first frame is the
 // settled one: no scroll bar drawn once and taken away on the next frame.
 TEST_F(NavigatorTest, TheHubReplacingTheFirstPageShowsNoPassingScrollBar) {
-  nav().pushReplacement(QStringLiteral("/"), [](const RouteContext&) {
-    return new InspectionHubScreen([]() {
-      const auto home = [](const RouteContext&) { return new QWidget; };
-      return QList<HubModule>{HubModule{QStringLiteral("draft_survey"), QStringLiteral("Draft Survey"),
-                                        QStringLiteral("straighten"), QStringLiteral("/draft-survey"), home, nullptr},
-                              HubModule{QStringLiteral("stowage_plan"), QStringLiteral("Stowage Plan"),
-                                        QStringLiteral("view_quilt"), QStringLiteral("/stowage"), home, nullptr},
-                              HubModule{QStringLiteral("tools"), QStringLiteral("Tools"),
-                                        QStringLiteral("calculate_outlined"), QStringLiteral("/tools"), home, nullptr}};
-    });
-  });
+  nav().pushReplacement(QStringLiteral("/"), [](const RouteContext&) { return makeThreeModuleHub(); });
   auto* area = nav().currentRoute()->widget()->findChild<QScrollArea*>(QStringLiteral("hubScrollArea"));
   ASSERT_TRUE(area);
   EXPECT_FALSE(area->verticalScrollBar()->isVisible());

@@ -422,6 +422,39 @@ TEST_F(HcJobScreensTest, CompletingClosesTheCardAndAnArchivedJobReactivatesAtOnc
   EXPECT_TRUE(find<QLabel>("completedChipLabel")->isVisible());
 }
 
+// The status change goes through the job kit's completion and the shared job
+// repository; a write that is not stored keeps the card and says why.
+TEST_F(HcJobScreensTest, ACompletionOrReactivationThatIsNotStoredKeepsTheCardAndSaysWhy) {
+  const HcJob job = createJob(2, QStringLiteral("Locked"));
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job)));
+  db().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(find<QPushButton>("toggleCompleteButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(expectConfirm(
+      {"Complete job Locked?", "The job moves to Past Jobs. You can reactivate it later if more work is needed.",
+       "Complete", "Cancel", "filled"},
+      ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return noticeText().has_value(); }));
+  EXPECT_EQ(noticeText(), QStringLiteral("Could not complete job: the database is read-only."));
+  EXPECT_EQ(currentRouteName(), QString(routes::kHoldConditionJob));
+  db().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("status")), QStringLiteral("active"));
+
+  jobs().setStatus(job.id, HcJobStatus::completed);
+  auto* screen =
+      ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(*jobs().jobById(job.id)));
+  ASSERT_TRUE(screen);
+  db().execute(QStringLiteral("PRAGMA query_only = ON"));
+  QTest::mouseClick(find<QPushButton>("toggleCompleteButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil(
+      [&] { return noticeText() == QStringLiteral("Could not reactivate job: the database is read-only."); }));
+
+  db().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("status")), QStringLiteral("completed"));
+  EXPECT_EQ(find<QPushButton>("toggleCompleteButton")->text(), QStringLiteral("Reactivate Job"));
+}
+
 TEST_F(HcJobScreensTest, TheCardReloadsAfterAnAreaAndTheEditDialog) {
   const HcJob job = createJob(2, QStringLiteral("Reload"));
   useRoutes(table());

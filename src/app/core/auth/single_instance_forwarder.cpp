@@ -35,10 +35,9 @@ QByteArray encode(const StartRequest& request) {
   return message.size() <= SingleInstanceForwarder::kMaxMessageBytes ? message : QByteArrayLiteral("\n");
 }
 
-// Connects and writes message; the socket stays open for an answer.
-bool send(QLocalSocket& socket, const QString& serverName, const QByteArray& message, int timeoutMs) {
-  socket.connectToServer(serverName);
-  if (!socket.waitForConnected(timeoutMs)) return false;
+// Writes message to the connected socket; the socket stays open for an
+// answer.
+bool writeAll(QLocalSocket& socket, const QByteArray& message, int timeoutMs) {
   socket.write(message);
   while (socket.bytesToWrite() > 0) {
     if (!socket.waitForBytesWritten(timeoutMs)) return false;
@@ -127,10 +126,7 @@ SingleInstanceForwarder::HandOver SingleInstanceForwarder::handOver(const QStrin
     if (appearing.hasExpired()) return HandOver::NoProgram;
     QThread::msleep(50);
   }
-  socket.write(message);
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(timeoutMs)) return HandOver::NoAnswer;
-  }
+  if (!writeAll(socket, message, timeoutMs)) return HandOver::NoAnswer;
   QDeadlineTimer answering(timeoutMs);
   QByteArray answer;
   while (!answer.contains('\n') && answer.size() <= kAnswer.size()) {
@@ -146,7 +142,8 @@ bool SingleInstanceForwarder::forward(const QString& serverName, const QString& 
   const QByteArray message = encode(StartRequest{QString(), callback});
   if (message.size() <= 1) return false;  // too long to send
   QLocalSocket socket;
-  if (!send(socket, serverName, message, timeoutMs)) return false;
+  socket.connectToServer(serverName);
+  if (!socket.waitForConnected(timeoutMs) || !writeAll(socket, message, timeoutMs)) return false;
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
   return true;

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -31,13 +32,10 @@ QString reasonForCode(int extendedCode) {
   }
 }
 
-}  // namespace
-
-JobGoneError::JobGoneError(long long jobId)
-    : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}
-
-QString writeFailureReason(std::exception_ptr error) {
-  if (!error) return QStringLiteral("the change could not be stored.");
+// The reason for a failure of the database itself (an SQLite error, a job
+// row gone, the database not open); none for any other error.
+std::optional<QString> databaseFailureReason(std::exception_ptr error) {
+  if (!error) return std::nullopt;
   try {
     std::rethrow_exception(error);
   } catch (const DatabaseError& e) {
@@ -50,7 +48,16 @@ QString writeFailureReason(std::exception_ptr error) {
     }
   } catch (...) {
   }
-  return QStringLiteral("the change could not be stored.");
+  return std::nullopt;
+}
+
+}  // namespace
+
+JobGoneError::JobGoneError(long long jobId)
+    : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}
+
+QString writeFailureReason(std::exception_ptr error) {
+  return databaseFailureReason(error).value_or(QStringLiteral("the change could not be stored."));
 }
 
 QString writeFailurePhrase(std::exception_ptr error) {
@@ -64,17 +71,7 @@ QString userMessageForWriteFailure(std::exception_ptr error) {
 }
 
 QString failureNoticeText(std::exception_ptr error) {
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const DatabaseError&) {
-    return writeFailureReason(error);
-  } catch (const JobGoneError&) {
-    return writeFailureReason(error);
-  } catch (const std::logic_error& e) {
-    if (std::strcmp(e.what(), AppDatabase::kNotInitializedMessage) == 0) return writeFailureReason(error);
-  } catch (...) {
-  }
-  return describeException(error);
+  return databaseFailureReason(error).value_or(describeException(error));
 }
 
 void logWriteFailure(const QString& tag, std::exception_ptr error) {

@@ -97,6 +97,18 @@ QCoro::Task<> spoolWorker(std::shared_ptr<SpoolBatch> batch) {
   }
 }
 
+// Runs PhotoLoader::kInFlight workers (fewer for a short batch) over the
+// batch until all have ended, then hands the memory the batch freed back.
+template <typename B>
+QCoro::Task<> runWorkers(std::shared_ptr<B> batch, QCoro::Task<> (*work)(std::shared_ptr<B>)) {
+  const qsizetype workers = std::min<qsizetype>(batch->paths.size(), PhotoLoader::kInFlight);
+  std::vector<QCoro::Task<>> running;
+  running.reserve(static_cast<size_t>(workers));
+  for (qsizetype i = 0; i < workers; ++i) running.push_back(work(batch));
+  for (QCoro::Task<>& task : running) co_await std::move(task);
+  releaseFreedMemory();
+}
+
 // A stored path comes from the database, which bundles and sync fill: it
 // must be relative, without "." or ".." parts, and the file it names must
 // lie inside the documents folder once links are resolved.
@@ -145,12 +157,8 @@ QCoro::Task<QList<std::optional<QByteArray>>> PhotoLoader::loadResizedBatch(QStr
   auto batch = std::make_shared<Batch>();
   batch->paths = std::move(paths);
   batch->results = QList<std::optional<QByteArray>>(batch->paths.size());
-  const qsizetype workers = std::min<qsizetype>(batch->paths.size(), kInFlight);
-  std::vector<QCoro::Task<>> running;
-  running.reserve(static_cast<size_t>(workers));
-  for (qsizetype i = 0; i < workers; ++i) running.push_back(worker(batch));
-  for (QCoro::Task<>& task : running) co_await std::move(task);
-  releaseFreedMemory();
+  QCoro::Task<> loading = runWorkers(batch, &worker);
+  co_await std::move(loading);
   co_return batch->results;
 }
 
@@ -160,12 +168,8 @@ QCoro::Task<QList<std::optional<SpooledPhoto>>> PhotoLoader::loadResizedBatchToF
   batch->spool = ReportPhotoSpool::create();
   batch->paths = std::move(paths);
   batch->results = QList<std::optional<SpooledPhoto>>(batch->paths.size());
-  const qsizetype workers = std::min<qsizetype>(batch->paths.size(), kInFlight);
-  std::vector<QCoro::Task<>> running;
-  running.reserve(static_cast<size_t>(workers));
-  for (qsizetype i = 0; i < workers; ++i) running.push_back(spoolWorker(batch));
-  for (QCoro::Task<>& task : running) co_await std::move(task);
-  releaseFreedMemory();
+  QCoro::Task<> loading = runWorkers(batch, &spoolWorker);
+  co_await std::move(loading);
   if (batch->failure) std::rethrow_exception(batch->failure);
   co_return batch->results;
 }

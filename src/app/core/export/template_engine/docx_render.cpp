@@ -29,20 +29,29 @@ std::string textForm(const Json& value) {
   }
 }
 
-struct RenderOutcome {
-  QByteArray bytes;
+// What a worker hands back: its value or the error it ended with, rethrown
+// on the awaiting side.
+template <typename T>
+struct Outcome {
+  T value{};
   std::exception_ptr error;
+
+  T take() {
+    if (error) std::rethrow_exception(error);
+    return std::move(value);
+  }
 };
 
-struct FillOutcome {
-  FilledDocx docx;
-  std::exception_ptr error;
-};
-
-struct WriteOutcome {
-  qint64 size = 0;
-  std::exception_ptr error;
-};
+template <typename F>
+auto caught(F&& work) -> Outcome<decltype(work())> {
+  Outcome<decltype(work())> result;
+  try {
+    result.value = work();
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -81,65 +90,33 @@ qint64 writeDocx(const FilledDocx& docx, const QString& path) {
   return writeZipArchiveFile(docx.parts, DocxTemplate::kDeflateLevel, path);
 }
 
-namespace {
-
-RenderOutcome renderCaught(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images) {
-  RenderOutcome result;
-  try {
-    result.bytes = renderDocx(templateBytes, textValues, images);
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
-}
-
-FillOutcome fillCaught(const QByteArray& templateBytes, const Json& textValues, const DocxImageValues& images,
-                       const DocxImageFiles& imageFiles) {
-  FillOutcome result;
-  try {
-    result.docx = fillDocx(templateBytes, textValues, images, imageFiles);
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
-}
-
-WriteOutcome writeCaught(const FilledDocx& docx, const QString& path) {
-  WriteOutcome result;
-  try {
-    result.size = writeDocx(docx, path);
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
-}
-
-}  // namespace
-
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images) {
   // The future is made in a statement of its own: no temporaries live across
   // the suspension.
-  QFuture<RenderOutcome> future =
-      QtConcurrent::run(&renderCaught, std::move(templateBytes), std::move(textValues), std::move(images));
-  const RenderOutcome outcome = co_await future;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return outcome.bytes;
+  QFuture<Outcome<QByteArray>> future = QtConcurrent::run(
+      [templateBytes = std::move(templateBytes), textValues = std::move(textValues), images = std::move(images)]() {
+        return caught([&] { return renderDocx(templateBytes, textValues, images); });
+      });
+  Outcome<QByteArray> outcome = co_await future;
+  co_return outcome.take();
 }
 
 QCoro::Task<FilledDocx> fillDocxOnWorker(QByteArray templateBytes, Json textValues, DocxImageValues images,
                                          DocxImageFiles imageFiles) {
-  QFuture<FillOutcome> future = QtConcurrent::run(&fillCaught, std::move(templateBytes), std::move(textValues),
-                                                  std::move(images), std::move(imageFiles));
-  FillOutcome outcome = co_await future;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return std::move(outcome.docx);
+  QFuture<Outcome<FilledDocx>> future =
+      QtConcurrent::run([templateBytes = std::move(templateBytes), textValues = std::move(textValues),
+                         images = std::move(images), imageFiles = std::move(imageFiles)]() {
+        return caught([&] { return fillDocx(templateBytes, textValues, images, imageFiles); });
+      });
+  Outcome<FilledDocx> outcome = co_await future;
+  co_return outcome.take();
 }
 
 QCoro::Task<qint64> writeDocxOnWorker(FilledDocx docx, QString path) {
-  QFuture<WriteOutcome> future = QtConcurrent::run(&writeCaught, std::move(docx), std::move(path));
-  const WriteOutcome outcome = co_await future;
-  if (outcome.error) std::rethrow_exception(outcome.error);
-  co_return outcome.size;
+  QFuture<Outcome<qint64>> future = QtConcurrent::run(
+      [docx = std::move(docx), path = std::move(path)]() { return caught([&] { return writeDocx(docx, path); }); });
+  Outcome<qint64> outcome = co_await future;
+  co_return outcome.take();
 }
 
 }  // namespace tw

@@ -96,6 +96,23 @@ std::optional<Deflated> deflateEntry(Deflater& deflater, const ZipEntry& entry) 
   return deflater.deflate(content);
 }
 
+// The stat of a source of deflated bytes: method, sizes and CRC (and the
+// time when one is given), so libzip copies the bytes without compressing
+// them again.
+void statDeflated(zip_stat_t& st, zip_uint64_t size, zip_uint64_t compressedSize, uLong crc,
+                  const std::optional<std::time_t>& modified) {
+  zip_stat_init(&st);
+  st.valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+  st.size = size;
+  st.comp_size = compressedSize;
+  st.comp_method = ZIP_CM_DEFLATE;
+  st.crc = static_cast<zip_uint32_t>(crc);
+  if (modified) {
+    st.valid |= ZIP_STAT_MTIME;
+    st.mtime = *modified;
+  }
+}
+
 // A libzip source that hands over data deflated ahead: its stat names the
 // method, sizes and CRC, so libzip copies the bytes without compressing again.
 struct PrecompressedSource {
@@ -119,16 +136,8 @@ struct PrecompressedSource {
       case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
         if (!st) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-        st->size = self->deflated->size;
-        st->comp_size = static_cast<zip_uint64_t>(self->deflated->data.size());
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = static_cast<zip_uint32_t>(self->deflated->crc);
-        if (self->modified) {
-          st->valid |= ZIP_STAT_MTIME;
-          st->mtime = *self->modified;
-        }
+        statDeflated(*st, self->deflated->size, static_cast<zip_uint64_t>(self->deflated->data.size()),
+                     self->deflated->crc, self->modified);
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
@@ -643,16 +652,7 @@ struct StreamedSource {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
         if (!st) return -1;
         if (!self->known && !self->fetch()) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-        st->size = self->size;
-        st->comp_size = self->compressedSize;
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->crc = static_cast<zip_uint32_t>(self->crc);
-        if (self->entry->modified) {
-          st->valid |= ZIP_STAT_MTIME;
-          st->mtime = *self->entry->modified;
-        }
+        statDeflated(*st, self->size, self->compressedSize, self->crc, self->entry->modified);
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);

@@ -36,6 +36,49 @@ QString fixed(std::optional<double> value, int decimals) {
 
 QString bold(const QString& text) { return run(text, RunOptions().withBold()); }
 
+// A label line of the first part: its label and the value it prints, trimmed,
+// or "-" when absent or blank.
+struct LabelLine {
+  QString label;
+  QString value;
+};
+
+LabelLine labelLine(const QString& label, const std::optional<QString>& value) {
+  const QString trimmed = value.value_or(QString()).trimmed();
+  return {label, trimmed.isEmpty() ? kDash : trimmed};
+}
+
+// The time log's lines: the port times, then each survey's start and end.
+std::vector<LabelLine> timeLogLines(const DsCertificateHeader& h, const std::vector<DsCertificateColumn>& columns) {
+  std::vector<LabelLine> lines{labelLine(QStringLiteral("End of Sea Passage:"), h.endOfSeaPassage),
+                               labelLine(QStringLiteral("Pilot on Board:"), h.pilotOnBoard),
+                               labelLine(QStringLiteral("All Fast:"), h.allFast),
+                               labelLine(QStringLiteral("Operation Commenced:"), h.operationCommenced),
+                               labelLine(QStringLiteral("Operation Completed:"), h.operationCompleted)};
+  for (const DsCertificateColumn& c : columns) {
+    lines.push_back(labelLine(c.name + QStringLiteral(" Survey Commenced:"), c.surveyCommenced));
+    lines.push_back(labelLine(c.name + QStringLiteral(" Survey Completed:"), c.surveyCompleted));
+  }
+  return lines;
+}
+
+// The condition's lines: the berthing, then each survey's sea condition.
+std::vector<LabelLine> conditionLines(const DsCertificateHeader& h, const std::vector<DsCertificateColumn>& columns) {
+  std::vector<LabelLine> lines{labelLine(QStringLiteral("Berthing Position:"), h.berthing)};
+  for (const DsCertificateColumn& c : columns) {
+    lines.push_back(
+        labelLine(QStringLiteral("Sea Condition (") + c.name + QStringLiteral(" Survey):"), c.seaCondition));
+  }
+  return lines;
+}
+
+// The lines' paragraphs: each label with its value.
+QString labelParas(const std::vector<LabelLine>& lines) {
+  QString out;
+  for (const LabelLine& line : lines) out += ooxml::labelValuePara(line.label, run(line.value));
+  return out;
+}
+
 // Page geometry of the first page in points, from the section settings: A4
 // portrait, side margins 1440 and top and bottom 720 twentieths, header and
 // footer 360 from the edges.
@@ -62,9 +105,11 @@ int wrappedLines(const QString& text, double widthPt, double sizePt, bool isBold
 }
 
 // The height of label lines ("label value", 10 pt) across the text width.
-double labelLinesPt(const QStringList& lines) {
+double labelLinesPt(const std::vector<LabelLine>& lines) {
   double height = 0;
-  for (const QString& line : lines) height += wrappedLines(line, kTextWidthPt, 10) * lineHeightPt(10);
+  for (const LabelLine& line : lines) {
+    height += wrappedLines(line.label + QLatin1Char(' ') + line.value, kTextWidthPt, 10) * lineHeightPt(10);
+  }
   return height;
 }
 
@@ -83,8 +128,8 @@ QString DsTemplateBuilder::_deviationText(const DsSummaryLine& line) {
 }
 
 QString DsTemplateBuilder::_headerLine(const QString& label, const std::optional<QString>& value) {
-  const QString trimmed = value.value_or(QString()).trimmed();
-  return ooxml::labelValuePara(label, run(trimmed.isEmpty() ? kDash : trimmed));
+  const LabelLine line = labelLine(label, value);
+  return ooxml::labelValuePara(line.label, run(line.value));
 }
 
 QString DsTemplateBuilder::_titleBlock(const QString& title) {
@@ -93,27 +138,12 @@ QString DsTemplateBuilder::_titleBlock(const QString& title) {
 
 QString DsTemplateBuilder::_timeLogSection(const DsCertificateHeader& header,
                                            const std::vector<DsCertificateColumn>& columns) {
-  QString out = heading(QStringLiteral("TIME LOG"));
-  out += _headerLine(QStringLiteral("End of Sea Passage:"), header.endOfSeaPassage);
-  out += _headerLine(QStringLiteral("Pilot on Board:"), header.pilotOnBoard);
-  out += _headerLine(QStringLiteral("All Fast:"), header.allFast);
-  out += _headerLine(QStringLiteral("Operation Commenced:"), header.operationCommenced);
-  out += _headerLine(QStringLiteral("Operation Completed:"), header.operationCompleted);
-  for (const DsCertificateColumn& c : columns) {
-    out += _headerLine(c.name + QStringLiteral(" Survey Commenced:"), c.surveyCommenced);
-    out += _headerLine(c.name + QStringLiteral(" Survey Completed:"), c.surveyCompleted);
-  }
-  return out;
+  return heading(QStringLiteral("TIME LOG")) + labelParas(timeLogLines(header, columns));
 }
 
 QString DsTemplateBuilder::_conditionSection(const DsCertificateHeader& header,
                                              const std::vector<DsCertificateColumn>& columns) {
-  QString out = heading(QStringLiteral("CONDITION"));
-  out += _headerLine(QStringLiteral("Berthing Position:"), header.berthing);
-  for (const DsCertificateColumn& c : columns) {
-    out += _headerLine(QStringLiteral("Sea Condition (") + c.name + QStringLiteral(" Survey):"), c.seaCondition);
-  }
-  return out;
+  return heading(QStringLiteral("CONDITION")) + labelParas(conditionLines(header, columns));
 }
 
 QString DsTemplateBuilder::_spine(const DsCertificateHeader& header) {
@@ -302,23 +332,8 @@ EmuExtent DsTemplateBuilder::_firstPagePictureBox(const DsTemplateInputs& in) {
     usedPt += lines * line + 0.5;  // and the rule under the row
   }
   usedPt += line;  // the empty paragraph before the time log
-  const auto value = [](const std::optional<QString>& text) {
-    const QString trimmed = text.value_or(QString()).trimmed();
-    return trimmed.isEmpty() ? QStringLiteral("-") : trimmed;
-  };
-  const DsCertificateHeader& h = in.header;
-  QStringList timeLog{QStringLiteral("End of Sea Passage: ") + value(h.endOfSeaPassage),
-                      QStringLiteral("Pilot on Board: ") + value(h.pilotOnBoard),
-                      QStringLiteral("All Fast: ") + value(h.allFast),
-                      QStringLiteral("Operation Commenced: ") + value(h.operationCommenced),
-                      QStringLiteral("Operation Completed: ") + value(h.operationCompleted)};
-  QStringList condition{QStringLiteral("Berthing Position: ") + value(h.berthing)};
-  for (const DsCertificateColumn& c : in.columns) {
-    timeLog << c.name + QStringLiteral(" Survey Commenced: ") + value(c.surveyCommenced)
-            << c.name + QStringLiteral(" Survey Completed: ") + value(c.surveyCompleted);
-    condition << QStringLiteral("Sea Condition (") + c.name + QStringLiteral(" Survey): ") + value(c.seaCondition);
-  }
-  usedPt += headingLine + labelLinesPt(timeLog) + line + headingLine + labelLinesPt(condition);
+  usedPt += headingLine + labelLinesPt(timeLogLines(in.header, in.columns)) + line + headingLine +
+            labelLinesPt(conditionLines(in.header, in.columns));
 
   // A line and a half to spare for the word processor's own rounding.
   const double roomPt = kPageHeightPt - top - bottom - usedPt - 1.5 * line;

@@ -5,7 +5,6 @@
 #include "modules/draft_survey/screens/ds_create_job_controller.h"
 #include "modules/draft_survey/screens/ds_job_form_parts.h"
 #include "shared/widgets/form_fields.h"
-#include "shared/widgets/port_field.h"
 #include "shell/notice_area.h"
 #include "shell/theme.h"
 

@@ -4,7 +4,6 @@
 #include "core/layout/content_width.h"
 #include "core/utils/number_text.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/number_field.h"
 #include "shared/widgets/progress_circle.h"
@@ -29,6 +28,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace tw {
 namespace ds_tank_form {
 
@@ -36,7 +37,8 @@ namespace ds_tank_form {
 // the edit's right end, and a note and a validation message under it.
 class FieldBlock : public QWidget {
  public:
-  FieldBlock(const QString& name, const QString& label, const InputFilters* filters, QWidget* parent)
+  // kind none: a text field (the tank's name).
+  FieldBlock(const QString& name, const QString& label, std::optional<NumberFieldKind> kind, QWidget* parent)
       : QWidget(parent) {
     setObjectName(name + QStringLiteral("FieldWidget"));
     auto* layout = new QVBoxLayout(this);
@@ -44,12 +46,7 @@ class FieldBlock : public QWidget {
     layout->setSpacing(4);
     edit_ = makeLineField(name + QStringLiteral("LineEdit"), this);
     // A number field says "Not a number" under itself for text it cannot read.
-    QLabel* notANumber = nullptr;
-    if (filters) {
-      const NumberFieldKind kind =
-          filters == &signedDecimalInputFormatters() ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal;
-      notANumber = attachNumberCheck(edit_, kind, dsParse);
-    }
+    QLabel* notANumber = kind ? attachNumberCheck(edit_, *kind, dsParse) : nullptr;
     label_ = makeFieldLabel(label, edit_, this);
     label_->setObjectName(name + QStringLiteral("Label"));
     label_->setWordWrap(true);
@@ -288,21 +285,21 @@ void DsTankFormScreen::build() {
   frame_->setBody(body.scroll, BodyWidth::Full);
   QVBoxLayout* layout = body.layout;
 
-  const auto block = [this](Field field, const QString& label, const InputFilters* filters) {
-    auto* b = new FieldBlock(fieldName(field), label, filters, column_);
+  const auto block = [this](Field field, const QString& label, std::optional<NumberFieldKind> kind) {
+    auto* b = new FieldBlock(fieldName(field), label, kind, column_);
     blocks_[field] = b;
     connect(b->edit(), &QLineEdit::textEdited, controller_,
             [this, field](const QString& text) { controller_->edit(field, text); });
     b->edit()->setText(controller_->text(field));
     return b;
   };
-  const InputFilters* decimal = &decimalInputFormatters();
-  const InputFilters* signedDecimal = &signedDecimalInputFormatters();
+  constexpr NumberFieldKind decimal = NumberFieldKind::Decimal;
+  constexpr NumberFieldKind signedDecimal = NumberFieldKind::SignedDecimal;
 
   auto* category = smallText(in.categoryLabel, QStringLiteral("categoryLabel"), column_);
   category->setTextFormat(Qt::PlainText);
   layout->addWidget(category);
-  FieldBlock* name = block(Field::name, QStringLiteral("Tank name *"), nullptr);
+  FieldBlock* name = block(Field::name, QStringLiteral("Tank name *"), std::nullopt);
   name->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
   layout->addWidget(name);
   block(Field::sounding, QStringLiteral("Sounding (m)"), decimal);

@@ -1,12 +1,9 @@
 #include "modules/stowage/widgets/stow_list_tile.h"
 
-#include "shell/icons.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPen>
 #include <QVBoxLayout>
 
 namespace tw {

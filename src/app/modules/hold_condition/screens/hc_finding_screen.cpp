@@ -34,12 +34,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw {
 namespace {
-
-using namespace std::chrono_literals;
 
 enum Page { kLoadingPage, kFormPage };
 enum PhotoPage { kSaveFirstPage, kPhotosPage };

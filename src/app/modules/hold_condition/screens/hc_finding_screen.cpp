@@ -34,12 +34,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw {
 namespace {
-
-using namespace std::chrono_literals;
 
 enum Page { kLoadingPage, kFormPage };
 enum PhotoPage { kSaveFirstPage, kPhotosPage };
@@ -315,7 +311,7 @@ void HcFindingScreen::save() {
   switch (outcome.kind) {
     case HcFindingController::SaveOutcome::Ignored: break;
     case HcFindingController::SaveOutcome::Refused:
-    case HcFindingController::SaveOutcome::Created: notify(outcome.notice); break;
+    case HcFindingController::SaveOutcome::Created:
     case HcFindingController::SaveOutcome::Failed: notify(outcome.notice); break;
     case HcFindingController::SaveOutcome::Updated:
       if (Route* route = Route::of(this); route && route->isActive()) route->close();

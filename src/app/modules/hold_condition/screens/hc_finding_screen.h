@@ -44,7 +44,7 @@ class HcFindingScreen : public QWidget {
   void takeArgument();
   void render();
   void unfocus();
-  // Hides the notice on show and shows text.
+  // Replaces the notice on show with text.
   void notify(const QString& text);
 
   HcFindingController* controller_;

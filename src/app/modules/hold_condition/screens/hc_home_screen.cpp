@@ -30,14 +30,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw {
-namespace {
-
-using namespace std::chrono_literals;
-
-}  // namespace
 
 HcJobExporter programJobExporter() {
   return [](QWidget* screen, long long jobId) { return exportJobFlow(screen, jobId); };

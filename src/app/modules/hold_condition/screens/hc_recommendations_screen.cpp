@@ -31,13 +31,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <memory>
 
 namespace tw {
 namespace {
-
-using namespace std::chrono_literals;
 
 enum Page { kLoadingPage, kContentPage };
 

@@ -498,22 +498,29 @@ void CargoIntakeScreen::renderResults() {
   if (results.hasResult) return;
   // Without a result the card keeps the room a result of these ports takes,
   // so the page does not jump when the first one appears.
-  CargoIntakeController::Results sample;
-  sample.hasResult = true;
-  sample.maxIntake = QStringLiteral("00,000 MT");
-  sample.governedBy = QStringLiteral("Governed by draft at port 1");
-  // The longest of the sensitivity lines, as wide as it wraps.
-  sample.sensitivity =
-      QStringLiteral("Each additional 1 cm of permissible draft at the governing port is about +00.0 MT intake.");
-  for (qsizetype i = 0; i <= controller_->ports().size(); ++i)
-    sample.limits.append({QStringLiteral("Limit"), QStringLiteral("0 MT"), i == 0});
-  std::unique_ptr<QWidget> probe(makeResultsBody(sample));
-  probe->ensurePolished();
   // The card's inner width (16 px margins inside a column with 16 px ones).
   const int cardWidth = resultsLayout_->parentWidget()->width();
   const int width = cardWidth > 32 ? cardWidth - 32 : 640 - 4 * 16;
-  const int reserved = probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height();
-  resultsBody_->setMinimumHeight(reserved);
+  const qsizetype ports = controller_->ports().size();
+  // The room depends only on the width and the number of ports: a sample
+  // result is laid out again only when one of them changed, not at every
+  // keystroke.
+  if (width != reservedFor_.width || ports != reservedFor_.ports) {
+    CargoIntakeController::Results sample;
+    sample.hasResult = true;
+    sample.maxIntake = QStringLiteral("00,000 MT");
+    sample.governedBy = QStringLiteral("Governed by draft at port 1");
+    // The longest of the sensitivity lines, as wide as it wraps.
+    sample.sensitivity =
+        QStringLiteral("Each additional 1 cm of permissible draft at the governing port is about +00.0 MT intake.");
+    for (qsizetype i = 0; i <= ports; ++i)
+      sample.limits.append({QStringLiteral("Limit"), QStringLiteral("0 MT"), i == 0});
+    std::unique_ptr<QWidget> probe(makeResultsBody(sample));
+    probe->ensurePolished();
+    reservedFor_ = {width, ports,
+                    probe->hasHeightForWidth() ? probe->heightForWidth(width) : probe->sizeHint().height()};
+  }
+  resultsBody_->setMinimumHeight(reservedFor_.height);
 }
 
 }  // namespace tw

@@ -64,6 +64,14 @@ class CargoIntakeScreen : public QWidget {
   QWidget* cubicContent_ = nullptr;
   QVBoxLayout* resultsLayout_ = nullptr;
   QWidget* resultsBody_ = nullptr;
+  // The height kept for the results card without a result, and the inner
+  // width and number of ports it was measured for.
+  struct ReservedHeight {
+    int width = -1;
+    qsizetype ports = -1;
+    int height = 0;
+  };
+  ReservedHeight reservedFor_;
 };
 
 }  // namespace tw

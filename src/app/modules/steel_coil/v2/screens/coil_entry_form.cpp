@@ -27,8 +27,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw::coil {
 
 CoilEntryPages makeCoilEntryPages(const QString& objectName) {

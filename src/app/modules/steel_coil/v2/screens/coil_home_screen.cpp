@@ -31,11 +31,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace tw::coil {
-
-using namespace std::chrono_literals;
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
 
-#include "core/barcodes/barcode_display_text.h"
-
 #include "core/auth/auth_service.h"
+#include "core/barcodes/barcode_display_text.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
 #include "core/storage/photo_storage_service.h"

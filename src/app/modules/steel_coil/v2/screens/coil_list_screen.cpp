@@ -33,13 +33,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <cmath>
 
 namespace tw::coil {
 namespace {
-
-using namespace std::chrono_literals;
 
 enum Page { LoadingPage, NotFoundPage, ContentPage };
 enum ListPage { EmptyPage, NoMatchPage, RowsPage };

@@ -65,22 +65,21 @@ void PressableRow::paintPressShade(QPainter& painter, int radius, bool focusRing
       painter.fillRect(rect(), veil);
     }
   }
-  if (focusRing && hasFocus()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    const double inner = std::max(0, radius - 1);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
-  }
+  if (focusRing && hasFocus()) paintFocusRing(painter, radius);
+}
+
+void PressableRow::paintFocusRing(QPainter& painter, int radius) const {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colors().primary, 2));
+  const double inner = std::max(0, radius - 1);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
 }
 
 void PressableRow::paintEvent(QPaintEvent*) {
   if (!hasFocus() || !isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(colors().primary, 2));
-  const double radius = std::max(0, focusRingRadius_ - 1);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+  paintFocusRing(painter, focusRingRadius_);
 }
 
 }  // namespace tw

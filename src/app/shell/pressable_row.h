@@ -40,6 +40,9 @@ class PressableRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The keyboard's ring in the primary colour, just inside the rounded edge.
+  void paintFocusRing(QPainter& painter, int radius) const;
+
   bool hovered_ = false;
   int focusRingRadius_ = 12;
 };

@@ -11,6 +11,13 @@
 
 namespace tw {
 
+bool isPressKey(const QKeyEvent& event) {
+  const int key = event.key();
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier &&
+         !event.isAutoRepeat();
+}
+
 PressableRow::PressableRow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void PressableRow::mousePressEvent(QMouseEvent* event) {
@@ -31,9 +38,7 @@ void PressableRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PressableRow::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      modifiers == Qt::NoModifier && !event->isAutoRepeat()) {
+  if (isPressKey(*event)) {
     event->accept();
     Q_EMIT clicked();
     return;

@@ -8,9 +8,14 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPainter;
 
 namespace tw {
+
+// Enter, Return or Space, without modifiers (the keypad's aside) and not
+// repeated: the keys that press a focused row, card or tile.
+bool isPressKey(const QKeyEvent& event);
 
 class PressableRow : public QWidget {
   Q_OBJECT

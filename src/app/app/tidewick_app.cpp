@@ -42,8 +42,7 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
   // Dims the pages while a dialog or sheet is open.
   scrim_ = new QWidget(this);
   scrim_->setObjectName(QStringLiteral("scrimWidget"));
-  scrim_->setAttribute(Qt::WA_StyledBackground);
-  scrim_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+  setScrimStyle(scrim_);
   scrim_->hide();
   notices_ = new NoticeArea(this);
   navigator_->setNoticeArea(notices_);

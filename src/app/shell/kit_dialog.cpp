@@ -45,9 +45,8 @@ void KitDialog::setCovered(bool covered) {
   if (!cover_) {
     cover_ = new QWidget(this);
     cover_->setObjectName(QStringLiteral("coverScrimWidget"));
-    cover_->setAttribute(Qt::WA_StyledBackground);
-    // The shell's scrim over the pages: black at 82 of 255.
-    cover_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+    // The same veil as the shell's scrim over the pages.
+    setScrimStyle(cover_);
   }
   cover_->setGeometry(rect());
   cover_->setVisible(covered);

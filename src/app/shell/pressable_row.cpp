@@ -11,6 +11,13 @@
 
 namespace tw {
 
+bool isPressKey(const QKeyEvent& event) {
+  const int key = event.key();
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && modifiers == Qt::NoModifier &&
+         !event.isAutoRepeat();
+}
+
 PressableRow::PressableRow(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
 
 void PressableRow::mousePressEvent(QMouseEvent* event) {
@@ -31,9 +38,7 @@ void PressableRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PressableRow::keyPressEvent(QKeyEvent* event) {
-  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      modifiers == Qt::NoModifier && !event->isAutoRepeat()) {
+  if (isPressKey(*event)) {
     event->accept();
     Q_EMIT clicked();
     return;
@@ -65,22 +70,21 @@ void PressableRow::paintPressShade(QPainter& painter, int radius, bool focusRing
       painter.fillRect(rect(), veil);
     }
   }
-  if (focusRing && hasFocus()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors().primary, 2));
-    const double inner = std::max(0, radius - 1);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
-  }
+  if (focusRing && hasFocus()) paintFocusRing(painter, radius);
+}
+
+void PressableRow::paintFocusRing(QPainter& painter, int radius) const {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(colors().primary, 2));
+  const double inner = std::max(0, radius - 1);
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
 }
 
 void PressableRow::paintEvent(QPaintEvent*) {
   if (!hasFocus() || !isEnabled()) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(Qt::NoBrush);
-  painter.setPen(QPen(colors().primary, 2));
-  const double radius = std::max(0, focusRingRadius_ - 1);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+  paintFocusRing(painter, focusRingRadius_);
 }
 
 }  // namespace tw

@@ -8,9 +8,14 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPainter;
 
 namespace tw {
+
+// Enter, Return or Space, without modifiers (the keypad's aside) and not
+// repeated: the keys that press a focused row, card or tile.
+bool isPressKey(const QKeyEvent& event);
 
 class PressableRow : public QWidget {
   Q_OBJECT
@@ -40,6 +45,9 @@ class PressableRow : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The keyboard's ring in the primary colour, just inside the rounded edge.
+  void paintFocusRing(QPainter& painter, int radius) const;
+
   bool hovered_ = false;
   int focusRingRadius_ = 12;
 };

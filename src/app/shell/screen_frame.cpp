@@ -65,6 +65,18 @@ class ScrollBarsSettle final : public QObject {
   }
 };
 
+// The scroll areas of a body: the body itself when it is one, then those
+// inside it.
+QList<QScrollArea*> scrollAreasOf(QWidget* body) {
+  QList<QScrollArea*> areas = body->findChildren<QScrollArea*>();
+  if (auto* own = qobject_cast<QScrollArea*>(body)) areas.prepend(own);
+  return areas;
+}
+
+// The pinned actions without a shown column to line up with: as wide as the
+// content column (at most 640 px) inside its 16 px margins.
+constexpr int kPinnedActionsWidth = 640 - 32;
+
 }  // namespace
 
 ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing, const QString& columnName) {
@@ -199,8 +211,7 @@ void ScreenFrame::pinAction(QWidget* action, int stretch) {
     row->setSpacing(0);
     auto* actions = new QWidget(actionBar_);
     actions->setObjectName(QStringLiteral("pinnedActionsWidget"));
-    // The content column is at most 640 px wide with 16 px margins.
-    actions->setMaximumWidth(640 - 32);
+    actions->setMaximumWidth(kPinnedActionsWidth);
     pinned_ = new QHBoxLayout(actions);
     pinned_->setContentsMargins(0, 0, 0, 0);
     pinned_->setSpacing(8);
@@ -217,9 +228,7 @@ void ScreenFrame::pinAction(QWidget* action, int stretch) {
 
 void ScreenFrame::followScrollBars() {
   if (!actionBar_ || !body_) return;
-  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
-  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
-  for (QScrollArea* area : areas) {
+  for (QScrollArea* area : scrollAreasOf(body_)) {
     area->installEventFilter(this);
     if (area->widget()) area->widget()->installEventFilter(this);
   }
@@ -231,11 +240,9 @@ void ScreenFrame::alignActionBar() {
   // Line the actions up with the form's column as the body shows it (centred
   // in what its scroll bar leaves, or with the bar inside a narrow column);
   // without a shown column, a centred column of the content width.
-  QList<QScrollArea*> areas = body_->findChildren<QScrollArea*>();
-  if (auto* own = qobject_cast<QScrollArea*>(body_)) areas.prepend(own);
   int left = -1;
   int right = -1;
-  for (QScrollArea* area : areas) {
+  for (QScrollArea* area : scrollAreasOf(body_)) {
     QWidget* column = area->widget();
     if (!area->isVisible() || !column || column->width() <= right - left) continue;
     const QMargins margins = column->layout() ? column->layout()->contentsMargins() : QMargins();
@@ -248,7 +255,7 @@ void ScreenFrame::alignActionBar() {
     actions->setMaximumWidth(QWIDGETSIZE_MAX);
   } else {
     actionBar_->layout()->setContentsMargins(16, 8, 16, 16);
-    actions->setMaximumWidth(640 - 32);
+    actions->setMaximumWidth(kPinnedActionsWidth);
   }
 }
 

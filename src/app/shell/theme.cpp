@@ -325,4 +325,9 @@ void setCardStyle(QWidget* frame) {
   frame->style()->polish(frame);
 }
 
+void setScrimStyle(QWidget* veil) {
+  veil->setAttribute(Qt::WA_StyledBackground);
+  veil->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 82);"));
+}
+
 }  // namespace tw

@@ -87,5 +87,8 @@ void setTextStyle(QWidget* label, TextStyle style);
 void setTextColor(QWidget* widget, const QColor& color);
 // Marks a frame as a card: rounded, on the low surface container colour.
 void setCardStyle(QWidget* frame);
+// Makes a widget the veil that dims what lies under an open dialog or sheet:
+// black at 82 of 255.
+void setScrimStyle(QWidget* veil);
 
 }  // namespace tw

@@ -44,7 +44,6 @@ class DeleteAllRow final : public PressableRow {
   explicit DeleteAllRow(QWidget* parent) : PressableRow(parent) {
     setObjectName(QStringLiteral("deleteAllCloudDataRow"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setMinimumHeight(56);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);

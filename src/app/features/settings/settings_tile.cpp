@@ -21,7 +21,6 @@ SettingsTile::SettingsTile(const QString& iconName, const QString& title, const 
     : PressableRow(parent) {
   setObjectName(QStringLiteral("settingsTile"));
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(64);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 10, 12, 10);

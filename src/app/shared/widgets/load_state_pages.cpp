@@ -16,14 +16,27 @@ QWidget* makeLoadingPage(QWidget* parent) {
   return page;
 }
 
+QWidget* makeLoadErrorPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("loadErrorPageWidget"));
+  new QVBoxLayout(page);
+  return page;
+}
+
+LoadErrorPanel* replaceLoadError(QWidget* page, const QString& error, std::function<void()> retry) {
+  // Later, not now: the "Retry" click that led here may still be running.
+  for (QWidget* old : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
+  auto* panel = new LoadErrorPanel(error, std::move(retry), page);
+  page->layout()->addWidget(panel);
+  return panel;
+}
+
 LoadStatePages::LoadStatePages(const QString& objectName, QWidget* parent) : QStackedWidget(parent) {
   setObjectName(objectName);
   QWidget* loadingPage = makeLoadingPage(this);
   loadingPage->setObjectName(QStringLiteral("loadingPageWidget"));
   addWidget(loadingPage);
-  errorPage_ = new QWidget(this);
-  errorPage_->setObjectName(QStringLiteral("loadErrorPageWidget"));
-  new QVBoxLayout(errorPage_);
+  errorPage_ = makeLoadErrorPage(this);
   addWidget(errorPage_);
 }
 
@@ -40,11 +53,8 @@ void LoadStatePages::showLoading() { setCurrentIndex(0); }
 
 void LoadStatePages::showError(const QString& error, std::function<void()> retry) {
   if (!errorPanel_ || shownError_ != error) {
-    // Later, not now: the "Retry" click that led here may still be running.
-    if (errorPanel_) errorPanel_->deleteLater();
     shownError_ = error;
-    errorPanel_ = new LoadErrorPanel(error, std::move(retry), errorPage_);
-    errorPage_->layout()->addWidget(errorPanel_);
+    errorPanel_ = replaceLoadError(errorPage_, error, std::move(retry));
   }
   setCurrentWidget(errorPage_);
 }

@@ -23,6 +23,11 @@ class LoadErrorPanel;
 // for a screen's own stack of pages.
 QWidget* makeLoadingPage(QWidget* parent = nullptr);
 
+// An empty page, "loadErrorPageWidget", for the load's error panel.
+QWidget* makeLoadErrorPage(QWidget* parent = nullptr);
+// Puts the error with its "Retry" on page, in place of the one shown before.
+LoadErrorPanel* replaceLoadError(QWidget* page, const QString& error, std::function<void()> retry);
+
 class LoadStatePages : public QStackedWidget {
   Q_OBJECT
  public:

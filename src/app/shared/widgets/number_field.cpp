@@ -2,7 +2,6 @@
 
 #include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
-#include "shell/theme.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -43,12 +42,8 @@ NumberFieldCheck::NumberFieldCheck(QLineEdit* edit, NumberFieldKind kind, TypedN
   edit->setValidator(new FilterValidator(filtersOf(kind), edit));
   if (edit->inputMethodHints() == Qt::ImhNone) edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
   edit->setProperty(kCheckProperty, QVariant::fromValue<QObject*>(this));
-  error_ = new QLabel(QString::fromUtf8(kNotANumberText), edit->parentWidget());
-  error_->setObjectName(stemOf(edit->objectName()) + QStringLiteral("NumberErrorLabel"));
-  error_->setTextFormat(Qt::PlainText);
-  setTextStyle(error_, TextStyle::Small);
-  setTextColor(error_, colors().error);
-  error_->hide();
+  error_ = makeErrorLine(stemOf(edit->objectName()) + QStringLiteral("NumberErrorLabel"), edit->parentWidget());
+  error_->setText(QString::fromUtf8(kNotANumberText));
   connect(edit, &QLineEdit::textChanged, this, &NumberFieldCheck::update);
   update();
 }

@@ -5,6 +5,7 @@
 #include "shared/widgets/thumbnail_loader.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/pressable_row.h"
 #include "shell/square_grid_layout.h"
 #include "shell/theme.h"
 
@@ -79,9 +80,7 @@ void PhotoTile::paintEvent(QPaintEvent*) {
 }
 
 void PhotoTile::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  if (isPressKey(*event)) {
     event->accept();
     Q_EMIT tapped(position_);
     return;

@@ -12,7 +12,6 @@ namespace tw {
 
 PressableHost::PressableHost(QWidget* child, QWidget* parent) : PressableRow(parent) {
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(child);

@@ -35,7 +35,6 @@ QLabel* makeTileSubtitle(const QString& text, QWidget* parent) {
 JobListTileBase::JobListTileBase(int minimumHeight, const QMargins& margins, int spacing, Veil veil, QWidget* parent)
     : PressableRow(parent), veil_(veil) {
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::StrongFocus);
   setMinimumHeight(minimumHeight);
   row_ = new QHBoxLayout(this);
   row_->setContentsMargins(margins);

@@ -4,21 +4,14 @@
 // the cards before the list is drawn again, and the line a list of past jobs
 // shows when there are none.
 
-#include <QString>
-
-#include <functional>
+// The error page's two helpers (makeLoadErrorPage, replaceLoadError) are the
+// ones LoadStatePages builds on.
+#include "shared/widgets/load_state_pages.h"
 
 class QVBoxLayout;
 class QWidget;
 
 namespace tw {
-
-class LoadErrorPanel;
-
-// An empty page, "loadErrorPageWidget", for the load's error panel.
-QWidget* makeLoadErrorPage();
-// Puts the error with its "Retry" on page, in place of the one shown before.
-LoadErrorPanel* replaceLoadError(QWidget* page, const QString& error, std::function<void()> retry);
 
 // Takes every item out of layout; its widgets leave at once and are deleted
 // later (a click being handled in one of them may still be running).

@@ -1,18 +1,25 @@
 #pragma once
 // Helpers the benchmark programs share: running a task on the event loop, the
-// process's peak resident memory around an operation, and camera-sized photos.
+// process's peak resident memory around an operation, and camera-sized photos
+// stored once and linked in wherever a job holds them.
 
 #include <qcoro/qcorotask.h>
 #include <QBuffer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <QStringList>
 
+#include <unistd.h>
 #include <exception>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace tw::bench {
@@ -66,9 +73,10 @@ inline double peakGrowthMb(long long baselineKb) {
   return static_cast<double>(statusKb("VmHWM") - baselineKb) / 1024.0;
 }
 
-// A picture with gradients, shapes and sensor-like noise, so its JPEG has the
-// detail and the size (about 2.5 MB) of a phone camera's 12-megapixel shot.
-inline QByteArray cameraJpeg(int seed) {
+// A picture with gradients, shapes and sensor-like noise (each channel moved
+// by up to `noise` either way), so its JPEG has the detail and the size (about
+// 2.5 MB at the defaults) of a phone camera's 12-megapixel shot.
+inline QByteArray cameraJpeg(int seed, int noise = 8, int quality = 90) {
   constexpr int kWidth = 4000;
   constexpr int kHeight = 3000;
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
@@ -89,7 +97,7 @@ inline QByteArray cameraJpeg(int seed) {
   for (int y = 0; y < kHeight; ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < kWidth; ++x) {
-      const int n = static_cast<int>(random.bounded(16)) - 8;
+      const int n = static_cast<int>(random.bounded(2 * noise)) - noise;
       const QRgb p = line[x];
       line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
     }
@@ -97,8 +105,30 @@ inline QByteArray cameraJpeg(int seed) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 90);
+  image.save(&buffer, "JPEG", quality);
   return bytes;
+}
+
+// Writes `count` distinct camera pictures into `folder` and answers their paths.
+inline QStringList writeCameraPictures(const QString& folder, int count) {
+  QDir().mkpath(folder);
+  QStringList paths;
+  for (int seed = 0; seed < count; ++seed) {
+    paths << QDir(folder).filePath(QStringLiteral("picture_%1.jpg").arg(seed));
+    QFile file(paths.last());
+    file.open(QIODevice::WriteOnly);
+    file.write(cameraJpeg(seed));
+  }
+  return paths;
+}
+
+// Makes `target` (and its folder) a hard link to `source`, so many stored
+// photos take the disk of one.
+inline void linkPicture(const QString& source, const QString& target) {
+  QDir().mkpath(QFileInfo(target).path());
+  if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+    throw std::runtime_error("could not link a photo");
+  }
 }
 
 }  // namespace tw::bench

@@ -39,10 +39,8 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 #include <map>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -126,24 +124,14 @@ struct HcExportFixture {
     tw::IniPreferencesStore* prefs = preferences.get();
     company = std::make_unique<tw::CompanyConfigService>(tw::CompanyConfigService::Options{
         [prefs]() -> tw::PreferencesStore& { return *prefs; }, [this] { return dir.path(); }});
-    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
-    for (int seed = 0; seed < 6; ++seed) {
-      pictures << dir.filePath(QStringLiteral("pictures/picture_%1.jpg").arg(seed));
-      QFile file(pictures.last());
-      file.open(QIODevice::WriteOnly);
-      file.write(tw::bench::cameraJpeg(seed));
-    }
+    pictures = tw::bench::writeCameraPictures(dir.filePath(QStringLiteral("pictures")), 6);
   }
 
   void use() { qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path())); }
 
   // A stored photo at the relative path: a link to the next picture.
   QString photo(const QString& relative) {
-    QDir(dir.path()).mkpath(QFileInfo(dir.filePath(relative)).path());
-    if (::link(QFile::encodeName(pictures[placed++ % pictures.size()]).constData(),
-               QFile::encodeName(dir.filePath(relative)).constData()) != 0) {
-      throw std::runtime_error("could not link a photo");
-    }
+    tw::bench::linkPicture(pictures[placed++ % pictures.size()], dir.filePath(relative));
     return relative;
   }
 

@@ -5,6 +5,7 @@
 // decoding at reduced size saves.
 
 #include "core/export/photos/photo_loader.h"
+#include "bench_support.h"
 #include "core/images/image_decoding.h"
 #include "core/images/qt_image_compressor.h"
 #include "platform/platform_registry.h"
@@ -12,12 +13,9 @@
 #include <benchmark/benchmark.h>
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QPainter>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
@@ -27,54 +25,6 @@
 namespace {
 
 constexpr int kPhotos = 40;
-constexpr QSize kPhotoSize(4000, 3000);
-
-// Runs the event loop until the task is done.
-template <typename T>
-T await(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    result.emplace(co_await std::move(t));
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!result) loop.exec();
-  return std::move(*result);
-}
-
-// A picture with gradients, shapes and sensor-like noise, so the JPEG has the
-// detail (and the size, about 3 MB) of a real photo.
-QByteArray photoLikeJpeg(int seed) {
-  QImage image(kPhotoSize, QImage::Format_RGB32);
-  QLinearGradient sky(0, 0, 0, kPhotoSize.height());
-  sky.setColorAt(0, QColor::fromHsv((seed * 50) % 360, 120, 230));
-  sky.setColorAt(1, QColor::fromHsv((seed * 50 + 120) % 360, 160, 90));
-  QPainter painter(&image);
-  painter.fillRect(image.rect(), sky);
-  painter.setRenderHint(QPainter::Antialiasing);
-  QRandomGenerator random(static_cast<quint32>(seed));
-  for (int i = 0; i < 300; ++i) {
-    painter.setBrush(QColor::fromRgb(random.generate()));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QPointF(random.bounded(4000), random.bounded(3000)), random.bounded(20, 300),
-                        random.bounded(20, 300));
-  }
-  painter.end();
-  for (int y = 0; y < image.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
-      const int n = static_cast<int>(random.bounded(24)) - 12;
-      const QRgb p = line[x];
-      line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
-    }
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 92);
-  return bytes;
-}
 
 struct Library {
   QTemporaryDir dir;
@@ -85,7 +35,7 @@ struct Library {
     qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path()));
     QDir(dir.path()).mkpath(QStringLiteral("photos/1/job/general"));
     QList<QByteArray> distinct;
-    for (int seed = 0; seed < 4; ++seed) distinct << photoLikeJpeg(seed);
+    for (int seed = 0; seed < 4; ++seed) distinct << tw::bench::cameraJpeg(seed, 12, 92);  // about 3 MB each
     for (int i = 0; i < kPhotos; ++i) {
       const QString relative = QStringLiteral("photos/1/job/general/photo_20250314T093005_%1.jpg").arg(100000 + i);
       QFile file(dir.path() + QLatin1Char('/') + relative);
@@ -128,7 +78,7 @@ std::optional<QByteArray> fullDecodeThenShrink(const QByteArray& bytes) {
 void BM_LoaderBatch40(benchmark::State& state) {
   Library& lib = library();
   for (auto _ : state) {
-    const auto results = await(tw::PhotoLoader::instance().loadResizedBatch(lib.paths));
+    const auto results = tw::bench::runTask(tw::PhotoLoader::instance().loadResizedBatch(lib.paths));
     for (const auto& r : results) {
       if (!r) state.SkipWithError("a photo did not load");
     }

@@ -34,7 +34,6 @@
 #include <benchmark/benchmark.h>
 #include <QBuffer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -42,28 +41,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <unistd.h>
 #include <cmath>
 #include <map>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
 using namespace tw;
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-  QEventLoop loop;
-  std::optional<T> result;
-  auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-    result.emplace(co_await std::move(t));
-    loop.quit();
-  };
-  auto running = runner(std::move(task));
-  if (!result) loop.exec();
-  return std::move(*result);
-}
 
 void BM_BuildAllCoilsDocument(benchmark::State& state) {
   const int coils = static_cast<int>(state.range(0));
@@ -111,11 +95,9 @@ QByteArray photoJpeg(int seed) {
   return bytes;
 }
 
-// A 100-coil job whose coils each hold 6 label photos, on a real database.
-struct CoilJobFixture {
-  static constexpr int kCoils = 100;
-  static constexpr int kPhotosPerCoil = 6;
-
+// A real database with the steel coil module's tables, its repositories and
+// a company profile, in a temporary documents folder.
+struct CoilServices {
   QTemporaryDir dir;
   std::unique_ptr<AppDatabase> database;
   std::unique_ptr<JobIdentity> identity;
@@ -126,108 +108,8 @@ struct CoilJobFixture {
   std::unique_ptr<JobPhotosRepository> jobPhotos;
   std::unique_ptr<IniPreferencesStore> preferences;
   std::unique_ptr<CompanyConfigService> company;
-  std::optional<coil::Job> job;
-  QStringList paths;  // in the order the report loads them
 
-  CoilJobFixture() {
-    qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path()));
-    PlatformRegistry::instance().add<ImageCompressor>(std::make_shared<QtImageCompressor>());
-    database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
-    database->registerModule(std::make_shared<coil::CoilDatabaseModule>());
-    database->initialize();
-    // Each job of the run gets its own identity: the table keeps them unique.
-    identity = std::make_unique<JobIdentity>([n = 0]() mutable { return QStringLiteral("bench-uuid-%1").arg(++n); },
-                                             [] { return std::optional<long long>(); });
-    particulars = std::make_unique<VesselDetailsRepository>(*database);
-    storage = std::make_unique<PhotoStorageService>();
-    coils = std::make_unique<coil::CoilRepository>(*database, *storage);
-    jobPhotos = std::make_unique<JobPhotosRepository>(*database, *storage);
-    preferences = std::make_unique<IniPreferencesStore>(dir.filePath(QStringLiteral("prefs.ini")));
-    IniPreferencesStore* prefs = preferences.get();
-    company = std::make_unique<CompanyConfigService>(CompanyConfigService::Options{
-        [prefs]() -> PreferencesStore& { return *prefs; }, [this] { return dir.path(); }});
-
-    reports = std::make_unique<ReportGenerationsRepository>(*database, *storage);
-    coil::JobRepository jobs(*database, *identity, *particulars, *storage, *reports);
-    coil::JobFields fields;
-    fields.name = QStringLiteral("Bench");
-    fields.vessel = QStringLiteral("MV Nordic Star");
-    fields.date = QDate(2025, 3, 5);
-    fields.holdCount = 5;
-    job = jobs.createJob(fields, coil::JobMode::barcode, VesselDetails(0));
-
-    QList<QByteArray> distinct;
-    for (int seed = 0; seed < 6; ++seed) distinct << photoJpeg(seed);
-    for (int c = 1; c <= kCoils; ++c) {
-      const coil::Coil created = coils->createCoil(job->id, QStringLiteral("BC-%1").arg(c));
-      for (int p = 0; p < kPhotosPerCoil; ++p) {
-        const QString relative = QStringLiteral("photos/%1/coils/%2/photo_%3.jpg").arg(job->id).arg(created.id).arg(p);
-        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(relative)).path());
-        QFile file(dir.filePath(relative));
-        file.open(QIODevice::WriteOnly);
-        file.write(distinct[(c + p) % distinct.size()]);
-        coils->addPhoto(created.id, relative, coil::CoilPhotoType::label);
-        paths << relative;
-      }
-    }
-  }
-
-  coil::SteelCoilReportSources sources() {
-    return coil::SteelCoilReportSources{*coils,         *jobPhotos, *particulars, *company, PhotoLoader::instance(),
-                                        Clock::system()};
-  }
-};
-
-CoilJobFixture& fixture() {
-  static CoilJobFixture f;
-  return f;
-}
-
-void BM_LoaderAloneOnTheReportPhotos(benchmark::State& state) {
-  CoilJobFixture& f = fixture();
-  for (auto _ : state) {
-    const auto photos = await(PhotoLoader::instance().loadResizedBatch(f.paths));
-    if (photos.size() != f.paths.size() || !photos.last()) state.SkipWithError("a photo did not load");
-    benchmark::DoNotOptimize(photos);
-  }
-  state.counters["photos"] = static_cast<double>(f.paths.size());
-}
-BENCHMARK(BM_LoaderAloneOnTheReportPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-void BM_AssembleAllCoilsReport(benchmark::State& state) {
-  CoilJobFixture& f = fixture();
-  for (auto _ : state) {
-    const ReportRequest request =
-        await(coil::buildSteelCoilReportRequest(*f.job, CoilJobFixture::kCoils, {}, coil::CoilReportScope::allCoils,
-                                                25000.0 * CoilJobFixture::kCoils, f.sources()));
-    if (request.imageFiles.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
-    benchmark::DoNotOptimize(request);
-  }
-  state.counters["photos"] = static_cast<double>(f.paths.size());
-}
-BENCHMARK(BM_AssembleAllCoilsReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Jobs of camera-sized coil photos on a real database, one job per photo
-// count; every stored photo is a hard link to one of six distinct pictures,
-// so 600 photos take the disk of six.
-struct ExportFixture {
-  static constexpr int kPhotosPerCoil = 6;
-
-  QTemporaryDir dir;
-  std::unique_ptr<AppDatabase> database;
-  std::unique_ptr<JobIdentity> identity;
-  std::unique_ptr<VesselDetailsRepository> particulars;
-  std::unique_ptr<PhotoStorageService> storage;
-  std::unique_ptr<ReportGenerationsRepository> reports;
-  std::unique_ptr<coil::CoilRepository> coils;
-  std::unique_ptr<JobPhotosRepository> jobPhotos;
-  std::unique_ptr<IniPreferencesStore> preferences;
-  std::unique_ptr<CompanyConfigService> company;
-  QStringList pictures;  // absolute paths of the six distinct pictures
-  std::map<int, coil::Job> jobs;
-  qint64 pictureBytes = 0;
-
-  ExportFixture() {
+  CoilServices() {
     use();
     PlatformRegistry::instance().add<ImageCompressor>(std::make_shared<QtImageCompressor>());
     database = std::make_unique<AppDatabase>(dir.filePath(QStringLiteral("tidewick_desktop.db")));
@@ -245,48 +127,112 @@ struct ExportFixture {
     IniPreferencesStore* prefs = preferences.get();
     company = std::make_unique<CompanyConfigService>(CompanyConfigService::Options{
         [prefs]() -> PreferencesStore& { return *prefs; }, [this] { return dir.path(); }});
-    QDir(dir.path()).mkpath(QStringLiteral("pictures"));
-    for (int seed = 0; seed < 6; ++seed) {
-      const QByteArray bytes = bench::cameraJpeg(seed);
-      pictureBytes += bytes.size();
-      pictures << dir.filePath(QStringLiteral("pictures/picture_%1.jpg").arg(seed));
-      QFile file(pictures.last());
-      file.open(QIODevice::WriteOnly);
-      file.write(bytes);
-    }
   }
 
   // The documents folder of the program is this fixture's.
   void use() { qputenv("TIDEWICK_DOCUMENTS_DIR", QFile::encodeName(dir.path())); }
 
-  // A job whose coils hold `photos` label photos, 6 per coil.
-  const coil::Job& jobWith(int photos) {
-    if (const auto found = jobs.find(photos); found != jobs.end()) return found->second;
-    coil::JobRepository jobRepository(*database, *identity, *particulars, *storage, *reports);
+  // A barcode job of five holds under the given name.
+  coil::Job createJob(const QString& name) {
+    coil::JobRepository jobs(*database, *identity, *particulars, *storage, *reports);
     coil::JobFields fields;
-    fields.name = QStringLiteral("Bench %1").arg(photos);
+    fields.name = name;
     fields.vessel = QStringLiteral("MV Nordic Star");
     fields.date = QDate(2025, 3, 5);
     fields.holdCount = 5;
-    const coil::Job job = jobRepository.createJob(fields, coil::JobMode::barcode, VesselDetails(0));
-    for (int placed = 0, c = 1; placed < photos; ++c) {
-      const coil::Coil created = coils->createCoil(job.id, QStringLiteral("BC-%1").arg(c));
-      for (int p = 0; p < kPhotosPerCoil && placed < photos; ++p, ++placed) {
-        const QString relative = QStringLiteral("photos/%1/coils/%2/photo_%3.jpg").arg(job.id).arg(created.id).arg(p);
-        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(relative)).path());
-        if (::link(QFile::encodeName(pictures[placed % pictures.size()]).constData(),
-                   QFile::encodeName(dir.filePath(relative)).constData()) != 0) {
-          throw std::runtime_error("could not link a photo");
-        }
-        coils->addPhoto(created.id, relative, coil::CoilPhotoType::label);
-      }
-    }
-    return jobs.emplace(photos, job).first->second;
+    return jobs.createJob(fields, coil::JobMode::barcode, VesselDetails(0));
   }
 
   coil::SteelCoilReportSources sources() {
     return coil::SteelCoilReportSources{*coils,         *jobPhotos, *particulars, *company, PhotoLoader::instance(),
                                         Clock::system()};
+  }
+};
+
+// A 100-coil job whose coils each hold 6 label photos.
+struct CoilJobFixture : CoilServices {
+  static constexpr int kCoils = 100;
+  static constexpr int kPhotosPerCoil = 6;
+
+  std::optional<coil::Job> job;
+  QStringList paths;  // in the order the report loads them
+
+  CoilJobFixture() {
+    job = createJob(QStringLiteral("Bench"));
+    QList<QByteArray> distinct;
+    for (int seed = 0; seed < 6; ++seed) distinct << photoJpeg(seed);
+    for (int c = 1; c <= kCoils; ++c) {
+      const coil::Coil created = coils->createCoil(job->id, QStringLiteral("BC-%1").arg(c));
+      for (int p = 0; p < kPhotosPerCoil; ++p) {
+        const QString relative = QStringLiteral("photos/%1/coils/%2/photo_%3.jpg").arg(job->id).arg(created.id).arg(p);
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(relative)).path());
+        QFile file(dir.filePath(relative));
+        file.open(QIODevice::WriteOnly);
+        file.write(distinct[(c + p) % distinct.size()]);
+        coils->addPhoto(created.id, relative, coil::CoilPhotoType::label);
+        paths << relative;
+      }
+    }
+  }
+};
+
+CoilJobFixture& fixture() {
+  static CoilJobFixture f;
+  return f;
+}
+
+void BM_LoaderAloneOnTheReportPhotos(benchmark::State& state) {
+  CoilJobFixture& f = fixture();
+  for (auto _ : state) {
+    const auto photos = bench::runTask(PhotoLoader::instance().loadResizedBatch(f.paths));
+    if (photos.size() != f.paths.size() || !photos.last()) state.SkipWithError("a photo did not load");
+    benchmark::DoNotOptimize(photos);
+  }
+  state.counters["photos"] = static_cast<double>(f.paths.size());
+}
+BENCHMARK(BM_LoaderAloneOnTheReportPhotos)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_AssembleAllCoilsReport(benchmark::State& state) {
+  CoilJobFixture& f = fixture();
+  for (auto _ : state) {
+    const ReportRequest request = bench::runTask(
+        coil::buildSteelCoilReportRequest(*f.job, CoilJobFixture::kCoils, {}, coil::CoilReportScope::allCoils,
+                                          25000.0 * CoilJobFixture::kCoils, f.sources()));
+    if (request.imageFiles.size() != static_cast<std::size_t>(f.paths.size())) state.SkipWithError("photos missing");
+    benchmark::DoNotOptimize(request);
+  }
+  state.counters["photos"] = static_cast<double>(f.paths.size());
+}
+BENCHMARK(BM_AssembleAllCoilsReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Jobs of camera-sized coil photos, one job per photo count; every stored
+// photo is a hard link to one of six distinct pictures, so 600 photos take
+// the disk of six.
+struct ExportFixture : CoilServices {
+  static constexpr int kPhotosPerCoil = 6;
+
+  QStringList pictures;  // absolute paths of the six distinct pictures
+  std::map<int, coil::Job> jobs;
+  qint64 pictureBytes = 0;
+
+  ExportFixture() {
+    pictures = bench::writeCameraPictures(dir.filePath(QStringLiteral("pictures")), 6);
+    for (const QString& picture : pictures) pictureBytes += QFileInfo(picture).size();
+  }
+
+  // A job whose coils hold `photos` label photos, 6 per coil.
+  const coil::Job& jobWith(int photos) {
+    if (const auto found = jobs.find(photos); found != jobs.end()) return found->second;
+    const coil::Job job = createJob(QStringLiteral("Bench %1").arg(photos));
+    for (int placed = 0, c = 1; placed < photos; ++c) {
+      const coil::Coil created = coils->createCoil(job.id, QStringLiteral("BC-%1").arg(c));
+      for (int p = 0; p < kPhotosPerCoil && placed < photos; ++p, ++placed) {
+        const QString relative = QStringLiteral("photos/%1/coils/%2/photo_%3.jpg").arg(job.id).arg(created.id).arg(p);
+        bench::linkPicture(pictures[placed % pictures.size()], dir.filePath(relative));
+        coils->addPhoto(created.id, relative, coil::CoilPhotoType::label);
+      }
+    }
+    return jobs.emplace(photos, job).first->second;
   }
 };
 

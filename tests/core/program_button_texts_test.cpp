@@ -8,7 +8,6 @@
 // test runs in a process of its own: it is skipped unless TIDEWICK_SHELL_RUN
 // is set, as the ctest entry "core_program_button_texts" does.
 
-#include "account_server_double.h"
 #include "app/tidewick_app.h"
 #include "core/database/app_database.h"
 #include "core/guide/module_guides.h"
@@ -22,10 +21,10 @@
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/stowage/repository/stow_job_repository.h"
+#include "program_run_fixture.h"
 #include "qt_printers.h"
 #include "shell/desktop_input.h"
 #include "shell_test_support.h"
-#include "sync_server_double.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -35,17 +34,6 @@
 
 namespace tw::test {
 namespace {
-
-class ServerAddressForWalk {
- public:
-  ServerAddressForWalk(const char* variable, const QString& base) : variable_(variable) {
-    qputenv(variable_, base.toUtf8());
-  }
-  ~ServerAddressForWalk() { qunsetenv(variable_); }
-
- private:
-  const char* variable_;
-};
 
 // A lone "&" (not one of a pair "&&") is a mnemonic's mark: Qt would draw the
 // text without it.
@@ -61,14 +49,12 @@ bool losesAnAmpersand(const QString& text) {
   return false;
 }
 
-class ProgramButtonTextsTest : public TidewickTest {
+class ProgramButtonTextsTest : public ProgramRunTest {
  protected:
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN"))
       GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1";
   }
-  TidewickApp* app() const { return qobject_cast<TidewickApp*>(window.centralWidget()); }
-  Navigator& nav() const { return app()->navigator(); }
 
   // The texts shown on buttons and field labels of what the route on top
   // shows (a page, or a dialog a page opened), each as "objectName: text".
@@ -85,14 +71,6 @@ class ProgramButtonTextsTest : public TidewickTest {
     }
     return lost;
   }
-
-  AccountServerDouble accounts;
-  SyncServerDouble syncServer{accounts};
-  UpdateHostDouble updates;
-  ServerAddressForWalk accountAddress{"TIDEWICK_ACCOUNT_BASE_URL", accounts.baseUrl()};
-  ServerAddressForWalk syncAddress{"TIDEWICK_SYNC_BASE_URL", syncServer.baseUrl()};
-  ServerAddressForWalk updateAddress{"TIDEWICK_UPDATE_BASE_URL", updates.baseUrl()};
-  QMainWindow window;
 };
 
 TEST_F(ProgramButtonTextsTest, NoScreenOfTheRouteTableLosesAnAmpersand) {

@@ -8,7 +8,6 @@
 // test runs in a process of its own: it is skipped unless TIDEWICK_SHELL_RUN
 // and TW_SCREENSHOT_DIR are set.
 
-#include "account_server_double.h"
 #include "app/tidewick_app.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
@@ -18,9 +17,9 @@
 #include "modules/hold_condition/repository/hc_job_repository.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/stowage/repository/stow_job_repository.h"
+#include "program_run_fixture.h"
 #include "screen_shots.h"
 #include "shell_test_support.h"
-#include "sync_server_double.h"
 
 #include <gtest/gtest.h>
 #include <QMainWindow>
@@ -29,33 +28,12 @@
 namespace tw::test {
 namespace {
 
-class ServerAddressForPictures {
- public:
-  ServerAddressForPictures(const char* variable, const QString& base) : variable_(variable) {
-    qputenv(variable_, base.toUtf8());
-  }
-  ~ServerAddressForPictures() { qunsetenv(variable_); }
-
- private:
-  const char* variable_;
-};
-
-class ProgramJobScreenPicturesTest : public TidewickTest {
+class ProgramJobScreenPicturesTest : public ProgramRunTest {
  protected:
   void SetUp() override {
     if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN") || !qEnvironmentVariableIsSet("TW_SCREENSHOT_DIR"))
       GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1 and TW_SCREENSHOT_DIR";
   }
-  TidewickApp* app() const { return qobject_cast<TidewickApp*>(window.centralWidget()); }
-  Navigator& nav() const { return app()->navigator(); }
-
-  AccountServerDouble accounts;
-  SyncServerDouble syncServer{accounts};
-  UpdateHostDouble updates;
-  ServerAddressForPictures accountAddress{"TIDEWICK_ACCOUNT_BASE_URL", accounts.baseUrl()};
-  ServerAddressForPictures syncAddress{"TIDEWICK_SYNC_BASE_URL", syncServer.baseUrl()};
-  ServerAddressForPictures updateAddress{"TIDEWICK_UPDATE_BASE_URL", updates.baseUrl()};
-  QMainWindow window;
 };
 
 TEST_F(ProgramJobScreenPicturesTest, EachModulesJobScreensOverStoredJobs) {

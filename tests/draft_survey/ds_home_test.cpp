@@ -19,6 +19,7 @@
 #include "modules/draft_survey/widgets/ds_merged_changes_banner.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/load_error_panel.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/sync_indicators.h"
@@ -32,7 +33,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -124,24 +124,7 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
     return s;
   }
   // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
-  void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
-      shell->resize(size);
-      shell->show();
-      processEvents(10);
-      QPixmap picture = shell->window()->grab();
-      // A sheet is a window of its own: drawn over the main one where it stands.
-      if (QDialog* dialog = topDialog(nav())) {
-        processEvents(3);
-        QPainter painter(&picture);
-        painter.drawPixmap(dialog->geometry().topLeft() - shell->window()->geometry().topLeft(), dialog->grab());
-      }
-      picture.save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
-    }
-  }
+  void shot(const QString& name) { saveScreenShots(shell.get(), name); }
   // The texts of the header card of the job card on top.
   QStringList cardHeader() const {
     QStringList lines;

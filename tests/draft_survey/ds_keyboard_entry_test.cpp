@@ -8,6 +8,7 @@
 
 #include "core/database/app_database.h"
 #include "core/sync/open_jobs.h"
+#include "ds_survey_data_fixture.h"
 #include "input_support.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_create_job_controller.h"
@@ -245,18 +246,7 @@ TEST_F(DsKeyboardEntryTest, TheWheelOverTheSurveysDropDownsScrollsAndWritesNothi
   db().execute(QStringLiteral("UPDATE ds_surveys SET lcf_mode = 'midships', lcf_value = -2.5, seastate = 2 "
                               "WHERE id = ?"),
                {survey});
-  const auto rowText = [this]() {
-    QStringList parts;
-    const DbRow row = surveyRow();
-    for (const auto& [column, value] : row.columns()) {
-      parts << column + QLatin1Char('=') +
-                   (std::holds_alternative<double>(value)      ? QString::number(std::get<double>(value))
-                    : std::holds_alternative<QString>(value)   ? std::get<QString>(value)
-                    : std::holds_alternative<long long>(value) ? QString::number(std::get<long long>(value))
-                                                               : QStringLiteral("null"));
-    }
-    return parts.join(QLatin1Char('|'));
-  };
+  const auto rowText = [this]() { return test::columnsText(surveyRow()); };
   const QString before = rowText();
   useSurveyRoutes();
   open<DsSurveyScreen>(QStringLiteral("/test/survey"));

@@ -4,12 +4,15 @@
 // numbered UUIDs and a settable device label.
 
 #include "core/database/app_database.h"
+#include "core/database/db_value.h"
 #include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/draft_survey/repository/ds_deductible_tank_repository.h"
 #include "modules/draft_survey/repository/ds_entry_log_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "modules/draft_survey/repository/ds_tank_density_repository.h"
 #include "test_env.h"
+
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -27,6 +30,20 @@ inline DsTankReading weighing(double weight, std::optional<double> volume = std:
   r.volumeM3 = volume;
   r.density = density;
   return r;
+}
+
+// The row as "column=value|…", null columns as "null": what a row holds, in
+// one line to compare.
+inline QString columnsText(const DbRow& row) {
+  QStringList parts;
+  for (const auto& [column, value] : row.columns()) {
+    parts << column + QLatin1Char('=') +
+                 (std::holds_alternative<double>(value)      ? QString::number(std::get<double>(value))
+                  : std::holds_alternative<QString>(value)   ? std::get<QString>(value)
+                  : std::holds_alternative<long long>(value) ? QString::number(std::get<long long>(value))
+                                                             : QStringLiteral("null"));
+  }
+  return parts.join(QLatin1Char('|'));
 }
 
 class DsSurveyDataTest : public TidewickTest {

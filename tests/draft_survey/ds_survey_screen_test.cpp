@@ -75,18 +75,7 @@ class DsSurveyScreenTest : public test::DsSurveyDataTest, protected test::Screen
                        "INSERT INTO update_count VALUES (1); END"));
   }
   long long updatesSoFar() { return count(QStringLiteral("SELECT COUNT(*) AS c FROM update_count")); }
-  QString pendingText(DsSurveyController* c) {
-    QStringList parts;
-    const DbRow pending = c->writer()->pending();
-    for (const auto& [column, value] : pending.columns()) {
-      parts << column + QLatin1Char('=') +
-                   (std::holds_alternative<double>(value)      ? QString::number(std::get<double>(value))
-                    : std::holds_alternative<QString>(value)   ? std::get<QString>(value)
-                    : std::holds_alternative<long long>(value) ? QString::number(std::get<long long>(value))
-                                                               : QStringLiteral("null"));
-    }
-    return parts.join(QLatin1Char('|'));
-  }
+  QString pendingText(DsSurveyController* c) { return test::columnsText(c->writer()->pending()); }
   DsSurveyScreen* openScreen(long long surveyId, bool signedIn = true) {
     RouteTable table = test::pagesTable({QStringLiteral("/"), QStringLiteral("/login")});
     table.add(QStringLiteral("/test/survey"), [this, surveyId, signedIn](const RouteContext&) {

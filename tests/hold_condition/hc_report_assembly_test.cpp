@@ -28,8 +28,6 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
-#include <QRandomGenerator>
 
 #include <chrono>
 
@@ -84,21 +82,7 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
   // A JPEG with gradients and shapes drawn from the seed, the same on every
   // run, written at the relative path.
   QString writeDetailedJpeg(const QString& relativePath, int width, int height, int seed) {
-    QImage image(width, height, QImage::Format_RGB32);
-    QLinearGradient sky(0, 0, width, height);
-    sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 140, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 180, 80));
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (int i = 0; i < 12; ++i) {
-      painter.setBrush(QColor::fromRgb(random.generate()));
-      painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
-                          width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
-    }
-    painter.end();
+    const QImage image = test::detailedPicture(width, height, seed);
     const QString absolute = env.path(relativePath);
     QDir().mkpath(QFileInfo(absolute).absolutePath());
     EXPECT_TRUE(image.save(absolute, "JPEG", 90)) << absolute.toStdString();

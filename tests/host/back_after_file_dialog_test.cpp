@@ -47,13 +47,6 @@ class ExportingPage final : public QWidget {
   }
 };
 
-QFileDialog* openFileDialog() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
-
 class BackAfterFileDialogTest : public TidewickTest {
  protected:
   BackAfterFileDialogTest() {
@@ -91,8 +84,8 @@ TEST_F(BackAfterFileDialogTest, EscapeAfterTheSaveDialogClosedClosesThePageOnTop
   // A tap on the page, then the title bar's export: the save dialog opens.
   QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("jobColumnWidget")), Qt::LeftButton);
   QTest::mouseClick(page->exportButton, Qt::LeftButton);
-  ASSERT_TRUE(waitUntil([] { return openFileDialog() != nullptr; }));
-  QFileDialog* dialog = openFileDialog();
+  ASSERT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; }));
+  QFileDialog* dialog = shownWindow<QFileDialog>();
   QTest::keyClick(dialog, Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return page->saving && page->saving->isReady(); }));
   processEvents();

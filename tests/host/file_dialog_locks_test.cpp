@@ -18,6 +18,7 @@
 #include "platform/name_only_icon_provider.h"
 #include "platform/platform_registry.h"
 #include "qt_printers.h"
+#include "shell_test_support.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -104,13 +105,6 @@ QString folderName(FileDialogFolder folder) {
   return {};
 }
 
-QFileDialog* shownFileDialog() {
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) return dialog;
-  }
-  return nullptr;
-}
-
 // The real dialogs over a documents folder holding the program's database
 // with every module's tables, in a home whose Documents, Downloads and
 // Pictures folders are the test's own.
@@ -179,8 +173,8 @@ TEST_P(EveryFileDialogTest, ListingTheDocumentsFolderLeavesTheDatabaseLockedAgai
   QWidget screen(&window);
   screen.show();
   QCoro::Task<> opening = param.open(&screen, report);
-  ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; })) << param.name;
-  QFileDialog* dialog = shownFileDialog();
+  ASSERT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; })) << param.name;
+  QFileDialog* dialog = shownWindow<QFileDialog>();
   EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
   EXPECT_EQ(dialog->acceptMode(), param.mode);
   EXPECT_EQ(dialog->directory().absolutePath(), home(folderName(param.folder))) << param.name;
@@ -218,8 +212,8 @@ TEST_F(FileDialogLocksTest, DialogsOpenInTheUsersFolderForWhatTheyAreForOrElseTh
 
   // The save dialog suggests the caller's name in the Documents folder.
   QCoro::Task<> saving = saveBundle(nullptr, QString());
-  ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; }));
-  QFileDialog* dialog = shownFileDialog();
+  ASSERT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; }));
+  QFileDialog* dialog = shownWindow<QFileDialog>();
   EXPECT_EQ(dialog->windowTitle(), "Tidewick job");
   EXPECT_EQ(dialog->selectedFiles(), QStringList{home("Documents") + QStringLiteral("/Job_Vessel.twjob")});
   dialog->reject();
@@ -266,8 +260,8 @@ TEST_F(FileDialogLocksTest, TheDatabasesOwnFilesCannotBeChosen) {
       }
     };
     QCoro::Task<> choosing = run(choice.save, &chosen);
-    ASSERT_TRUE(waitUntil([] { return shownFileDialog() != nullptr; }));
-    QFileDialog* dialog = shownFileDialog();
+    ASSERT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; }));
+    QFileDialog* dialog = shownWindow<QFileDialog>();
     listDocumentsFolder(dialog);
     auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(nameField, nullptr);

@@ -338,6 +338,22 @@ class CoilBatchOverHttpTest : public ExtractionTest {
   PhotoStorageService storage;
   coil::JobRepository jobs{*database, identity, particulars};
   coil::CoilRepository coils{*database, storage};
+
+  // `count` coils of the job waiting to be read, each with a label photo
+  // written as "<stem><n>.jpg"; their ids.
+  QList<long long> pendingCoilsWithLabels(const coil::Job& job, int count, const QString& stem) {
+    QList<long long> ids;
+    for (int i = 0; i < count; ++i) {
+      const coil::Coil made = coils.createCoil(job.id);
+      coils.updateCaptureStatus(made.id, CaptureStatus::pending);
+      const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(made.id);
+      QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
+      QFile::copy(writePhoto(QStringLiteral("%1%2.jpg").arg(stem).arg(i), QSize(400, 300)), env.path(relative));
+      coils.addPhoto(made.id, relative, coil::CoilPhotoType::label);
+      ids << made.id;
+    }
+    return ids;
+  }
 };
 
 TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
@@ -345,16 +361,7 @@ TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
   fields.name = QStringLiteral("Berth 7");
   fields.date = QDate(2024, 5, 1);
   const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
-  QList<long long> ids;
-  for (int i = 0; i < 7; ++i) {
-    const coil::Coil made = coils.createCoil(job.id);
-    coils.updateCaptureStatus(made.id, CaptureStatus::pending);
-    const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(made.id);
-    QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
-    QFile::copy(writePhoto(QStringLiteral("label%1.jpg").arg(i), QSize(400, 300)), env.path(relative));
-    coils.addPhoto(made.id, relative, coil::CoilPhotoType::label);
-    ids << made.id;
-  }
+  const QList<long long> ids = pendingCoilsWithLabels(job, 7, QStringLiteral("label"));
   HttpResponseScript reply = HttpResponseScript::json(
       200, R"({"success":true,"extracted":{"coil_id":"CL-9","net_mass_kg":950,"product_type":"CR"}})");
   reply.delayBeforeHeadersMs = 120;
@@ -387,16 +394,7 @@ TEST_F(CoilBatchOverHttpTest, AHostileReadingIsCleanedAndAnImpossibleMassNeverSt
   fields.name = QStringLiteral("Berth 9");
   fields.date = QDate(2024, 5, 1);
   const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
-  QList<long long> ids;
-  for (int i = 0; i < 2; ++i) {
-    const coil::Coil made = coils.createCoil(job.id);
-    coils.updateCaptureStatus(made.id, CaptureStatus::pending);
-    const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(made.id);
-    QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
-    QFile::copy(writePhoto(QStringLiteral("hostile%1.jpg").arg(i), QSize(400, 300)), env.path(relative));
-    coils.addPhoto(made.id, relative, coil::CoilPhotoType::label);
-    ids << made.id;
-  }
+  const QList<long long> ids = pendingCoilsWithLabels(job, 2, QStringLiteral("hostile"));
   const std::string manufacturer(20000, 'M');
   // All nine keys read, the masses impossible: the first coil 1e308 kg net,
   // the second a negative gross mass.

@@ -60,6 +60,17 @@ class CoilJobFormTest : public CoilDatabaseTest, protected ScreenFixture {
   DbRow jobRow(long long id) {
     return db().queryFirst(QStringLiteral("SELECT * FROM jobs WHERE id = ?"), {id}).value();
   }
+  // The new job form opened over the steel coil home.
+  coil::CreateJobScreen* openCreateScreen() {
+    RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
+    table.add(routes::kCoilNew, [this](const RouteContext&) {
+      return new coil::CreateJobScreen(new CreateJobController(*database, identity));
+    });
+    useRoutes(std::move(table));
+    nav().pushNamed(QString(routes::kCoil));
+    processEvents();
+    return open<coil::CreateJobScreen>(QString(routes::kCoilNew));
+  }
   JobPhotosRepository photos{*database, storage};
 };
 
@@ -243,14 +254,7 @@ TEST_F(CoilJobFormTest, AFailedPhotoMoveLeavesTheJobRowAsItWas) {
 // scrolling; a refused name's error goes once a name is typed; Escape asks
 // before a chosen mode or typed input is discarded.
 TEST_F(CoilJobFormTest, TheCreateFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
-  RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
-  table.add(routes::kCoilNew, [this](const RouteContext&) {
-    return new coil::CreateJobScreen(new CreateJobController(*database, identity));
-  });
-  useRoutes(std::move(table));
-  nav().pushNamed(QString(routes::kCoil));
-  processEvents();
-  auto* screen = open<coil::CreateJobScreen>(QString(routes::kCoilNew));
+  auto* screen = openCreateScreen();
   shell->resize(1000, 700);
   processEvents();
   auto* create = find<QPushButton>("createJobButton");
@@ -270,14 +274,7 @@ TEST_F(CoilJobFormTest, TheCreateFormKeepsItsButtonInReachAndAsksBeforeDiscardin
 }
 
 TEST_F(CoilJobFormTest, CreateJobReplacesTheScreenWithTheJobCard) {
-  RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
-  table.add(routes::kCoilNew, [this](const RouteContext&) {
-    return new coil::CreateJobScreen(new CreateJobController(*database, identity));
-  });
-  useRoutes(std::move(table));
-  nav().pushNamed(QString(routes::kCoil));
-  processEvents();
-  open<coil::CreateJobScreen>(QString(routes::kCoilNew));
+  openCreateScreen();
   QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
   processEvents();
   EXPECT_TRUE(find<QLabel>("modeErrorLabel")->isVisible());
@@ -348,14 +345,7 @@ TEST_F(CoilJobFormTest, TheDialogCancelsWithoutWritingAndSavesWithTrue) {
 // edit dialog as it opens and refused, saved with TW_SCREENSHOT_DIR set.
 TEST_F(CoilJobFormTest, FormPictures) {
   if (qEnvironmentVariableIsEmpty("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
-  RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kCoil), QString(routes::kCoilJob)});
-  table.add(routes::kCoilNew, [this](const RouteContext&) {
-    return new coil::CreateJobScreen(new CreateJobController(*database, identity));
-  });
-  useRoutes(std::move(table));
-  nav().pushNamed(QString(routes::kCoil));
-  processEvents();
-  ASSERT_TRUE(open<coil::CreateJobScreen>(QString(routes::kCoilNew)));
+  ASSERT_TRUE(openCreateScreen());
   saveScreenShots(shell.get(), QStringLiteral("coil_form_empty"));
   QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
   processEvents();

@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
-#include <QPainter>
-#include <QRandomGenerator>
 
 namespace tw::test {
 namespace {
@@ -71,21 +69,7 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
   QString detailedPhoto(const QString& relative, int width, int height, int seed) {
     const QString path = env.path(relative);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QImage image(width, height, QImage::Format_RGB32);
-    QLinearGradient sky(0, 0, width, height);
-    sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 140, 230));
-    sky.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 180, 80));
-    QPainter painter(&image);
-    painter.fillRect(image.rect(), sky);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    QRandomGenerator random(static_cast<quint32>(seed));
-    for (int i = 0; i < 12; ++i) {
-      painter.setBrush(QColor::fromRgb(random.generate()));
-      painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)),
-                          width / 20 + random.bounded(width / 8), height / 20 + random.bounded(height / 8));
-    }
-    painter.end();
+    const QImage image = test::detailedPicture(width, height, seed);
     EXPECT_TRUE(image.save(path, "JPEG", 90));
     return relative;
   }

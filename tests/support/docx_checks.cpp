@@ -208,16 +208,28 @@ bool pdfTextAvailable() {
   return wordProcessorAvailable() && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty();
 }
 
+namespace {
+
+// The PDF's text as pdftotext -layout lays it out; a test failure and none
+// when pdftotext fails.
+std::optional<QString> layoutText(const QString& pdfPath) {
+  QProcess process;
+  process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    ADD_FAILURE() << "pdftotext failed on " << pdfPath.toStdString();
+    return std::nullopt;
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
 std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair<QString, QByteArray>>& packages) {
   std::vector<std::optional<QStringList>> texts(packages.size());
   convertPackages(packages, [&texts](std::size_t i, const QString& pdfPath) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      ADD_FAILURE() << "pdftotext failed on " << pdfPath.toStdString();
-      return;
-    }
-    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    const std::optional<QString> text = layoutText(pdfPath);
+    if (!text) return;
+    QStringList lines = text->split(u'\n');
     for (QString& line : lines) {
       line.remove(u'\f');
       while (line.endsWith(u' ')) line.chop(1);
@@ -238,14 +250,10 @@ std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QS
       QFile::remove(copy);
       QFile::copy(pdfPath, copy);
     }
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-      ADD_FAILURE() << "pdftotext failed on " << pdfPath.toStdString();
-      return;
-    }
+    const std::optional<QString> text = layoutText(pdfPath);
+    if (!text) return;
     // pdftotext ends every page with a form feed.
-    QStringList pages = QString::fromUtf8(process.readAllStandardOutput()).split(u'\f');
+    QStringList pages = text->split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     PdfPages result;
     for (const QString& page : pages) {

@@ -1,11 +1,16 @@
 #pragma once
-// The photos a report assembler hands over as files, read back in tests.
+// The photos a report assembler hands over as files, read back in tests, and
+// pictures with detail for it to re-encode.
 
 #include "core/export/models/report_image_file.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
 
 namespace tw::test {
 
@@ -17,6 +22,27 @@ inline QByteArray readImageFile(const ReportImageFile& file) {
     return {};
   }
   return in.readAll();
+}
+
+// A picture with gradients and shapes drawn from the seed, the same on every
+// run: a photo whose re-encoding has detail to keep.
+inline QImage detailedPicture(int width, int height, int seed) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QLinearGradient sky(0, 0, width, height);
+  sky.setColorAt(0, QColor::fromHsv((seed * 70) % 360, 140, 230));
+  sky.setColorAt(1, QColor::fromHsv((seed * 70 + 150) % 360, 180, 80));
+  QPainter painter(&image);
+  painter.fillRect(image.rect(), sky);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  QRandomGenerator random(static_cast<quint32>(seed));
+  for (int i = 0; i < 12; ++i) {
+    painter.setBrush(QColor::fromRgb(random.generate()));
+    painter.drawEllipse(QPointF(random.bounded(width), random.bounded(height)), width / 20 + random.bounded(width / 8),
+                        height / 20 + random.bounded(height / 8));
+  }
+  painter.end();
+  return image;
 }
 
 }  // namespace tw::test

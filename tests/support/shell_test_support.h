@@ -84,4 +84,14 @@ D* topDialog(const Navigator& navigator) {
   return top && !top->isPage() ? qobject_cast<D*>(top->widget()) : nullptr;
 }
 
+// The first visible window of type W (a file dialog the platform opened over
+// the program, say), or none.
+template <typename W>
+W* shownWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<W*>(w); window && window->isVisible()) return window;
+  }
+  return nullptr;
+}
+
 }  // namespace tw::test

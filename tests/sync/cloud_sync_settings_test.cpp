@@ -9,12 +9,12 @@
 #include "features/settings/settings_tile.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/navigator.h"
 #include "shell_test_support.h"
 #include "sync_devices.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -65,18 +65,7 @@ class CloudSyncSettingsTest : public TwoDevicesTest, protected ScreenFixture {
   }
   QCheckBox* toggle() { return find<QCheckBox>("cloudSyncCheckBox"); }
   // With TW_SCREENSHOT_DIR set, the window as it is now at both sizes.
-  void shot(const QString& name) {
-    const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-    if (dir.isEmpty()) return;
-    QDir().mkpath(dir);
-    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
-      shell->resize(size);
-      shell->show();
-      processEvents(10);
-      shell->window()->grab().save(
-          QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
-    }
-  }
+  void shot(const QString& name) { saveScreenShots(shell.get(), name); }
   bool onTop(const QString& route) { return nav().currentRoute() && nav().currentRoute()->name() == route; }
   void clickToggle() {
     ASSERT_TRUE(toggle());

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -107,7 +108,8 @@ TEST_F(ToolsHomeTest, TheHomeShowsOneCardPerToolAndEachTapBuildsAFreshUnnamedPag
 
   // Typing into the intake tool is forgotten once it closes.
   QTest::mouseClick(find<ModuleCard>("cargoIntakeCard"), Qt::LeftButton);
-  auto* intake = qobject_cast<CargoIntakeScreen*>(top());
+  // Held by a guard: once the page is gone a new one may take its address.
+  QPointer<CargoIntakeScreen> intake = qobject_cast<CargoIntakeScreen*>(top());
   ASSERT_TRUE(intake);
   EXPECT_EQ(nav().currentRoute()->name(), QString());
   QTest::keyClicks(edit(intake, "summerDwtLineEdit"), QStringLiteral("50000"));
@@ -120,7 +122,7 @@ TEST_F(ToolsHomeTest, TheHomeShowsOneCardPerToolAndEachTapBuildsAFreshUnnamedPag
   QTest::mouseClick(find<ModuleCard>("cargoIntakeCard"), Qt::LeftButton);
   auto* again = qobject_cast<CargoIntakeScreen*>(top());
   ASSERT_TRUE(again);
-  EXPECT_NE(again, intake);
+  EXPECT_TRUE(intake.isNull() || again != intake.data());
   EXPECT_EQ(edit(again, "freshWaterLineEdit")->text(), QStringLiteral("150"));
   EXPECT_EQ(edit(again, "summerDwtLineEdit")->text(), QString());
   nav().pop();

@@ -31,11 +31,14 @@
 #include "shell/licence_registry.h"
 #include "shell/window_placement.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
 
 namespace tw {
@@ -99,6 +102,23 @@ class StartupPaintMarks final : public QObject {
   QMainWindow* window_;
   bool windowDrawn_ = false;
 };
+
+// Runs then on the next event loop turn, or once loaded has finished when it
+// has not by then.
+void onEventLoopOnceLoaded(const QFuture<void>& loaded, std::function<void()> then) {
+  QTimer::singleShot(0, [loaded, then = std::move(then)]() {
+    if (loaded.isFinished()) {
+      then();
+      return;
+    }
+    auto* watcher = new QFutureWatcher<void>();
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, then]() {
+      watcher->deleteLater();
+      then();
+    });
+    watcher->setFuture(loaded);
+  });
+}
 
 // Pushes name the first time the hub is the top route (the splash gives way
 // to it after the first frame).
@@ -164,10 +184,16 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   // The window: placed and titled, then shown and focused alongside.
   co_await prepareWindow(*s.window, *s.screens);
   startup::mark("window-prepared");
+  // Shown once the host has loaded the fonts; the steps up to the shell draw
+  // no text and go on meanwhile.
   std::shared_ptr<WindowControl> window = s.window;
-  QTimer::singleShot(0, [window]() {
+  auto shown = std::make_shared<QPromise<void>>();
+  shown->start();
+  const QFuture<void> windowShown = shown->future();
+  onEventLoopOnceLoaded(host.fontsLoaded, [window, shown]() {
     window->show();
     window->focus();
+    shown->finish();
   });
 
   s.licences->addFile({QString::fromLatin1(kSeaRouteLicencePackage)}, QString::fromLatin1(kSeaRouteLicencePath));
@@ -195,6 +221,10 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   startup::mark("sync");
 
   QPointer<QMainWindow> mainWindow = host.window;
+  if (!mainWindow) co_return;
+  // The shell is attached to the shown window, so that the splash's first
+  // frame comes before its sign-in restore.
+  if (!windowShown.isFinished()) co_await windowShown;
   if (!mainWindow) co_return;
   TidewickAppOptions options;
   options.routes = appRouteTable(registeredHubModules(s.registry));

@@ -18,6 +18,7 @@
 #include "core/modules/module_manifest.h"
 
 #include <qcoro/qcorotask.h>
+#include <QFuture>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,10 @@ struct AppHost {
   // drawn ("--open-route"); empty: none. A name not in the table prints
   // "Unknown route: <name>" and leaves the hub.
   QString openRoute;
+  // Finishes when the host has loaded the system's font configuration on a
+  // worker thread; the window is shown, and the shell built, only then (the
+  // first steps that lay out text). Empty: nothing to wait for.
+  QFuture<void> fontsLoaded;
 };
 
 // The route named by "--open-route <name>" (or "--open-route=<name>") among

@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   tw::startup::mark("application");
-  // Fontconfig loads its configuration while the window and the database are
-  // set up (started after the application, whose set-up it would slow down).
+  // Fontconfig loads its configuration while start-up opens the crash log and
+  // the database (started after the application, whose set-up it would slow
+  // down); start-up awaits it before it shows the window.
   tw::FontConfigWarmUp fontConfig;
 
   // One Tidewick per documents folder, decided before anything opens the
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
   tw::startup::mark("services");
-  fontConfig.wait();
   // "--open-route <name>" opens a screen of the route table over the hub.
-  tw::appMain(tw::AppHost{&window, tw::openRouteArgument(QCoreApplication::arguments())});
+  tw::AppHost host{&window, tw::openRouteArgument(QCoreApplication::arguments())};
+  host.fontsLoaded = fontConfig.loaded();
+  tw::appMain(std::move(host));
   return app.exec();
 }

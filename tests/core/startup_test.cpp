@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPromise>
 #include <QPushButton>
 #include <QTest>
 
@@ -211,6 +212,31 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   EXPECT_TRUE(afterStart.isFinished());
   EXPECT_EQ(routeAtUpdateCheck, QStringLiteral("/"));
   EXPECT_GT(cardsDrawnAtUpdateCheck, 0) << "the update check waits until the hub has been drawn";
+  EXPECT_TRUE(crashLogs().isEmpty()) << crashLogText().toStdString();
+}
+
+TEST_F(StartupTest, TheDatabaseOpensWhileTheFontsLoadAndTheWindowShowsOnlyOnceTheyHave) {
+  QPromise<void> fonts;
+  fonts.start();
+  AppHost host{&window};
+  host.fontsLoaded = fonts.future();
+  runStartUp(host, services());
+
+  // The steps that draw no text go on: the crash log, the database, sync.
+  ASSERT_TRUE(waitUntil([&] { return syncStarts == 1; }));
+  processEvents(5);
+  EXPECT_TRUE(database.isOpen());
+  EXPECT_TRUE(logger.isInitialised());
+  EXPECT_FALSE(window.isVisible()) << "shown before the fonts were loaded";
+  EXPECT_EQ(window.centralWidget(), nullptr) << "the shell was built before the window was shown";
+
+  // Then the window shows, and the shell opens in it on the splash and the hub.
+  fonts.finish();
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  EXPECT_TRUE(window.isVisible());
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_TRUE(app);
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
   EXPECT_TRUE(crashLogs().isEmpty()) << crashLogText().toStdString();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -16,6 +17,23 @@
 #include <stdexcept>
 
 namespace tw {
+
+DialogButtonRow makeDialogButtonRow(QWidget* dialog, const QString& actionText, const QString& actionName,
+                                    ButtonStyle actionStyle, bool isDefault) {
+  DialogButtonRow row;
+  row.layout = new QHBoxLayout;
+  row.layout->addStretch(1);
+  row.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+  row.cancel->setObjectName(QStringLiteral("cancelButton"));
+  setButtonStyle(row.cancel, ButtonStyle::Text);
+  row.action = new QPushButton(actionText, dialog);
+  row.action->setObjectName(actionName);
+  setButtonStyle(row.action, actionStyle);
+  row.action->setDefault(isDefault);
+  row.layout->addWidget(row.cancel);
+  row.layout->addWidget(row.action);
+  return row;
+}
 
 KitDialog::KitDialog(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

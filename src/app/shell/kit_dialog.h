@@ -20,10 +20,26 @@
 #include <QPointer>
 #include <QVariant>
 
+class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tw {
+
+enum class ButtonStyle;
+
+// A dialog's closing buttons at its bottom right: "Cancel" as a text button
+// ("cancelButton"), then the dialog's action (actionName), the button Enter
+// presses when isDefault. The caller adds the row to its layout and connects
+// the buttons.
+struct DialogButtonRow {
+  QHBoxLayout* layout = nullptr;
+  QPushButton* cancel = nullptr;
+  QPushButton* action = nullptr;
+};
+DialogButtonRow makeDialogButtonRow(QWidget* dialog, const QString& actionText, const QString& actionName,
+                                    ButtonStyle actionStyle, bool isDefault);
 
 class KitDialog : public QDialog {
   Q_OBJECT

@@ -14,19 +14,12 @@ namespace {
 
 // "Cancel" and "OK" at the bottom right, as every kit dialog ends.
 QHBoxLayout* answerRow(QWidget* dialog, QPushButton*& cancel, QPushButton*& ok) {
-  auto* row = new QHBoxLayout;
-  row->setSpacing(8);
-  row->addStretch(1);
-  cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  setButtonStyle(cancel, ButtonStyle::Text);
-  ok = new QPushButton(QStringLiteral("OK"), dialog);
-  ok->setObjectName(QStringLiteral("okButton"));
-  setButtonStyle(ok, ButtonStyle::Text);
-  ok->setDefault(true);
-  row->addWidget(cancel);
-  row->addWidget(ok);
-  return row;
+  const DialogButtonRow row =
+      makeDialogButtonRow(dialog, QStringLiteral("OK"), QStringLiteral("okButton"), ButtonStyle::Text, true);
+  row.layout->setSpacing(8);
+  cancel = row.cancel;
+  ok = row.action;
+  return row.layout;
 }
 
 }  // namespace

@@ -80,18 +80,11 @@ KitDialog* buildGradeNotesDialog(const QString& title, std::optional<HcOverallGr
   layout->addWidget(notesLabel);
   layout->addWidget(notesEdit);
   layout->addSpacing(12);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  setButtonStyle(cancel, ButtonStyle::Text);
-  auto* save = new QPushButton(QStringLiteral("Save"), dialog);
-  save->setObjectName(QStringLiteral("saveButton"));
-  setButtonStyle(save, ButtonStyle::Filled);
-  save->setDefault(true);
-  buttons->addWidget(cancel);
-  buttons->addWidget(save);
-  layout->addLayout(buttons);
+  const DialogButtonRow buttons =
+      makeDialogButtonRow(dialog, QStringLiteral("Save"), QStringLiteral("saveButton"), ButtonStyle::Filled, true);
+  QPushButton* cancel = buttons.cancel;
+  QPushButton* save = buttons.action;
+  layout->addLayout(buttons.layout);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &KitDialog::dismiss);
   QObject::connect(save, &QPushButton::clicked, dialog, [dialog, gradeBox, notesEdit]() {
     dialog->finishWith(QVariantMap{{QStringLiteral("grade"), gradeBox->currentIndex() - 1},

@@ -82,18 +82,11 @@ KitDialog* buildHoldNumberDialog(int start, int ceiling) {
   row->addWidget(plus);
   row->addStretch(1);
   layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  setButtonStyle(cancel, ButtonStyle::Text);
-  auto* add = new QPushButton(QStringLiteral("Add"), dialog);
-  add->setObjectName(QStringLiteral("addButton"));
-  setButtonStyle(add, ButtonStyle::Filled);
-  add->setDefault(true);
-  buttons->addWidget(cancel);
-  buttons->addWidget(add);
-  layout->addLayout(buttons);
+  const DialogButtonRow buttons =
+      makeDialogButtonRow(dialog, QStringLiteral("Add"), QStringLiteral("addButton"), ButtonStyle::Filled, true);
+  QPushButton* cancel = buttons.cancel;
+  QPushButton* add = buttons.action;
+  layout->addLayout(buttons.layout);
   auto current = std::make_shared<int>(start);
   const auto update = [=]() {
     value->setText(QString::number(*current));

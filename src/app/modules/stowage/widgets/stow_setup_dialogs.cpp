@@ -62,24 +62,15 @@ void addDecimalField(QVBoxLayout* layout, QLineEdit* edit) {
 
 // "Cancel" and "Save" at the bottom right.
 QPushButton* addButtons(KitDialog* dialog, QVBoxLayout* layout) {
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  cancel->setObjectName(QStringLiteral("cancelButton"));
-  setButtonStyle(cancel, ButtonStyle::Text);
-  auto* save = new QPushButton(QStringLiteral("Save"), dialog);
-  save->setObjectName(QStringLiteral("saveButton"));
-  setButtonStyle(save, ButtonStyle::Filled);
-  save->setDefault(true);
-  buttons->addWidget(cancel);
-  buttons->addWidget(save);
+  const DialogButtonRow buttons =
+      makeDialogButtonRow(dialog, QStringLiteral("Save"), QStringLiteral("saveButton"), ButtonStyle::Filled, true);
+  buttons.layout->setSpacing(8);
   layout->addSpacing(10);
-  layout->addLayout(buttons);
-  QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->dismiss(); });
+  layout->addLayout(buttons.layout);
+  QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->dismiss(); });
   dialog->setMinimumWidth(360);
   dialog->setMaximumWidth(560);
-  return save;
+  return buttons.action;
 }
 
 QString swatchStyle(std::uint32_t colour, bool chosen) {

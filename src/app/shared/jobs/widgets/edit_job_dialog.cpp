@@ -33,18 +33,10 @@ QScrollArea* makeEditJobScroll(QWidget* dialog, QWidget* fields) {
 
 EditJobButtons addEditJobBody(KitDialog* dialog, QVBoxLayout* layout, QScrollArea* scroll) {
   layout->addWidget(scroll, 1);
-  EditJobButtons buttons{};
-  buttons.cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-  buttons.cancel->setObjectName(QStringLiteral("cancelButton"));
-  setButtonStyle(buttons.cancel, ButtonStyle::Text);
-  buttons.save = new QPushButton(QStringLiteral("Save"), dialog);
-  buttons.save->setObjectName(QStringLiteral("saveButton"));
-  setButtonStyle(buttons.save, ButtonStyle::Filled);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  row->addWidget(buttons.cancel);
-  row->addWidget(buttons.save);
-  layout->addLayout(row);
+  const DialogButtonRow row =
+      makeDialogButtonRow(dialog, QStringLiteral("Save"), QStringLiteral("saveButton"), ButtonStyle::Filled, false);
+  const EditJobButtons buttons{row.cancel, row.action};
+  layout->addLayout(row.layout);
   QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->finishWith(false); });
   return buttons;
 }

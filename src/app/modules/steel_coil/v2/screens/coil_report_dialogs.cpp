@@ -42,21 +42,15 @@ QCoro::Task<std::optional<CoilReportScope>> chooseReportScope(const QWidget* con
     note->setWordWrap(true);
     setTextStyle(note, TextStyle::Small);
     setTextColor(note, colors().onSurfaceVariant);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    setButtonStyle(cancel, ButtonStyle::Text);
-    auto* exportButton = new QPushButton(QStringLiteral("Export"), dialog);
-    exportButton->setObjectName(QStringLiteral("exportButton"));
-    setButtonStyle(exportButton, ButtonStyle::Filled);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(exportButton);
+    const DialogButtonRow buttons = makeDialogButtonRow(dialog, QStringLiteral("Export"),
+                                                        QStringLiteral("exportButton"), ButtonStyle::Filled, false);
+    QPushButton* cancel = buttons.cancel;
+    QPushButton* exportButton = buttons.action;
     layout->addWidget(title);
     layout->addWidget(damaged);
     layout->addWidget(all);
     layout->addWidget(note);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     QObject::connect(cancel, &QPushButton::clicked, dialog, [dialog]() { dialog->dismiss(); });
     QObject::connect(exportButton, &QPushButton::clicked, dialog, [dialog, all]() {
       dialog->finishWith(static_cast<int>(all->isChecked() ? CoilReportScope::allCoils : CoilReportScope::damagedOnly));

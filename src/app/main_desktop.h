@@ -3,7 +3,8 @@
 // application, the main window and the platform services.
 //
 // Start-up, in order: the window is prepared (size, centred on the display
-// under the pointer, minimum size, title) and shown alongside; the sea route
+// under the pointer, minimum size, title) and shown alongside, once the host
+// has loaded the fonts (`AppHost::fontsLoaded`), before the shell; the sea route
 // data's licence joins the licence list; the crash logger opens this run's
 // log and takes over the error hooks; the module descriptions are registered
 // (their database modules joining the database's list); the database opens;

@@ -483,6 +483,14 @@ TEST_F(SyncedTableWritesTest, OtherModulesJobWritesMarkNothing) {
       {"coil::JobRepository::setStatus", [&](int) { coilJobs.setStatus(coilIds.front(), coil::JobStatus::completed); },
        [&](int) {
          EXPECT_EQ(coilJobs.getJobById(coilIds.front())->status, coil::JobStatus::completed);
+         EXPECT_TRUE(coilJobs.getJobById(coilIds.front())->completedAt);
+         EXPECT_FALSE(anyMarked());
+       }},
+      {"coil::JobRepository::setStatus(reactivate)",
+       [&](int) { coilJobs.setStatus(coilIds.front(), coil::JobStatus::active); },
+       [&](int) {
+         EXPECT_EQ(coilJobs.getJobById(coilIds.front())->status, coil::JobStatus::active);
+         EXPECT_FALSE(coilJobs.getJobById(coilIds.front())->completedAt);
          EXPECT_FALSE(anyMarked());
        }},
       {"VesselDetailsRepository::upsert(coil job)",
@@ -512,6 +520,13 @@ TEST_F(SyncedTableWritesTest, OtherModulesJobWritesMarkNothing) {
       {"HcJobRepository::setStatus", [&](int) { hcJobs.setStatus(hcIds.front(), HcJobStatus::completed); },
        [&](int) {
          EXPECT_EQ(hcJobs.jobById(hcIds.front())->status, HcJobStatus::completed);
+         EXPECT_TRUE(hcJobs.jobById(hcIds.front())->completedAt);
+         EXPECT_FALSE(anyMarked());
+       }},
+      {"HcJobRepository::setStatus(reactivate)", [&](int) { hcJobs.setStatus(hcIds.front(), HcJobStatus::active); },
+       [&](int) {
+         EXPECT_EQ(hcJobs.jobById(hcIds.front())->status, HcJobStatus::active);
+         EXPECT_FALSE(hcJobs.jobById(hcIds.front())->completedAt);
          EXPECT_FALSE(anyMarked());
        }},
       {"HcJobRepository::deleteJob",

@@ -500,10 +500,10 @@ TEST_F(SyncClientTest, FailedDownloadsLeaveNoFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Each case's fault stays for the network stack's own silent resends of a
-    // GET whose connection closed (up to two), so the fault is what the
-    // client meets, not a clean copy on the resend.
+    // GET whose connection closed (more of them on a loaded machine), so the
+    // fault is what the client meets, not a clean copy on a resend.
     sync.clearFaults();
-    sync.injectFault("GET", path, c.fault, 3);
+    sync.injectFault("GET", path, c.fault, 10);
     const std::exception_ptr failure = failureOf(client.downloadJob(QString::fromStdString(kUuid), target));
     if (c.detailIsPrefix) {
       ASSERT_TRUE(failure) << "succeeded; expected a failure";

@@ -73,11 +73,14 @@ void PressableRow::paintPressShade(QPainter& painter, int radius, bool focusRing
   if (focusRing && hasFocus()) paintFocusRing(painter, radius);
 }
 
-void PressableRow::paintFocusRing(QPainter& painter, int radius) const {
+void paintFocusRing(QPainter& painter, const QRect& rect, double cornerRadius) {
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(colors().primary, 2));
-  const double inner = std::max(0, radius - 1);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), inner, inner);
+  painter.drawRoundedRect(QRectF(rect).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+}
+
+void PressableRow::paintFocusRing(QPainter& painter, int radius) const {
+  tw::paintFocusRing(painter, rect(), std::max(0, radius - 1));
 }
 
 void PressableRow::paintEvent(QPaintEvent*) {

@@ -17,6 +17,10 @@ namespace tw {
 // repeated: the keys that press a focused row, card or tile.
 bool isPressKey(const QKeyEvent& event);
 
+// The kit's focus mark: a 2 px ring in the primary colour just inside rect,
+// its corners rounded by cornerRadius.
+void paintFocusRing(QPainter& painter, const QRect& rect, double cornerRadius);
+
 class PressableRow : public QWidget {
   Q_OBJECT
  public:

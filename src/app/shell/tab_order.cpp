@@ -5,6 +5,7 @@
 #include <QChildEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <QPointer>
@@ -107,6 +108,17 @@ void chain(const QList<QWidget*>& widgets) {
   for (qsizetype i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
+// The Tab stops of root in reading order.
+QList<QWidget*> tabStopsIn(QWidget* root) {
+  QList<QWidget*> widgets;
+  if (auto* scroll = qobject_cast<QScrollArea*>(root); scroll && scroll->widget()) {
+    collectScrollArea(scroll, widgets);
+  } else {
+    collectLayout(root->layout(), widgets);
+  }
+  return widgets;
+}
+
 // Watches every widget of the application for changes under a kept root and
 // lays that root's order again once the changes of this turn are done.
 class TabOrderKeeper final : public QObject {
@@ -125,7 +137,10 @@ class TabOrderKeeper final : public QObject {
   void keep(QWidget* root) {
     if (roots_.contains(root)) return;
     roots_.insert(root);
-    connect(root, &QObject::destroyed, this, [this](QObject* gone) { roots_.remove(gone); });
+    connect(root, &QObject::destroyed, this, [this](QObject* gone) {
+      roots_.remove(gone);
+      laid_.remove(gone);
+    });
     schedule(root);
   }
 
@@ -170,11 +185,27 @@ class TabOrderKeeper final : public QObject {
     const QList<QPointer<QWidget>> roots = std::move(pending_);
     pending_.clear();
     for (const QPointer<QWidget>& root : roots) {
-      if (root) orderTabsIn(root);
+      if (root) layAgain(root);
     }
   }
 
+  // Chains root's stops unless they stand as they were last laid: a label's
+  // new text asks for a layout on every keystroke, and chaining a long form
+  // again each time is wasted work.
+  void layAgain(QWidget* root) {
+    const QList<QWidget*> widgets = tabStopsIn(root);
+    QList<QPointer<QWidget>>& laid = laid_[root];
+    if (laid.size() == widgets.size() &&
+        std::equal(widgets.cbegin(), widgets.cend(), laid.cbegin(),
+                   [](const QWidget* now, const QPointer<QWidget>& before) { return now == before.data(); })) {
+      return;
+    }
+    chain(widgets);
+    laid = QList<QPointer<QWidget>>(widgets.cbegin(), widgets.cend());
+  }
+
   QSet<const QObject*> roots_;
+  QHash<const QObject*, QList<QPointer<QWidget>>> laid_;
   QList<QPointer<QWidget>> pending_;
   bool scheduled_ = false;
 };
@@ -188,14 +219,7 @@ void orderTabsByLayout(QLayout* layout) {
 }
 
 void orderTabsIn(QWidget* root) {
-  if (!root) return;
-  QList<QWidget*> widgets;
-  if (auto* scroll = qobject_cast<QScrollArea*>(root); scroll && scroll->widget()) {
-    collectScrollArea(scroll, widgets);
-  } else {
-    collectLayout(root->layout(), widgets);
-  }
-  chain(widgets);
+  if (root) chain(tabStopsIn(root));
 }
 
 void keepTabOrder(QWidget* root) {

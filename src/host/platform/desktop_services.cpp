@@ -199,6 +199,9 @@ void DesktopConnectivity::startMonitoring() {
   if (info_) {
     connect(info_, &QNetworkInformation::reachabilityChanged, this,
             [this](QNetworkInformation::Reachability) { Q_EMIT onlineChanged(isOnline()); });
+    // Until now the computer counted as online; a backend that already knows
+    // otherwise says so at once rather than at its next change.
+    if (!isOnline()) Q_EMIT onlineChanged(false);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "core/photos/camera_screen_controller.h"
 
 #include "core/async/tasks.h"
+#include "core/photos/photo_acquisition.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/log.h"
 #include "platform/platform_registry.h"
@@ -235,9 +236,7 @@ QCoro::Task<> CameraScreenController::captureShot() {
 }
 
 QList<FileFilter> CameraScreenController::photoFileFilters() {
-  return {FileFilter{QStringLiteral("Images"),
-                     {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
-                      QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("bmp")}}};
+  return {FileFilter{QStringLiteral("Images"), PhotoAcquisition::photoFileEndings()}};
 }
 
 void CameraScreenController::choosePhotos() { runAndForget(choosePhotoFiles()); }

@@ -38,10 +38,13 @@ void showPdfNotice(const QPointer<QObject>& screen) {
 
 }  // namespace
 
+QStringList PhotoAcquisition::photoFileEndings() {
+  return {QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
+          QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("bmp")};
+}
+
 QList<FileFilter> PhotoAcquisition::fileFilters() {
-  return {FileFilter{QStringLiteral("Photos and PDF documents"),
-                     {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("heic"),
-                      QStringLiteral("heif"), QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("pdf")}}};
+  return {FileFilter{QStringLiteral("Photos and PDF documents"), photoFileEndings() << QStringLiteral("pdf")}};
 }
 
 bool PhotoAcquisition::isPdf(const QString& path) { return path.toLower().endsWith(QLatin1String(".pdf")); }

@@ -24,7 +24,10 @@ class PhotoAcquisition {
  public:
   static constexpr const char* kPdfFailedNotice = "Couldn't read that PDF";
 
-  // jpg, jpeg, png, heic, heif, webp, bmp, pdf: the dialog's filter.
+  // The endings of the photo files a picker offers: jpg, jpeg, png, heic,
+  // heif, webp, bmp.
+  static QStringList photoFileEndings();
+  // The photo endings and pdf: the dialog's filter.
   static QList<FileFilter> fileFilters();
 
   // The stored relative paths of the picked files, in pick order. With a

@@ -7,6 +7,7 @@
 #include "core/utils/number_text.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
+#include "shell/pressable_row.h"
 #include "shell/theme.h"
 
 #include <qcoro/qcorosignal.h>
@@ -118,9 +119,7 @@ void PastExportRow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PastExportRow::keyPressEvent(QKeyEvent* event) {
-  const int key = event->key();
-  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat() &&
-      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  if (isPressKey(*event)) {
     event->accept();
     Q_EMIT tapped();
     return;
@@ -131,11 +130,9 @@ void PastExportRow::keyPressEvent(QKeyEvent* event) {
 void PastExportRow::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   if (!hasFocus()) return;
-  // The keyboard's mark: a ring in the primary colour.
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(colors().primary, 2));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+  paintFocusRing(painter, rect(), 8);
 }
 
 bool PastExportRow::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,13 @@
 #pragma once
-// Text that reaches the database from outside the program (an extraction
-// server's reply, an imported bundle) made fit for a one-line field: control
-// characters are dropped (a line break or tab becomes a blank), and so are
-// the bidirectional embedding, override and isolate characters and the
-// direction marks, which could show a name reversed or disguised. The result
-// is trimmed and cut to the field's length, never inside a character.
+// Text from outside the program made fit for a one-line field: what an
+// extraction server replies, before it is stored, and the job names and
+// dates of a bundle file as the import's questions and summary show them (an
+// imported job keeps its texts as the file has them, so a job moved between
+// computers stays the same job). Control characters are dropped (a line
+// break or tab becomes a blank), and so are the bidirectional embedding,
+// override and isolate characters and the direction marks, which could show
+// a name reversed or disguised. The result is trimmed and cut to the field's
+// length, never inside a character.
 
 #include <QString>
 

@@ -1,24 +1,14 @@
 #include "platform/lazy_camera_service.h"
 
-#include "platform/host_module.h"
-
 namespace tw {
 
-LazyCameraService::LazyCameraService(QString modulePath) : modulePath_(std::move(modulePath)) {}
+LazyCameraService::LazyCameraService(QString modulePath)
+    : module_(std::move(modulePath), kModuleFileName, kEntryName, QStringLiteral("[Camera]")) {}
 
 // The module stays loaded: controllers and their signals live in its code.
 LazyCameraService::~LazyCameraService() = default;
 
-CameraService* LazyCameraService::service() {
-  if (tried_) return service_.get();
-  tried_ = true;
-  using Entry = CameraService* (*)();
-  const auto entry = reinterpret_cast<Entry>(
-      loadHostModuleEntry(modulePath_, kModuleFileName, kEntryName, QStringLiteral("[Camera]")));
-  if (!entry) return nullptr;
-  service_.reset(entry());
-  return service_.get();
-}
+CameraService* LazyCameraService::service() { return module_.get(); }
 
 QCoro::Task<CameraPermission> LazyCameraService::requestPermission() {
   // Linux asks no camera permission of its own, with or without the module.

@@ -10,6 +10,7 @@
 // made, and the reason goes to the console once.
 
 #include "platform/camera_service.h"
+#include "platform/host_module.h"
 
 #include <QString>
 
@@ -35,16 +36,14 @@ class LazyCameraService final : public CameraService {
   void openSettings() override;
 
   // Whether the module has been loaded (by a call so far).
-  bool isLoaded() const { return service_ != nullptr; }
+  bool isLoaded() const { return module_.isLoaded(); }
 
  private:
   // The module's service, loading it on the first call; none when it
   // cannot be loaded.
   CameraService* service();
 
-  QString modulePath_;
-  bool tried_ = false;
-  std::unique_ptr<CameraService> service_;
+  HostModuleObject<CameraService> module_;
 };
 
 }  // namespace tw

@@ -1,23 +1,16 @@
 #include "platform/lazy_pdf_renderer.h"
 
-#include "platform/host_module.h"
-
 namespace tw {
 
-LazyPdfRenderer::LazyPdfRenderer(QString modulePath) : modulePath_(std::move(modulePath)) {}
+LazyPdfRenderer::LazyPdfRenderer(QString modulePath)
+    : module_(std::move(modulePath), kModuleFileName, kEntryName, QStringLiteral("[PDF]")) {}
 
 LazyPdfRenderer::~LazyPdfRenderer() = default;
 
 PdfRenderer& LazyPdfRenderer::renderer() {
-  if (!tried_) {
-    tried_ = true;
-    using Entry = PdfRenderer* (*)();
-    const auto entry =
-        reinterpret_cast<Entry>(loadHostModuleEntry(modulePath_, kModuleFileName, kEntryName, QStringLiteral("[PDF]")));
-    if (entry) renderer_.reset(entry());
-  }
-  if (!renderer_) throw PdfRenderError("PDF support is not installed");
-  return *renderer_;
+  PdfRenderer* renderer = module_.get();
+  if (!renderer) throw PdfRenderError("PDF support is not installed");
+  return *renderer;
 }
 
 QCoro::Task<int> LazyPdfRenderer::pageCount(QString path) {

@@ -8,11 +8,10 @@
 // the module cannot be loaded, every call fails with a PdfRenderError, and
 // the reason goes to the console once.
 
+#include "platform/host_module.h"
 #include "platform/pdf_renderer.h"
 
 #include <QString>
-
-#include <memory>
 
 namespace tw {
 
@@ -33,16 +32,14 @@ class LazyPdfRenderer final : public PdfRenderer {
                                                     QColor background) override;
 
   // Whether the module has been loaded (by a call so far).
-  bool isLoaded() const { return renderer_ != nullptr; }
+  bool isLoaded() const { return module_.isLoaded(); }
 
  private:
   // The module's renderer, loading it on the first call; PdfRenderError
   // when it cannot be loaded.
   PdfRenderer& renderer();
 
-  QString modulePath_;
-  bool tried_ = false;
-  std::unique_ptr<PdfRenderer> renderer_;
+  HostModuleObject<PdfRenderer> module_;
 };
 
 }  // namespace tw

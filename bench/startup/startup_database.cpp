@@ -74,10 +74,7 @@ int main(int argc, char** argv) {
   for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + QLatin1String(suffix));
 
   tw::AppDatabase database(path);
-  for (const tw::ModuleManifest& manifest : tw::programManifests(database)) {
-    if (manifest.databaseModule) database.registerModule(manifest.databaseModule);
-  }
-  for (auto& module : tw::programDatabaseModules()) database.registerModule(std::move(module));
+  tw::registerProgramDatabaseModules(database);
   database.initialize();
   tw::SqliteDatabase& db = database.database();
 

@@ -174,6 +174,13 @@ std::vector<std::shared_ptr<DatabaseModule>> programDatabaseModules() {
   };
 }
 
+void registerProgramDatabaseModules(AppDatabase& database) {
+  for (const ModuleManifest& manifest : programManifests(database)) {
+    if (manifest.databaseModule) database.registerModule(manifest.databaseModule);
+  }
+  for (std::shared_ptr<DatabaseModule>& module : programDatabaseModules()) database.registerModule(std::move(module));
+}
+
 QCoro::Task<> startUp(AppHost host, StartupServices services) {
   StartupServices s = withDefaults(std::move(services));
   if (!s.window) throw MissingPlatformService(QString::fromLatin1(WindowControl::kChannel));

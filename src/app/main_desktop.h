@@ -98,6 +98,12 @@ QList<ModuleManifest> programManifests(AppDatabase& database);
 // hold condition), registered after the descriptions' own, in this order.
 std::vector<std::shared_ptr<DatabaseModule>> programDatabaseModules();
 
+// Registers on database (not opened yet) the database module of every
+// description of programManifests, then programDatabaseModules: every
+// module's tables and change triggers, in the order start-up registers them.
+// For the tools that write a program database outside start-up.
+void registerProgramDatabaseModules(AppDatabase& database);
+
 // The database step of start-up failed: the file at path could not be opened
 // (or created, or brought to the current schema). Its text is the database's
 // own, so the crash log reads as it would without it.

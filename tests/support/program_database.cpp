@@ -4,16 +4,9 @@
 
 namespace tw::test {
 
-void registerProgramDatabaseModules(AppDatabase& database) {
-  for (const ModuleManifest& manifest : programManifests(database)) {
-    if (manifest.databaseModule) database.registerModule(manifest.databaseModule);
-  }
-  for (std::shared_ptr<DatabaseModule>& module : programDatabaseModules()) database.registerModule(std::move(module));
-}
-
 std::unique_ptr<AppDatabase> openProgramDatabase(const QString& path) {
   auto database = std::make_unique<AppDatabase>(path);
-  registerProgramDatabaseModules(*database);
+  tw::registerProgramDatabaseModules(*database);
   database->initialize();
   return database;
 }

@@ -16,7 +16,4 @@ namespace tw::test {
 // opens it.
 std::unique_ptr<AppDatabase> openProgramDatabase(const QString& path);
 
-// The same modules registered on database (not opened yet).
-void registerProgramDatabaseModules(AppDatabase& database);
-
 }  // namespace tw::test

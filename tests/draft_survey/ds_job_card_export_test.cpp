@@ -273,6 +273,19 @@ TEST_F(DsJobCardExportTest, AFullCertificateIsSavedCopiedAndListed) {
   test::processEvents();
 }
 
+TEST_F(DsJobCardExportTest, AFailedCopyKeepsItsOwnNotice) {
+  const DsJob job = seedJob();
+  seedSurveys(job);
+  openCard(job);
+  dialogs().nextSaveFile.push_back(env.scratchDir() + QStringLiteral("/no/such/folder/copy.docx"));
+  test::awaitTask(card->exportCertificate(job, option(QStringLiteral("Full Survey Certificate")).scope));
+  test::processEvents();
+  EXPECT_EQ(test::topDialog(nav()), nullptr);
+  ASSERT_TRUE(noticeText());
+  EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Could not save the file: "))) << noticeText()->toStdString();
+  EXPECT_EQ(saved(job.id), 1) << "the certificate itself stays saved";
+}
+
 TEST_F(DsJobCardExportTest, FailuresCloseTheProgressDialogAndSayWhy) {
   const DsJob job = seedJob();
   seedSurveys(job);

@@ -835,9 +835,10 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   }
   QCoro::Task<ShareOrSaveOutcome> sharing =
       shareOrSaveReport(QPointer<QWidget>(this), *built->savedPath, QStringLiteral("Certificate of Draft Survey"));
-  co_await std::move(sharing);
+  const ShareOrSaveOutcome outcome = co_await std::move(sharing);
   if (!self) co_return;
-  notify(QStringLiteral("Certificate exported"));
+  // A failed copy keeps its own notice; the certificate itself is saved.
+  if (outcome != ShareOrSaveOutcome::Failed) notify(QStringLiteral("Certificate exported"));
   controller_->load();
 }
 

@@ -307,6 +307,17 @@ TEST_F(DsJobCardExportTest, FailuresCloseTheProgressDialogAndSayWhy) {
   EXPECT_EQ(test::topDialog(nav()), nullptr);
   EXPECT_EQ(noticeText(), QStringLiteral("Certificate generation failed: template broken"));
   EXPECT_EQ(saved(job.id), 0);
+
+  // A database refusal is told in the surveyor's words, never with its SQL text.
+  failRender = false;
+  app.database().execute(QStringLiteral(
+      "CREATE TRIGGER refuse_report BEFORE INSERT ON report_generations BEGIN SELECT RAISE(ABORT, 'raw sql text'); "
+      "END"));
+  test::awaitTask(card->exportCertificate(job, option(QStringLiteral("Initial Survey Report")).scope));
+  test::processEvents();
+  EXPECT_EQ(test::topDialog(nav()), nullptr);
+  EXPECT_EQ(noticeText(), QStringLiteral("Certificate generation failed: the change could not be stored."));
+  EXPECT_EQ(saved(job.id), 0);
 }
 
 }  // namespace

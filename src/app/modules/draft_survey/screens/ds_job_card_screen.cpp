@@ -62,7 +62,7 @@ QString certificateFailure(std::exception_ptr error) {
   } catch (const DsCertificateIncompleteException& incomplete) {
     return DsJobCardController::reasonFrom(incomplete.gaps);
   } catch (...) {
-    return QStringLiteral("Certificate generation failed: ") + describeException(std::current_exception());
+    return QStringLiteral("Certificate generation failed: ") + failureNoticeText(std::current_exception());
   }
 }
 

@@ -810,14 +810,14 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   if (exporting_) co_return;
   QPointer<DsJobCardScreen> self(this);
   exporting_ = true;
-  int saved = 0;
+  bool atCap = false;
   try {
-    saved = c->savedReportCount();
+    atCap = c->reportCapReached();
   } catch (...) {
     exporting_ = false;
     throw;
   }
-  if (saved >= DsJobCardController::kReportCap) {
+  if (atCap) {
     exporting_ = false;
     co_await showCapReached();
     co_return;

@@ -430,14 +430,14 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
   // the reports are counted cannot pass the cap.
   c->setExporting(true);
   QPointer<HcJobCardScreen> self(this);
-  int saved = 0;
+  bool atCap = false;
   try {
-    saved = c->savedReportCount();
+    atCap = c->reportCapReached();
   } catch (...) {
     c->setExporting(false);
     throw;
   }
-  if (saved >= HcJobCardController::kReportCap) {
+  if (atCap) {
     c->setExporting(false);
     co_await showCapReached();
     co_return;

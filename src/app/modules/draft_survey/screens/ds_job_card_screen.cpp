@@ -19,6 +19,7 @@
 #include "modules/draft_survey/screens/ds_job_reopen.h"
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 #include "modules/draft_survey/widgets/ds_sync_banners.h"
+#include "shared/jobs/jobs_home_controller.h"
 #include "shared/jobs/widgets/job_card.h"
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
@@ -529,7 +530,7 @@ QCoro::Task<> DsJobCardScreen::editJob() {
 QCoro::Task<> DsJobCardScreen::markComplete() {
   if (!controller_->job()) co_return;
   DsJobCardController* c = controller_;
-  co_await confirmCompleteJob(this, QStringLiteral("Complete job ") + c->job()->name + QStringLiteral("?"),
+  co_await confirmCompleteJob(this, completeJobQuestion(c->job()->name),
                               QStringLiteral("The job moves to Past Jobs & Reports. You can still view it there."),
                               [c]() { return c->completeJob(); });
 }

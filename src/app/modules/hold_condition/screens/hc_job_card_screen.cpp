@@ -11,6 +11,7 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/jobs_home_controller.h"
 #include "shared/jobs/widgets/job_card.h"
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
@@ -404,7 +405,7 @@ QCoro::Task<> HcJobCardScreen::toggleComplete() {
   if (!job) co_return;
   if (job->status == HcJobStatus::active) {
     HcJobCardController* c = controller_;
-    co_await confirmCompleteJob(this, QStringLiteral("Complete job %1?").arg(job->name),
+    co_await confirmCompleteJob(this, completeJobQuestion(job->name),
                                 QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work "
                                                "is needed."),
                                 [c]() { return c->complete(); });

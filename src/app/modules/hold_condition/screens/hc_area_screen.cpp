@@ -127,7 +127,7 @@ HcAreaScreen::HcAreaScreen(HcAreaController* controller, QWidget* parent)
   summaryLayout->addWidget(notes_);
   column->addWidget(summary);
 
-  photosTile_ = new HcListTile(QStringLiteral("photo_library"), QStringLiteral("General Photos"));
+  photosTile_ = new JobListTile(QStringLiteral("photo_library"), QStringLiteral("General Photos"));
   photosTile_->setObjectName(QStringLiteral("generalPhotosTile"));
   photoCount_ = new QLabel;
   photoCount_->setObjectName(QStringLiteral("photoCountLabel"));
@@ -216,7 +216,7 @@ void HcAreaScreen::renderFindings() {
     return;
   }
   for (const HcFinding& finding : c.findings()) {
-    auto* tile = new HcListTile(QString(), HcAreaController::findingTitle(finding));
+    auto* tile = new JobListTile(QString(), HcAreaController::findingTitle(finding));
     tile->setObjectName(QStringLiteral("findingTile"));
     tile->setSubtitle(c.findingSubtitle(finding));
     tile->addTrailing(makeTintedChip(finding.severity.labelText(), hcSeverityColor(finding.severity),

@@ -155,7 +155,7 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   summaryLayout->addWidget(iconRow(QStringLiteral("description"), purpose_, summary));
   column->addWidget(summary);
 
-  vesselPhotos_ = new HcListTile(QStringLiteral("directions_boat"), QStringLiteral("Vessel Photos"));
+  vesselPhotos_ = new JobListTile(QStringLiteral("directions_boat"), QStringLiteral("Vessel Photos"));
   vesselPhotos_->setObjectName(QStringLiteral("vesselPhotosTile"));
   column->addWidget(makeCardWith(vesselPhotos_, QStringLiteral("vesselPhotosCardFrame"), content));
 
@@ -184,17 +184,17 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   column->addWidget(areasHost_);
   column->addSpacing(8);
 
-  auto* recommendations = new HcListTile(QStringLiteral("check_circle_outline"), QStringLiteral("Recommendations"));
+  auto* recommendations = new JobListTile(QStringLiteral("check_circle_outline"), QStringLiteral("Recommendations"));
   recommendations->setObjectName(QStringLiteral("recommendationsTile"));
   recommendationCount_ = new QLabel;
   recommendationCount_->setObjectName(QStringLiteral("recommendationCountLabel"));
   setTextColor(recommendationCount_, colors().onSurfaceVariant);
   recommendations->addTrailing(recommendationCount_);
   column->addWidget(makeCardWith(recommendations, QStringLiteral("recommendationsCardFrame"), content));
-  auto* exportTile = new HcListTile(QStringLiteral("description"), QStringLiteral("Export Report"));
+  auto* exportTile = new JobListTile(QStringLiteral("description"), QStringLiteral("Export Report"));
   exportTile->setObjectName(QStringLiteral("exportReportTile"));
   column->addWidget(makeCardWith(exportTile, QStringLiteral("exportReportCardFrame"), content));
-  auto* pastTile = new HcListTile(QStringLiteral("history"), QStringLiteral("Past Reports"));
+  auto* pastTile = new JobListTile(QStringLiteral("history"), QStringLiteral("Past Reports"));
   pastTile->setObjectName(QStringLiteral("pastReportsTile"));
   column->addWidget(makeCardWith(pastTile, QStringLiteral("pastReportsCardFrame"), content));
   column->addSpacing(12);
@@ -272,7 +272,7 @@ void HcJobCardScreen::renderParticulars() {
     entry->setObjectName(QStringLiteral("particularsCardRow"));
     particularsHost_->layout()->addWidget(entry);
   } else {
-    auto* tile = new HcListTile(QStringLiteral("badge"), QStringLiteral("Ship's Particulars"));
+    auto* tile = new JobListTile(QStringLiteral("badge"), QStringLiteral("Ship's Particulars"));
     tile->setObjectName(QStringLiteral("particularsTile"));
     tile->setSubtitle(QStringLiteral("Add photo and extract or enter manually"));
     entry = tile;
@@ -301,7 +301,7 @@ void HcJobCardScreen::renderAreas() {
     return;
   }
   for (const HcArea& area : c.areas()) {
-    auto* tile = new HcListTile(QString(), area.displayLabel());
+    auto* tile = new JobListTile(QString(), area.displayLabel());
     tile->setObjectName(QStringLiteral("areaTile"));
     tile->setSubtitle(HcJobCardController::areaSubtitle(area));
     QFrame* card = makeCardWith(tile, QStringLiteral("areaCardFrame"), areasHost_);

@@ -79,7 +79,7 @@ void HcPastJobsScreen::render() {
   clearJobList(listLayout_);
   if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   for (const HcJob& job : c.jobs()) {
-    auto* tile = new HcListTile(QString(), job.name);
+    auto* tile = new JobListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("pastJobTile"));
     tile->setSubtitle(HcPastJobsController::jobSubtitle(job));
     QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);

@@ -19,6 +19,7 @@
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/kit_dialog.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -471,7 +472,7 @@ QCoro::Task<> HcJobCardScreen::showPastReports() {
   PastReportsSheetLook look;
   look.moduleType = QString::fromLatin1(hc::kReportModuleType);
   look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  look.makeSheet = []() -> BottomSheet* { return new ShareOfHeightSheet(85); };
+  look.heightShare = 85;
   look.barMargins = QMargins(12, 0, 24, 4);
   look.barSpacing = -1;
   look.closeName = QStringLiteral("closeToolButton");

@@ -145,13 +145,13 @@ class DsHomeTest : public TwoDevicesTest, protected ScreenFixture {
   QString route() const { return nav().currentRoute() ? nav().currentRoute()->name() : QString(); }
   QStringList cardTitles() const {
     QStringList titles;
-    for (HcListTile* tile : find<QWidget>("jobsWidget")->findChildren<HcListTile*>(QStringLiteral("jobTile"))) {
+    for (JobListTile* tile : find<QWidget>("jobsWidget")->findChildren<JobListTile*>(QStringLiteral("jobTile"))) {
       if (tile->parentWidget() && tile->parentWidget()->parentWidget()) titles << tile->titleLabel()->text();
     }
     return titles;
   }
-  HcListTile* card(const QString& name) const {
-    for (HcListTile* tile : find<QWidget>("jobsWidget")->findChildren<HcListTile*>(QStringLiteral("jobTile")))
+  JobListTile* card(const QString& name) const {
+    for (JobListTile* tile : find<QWidget>("jobsWidget")->findChildren<JobListTile*>(QStringLiteral("jobTile")))
       if (tile->titleLabel()->text() == name) return tile;
     return nullptr;
   }
@@ -530,7 +530,7 @@ TEST_F(DsHomeTest, ReloadOnTheCardReachedFromCreateJobReopensTheUpdatedJob) {
   QTest::mouseClick(findIn<QToolButton>(nav().currentRoute()->widget(), "backButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
   ASSERT_TRUE(waitUntil([&] {
-    HcListTile* tile = card(QStringLiteral("Santos soya"));
+    JobListTile* tile = card(QStringLiteral("Santos soya"));
     return tile && tile->subtitleLabel()->fullText() == QStringLiteral("MV Star - Loading - Rouen");
   }));
   shot(QStringLiteral("ds_home_after_reload"));
@@ -593,13 +593,13 @@ TEST_F(DsHomeTest, OnlyTheNewestStartedLoadApplies) {
 TEST_F(DsHomeTest, ReturningFromAScreenAboveReloadsAndGuideOpens) {
   openHome();
   addJob(QStringLiteral("Made meanwhile"));
-  QTest::mouseClick(find<HcListTile>("pastJobsTile"), Qt::LeftButton);
+  QTest::mouseClick(find<JobListTile>("pastJobsTile"), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(route(), QStringLiteral("/draft-survey/past-jobs"));
   nav().pop();
   processEvents();
   EXPECT_EQ(cardTitles(), QStringList{QStringLiteral("Made meanwhile")});
-  QTest::mouseClick(find<HcListTile>("userGuideTile"), Qt::LeftButton);
+  QTest::mouseClick(find<JobListTile>("userGuideTile"), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(route(), QStringLiteral("/guide"));
   const ModuleGuide guide = nav().currentRoute()->arguments().value<ModuleGuide>();

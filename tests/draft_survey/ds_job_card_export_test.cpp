@@ -273,6 +273,19 @@ TEST_F(DsJobCardExportTest, AFullCertificateIsSavedCopiedAndListed) {
   test::processEvents();
 }
 
+TEST_F(DsJobCardExportTest, AFailedCopyKeepsItsOwnNotice) {
+  const DsJob job = seedJob();
+  seedSurveys(job);
+  openCard(job);
+  dialogs().nextSaveFile.push_back(env.scratchDir() + QStringLiteral("/no/such/folder/copy.docx"));
+  test::awaitTask(card->exportCertificate(job, option(QStringLiteral("Full Survey Certificate")).scope));
+  test::processEvents();
+  EXPECT_EQ(test::topDialog(nav()), nullptr);
+  ASSERT_TRUE(noticeText());
+  EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Could not save the file: "))) << noticeText()->toStdString();
+  EXPECT_EQ(saved(job.id), 1) << "the certificate itself stays saved";
+}
+
 TEST_F(DsJobCardExportTest, FailuresCloseTheProgressDialogAndSayWhy) {
   const DsJob job = seedJob();
   seedSurveys(job);
@@ -293,6 +306,17 @@ TEST_F(DsJobCardExportTest, FailuresCloseTheProgressDialogAndSayWhy) {
   test::processEvents();
   EXPECT_EQ(test::topDialog(nav()), nullptr);
   EXPECT_EQ(noticeText(), QStringLiteral("Certificate generation failed: template broken"));
+  EXPECT_EQ(saved(job.id), 0);
+
+  // A database refusal is told in the surveyor's words, never with its SQL text.
+  failRender = false;
+  app.database().execute(QStringLiteral(
+      "CREATE TRIGGER refuse_report BEFORE INSERT ON report_generations BEGIN SELECT RAISE(ABORT, 'raw sql text'); "
+      "END"));
+  test::awaitTask(card->exportCertificate(job, option(QStringLiteral("Initial Survey Report")).scope));
+  test::processEvents();
+  EXPECT_EQ(test::topDialog(nav()), nullptr);
+  EXPECT_EQ(noticeText(), QStringLiteral("Certificate generation failed: the change could not be stored."));
   EXPECT_EQ(saved(job.id), 0);
 }
 

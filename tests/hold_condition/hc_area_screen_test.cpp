@@ -271,7 +271,7 @@ TEST_F(HcAreaScreenTest, AddIssueNeedsASignInWhileEditingDoesNot) {
   processEvents();
 
   // Opening a finding needs no account, and the screen reloads on return.
-  QTest::mouseClick(cards()[0]->findChild<HcListTile*>(), Qt::LeftButton);
+  QTest::mouseClick(cards()[0]->findChild<JobListTile*>(), Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), routes::kHoldConditionFinding);
   auto* findingScreen = qobject_cast<HcFindingScreen*>(nav().currentRoute()->widget());
@@ -281,7 +281,7 @@ TEST_F(HcAreaScreenTest, AddIssueNeedsASignInWhileEditingDoesNot) {
   findingScreen->save();
   ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionArea; }));
   processEvents();
-  EXPECT_TRUE(cards()[0]->findChild<HcListTile*>()->subtitleLabel()->fullText().endsWith(QStringLiteral("Immediate")));
+  EXPECT_TRUE(cards()[0]->findChild<JobListTile*>()->subtitleLabel()->fullText().endsWith(QStringLiteral("Immediate")));
 
   // Signed in, "Add Issue" opens an empty form of this area.
   signedIn = true;
@@ -327,7 +327,7 @@ TEST_F(HcAreaScreenTest, TheGradeDialogStoresWhatIsChosenAndCancelChangesNothing
 TEST_F(HcAreaScreenTest, GeneralPhotosOpensTheBucketAndTheCountFollowsOnReturn) {
   openScreen();
   EXPECT_EQ(find<QLabel>("photoCountLabel")->text(), QStringLiteral("0"));
-  QTest::mouseClick(find<HcListTile>("generalPhotosTile"), Qt::LeftButton);
+  QTest::mouseClick(find<JobListTile>("generalPhotosTile"), Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), QStringLiteral("/coil/job/photos/bucket"));
   EXPECT_EQ(nav().currentRoute()->arguments().toMap().value(QStringLiteral("title")).toString(),

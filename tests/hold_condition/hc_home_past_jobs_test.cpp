@@ -86,8 +86,8 @@ class HcHomeTest : public HcScreenTest {
     useRoutes(std::move(t));
     return ScreenFixture::open<HcHomeScreen>(routes::kHoldCondition);
   }
-  QList<HcListTile*> tiles(const char* host, const char* name) {
-    return find<QWidget>(host)->findChildren<HcListTile*>(QString::fromLatin1(name));
+  QList<JobListTile*> tiles(const char* host, const char* name) {
+    return find<QWidget>(host)->findChildren<JobListTile*>(QString::fromLatin1(name));
   }
   void longPress(QWidget* tile) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), tile->mapToGlobal(QPoint(4, 4)));
@@ -160,7 +160,7 @@ TEST_F(HcHomeTest, CreateNeedsASignInImportReloadsAndTheGuideOpens) {
   EXPECT_EQ(imports, 1);
   EXPECT_EQ(tiles("jobsWidget", "jobTile").size(), 1);
 
-  QTest::mouseClick(find<HcListTile>("userGuideTile"), Qt::LeftButton);
+  QTest::mouseClick(find<JobListTile>("userGuideTile"), Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), QStringLiteral("/guide"));
   EXPECT_EQ(nav().currentRoute()->arguments().value<ModuleGuide>().title, QStringLiteral("Hold Condition Guide"));
@@ -251,11 +251,11 @@ TEST_F(HcHomeTest, PastJobsOfferOnlyExportAndReactivationReturnsHome) {
   complete(job.id, "2026-03-07T10:00:00.000Z");
   openHome();
   EXPECT_EQ(find<QLabel>("completedCountLabel")->text(), QStringLiteral("1"));
-  QTest::mouseClick(find<HcListTile>("pastJobsTile"), Qt::LeftButton);
+  QTest::mouseClick(find<JobListTile>("pastJobsTile"), Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), routes::kHoldConditionPastJobs);
   QWidget* pastScreen = nav().currentRoute()->widget();
-  auto pastTiles = [&] { return pastScreen->findChildren<HcListTile*>(QStringLiteral("pastJobTile")); };
+  auto pastTiles = [&] { return pastScreen->findChildren<JobListTile*>(QStringLiteral("pastJobTile")); };
   ASSERT_EQ(pastTiles().size(), 1);
   longPress(pastTiles()[0]);
   QDialog* sheet = topDialog(nav());

@@ -13,13 +13,48 @@
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace tw;
 using tw::test::awaitTask;
 using tw::test::HoldConditionTest;
 
 namespace {
+
+// Marks a file immutable while alive, so that even root cannot remove it or
+// the folder holding it; false from held() where the file system or the
+// user's rights do not allow the mark.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const QString& path) : path_(path.toStdString()) { held_ = setFlag(true); }
+  ~ImmutableFile() {
+    if (held_) setFlag(false);
+  }
+  ImmutableFile(const ImmutableFile&) = delete;
+  ImmutableFile& operator=(const ImmutableFile&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  bool setFlag(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
+  std::string path_;
+  bool held_ = false;
+};
 
 class HcJobRepositoryTest : public HoldConditionTest {
  protected:
@@ -300,6 +335,19 @@ TEST_F(HcJobRepositoryTest, DeleteRemovesEveryRowByCascadeAndBothFolders) {
   EXPECT_TRUE(exists(ReportGenerationsRepository::jobReportsFolder(other.id)));
   EXPECT_EQ(syncRows(), 0);
   awaitTask(jobs.deleteJob(job.id));  // gone already: nothing fails
+}
+
+TEST_F(HcJobRepositoryTest, APhotoFolderThatCannotBeRemovedDoesNotFailTheDeleteOfTheJob) {
+  const HcJob job = jobs.createJob(values(1), particulars());
+  const QString photo = writePhoto(hc::jobPhotoFolder(job.id) + "/stuck.jpg");
+  writePhoto(ReportGenerationsRepository::jobReportsFolder(job.id) + "/f.docx");
+  ImmutableFile stuck(env.path(photo));
+  if (!stuck.held()) GTEST_SKIP() << "this file system or user cannot mark a file immutable";
+
+  EXPECT_NO_THROW(awaitTask(jobs.deleteJob(job.id)));
+  EXPECT_EQ(jobs.jobById(job.id), std::nullopt);
+  EXPECT_TRUE(exists(photo)) << "the photo is still there: its removal did fail";
+  EXPECT_FALSE(exists(ReportGenerationsRepository::jobReportsFolder(job.id))) << "the reports go all the same";
 }
 
 }  // namespace

@@ -459,7 +459,7 @@ TEST_F(HcJobScreensTest, TheCardReloadsAfterAnAreaAndTheEditDialog) {
   const HcJob job = createJob(2, QStringLiteral("Reload"));
   useRoutes(table());
   ASSERT_TRUE(ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job)));
-  auto tiles = [&] { return find<QWidget>("areasWidget")->findChildren<HcListTile*>(QStringLiteral("areaTile")); };
+  auto tiles = [&] { return find<QWidget>("areasWidget")->findChildren<JobListTile*>(QStringLiteral("areaTile")); };
   QTest::mouseClick(tiles()[0], Qt::LeftButton);
   processEvents();
   ASSERT_EQ(currentRouteName(), routes::kHoldConditionArea);

@@ -278,7 +278,7 @@ class HcExportTest : public HcScreenTest {
     }
   }
   int saved(const char* module = "hold_condition") { return reports.countForJob(job.id, QString::fromLatin1(module)); }
-  void clickExport() { QTest::mouseClick(find<HcListTile>("exportReportTile"), Qt::LeftButton); }
+  void clickExport() { QTest::mouseClick(find<JobListTile>("exportReportTile"), Qt::LeftButton); }
   // Runs until the export has ended.
   void awaitExportEnd(HcJobCardScreen* screen) {
     ASSERT_TRUE(waitUntil([&] { return !screen->controller()->isExporting(); }, std::chrono::seconds(30)));

@@ -202,6 +202,19 @@ TEST_F(StowExportTest, AnExportSavesRecordsOffersTheFileAndReadsTheListAgain) {
   EXPECT_EQ(screen->pastExports()->property("listKey"), QStringLiteral("past_2"));
 }
 
+TEST_F(StowExportTest, AFailedCopyKeepsItsOwnNotice) {
+  const StowJob job = readyJob();
+  auto* screen = openExport(QVariant::fromValue<qlonglong>(job.id));
+  files().nextSaveFile.push_back(env.scratchDir() + QStringLiteral("/no/such/folder/copy.docx"));
+  runAndForget(screen->exportDocument(true));
+  waitUntil([&] { return !screen->controller()->isBusy() && noticeText().has_value(); });
+  processEvents();
+  ASSERT_TRUE(noticeText());
+  EXPECT_TRUE(noticeText()->startsWith(QStringLiteral("Could not save the file: "))) << noticeText()->toStdString();
+  EXPECT_EQ(stowReports(job.id), 1) << "the document itself stays saved";
+  EXPECT_FALSE(screen->controller()->isBusy());
+}
+
 TEST_F(StowExportTest, FiftySavedStowageReportsStopTheExport) {
   const StowJob job = readyJob();
   addReports(job.id, QStringLiteral("stowage"), 49);

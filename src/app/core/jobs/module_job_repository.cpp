@@ -4,6 +4,8 @@
 #include "core/database/sql_lists.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/jobs/job_folders.h"
+#include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/time_stamps.h"
 
@@ -60,10 +62,7 @@ void ModuleJobRepository::writeStatus(long long jobId, const QString& status, bo
 
 QCoro::Task<> ModuleJobRepository::deleteWithFolders(long long jobId) {
   db().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {jobId});
-  QCoro::Task<> removingPhotos = storage_.deleteDirectory(QStringLiteral("photos/") + QString::number(jobId));
-  co_await std::move(removingPhotos);
-  QCoro::Task<> removingReports = reports_.cleanupForJob(jobId);
-  co_await std::move(removingReports);
+  co_await deleteJobFolders(jobId, storage_, reports_, CrashLogger::instance());
 }
 
 }  // namespace tw

@@ -69,8 +69,8 @@ class ModuleJobRepository {
   void writeStatus(long long jobId, const QString& status, bool completed) const;
   // Deletes the job row (the rows that belong to it go by cascade), then the
   // folder "photos/<id>", then the job's reports folder. When the row delete
-  // fails nothing else happens; a folder failure reaches the caller after the
-  // row is gone.
+  // fails nothing else happens; once the row is gone a folder failure is only
+  // recorded.
   QCoro::Task<> deleteWithFolders(long long jobId);
 
   const QString cargoType_;

@@ -12,6 +12,8 @@
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/bundle/job_bundle_writer.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/jobs/job_folders.h"
+#include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/sync/device_label.h"
 #include "core/sync/job_content_hash.h"
@@ -134,11 +136,8 @@ const QString kLocalColumns = QStringLiteral(
     "SELECT id, job_uuid, cargo_type, owner_user_id, cloud_version, cloud_hash, cloud_error, name, vessel FROM jobs ");
 
 QCoro::Task<> defaultDeleteJobFiles(long long jobId) {
-  QCoro::Task<> photos =
-      PhotoStorageService::instance().deleteDirectory(QStringLiteral("photos/") + QString::number(jobId));
-  co_await std::move(photos);
-  QCoro::Task<> reports = ReportGenerationsRepository::instance().cleanupForJob(jobId);
-  co_await std::move(reports);
+  co_await deleteJobFolders(jobId, PhotoStorageService::instance(), ReportGenerationsRepository::instance(),
+                            CrashLogger::instance());
 }
 
 }  // namespace

@@ -6,6 +6,10 @@ QString activeJobsHeading(std::size_t count) { return QStringLiteral("Active Job
 
 QString deleteJobQuestion(const QString& jobName) { return QStringLiteral("Delete job ") + jobName + QLatin1Char('?'); }
 
+QString completeJobQuestion(const QString& jobName) {
+  return QStringLiteral("Complete job ") + jobName + QLatin1Char('?');
+}
+
 QString jobDeletedNotice(const QString& jobName) {
   return QStringLiteral("Job \"") + jobName + QStringLiteral("\" deleted");
 }

@@ -11,8 +11,8 @@ ReportGenerationsRepository& ReportExportTools::reportsInUse() const {
   return reports ? *reports : ReportGenerationsRepository::instance();
 }
 
-int ReportExportTools::savedReportCount(long long jobId, const QString& moduleType) const {
-  return reportsInUse().countForJob(jobId, moduleType);
+bool ReportExportTools::capReached(long long jobId, const QString& moduleType) const {
+  return jobReportCapReached(reportsInUse(), jobId, moduleType);
 }
 
 bool jobReportCapReached(ReportGenerationsRepository& reports, long long jobId, const QString& moduleType) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the job modules' report exports share without their widgets: where
 // they build, record and find the company profile, the number of saved
-// reports a job may keep per module, the count against it, and what one
+// reports a job may keep per module, the check against it, and what one
 // build came to.
 
 #include <QString>
@@ -37,8 +37,8 @@ struct ReportExportTools {
   // The engine and the records, the program's own where none is given.
   ReportEngine& engineInUse() const;
   ReportGenerationsRepository& reportsInUse() const;
-  // The saved reports of the module for the job.
-  int savedReportCount(long long jobId, const QString& moduleType) const;
+  // jobReportCapReached with the records in use.
+  bool capReached(long long jobId, const QString& moduleType) const;
 };
 
 }  // namespace tw

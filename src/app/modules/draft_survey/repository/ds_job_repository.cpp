@@ -4,6 +4,7 @@
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/jobs/job_folders.h"
 #include "core/jobs/job_identity.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/logging/crash_logger.h"
@@ -27,17 +28,6 @@ DbValue optionalText(const QString& text) {
 QString dateText(const QDate& date) {
   if (!date.isValid()) throw std::invalid_argument("A draft survey job needs a valid date");
   return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// Runs a folder removal; a failure goes to the crash log as handled.
-QCoro::Task<> removeQuietly(QCoro::Task<> removal, CrashLogger* crashLogger, QString note) {
-  std::exception_ptr failure;
-  try {
-    co_await std::move(removal);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) crashLogger->recordHandledException(failure, captureStack(), note);
 }
 
 }  // namespace
@@ -117,14 +107,8 @@ QCoro::Task<> DsJobRepository::deleteJob(long long jobId) {
     txn.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {jobId});
   });
   // The job is gone: folders that cannot be removed are only recorded.
-  QCoro::Task<> photos =
-      removeQuietly(storage_.deleteDirectory(QStringLiteral("photos/") + QString::number(jobId)), &crashLogger_,
-                    QStringLiteral("Removing the photos of deleted job %1").arg(jobId));
-  co_await std::move(photos);
   ReportGenerationsRepository reports(database_, storage_);
-  QCoro::Task<> reportFiles = removeQuietly(reports.cleanupForJob(jobId), &crashLogger_,
-                                            QStringLiteral("Removing the reports of deleted job %1").arg(jobId));
-  co_await std::move(reportFiles);
+  co_await deleteJobFolders(jobId, storage_, reports, crashLogger_);
 }
 
 std::optional<DsJob> DsJobRepository::jobById(long long jobId) {

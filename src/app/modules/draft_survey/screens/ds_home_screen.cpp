@@ -144,7 +144,7 @@ void DsHomeScreen::renderJobs() {
     return;
   }
   for (const DsJob& job : c.jobs()) {
-    auto* tile = new HcListTile(QString(), job.name);
+    auto* tile = new JobListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("jobTile"));
     tile->setSubtitle(DsHomeController::jobSubtitle(job));
     const long long id = job.id;

@@ -440,10 +440,7 @@ std::optional<QString> DsJobCardController::exportRefusal() const {
   return std::nullopt;
 }
 
-int DsJobCardController::savedReportCount() {
-  if (!job_) return 0;
-  return services_.savedReportCount(job_->id, kModuleType);
-}
+bool DsJobCardController::reportCapReached() { return job_ && services_.capReached(job_->id, kModuleType); }
 
 QCoro::Task<QString> DsJobCardController::buildCertificate(DsJob job, DsReportScope scope,
                                                            std::function<void(const QString&)> onStatus) {

@@ -79,8 +79,6 @@ struct DsScopeOption {
 class DsJobCardController : public QObject {
   Q_OBJECT
  public:
-  // Saved certificates a job may keep.
-  static constexpr int kReportCap = kJobReportCap;
   static constexpr double kWideFrom = 700;
 
   explicit DsJobCardController(DsJobCardServices services = {}, QObject* parent = nullptr);
@@ -167,7 +165,8 @@ class DsJobCardController : public QObject {
   static QString reasonFrom(const QStringList& gaps);
   // "Add a vessel name …", "Record a survey …", or none when the chooser may open.
   std::optional<QString> exportRefusal() const;
-  int savedReportCount();
+  // True when the job holds as many saved certificates as it may keep.
+  bool reportCapReached();
   ReportGenerationsRepository* reports() const { return services_.reports; }
   SyncState* syncState() const { return services_.syncState; }
   CompanyConfigService* company() const { return services_.company; }

@@ -19,6 +19,7 @@
 #include "modules/draft_survey/screens/ds_job_reopen.h"
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 #include "modules/draft_survey/widgets/ds_sync_banners.h"
+#include "shared/jobs/jobs_home_controller.h"
 #include "shared/jobs/widgets/job_card.h"
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
@@ -62,7 +63,7 @@ QString certificateFailure(std::exception_ptr error) {
   } catch (const DsCertificateIncompleteException& incomplete) {
     return DsJobCardController::reasonFrom(incomplete.gaps);
   } catch (...) {
-    return QStringLiteral("Certificate generation failed: ") + describeException(std::current_exception());
+    return QStringLiteral("Certificate generation failed: ") + failureNoticeText(std::current_exception());
   }
 }
 
@@ -529,7 +530,7 @@ QCoro::Task<> DsJobCardScreen::editJob() {
 QCoro::Task<> DsJobCardScreen::markComplete() {
   if (!controller_->job()) co_return;
   DsJobCardController* c = controller_;
-  co_await confirmCompleteJob(this, QStringLiteral("Complete job ") + c->job()->name + QStringLiteral("?"),
+  co_await confirmCompleteJob(this, completeJobQuestion(c->job()->name),
                               QStringLiteral("The job moves to Past Jobs & Reports. You can still view it there."),
                               [c]() { return c->completeJob(); });
 }
@@ -810,14 +811,14 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   if (exporting_) co_return;
   QPointer<DsJobCardScreen> self(this);
   exporting_ = true;
-  int saved = 0;
+  bool atCap = false;
   try {
-    saved = c->savedReportCount();
+    atCap = c->reportCapReached();
   } catch (...) {
     exporting_ = false;
     throw;
   }
-  if (saved >= DsJobCardController::kReportCap) {
+  if (atCap) {
     exporting_ = false;
     co_await showCapReached();
     co_return;
@@ -835,9 +836,10 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   }
   QCoro::Task<ShareOrSaveOutcome> sharing =
       shareOrSaveReport(QPointer<QWidget>(this), *built->savedPath, QStringLiteral("Certificate of Draft Survey"));
-  co_await std::move(sharing);
+  const ShareOrSaveOutcome outcome = co_await std::move(sharing);
   if (!self) co_return;
-  notify(QStringLiteral("Certificate exported"));
+  // A failed copy keeps its own notice; the certificate itself is saved.
+  if (outcome != ShareOrSaveOutcome::Failed) notify(QStringLiteral("Certificate exported"));
   controller_->load();
 }
 

@@ -12,7 +12,6 @@
 #include "shared/jobs/widgets/jobs_home.h"
 #include "shared/jobs/widgets/past_job_detail.h"
 #include "shared/jobs/widgets/past_jobs.h"
-#include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
@@ -212,10 +211,7 @@ void DsPastJobDetailScreen::render() {
 QCoro::Task<> DsPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
   ReactivateSteps steps;
-  steps.ask = [this] {
-    return confirmReactivateJob(this, QStringLiteral("Surveys, tank figures, particulars, and prior certificates are "
-                                                     "kept."));
-  };
+  steps.keptText = QStringLiteral("Surveys, tank figures, particulars, and prior certificates are kept.");
   steps.reactivate = [this]() -> QCoro::Task<std::optional<QString>> { co_return controller_->reactivate(); };
   steps.homeRoute = QString(routes::kDraftSurvey);
   co_await reactivatePastJob(this, std::move(steps));

@@ -2,6 +2,7 @@
 // Fixed keys of the hold condition module: its cargo type in `jobs`, its
 // report module type, its job photo buckets and the folders of finding photos.
 
+#include "core/jobs/job_folders.h"
 #include "core/utils/clock.h"
 
 #include <QDate>
@@ -24,14 +25,14 @@ inline constexpr const char* kParticularsPhotoCategory = "hc_particulars";
 // "hc_area_<areaId>": the job photo bucket of an area.
 inline QString areaPhotoCategory(long long areaId) { return QStringLiteral("hc_area_%1").arg(areaId); }
 
+// "photos/<jobId>": every photo of a job, its buckets and finding folders.
+using ::tw::jobPhotoFolder;
+
 // "photos/<jobId>/hcf_<findingId>": the folder of a finding's photos,
 // relative to the documents folder.
 inline QString findingPhotoFolder(long long jobId, long long findingId) {
-  return QStringLiteral("photos/%1/hcf_%2").arg(jobId).arg(findingId);
+  return jobPhotoFolder(jobId) + QStringLiteral("/hcf_%1").arg(findingId);
 }
-
-// "photos/<jobId>": every photo of a job, its buckets and finding folders.
-inline QString jobPhotoFolder(long long jobId) { return QStringLiteral("photos/%1").arg(jobId); }
 
 // A calendar date as stored: year padded to 4 digits, month and day to 2,
 // joined by "-".

@@ -11,6 +11,7 @@
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/kit_dialog.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -127,7 +128,7 @@ HcAreaScreen::HcAreaScreen(HcAreaController* controller, QWidget* parent)
   summaryLayout->addWidget(notes_);
   column->addWidget(summary);
 
-  photosTile_ = new HcListTile(QStringLiteral("photo_library"), QStringLiteral("General Photos"));
+  photosTile_ = new JobListTile(QStringLiteral("photo_library"), QStringLiteral("General Photos"));
   photosTile_->setObjectName(QStringLiteral("generalPhotosTile"));
   photoCount_ = new QLabel;
   photoCount_->setObjectName(QStringLiteral("photoCountLabel"));
@@ -216,7 +217,7 @@ void HcAreaScreen::renderFindings() {
     return;
   }
   for (const HcFinding& finding : c.findings()) {
-    auto* tile = new HcListTile(QString(), HcAreaController::findingTitle(finding));
+    auto* tile = new JobListTile(QString(), HcAreaController::findingTitle(finding));
     tile->setObjectName(QStringLiteral("findingTile"));
     tile->setSubtitle(c.findingSubtitle(finding));
     tile->addTrailing(makeTintedChip(finding.severity.labelText(), hcSeverityColor(finding.severity),

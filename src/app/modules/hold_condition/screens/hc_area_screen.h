@@ -17,7 +17,7 @@ namespace tw {
 class LoadStatePages;
 
 class HcAreaController;
-class HcListTile;
+class JobListTile;
 class ScreenFrame;
 
 class HcAreaScreen : public QWidget {
@@ -46,7 +46,7 @@ class HcAreaScreen : public QWidget {
   QWidget* summary_;
   QLabel* gradeLine_;
   QLabel* notes_;
-  HcListTile* photosTile_;
+  JobListTile* photosTile_;
   QLabel* photoCount_;
   QLabel* issuesHeading_;
   QPushButton* addIssue_;

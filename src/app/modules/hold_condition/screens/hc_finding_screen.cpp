@@ -14,6 +14,7 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
+#include "shell/kit_dialog.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/route_observer.h"
@@ -322,7 +323,8 @@ void HcFindingScreen::save() {
 QCoro::Task<> HcFindingScreen::pickDamageType() {
   unfocus();
   const std::optional<QString> current = controller_->damageTypeId();
-  auto* sheet = new ShareOfHeightSheet(80);
+  auto* sheet = new BottomSheet;
+  sheet->setHeightShare(80);
   sheet->setObjectName(QStringLiteral("damageTypeSheet"));
   sheet->body()->addWidget(sheetHeading(QStringLiteral("Damage Type"), sheet));
   auto* list = makeColumn(QStringLiteral("damageTypeListWidget"), {0, 0, 0, 8}, 0);
@@ -362,7 +364,8 @@ QCoro::Task<> HcFindingScreen::pickComponent() {
     co_return;
   }
   const std::optional<HcSubComponent> current = controller_->component();
-  auto* sheet = new ShareOfHeightSheet(75);
+  auto* sheet = new BottomSheet;
+  sheet->setHeightShare(75);
   sheet->setObjectName(QStringLiteral("componentSheet"));
   auto* search = new QLineEdit(sheet);
   search->setObjectName(QStringLiteral("componentSearchLineEdit"));

@@ -88,7 +88,7 @@ void HcHomeScreen::renderJobs() {
     return;
   }
   for (const HcJob& job : c.jobs()) {
-    auto* tile = new HcListTile(QString(), job.name);
+    auto* tile = new JobListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("jobTile"));
     tile->setSubtitle(c.jobSubtitle(job));
     QFrame* card = makeCardWith(tile, QStringLiteral("jobCardFrame"), jobsHost_);

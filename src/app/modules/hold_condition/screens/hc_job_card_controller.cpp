@@ -206,9 +206,8 @@ std::optional<QString> HcJobCardController::exportRefusal() const {
   return QStringLiteral("Add a vessel name to the job before exporting.");
 }
 
-int HcJobCardController::savedReportCount() {
-  if (!job_) return 0;
-  return reportTools_.savedReportCount(job_->id, QString::fromLatin1(hc::kReportModuleType));
+bool HcJobCardController::reportCapReached() {
+  return job_ && reportTools_.capReached(job_->id, QString::fromLatin1(hc::kReportModuleType));
 }
 
 QCoro::Task<QString> HcJobCardController::buildReport(std::function<void(const QString&)> onStatus) {

@@ -40,8 +40,6 @@ class HcJobCardController : public QObject {
   Q_OBJECT
  public:
   static constexpr int kHoldNumberCeiling = 20;
-  // Saved hold condition reports a job may keep.
-  static constexpr int kReportCap = kJobReportCap;
 
   HcJobCardController(AppDatabase& database, PhotoStorageService& storage, JobIdentity& identity,
                       CrashLogger& crashLogger, SignedInCheck signedIn, std::shared_ptr<Clock> clock = nullptr,
@@ -109,8 +107,8 @@ class HcJobCardController : public QObject {
   const HcReportTools& reportTools() const { return reportTools_; }
   // "Add a vessel name to the job before exporting." for a job without one.
   std::optional<QString> exportRefusal() const;
-  // The job's saved hold condition reports.
-  int savedReportCount();
+  // True when the job holds as many saved hold condition reports as it may keep.
+  bool reportCapReached();
   // Assembles and saves the report, reporting each step; the saved file's
   // path. Failures reach the caller.
   QCoro::Task<QString> buildReport(std::function<void(const QString&)> onStatus);

@@ -11,6 +11,7 @@
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_edit_job_dialog.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "shared/jobs/jobs_home_controller.h"
 #include "shared/jobs/widgets/job_card.h"
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
@@ -18,6 +19,7 @@
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
+#include "shell/kit_dialog.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -154,7 +156,7 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   summaryLayout->addWidget(iconRow(QStringLiteral("description"), purpose_, summary));
   column->addWidget(summary);
 
-  vesselPhotos_ = new HcListTile(QStringLiteral("directions_boat"), QStringLiteral("Vessel Photos"));
+  vesselPhotos_ = new JobListTile(QStringLiteral("directions_boat"), QStringLiteral("Vessel Photos"));
   vesselPhotos_->setObjectName(QStringLiteral("vesselPhotosTile"));
   column->addWidget(makeCardWith(vesselPhotos_, QStringLiteral("vesselPhotosCardFrame"), content));
 
@@ -183,17 +185,17 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   column->addWidget(areasHost_);
   column->addSpacing(8);
 
-  auto* recommendations = new HcListTile(QStringLiteral("check_circle_outline"), QStringLiteral("Recommendations"));
+  auto* recommendations = new JobListTile(QStringLiteral("check_circle_outline"), QStringLiteral("Recommendations"));
   recommendations->setObjectName(QStringLiteral("recommendationsTile"));
   recommendationCount_ = new QLabel;
   recommendationCount_->setObjectName(QStringLiteral("recommendationCountLabel"));
   setTextColor(recommendationCount_, colors().onSurfaceVariant);
   recommendations->addTrailing(recommendationCount_);
   column->addWidget(makeCardWith(recommendations, QStringLiteral("recommendationsCardFrame"), content));
-  auto* exportTile = new HcListTile(QStringLiteral("description"), QStringLiteral("Export Report"));
+  auto* exportTile = new JobListTile(QStringLiteral("description"), QStringLiteral("Export Report"));
   exportTile->setObjectName(QStringLiteral("exportReportTile"));
   column->addWidget(makeCardWith(exportTile, QStringLiteral("exportReportCardFrame"), content));
-  auto* pastTile = new HcListTile(QStringLiteral("history"), QStringLiteral("Past Reports"));
+  auto* pastTile = new JobListTile(QStringLiteral("history"), QStringLiteral("Past Reports"));
   pastTile->setObjectName(QStringLiteral("pastReportsTile"));
   column->addWidget(makeCardWith(pastTile, QStringLiteral("pastReportsCardFrame"), content));
   column->addSpacing(12);
@@ -271,7 +273,7 @@ void HcJobCardScreen::renderParticulars() {
     entry->setObjectName(QStringLiteral("particularsCardRow"));
     particularsHost_->layout()->addWidget(entry);
   } else {
-    auto* tile = new HcListTile(QStringLiteral("badge"), QStringLiteral("Ship's Particulars"));
+    auto* tile = new JobListTile(QStringLiteral("badge"), QStringLiteral("Ship's Particulars"));
     tile->setObjectName(QStringLiteral("particularsTile"));
     tile->setSubtitle(QStringLiteral("Add photo and extract or enter manually"));
     entry = tile;
@@ -300,7 +302,7 @@ void HcJobCardScreen::renderAreas() {
     return;
   }
   for (const HcArea& area : c.areas()) {
-    auto* tile = new HcListTile(QString(), area.displayLabel());
+    auto* tile = new JobListTile(QString(), area.displayLabel());
     tile->setObjectName(QStringLiteral("areaTile"));
     tile->setSubtitle(HcJobCardController::areaSubtitle(area));
     QFrame* card = makeCardWith(tile, QStringLiteral("areaCardFrame"), areasHost_);
@@ -404,7 +406,7 @@ QCoro::Task<> HcJobCardScreen::toggleComplete() {
   if (!job) co_return;
   if (job->status == HcJobStatus::active) {
     HcJobCardController* c = controller_;
-    co_await confirmCompleteJob(this, QStringLiteral("Complete job %1?").arg(job->name),
+    co_await confirmCompleteJob(this, completeJobQuestion(job->name),
                                 QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work "
                                                "is needed."),
                                 [c]() { return c->complete(); });
@@ -430,14 +432,14 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
   // the reports are counted cannot pass the cap.
   c->setExporting(true);
   QPointer<HcJobCardScreen> self(this);
-  int saved = 0;
+  bool atCap = false;
   try {
-    saved = c->savedReportCount();
+    atCap = c->reportCapReached();
   } catch (...) {
     c->setExporting(false);
     throw;
   }
-  if (saved >= HcJobCardController::kReportCap) {
+  if (atCap) {
     c->setExporting(false);
     co_await showCapReached();
     co_return;
@@ -470,7 +472,7 @@ QCoro::Task<> HcJobCardScreen::showPastReports() {
   PastReportsSheetLook look;
   look.moduleType = QString::fromLatin1(hc::kReportModuleType);
   look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  look.makeSheet = []() -> BottomSheet* { return new ShareOfHeightSheet(85); };
+  look.heightShare = 85;
   look.barMargins = QMargins(12, 0, 24, 4);
   look.barSpacing = -1;
   look.closeName = QStringLiteral("closeToolButton");

@@ -19,7 +19,7 @@ namespace tw {
 class LoadStatePages;
 
 class HcJobCardController;
-class HcListTile;
+class JobListTile;
 class ScreenFrame;
 
 class HcJobCardScreen : public QWidget {
@@ -62,7 +62,7 @@ class HcJobCardScreen : public QWidget {
   QWidget* portRow_;
   QLabel* date_;
   QLabel* purpose_;
-  HcListTile* vesselPhotos_;
+  JobListTile* vesselPhotos_;
   QWidget* particularsHost_;
   QLabel* areasHeading_;
   QPushButton* addArea_;

@@ -79,7 +79,7 @@ void HcPastJobsScreen::render() {
   clearJobList(listLayout_);
   if (c.jobs().empty()) addNoPastJobsLabel(listHost_, listLayout_);
   for (const HcJob& job : c.jobs()) {
-    auto* tile = new HcListTile(QString(), job.name);
+    auto* tile = new JobListTile(QString(), job.name);
     tile->setObjectName(QStringLiteral("pastJobTile"));
     tile->setSubtitle(HcPastJobsController::jobSubtitle(job));
     QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);
@@ -227,9 +227,7 @@ void HcPastJobDetailScreen::render() {
 QCoro::Task<> HcPastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
   ReactivateSteps steps;
-  steps.ask = [this] {
-    return confirmReactivateJob(this, QStringLiteral("Areas, findings, photos, and prior reports are kept."));
-  };
+  steps.keptText = QStringLiteral("Areas, findings, photos, and prior reports are kept.");
   steps.reactivate = [this]() -> QCoro::Task<std::optional<QString>> { co_return controller_->reactivate(); };
   steps.homeRoute = QString(routes::kHoldCondition);
   co_await reactivatePastJob(this, std::move(steps));

@@ -90,6 +90,4 @@ void HcPickRow::paintEvent(QPaintEvent*) {
   paintPressShade(painter, 0, false);
 }
 
-ShareOfHeightSheet::ShareOfHeightSheet(int percent, QWidget* parent) : BottomSheet(parent) { setHeightShare(percent); }
-
 }  // namespace tw

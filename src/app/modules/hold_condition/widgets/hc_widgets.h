@@ -1,11 +1,10 @@
 #pragma once
 // The hold condition screens' own small parts: the severity colours, tinted
-// chips, the tap-to-pick field of the finding form, list tiles for areas and
-// findings, and a bottom sheet of a fixed share of the window's height.
+// chips, the tap-to-pick field of the finding form and list tiles for areas
+// and findings.
 
 #include "modules/hold_condition/models/hc_enums.h"
 #include "shared/jobs/widgets/job_list_tile.h"
-#include "shell/kit_dialog.h"
 #include "shell/pressable_row.h"
 
 #include <QColor>
@@ -49,13 +48,6 @@ class HcPickRow : public PressableRow {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-};
-
-// A bottom sheet as tall as a share of the window's height.
-class ShareOfHeightSheet : public BottomSheet {
-  Q_OBJECT
- public:
-  explicit ShareOfHeightSheet(int percent, QWidget* parent = nullptr);
 };
 
 }  // namespace tw

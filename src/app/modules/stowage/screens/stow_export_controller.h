@@ -44,8 +44,6 @@ using StowExportOutcome = BuiltReport;
 class StowExportController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kReportLimit = kJobReportCap;
-
   explicit StowExportController(StowExportServices services, QObject* parent = nullptr);
   explicit StowExportController(QObject* parent = nullptr);  // StowExportServices::shared()
 

@@ -146,8 +146,10 @@ QCoro::Task<bool> StowExportScreen::runExport(bool loadingPlan) {
     showNotice(this, outcome->failure);
     co_return false;
   }
-  co_await shareOrSaveReport(self.data(), *outcome->savedPath, StowExportController::title(loadingPlan));
-  if (!self) co_return true;
+  const ShareOrSaveOutcome shared =
+      co_await shareOrSaveReport(self.data(), *outcome->savedPath, StowExportController::title(loadingPlan));
+  // A failed copy keeps its own notice; the document itself is saved.
+  if (!self || shared == ShareOrSaveOutcome::Failed) co_return true;
   hideNotice(this);
   showNotice(this, StowExportController::title(loadingPlan) + QStringLiteral(" exported"));
   co_return true;

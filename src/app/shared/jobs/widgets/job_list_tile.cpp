@@ -58,7 +58,7 @@ void JobListTileBase::paintEvent(QPaintEvent*) {
   paintPressShade(painter, 12, veil_.focusRing);
 }
 
-HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* parent)
+JobListTile::JobListTile(const QString& iconName, const QString& title, QWidget* parent)
     : JobListTileBase(56, QMargins(16, 10, 12, 10), 14, Veil{}, parent) {
   if (!iconName.isEmpty()) {
     auto* icon = new QLabel(this);
@@ -87,14 +87,14 @@ HcListTile::HcListTile(const QString& iconName, const QString& title, QWidget* p
   addChevron();
 }
 
-void HcListTile::setTitle(const QString& title) { title_->setText(title); }
+void JobListTile::setTitle(const QString& title) { title_->setText(title); }
 
-void HcListTile::setSubtitle(const QString& subtitle) {
+void JobListTile::setSubtitle(const QString& subtitle) {
   subtitle_->setFullText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());
 }
 
-void HcListTile::addTrailing(QWidget* widget) {
+void JobListTile::addTrailing(QWidget* widget) {
   widget->setParent(this);
   trailing_->addWidget(widget, 0, Qt::AlignVCenter);
 }

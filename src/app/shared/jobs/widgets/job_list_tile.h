@@ -46,14 +46,13 @@ class JobListTileBase : public PressableRow {
   Veil veil_;
 };
 
-// The job modules' list tile (named after the module it was first drawn
-// for), one entry of a list card: optional leading icon, title, muted
-// subtitle (at most two lines), trailing widgets and a chevron. Click, Enter
-// or Space emits clicked().
-class HcListTile : public JobListTileBase {
+// The job modules' list tile, one entry of a list card: optional leading
+// icon, title, muted subtitle (at most two lines), trailing widgets and a
+// chevron. Click, Enter or Space emits clicked().
+class JobListTile : public JobListTileBase {
   Q_OBJECT
  public:
-  HcListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
+  JobListTile(const QString& iconName, const QString& title, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
   void setSubtitle(const QString& subtitle);  // empty hides it

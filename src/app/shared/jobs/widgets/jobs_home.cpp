@@ -46,14 +46,14 @@ JobsHomeList addJobsHomeList(QWidget* content, QVBoxLayout* layout) {
   list.jobsLayout->setSpacing(8);
   layout->addWidget(list.jobsHost);
   layout->addSpacing(8);
-  list.pastJobs = new HcListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
+  list.pastJobs = new JobListTile(QStringLiteral("folder"), QStringLiteral("Past Jobs & Reports"));
   list.pastJobs->setObjectName(QStringLiteral("pastJobsTile"));
   list.completedCount = new QLabel;
   list.completedCount->setObjectName(QStringLiteral("completedCountLabel"));
   setTextColor(list.completedCount, colors().onSurfaceVariant);
   list.pastJobs->addTrailing(list.completedCount);
   layout->addWidget(makeCardWith(list.pastJobs, QStringLiteral("pastJobsCardFrame"), content));
-  list.userGuide = new HcListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
+  list.userGuide = new JobListTile(QStringLiteral("menu_book"), QStringLiteral("User Guide"));
   list.userGuide->setObjectName(QStringLiteral("userGuideTile"));
   layout->addWidget(makeCardWith(list.userGuide, QStringLiteral("userGuideCardFrame"), content));
   layout->addStretch(1);

@@ -19,7 +19,7 @@ class QWidget;
 
 namespace tw {
 
-class HcListTile;
+class JobListTile;
 class LoadStatePages;
 struct SwipeAction;
 
@@ -34,9 +34,9 @@ struct JobsHomeList {
   QLabel* heading = nullptr;
   QWidget* jobsHost = nullptr;
   QVBoxLayout* jobsLayout = nullptr;
-  HcListTile* pastJobs = nullptr;
+  JobListTile* pastJobs = nullptr;
   QLabel* completedCount = nullptr;
-  HcListTile* userGuide = nullptr;
+  JobListTile* userGuide = nullptr;
 };
 
 // Adds the parts to layout, as children of content, ending with a stretch.

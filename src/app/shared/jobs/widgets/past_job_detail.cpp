@@ -2,6 +2,7 @@
 
 #include "core/export/widgets/past_exports_list.h"
 #include "shared/jobs/widgets/job_list_tile.h"
+#include "shared/widgets/job_actions_sheet.h"
 #include "shell/cards.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -98,7 +99,7 @@ namespace {
 // The steps are held in one shared place: the caller's own copy may go while
 // the question is open.
 QCoro::Task<> runReactivation(QPointer<QWidget> screen, std::shared_ptr<const ReactivateSteps> steps) {
-  QCoro::Task<bool> asking = steps->ask();
+  QCoro::Task<bool> asking = confirmReactivateJob(screen, steps->keptText);
   const bool yes = co_await std::move(asking);
   if (!yes || !screen) co_return;
   QCoro::Task<std::optional<QString>> reactivating = steps->reactivate();

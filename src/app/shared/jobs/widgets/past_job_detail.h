@@ -64,13 +64,14 @@ struct PastReportsSection {
 PastExportsList* addPastReportsSection(QWidget* content, QVBoxLayout* layout, const PastReportsSection& section);
 
 struct ReactivateSteps {
-  std::function<QCoro::Task<bool>()> ask;  // true: go ahead
+  // What the job keeps, closing the "Reactivate this job?" question.
+  QString keptText;
   // Reactivates the job; the failure's notice, or none on success.
   std::function<QCoro::Task<std::optional<QString>>()> reactivate;
   QString homeRoute;  // popped back to (or to the first route when not below)
 };
 
-// Asks, reactivates and returns to the home; a failure stays on the screen as
+// Asks with confirmReactivateJob, reactivates and returns to the home; a failure stays on the screen as
 // a notice.
 QCoro::Task<> reactivatePastJob(QWidget* screen, ReactivateSteps steps);
 

@@ -79,9 +79,11 @@ QCoro::Task<> showJobPastReports(const QWidget* context, long long jobId, Report
                                  PastReportsSheetLook look) {
   const int height = context && context->window() ? context->window()->height() * 85 / 100 : 600;
   DialogBuilder builder = [jobId, reports, height, look = std::move(look)](const RouteContext&) {
-    BottomSheet* sheet = look.makeSheet ? look.makeSheet() : new BottomSheet;
+    auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("pastReportsSheet"));
-    if (!look.makeSheet) {
+    if (look.heightShare > 0) {
+      sheet->setHeightShare(look.heightShare);
+    } else {
       if (look.fixedHeight)
         sheet->setFixedHeight(height);
       else

@@ -32,7 +32,6 @@ class QWidget;
 
 namespace tw {
 
-class BottomSheet;
 class CompanyConfigService;
 enum class ShareOrSaveOutcome;
 
@@ -74,8 +73,9 @@ struct PastReportsSheetLook {
   QString emptyText;
   // 85 % of the window high exactly; else at most that.
   bool fixedHeight = false;
-  // A sheet of the module's own kind, which sizes itself; null: a BottomSheet.
-  std::function<BottomSheet*()> makeSheet;
+  // Above 0: a steady height of this share of the window (in percent) as the
+  // window resizes, in place of the height above.
+  int heightShare = 0;
   QMargins barMargins{8, 0, 16, 4};
   int barSpacing = 8;  // negative: the layout's own
   QString closeName = QStringLiteral("closeSheetButton");

@@ -1,5 +1,8 @@
 #include "modules/steel_coil/v2/screens/coil_entry_common_controller.h"
 
+#include "core/async/error_hooks.h"
+#include "core/database/write_failure.h"
+#include "core/logging/crash_logger.h"
 #include "core/photos/photo_route_arguments.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 
@@ -28,6 +31,19 @@ QString coilEntryDiscardText(bool editing) {
 
 QString coilPhotoFolder(long long jobId, long long coilId) {
   return QStringLiteral("photos/%1/coils/%2").arg(jobId).arg(coilId);
+}
+
+QString coilEntryFailureNotice(CrashLogger& crashLogger, const QString& screen, const QString& prefix,
+                               std::exception_ptr error) {
+  crashLogger.recordHandledException(error, captureStack(), screen + QStringLiteral(": ") + prefix);
+  return prefix + failureNoticeText(error);
+}
+
+QString coilEntryWriteFailureNotice(CrashLogger& crashLogger, const QString& screen, const QString& prefix,
+                                    std::exception_ptr error) {
+  crashLogger.recordHandledException(error, captureStack(), screen + QStringLiteral(": ") + prefix);
+  logWriteFailure(QStringLiteral("[Coils]"), error);
+  return prefix + writeFailureReason(error);
 }
 
 QString coilNamesNote(const QString& prefix, const QList<Coil>& coils) {

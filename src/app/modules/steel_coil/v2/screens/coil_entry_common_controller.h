@@ -12,8 +12,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <functional>
 #include <optional>
+
+namespace tw {
+class CrashLogger;
+}
 
 namespace tw::coil {
 
@@ -37,6 +42,17 @@ QString coilEntryDiscardText(bool editing);
 
 // The folder a coil's photos are stored in.
 QString coilPhotoFolder(long long jobId, long long coilId);
+
+// Records error with crashLogger under "<screen>: <prefix>" and gives the
+// notice: prefix and the failure in the surveyor's words (never a database's
+// own text).
+QString coilEntryFailureNotice(CrashLogger& crashLogger, const QString& screen, const QString& prefix,
+                               std::exception_ptr error);
+
+// coilEntryFailureNotice for a write: the detail also logged, the notice ends
+// with the write's reason.
+QString coilEntryWriteFailureNotice(CrashLogger& crashLogger, const QString& screen, const QString& prefix,
+                                    std::exception_ptr error);
 
 // prefix followed by "Coil <n>" for each of coils.
 QString coilNamesNote(const QString& prefix, const QList<Coil>& coils);

@@ -1,8 +1,6 @@
 #include "modules/steel_coil/v2/screens/coil_entry_controller.h"
 
-#include "core/async/error_hooks.h"
 #include "core/barcodes/live_barcode_scanner.h"
-#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/photo_route_arguments.h"
 #include "core/storage/photo_storage_service.h"
@@ -180,14 +178,11 @@ void CoilEntryController::applyStickyProductType() {
 }
 
 void CoilEntryController::fail(const QString& prefix, std::exception_ptr error) {
-  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Coil entry: ") + prefix);
-  Q_EMIT notice(prefix + describeException(error));
+  Q_EMIT notice(coilEntryFailureNotice(crashLogger_, QStringLiteral("Coil entry"), prefix, error));
 }
 
 void CoilEntryController::failWrite(const QString& prefix, std::exception_ptr error) {
-  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Coil entry: ") + prefix);
-  logWriteFailure(QStringLiteral("[Coils]"), error);
-  Q_EMIT notice(prefix + writeFailureReason(error));
+  Q_EMIT notice(coilEntryWriteFailureNotice(crashLogger_, QStringLiteral("Coil entry"), prefix, error));
 }
 
 QCoro::Task<> CoilEntryController::commitBarcode(QString value) {

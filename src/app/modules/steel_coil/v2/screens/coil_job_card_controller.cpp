@@ -13,6 +13,7 @@
 #include "features/auth/auth_routes.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/jobs/jobs_home_controller.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -187,7 +188,7 @@ DialogText CoilJobCardController::importSummary(const BulkImportResult& r) {
 }
 
 DialogText CoilJobCardController::completeQuestion() const {
-  return {QStringLiteral("Complete job ") + (job_ ? job_->name : QString()) + QLatin1Char('?'),
+  return {completeJobQuestion(job_ ? job_->name : QString()),
           QStringLiteral("The job moves to Past Jobs. You can reactivate it later if more work is needed.")};
 }
 

@@ -141,12 +141,6 @@ QList<SummaryRow> PastJobDetailController::summaryRows() const {
   return rows;
 }
 
-DialogText PastJobDetailController::reactivateQuestion() {
-  return {QStringLiteral("Reactivate this job?"),
-          QStringLiteral("It will appear in your Active Jobs list and you can edit it again. Coils, photos, and "
-                         "prior export history are kept.")};
-}
-
 QCoro::Task<std::optional<QString>> PastJobDetailController::reactivate() {
   if (!job_ || reactivating_) co_return std::nullopt;
   reactivating_ = true;

@@ -97,7 +97,6 @@ class PastJobDetailController : public QObject {
   QString title() const;
   QList<SummaryRow> summaryRows() const;
 
-  static DialogText reactivateQuestion();
   // Marks the job active. None on success, else the notice to show (the
   // button is then enabled again).
   QCoro::Task<std::optional<QString>> reactivate();

@@ -217,12 +217,7 @@ void PastJobDetailScreen::build() {
 QCoro::Task<> PastJobDetailScreen::reactivate() {
   if (!controller_->job() || controller_->isReactivating()) co_return;
   ReactivateSteps steps;
-  steps.ask = [this] {
-    const DialogText question = PastJobDetailController::reactivateQuestion();
-    ConfirmRequest request{question.title, question.text, QStringLiteral("Reactivate")};
-    request.style = ConfirmStyle::Filled;
-    return confirm(this, request);
-  };
+  steps.keptText = QStringLiteral("Coils, photos, and prior export history are kept.");
   steps.reactivate = [this] { return controller_->reactivate(); };
   // Back to the coil home, or to the first route when it is not below.
   steps.homeRoute = QString(routes::kCoil);

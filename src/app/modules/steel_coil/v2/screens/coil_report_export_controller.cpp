@@ -46,8 +46,8 @@ CoilReportExportController::JobFigures CoilReportExportController::figures(long 
   for (const auto& [coil, photos] : CoilRepository(*services_.database).listCoilsForJob(jobId)) {
     ++figures.coilCount;
     if (!coil.netMassKg) continue;
-    // A mass no coil can have (stored before such readings were refused)
-    // would swamp the total: it is left out and named in the log.
+    // A stored mass no coil can have would swamp the total: it is left out
+    // and named in the log.
     if (!Coil::isPlausibleMassKg(*coil.netMassKg)) {
       logLine(QStringLiteral("[REPORT]"), QStringLiteral("coil %1: net mass %2 kg left out of the total")
                                               .arg(coil.sequenceNum)

@@ -26,7 +26,6 @@ namespace tw::coil {
 class CoilReportExportController : public QObject {
   Q_OBJECT
  public:
-  static constexpr int kReportCap = kJobReportCap;
   static constexpr const char* kModuleType = "steel_coil";
 
   // Builds the report request of a job (by default the program's assembler).

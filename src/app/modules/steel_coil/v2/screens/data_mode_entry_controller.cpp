@@ -2,7 +2,6 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
-#include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
 #include "core/photos/photo_route_arguments.h"
@@ -206,14 +205,11 @@ void DataModeEntryController::hideBanner() {
 }
 
 void DataModeEntryController::fail(const QString& prefix, std::exception_ptr error) {
-  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Data-mode coil entry: ") + prefix);
-  Q_EMIT notice(prefix + failureNoticeText(error));
+  Q_EMIT notice(coilEntryFailureNotice(crashLogger_, QStringLiteral("Data-mode coil entry"), prefix, error));
 }
 
 void DataModeEntryController::failWrite(const QString& prefix, std::exception_ptr error) {
-  crashLogger_.recordHandledException(error, captureStack(), QStringLiteral("Data-mode coil entry: ") + prefix);
-  logWriteFailure(QStringLiteral("[Coils]"), error);
-  Q_EMIT notice(prefix + writeFailureReason(error));
+  Q_EMIT notice(coilEntryWriteFailureNotice(crashLogger_, QStringLiteral("Data-mode coil entry"), prefix, error));
 }
 
 QString DataModeEntryController::coilFolder(long long coilId) const { return coilPhotoFolder(job_->id, coilId); }

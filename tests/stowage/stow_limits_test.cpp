@@ -321,8 +321,8 @@ TEST_P(StowFillLimitTest, EngineGridPlannerAndLoadingPlanAgree) {
 
 // 966.2 t at SF 1.3 and 1585.4 t at SF 1.1 fill 3000 m3 exactly (100.00000000000003
 // in binary); in cubic feet 2000 t at 52.972 fill 105944 exactly. One unit of
-// the last typed decimal tips the hold over or leaves it under; the edges of
-// the documents (100.04 over, 99.96 under) keep their marks.
+// the last typed decimal tips the hold over or leaves it under; fills printed
+// as 100.04 % (over) and 99.96 % (under) keep their marks.
 INSTANTIATE_TEST_SUITE_P(
     Edges, StowFillLimitTest,
     ::testing::Values(

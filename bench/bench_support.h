@@ -1,10 +1,12 @@
 #pragma once
-// Helpers the benchmark programs share: running a task on the event loop, the
-// process's peak resident memory around an operation, and camera-sized photos
-// stored once and linked in wherever a job holds them.
+// Helpers the benchmark programs share: their main routine, running a task on
+// the event loop, the process's peak resident memory around an operation, and
+// camera-sized photos stored once and linked in wherever a job holds them.
 
+#include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -16,13 +18,31 @@
 #include <QStringList>
 
 #include <unistd.h>
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace tw::bench {
+
+// A benchmark program's main routine: the Qt application of type App, on the
+// offscreen platform unless QT_QPA_PLATFORM names another (a QCoreApplication
+// has none), then the benchmarks the command line selects.
+template <class App>
+int runBenchmarks(int argc, char** argv) {
+  if constexpr (!std::is_same_v<App, QCoreApplication>) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  App app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 // Runs the event loop until the task is done; rethrows its failure.
 template <typename T>
@@ -71,6 +91,29 @@ inline long long resetPeak() {
 // How far the peak rose above the baseline, in MiB.
 inline double peakGrowthMb(long long baselineKb) {
   return static_cast<double>(statusKb("VmHWM") - baselineKb) / 1024.0;
+}
+
+// Runs a report export once per iteration (exportReport answers the saved
+// report's path) and reports the process's peak resident memory ("peak_MB"),
+// how far the export raised it ("growth_MB", the largest of the iterations)
+// and the report's size ("docx_MB"), in MiB; each report is removed after it
+// is measured.
+template <typename ExportReport>
+void measureExportMemory(benchmark::State& state, ExportReport exportReport) {
+  double growthMb = 0;
+  double peakMb = 0;
+  double docxMb = 0;
+  for (auto _ : state) {
+    const long long baseline = resetPeak();
+    const QString saved = exportReport();
+    growthMb = std::max(growthMb, peakGrowthMb(baseline));
+    peakMb = std::max(peakMb, static_cast<double>(statusKb("VmHWM")) / 1024.0);
+    docxMb = static_cast<double>(QFileInfo(saved).size()) / (1024.0 * 1024.0);
+    QFile::remove(saved);
+  }
+  state.counters["peak_MB"] = peakMb;
+  state.counters["growth_MB"] = growthMb;
+  state.counters["docx_MB"] = docxMb;
 }
 
 // A picture with gradients, shapes and sensor-like noise (each channel moved

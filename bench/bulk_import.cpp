@@ -7,6 +7,7 @@
 // commits per photo (each synced to the disk) weigh most; with TMPDIR on a
 // memory file system what is left is the import's own work.
 
+#include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
@@ -127,11 +128,4 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -2,6 +2,7 @@
 // deductible tanks each (the load runs whenever a screen pushed over the card
 // closes).
 
+#include "bench_support.h"
 #include "core/database/app_database.h"
 #include "core/sync/open_jobs.h"
 #include "core/sync/sync_state.h"
@@ -83,10 +84,4 @@ BENCHMARK(BM_JobCardLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QCoreApplication>(argc, argv); }

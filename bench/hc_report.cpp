@@ -188,33 +188,14 @@ void BM_ExportMemory(benchmark::State& state) {
   services.company = f.company.get();
   services.photoLoader = &tw::PhotoLoader::instance();
   services.clock = tw::Clock::system();
-  double growthMb = 0;
-  double peakMb = 0;
-  double docxMb = 0;
-  for (auto _ : state) {
-    const long long baseline = tw::bench::resetPeak();
+  tw::bench::measureExportMemory(state, [&] {
     tw::ReportRequest request = tw::bench::runTask(tw::buildHoldConditionReportRequest(job, {}, services));
-    const tw::ReportResult saved = tw::bench::runTask(engine.generate(std::move(request)));
-    growthMb = std::max(growthMb, tw::bench::peakGrowthMb(baseline));
-    peakMb = std::max(peakMb, static_cast<double>(tw::bench::statusKb("VmHWM")) / 1024.0);
-    docxMb = static_cast<double>(QFileInfo(saved.savedPath()).size()) / (1024.0 * 1024.0);
-    QFile::remove(saved.savedPath());
-  }
+    return tw::bench::runTask(engine.generate(std::move(request))).savedPath();
+  });
   state.counters["photos"] = areaCount * (HcExportFixture::kFindingsPerArea + 1) * HcExportFixture::kPhotosPerGroup;
-  state.counters["peak_MB"] = peakMb;
-  state.counters["growth_MB"] = growthMb;
-  state.counters["docx_MB"] = docxMb;
 }
 BENCHMARK(BM_ExportMemory)->Arg(2)->Arg(10)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QGuiApplication>(argc, argv); }

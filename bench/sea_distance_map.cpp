@@ -4,6 +4,7 @@
 // a drag does.
 
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
+#include "bench_support.h"
 #include "modules/tools/sea_distance/land_paths.h"
 
 #include <benchmark/benchmark.h>
@@ -68,12 +69,4 @@ BENCHMARK(BM_PaintFrameAtZoom3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QApplication>(argc, argv); }

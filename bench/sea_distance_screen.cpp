@@ -3,6 +3,7 @@
 // worker while it opens; the interface thread only starts it and takes the
 // result, which BM_InterfaceThreadShare measures.
 
+#include "bench_support.h"
 #include "modules/tools/sea_distance/screens/sea_distance_controller.h"
 
 #include <benchmark/benchmark.h>
@@ -51,10 +52,4 @@ BENCHMARK(BM_InterfaceThreadShare)->UseManualTime()->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QCoreApplication>(argc, argv); }

@@ -248,23 +248,12 @@ void BM_ExportMemory(benchmark::State& state) {
   const coil::Job& job = f.jobWith(photos);
   const int coilCount = (photos + ExportFixture::kPhotosPerCoil - 1) / ExportFixture::kPhotosPerCoil;
   ReportEngine engine(*f.reports);
-  double growthMb = 0;
-  double peakMb = 0;
-  double docxMb = 0;
-  for (auto _ : state) {
-    const long long baseline = bench::resetPeak();
+  bench::measureExportMemory(state, [&] {
     ReportRequest request = bench::runTask(coil::buildSteelCoilReportRequest(
         job, coilCount, {}, coil::CoilReportScope::allCoils, 25000.0 * coilCount, f.sources()));
-    const ReportResult saved = bench::runTask(engine.generate(std::move(request)));
-    growthMb = std::max(growthMb, bench::peakGrowthMb(baseline));
-    peakMb = std::max(peakMb, static_cast<double>(bench::statusKb("VmHWM")) / 1024.0);
-    docxMb = static_cast<double>(QFileInfo(saved.savedPath()).size()) / (1024.0 * 1024.0);
-    QFile::remove(saved.savedPath());
-  }
+    return bench::runTask(engine.generate(std::move(request))).savedPath();
+  });
   state.counters["photos"] = photos;
-  state.counters["peak_MB"] = peakMb;
-  state.counters["growth_MB"] = growthMb;
-  state.counters["docx_MB"] = docxMb;
   state.counters["photo_MB"] = static_cast<double>(f.pictureBytes) / 6.0 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ExportMemory)->Arg(100)->Arg(600)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
@@ -295,12 +284,4 @@ BENCHMARK(BM_SaveReport)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QGuiApplication>(argc, argv); }

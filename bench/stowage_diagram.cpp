@@ -2,6 +2,7 @@
 // PNG) and repainted on the grid at every keystroke (about 1000 x 320).
 
 #include "modules/stowage/widgets/stowage_diagram.h"
+#include "bench_support.h"
 #include "modules/stowage/presentation/stow_diagram_png.h"
 
 #include <benchmark/benchmark.h>
@@ -68,12 +69,4 @@ BENCHMARK(BM_PaintOnScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QApplication>(argc, argv); }

@@ -1,6 +1,7 @@
 // The stowage factor list filters and sorts the whole catalogue on every
 // keystroke, and decodes the shipped catalogue once per run.
 
+#include "bench_support.h"
 #include "modules/tools/stowage_factors/stowage_cargo.h"
 #include "modules/tools/stowage_factors/stowage_dataset.h"
 
@@ -119,10 +120,4 @@ BENCHMARK(BM_FirstLoadOfShippedCatalogue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QCoreApplication>(argc, argv); }

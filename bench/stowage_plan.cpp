@@ -1,6 +1,7 @@
 // A Stowage Plan request for 12 holds and 8 grades from a real database file:
 // reading the job, the figures, the 2000 x 640 diagram and the packed DOCX.
 
+#include "bench_support.h"
 #include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
@@ -102,12 +103,4 @@ BENCHMARK(BM_StowagePlanRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tw::bench::runBenchmarks<QApplication>(argc, argv); }

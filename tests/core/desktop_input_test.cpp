@@ -14,6 +14,7 @@
 #include "input_support.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shared/widgets/form_fields.h"
 #include "shell/back_guard.h"
 #include "shell/kit_dialog.h"
@@ -25,7 +26,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,12 +42,6 @@
 
 namespace tw::test {
 namespace {
-
-QString screenshotDir() {
-  const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-  if (!dir.isEmpty()) QDir().mkpath(dir);
-  return dir;
-}
 
 // A long form in the kit's scrolling body: a field, a drop-down, a spin box, a
 // date, a slider, and filler enough to scroll.
@@ -468,9 +462,7 @@ TEST_F(DesktopInputTest, ACardTakesTheFocusWithARingAndActsOnEnterAndSpace) {
   pressOnWindow(page, Qt::Key_Tab);
   ASSERT_EQ(QApplication::focusWidget(), page->card);
   EXPECT_TRUE(ringAt(page->card));
-  if (const QString dir = screenshotDir(); !dir.isEmpty()) {
-    shell->grab().save(dir + QStringLiteral("/focused_card_1280x820.png"));
-  }
+  saveScreenShotAsIs(shell.get(), QStringLiteral("focused_card"));
   pressOnWindow(page, Qt::Key_Return);
   pressOnWindow(page, Qt::Key_Space);
   EXPECT_EQ(page->clicks, 2);
@@ -499,9 +491,7 @@ TEST_F(DesktopInputTest, EveryTabStopOfTheHubHasAMark) {
       for (int y = 0; y < 3 && !marked; ++y) marked = image.pixelColor(x, y).name() == colors().primary.name();
     }
     EXPECT_TRUE(marked) << focused->objectName().toStdString();
-    if (const QString dir = screenshotDir(); !dir.isEmpty() && i < 2) {
-      shell->grab().save(dir + QStringLiteral("/hub_focus_stop%1_1280x820.png").arg(i + 1));
-    }
+    if (i < 2) saveScreenShotAsIs(shell.get(), QStringLiteral("hub_focus_stop%1").arg(i + 1));
   }
   EXPECT_EQ(stops, (QStringList{QStringLiteral("settingsButton"), QStringLiteral("draftSurveyCard"),
                                 QStringLiteral("stowagePlanCard"), QStringLiteral("toolsCard")}));

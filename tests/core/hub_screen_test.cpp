@@ -5,6 +5,7 @@
 #include "core/async/tasks.h"
 #include "features/hub/hub_controller.h"
 #include "features/hub/module_card.h"
+#include "hub_test_modules.h"
 #include "shell/confirm_dialog.h"
 #include "shell/kit_dialog.h"
 #include "shell_test_support.h"
@@ -244,20 +245,6 @@ TEST_F(HubTest, CardsCanBeOpenedWhileBadgesStillLoad) {
   processEvents(10);
 }
 
-// Counts the paints of module cards.
-class CardPaints final : public QObject {
- public:
-  CardPaints() { qApp->installEventFilter(this); }
-  ~CardPaints() override { qApp->removeEventFilter(this); }
-  int count = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && qobject_cast<ModuleCard*>(watched)) ++count;
-    return false;
-  }
-};
-
 // The counts wait for the cards: the hub pushed on a shown window draws its
 // cards before its first load reads anything.
 TEST_F(HubTest, TheFirstLoadReadsTheCountsAfterTheCardsAreDrawn) {
@@ -266,7 +253,7 @@ TEST_F(HubTest, TheFirstLoadReadsTheCountsAfterTheCardsAreDrawn) {
   table.add(QStringLiteral("/"), [source](const RouteContext&) { return new InspectionHubScreen(source); });
   table.add(QStringLiteral("/page"), namedPage);
   shell = makeShell(std::move(table), QStringLiteral("/page"));
-  CardPaints paints;
+  ModuleCardPaints paints;
   int paintsAtLoad = -1;
   modules.onDraftLoad = [&]() { paintsAtLoad = paints.count; };
 

@@ -1,9 +1,13 @@
 #pragma once
 // The hub of the program's three hub modules, each opening an empty page: for
-// tests of the hub's look and keyboard on its own.
+// tests of the hub's look and keyboard on its own; and a counter of the hub's
+// card paints.
 
 #include "features/hub/hub_screen.h"
+#include "features/hub/module_card.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 namespace tw::test {
@@ -19,5 +23,19 @@ inline InspectionHubScreen* makeThreeModuleHub() {
                                       QStringLiteral("calculate_outlined"), QStringLiteral("/tools"), home, nullptr}};
   });
 }
+
+// Counts the paints of module cards while it lives.
+class ModuleCardPaints final : public QObject {
+ public:
+  ModuleCardPaints() { qApp->installEventFilter(this); }
+  ~ModuleCardPaints() override { qApp->removeEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && qobject_cast<ModuleCard*>(watched)) ++count;
+    return false;
+  }
+};
 
 }  // namespace tw::test

@@ -51,11 +51,6 @@ bool losesAnAmpersand(const QString& text) {
 
 class ProgramButtonTextsTest : public ProgramRunTest {
  protected:
-  void SetUp() override {
-    if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN"))
-      GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1";
-  }
-
   // The texts shown on buttons and field labels of what the route on top
   // shows (a page, or a dialog a page opened), each as "objectName: text".
   QStringList lostAmpersands(QWidget* root, QStringList& seen) {

@@ -31,8 +31,9 @@ namespace {
 class ProgramJobScreenPicturesTest : public ProgramRunTest {
  protected:
   void SetUp() override {
-    if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN") || !qEnvironmentVariableIsSet("TW_SCREENSHOT_DIR"))
-      GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1 and TW_SCREENSHOT_DIR";
+    ProgramRunTest::SetUp();
+    if (IsSkipped()) return;
+    if (!qEnvironmentVariableIsSet("TW_SCREENSHOT_DIR")) GTEST_SKIP() << "saves pictures only: set TW_SCREENSHOT_DIR";
   }
 };
 

@@ -12,6 +12,7 @@
 #include "features/hub/hub_controller.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
+#include "hub_test_modules.h"
 #include "main_desktop.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/stowage/stowage_manifest.h"
@@ -66,20 +67,6 @@ class PlacedScreens final : public QObject {
   }
 };
 
-// Counts the paints of the hub's cards.
-class PaintCounter final : public QObject {
- public:
-  PaintCounter() { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  int cards = 0;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && qobject_cast<ModuleCard*>(watched)) ++cards;
-    return false;
-  }
-};
-
 // A database module counting its creations.
 class CountingModule final : public DatabaseModule {
  public:
@@ -117,7 +104,7 @@ class StartupTest : public TidewickTest {
       auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
       const Route* top = app ? app->navigator().currentRoute() : nullptr;
       routeAtUpdateCheck = top ? top->name() : QString();
-      cardsDrawnAtUpdateCheck = paints.cards;
+      cardsDrawnAtUpdateCheck = paints.count;
     };
     s.afterStart = &afterStart;
     return s;
@@ -145,7 +132,7 @@ class StartupTest : public TidewickTest {
   int updateChecks = 0;
   QString routeAtUpdateCheck;
   int cardsDrawnAtUpdateCheck = 0;
-  PaintCounter paints;
+  ModuleCardPaints paints;
   AfterStartUp afterStart;
   QMainWindow window;
 };

@@ -21,6 +21,7 @@
 #include "program_database.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -162,9 +163,7 @@ TEST_F(DsKeyboardEntryTest, AWholeInitialSurveyTypedFromTheKeyboardIsStored) {
   // The deductions card: Enter opens the deductions, Escape comes back to
   // the card.
   tabTo("deductionsPressableRow");
-  if (const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR"); !dir.isEmpty()) {
-    shell->grab().save(dir + QStringLiteral("/survey_deductions_card_focused_1280x820.png"));
-  }
+  test::saveScreenShotAsIs(shell.get(), QStringLiteral("survey_deductions_card_focused"));
   test::pressOnWindow(shell.get(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
   test::pressOnWindow(shell.get(), Qt::Key_Escape);

@@ -13,7 +13,6 @@
 // test runs in a process of its own: it is skipped unless TIDEWICK_SHELL_RUN
 // is set, as the ctest entry "draft_survey_program_flow" does.
 
-#include "account_server_double.h"
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
 #include "core/sync/sync_state.h"
@@ -36,8 +35,8 @@
 #include "modules/draft_survey/screens/ds_survey_screen.h"
 #include "platform/desktop_services.h"
 #include "platform/platform_registry.h"
+#include "program_run_fixture.h"
 #include "shell_test_support.h"
-#include "sync_server_double.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -56,28 +55,16 @@ namespace {
 
 constexpr long long kUserId = 7;
 
-// Points one server address of the program at a double for the test's span.
-class ServerAddress {
- public:
-  ServerAddress(const char* variable, const QString& base) : variable_(variable) { qputenv(variable_, base.toUtf8()); }
-  ~ServerAddress() { qunsetenv(variable_); }
-
- private:
-  const char* variable_;
-};
-
-class DsProgramFlowTest : public TidewickTest {
+class DsProgramFlowTest : public ProgramRunTest {
  protected:
   void SetUp() override {
-    if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN"))
-      GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1";
+    ProgramRunTest::SetUp();
+    if (IsSkipped()) return;
     accounts.addUser({kUserId, "mara", "mara@example.com", "s3cret pass", "Mara Quist"});
     // The host's own window control over the test's main window.
     PlatformRegistry::instance().add<WindowControl>(std::make_shared<MainWindowControl>(&window));
   }
 
-  TidewickApp* app() const { return qobject_cast<TidewickApp*>(window.centralWidget()); }
-  Navigator& nav() const { return app()->navigator(); }
   QString route() const { return nav().currentRoute() ? nav().currentRoute()->name() : QString(); }
   QWidget* top() const { return nav().currentRoute() ? nav().currentRoute()->widget() : nullptr; }
   template <typename W = QWidget>
@@ -109,14 +96,6 @@ class DsProgramFlowTest : public TidewickTest {
     }
     return text;
   }
-
-  AccountServerDouble accounts;
-  SyncServerDouble syncServer{accounts};
-  UpdateHostDouble updates;
-  ServerAddress accountAddress{"TIDEWICK_ACCOUNT_BASE_URL", accounts.baseUrl()};
-  ServerAddress syncAddress{"TIDEWICK_SYNC_BASE_URL", syncServer.baseUrl()};
-  ServerAddress updateAddress{"TIDEWICK_UPDATE_BASE_URL", updates.baseUrl()};
-  QMainWindow window;
 };
 
 TEST_F(DsProgramFlowTest, ANewJobsInitialSurveyTypedThroughTheShellIsStoredAndCountedOnTheHub) {

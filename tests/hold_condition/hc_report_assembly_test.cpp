@@ -79,16 +79,6 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
     return relativePath;
   }
 
-  // A JPEG with gradients and shapes drawn from the seed, the same on every
-  // run, written at the relative path.
-  QString writeDetailedJpeg(const QString& relativePath, int width, int height, int seed) {
-    const QImage image = test::detailedPicture(width, height, seed);
-    const QString absolute = env.path(relativePath);
-    QDir().mkpath(QFileInfo(absolute).absolutePath());
-    EXPECT_TRUE(image.save(absolute, "JPEG", 90)) << absolute.toStdString();
-    return relativePath;
-  }
-
   // A job photo whose width tells it apart, created `secondsAfter` the report
   // day's start so tests can insert out of age order.
   void addJobPhoto(long long jobId, const QString& category, int width, int secondsAfter, int height = 60) {
@@ -476,8 +466,8 @@ TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
   areas.updateGradeAndNotes(areaList[0].id, HcOverallGrade::fair, QStringLiteral("Scale on tank top"));
   const auto addPhoto = [&](const QString& category, int width, int height, int seed) {
     clock->set(reportDay() + std::chrono::seconds(seed));
-    const QString path = writeDetailedJpeg(
-        QStringLiteral("photos/%1/job/%2/s%3.jpg").arg(job.id).arg(category).arg(seed), width, height, seed);
+    const QString path = test::writeDetailedJpeg(
+        env, QStringLiteral("photos/%1/job/%2/s%3.jpg").arg(job.id).arg(category).arg(seed), width, height, seed);
     jobPhotos.insertPhoto(job.id, category, path);
     clock->set(reportDay());
   };
@@ -490,8 +480,9 @@ TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
   addPhoto(hc::areaPhotoCategory(areaList[1].id), 240, 320, 6);
   const HcFinding dent = addFindingOf(areaList[0].id, "deform_denting", QStringLiteral("Dent 40 mm"));
   findings.insertPhotos(
-      dent.id, {writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/a.jpg"), 1600, 1200, 7),
-                writeDetailedJpeg(hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/b.jpg"), 250, 200, 8)});
+      dent.id,
+      {test::writeDetailedJpeg(env, hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/a.jpg"), 1600, 1200, 7),
+       test::writeDetailedJpeg(env, hc::findingPhotoFolder(job.id, dent.id) + QStringLiteral("/b.jpg"), 250, 200, 8)});
   addFindingOf(areaList[1].id, "corrosion_general");
   recommendations.create(job.id, HcRecommendationPriority::high, QStringLiteral("Fair dent at next dry dock"),
                          QDate(2025, 9, 30));

@@ -9,6 +9,7 @@
 #include "platform/platform_registry.h"
 #include "shell/screen_frame.h"
 #include "shell_test_support.h"
+#include "test_env.h"
 
 #include <QFileDialog>
 #include <QMainWindow>
@@ -50,19 +51,19 @@ class ExportingPage final : public QWidget {
 class BackAfterFileDialogTest : public TidewickTest {
  protected:
   BackAfterFileDialogTest() {
-    savedHome_ = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home_.path()));
     QDir(home_.path()).mkpath(QStringLiteral("Documents"));
     PlatformRegistry::instance().add<FileDialogs>(std::make_shared<DesktopFileDialogs>(&window));
   }
   ~BackAfterFileDialogTest() override {
     window.close();
     delete window.takeCentralWidget();
-    qputenv("HOME", savedHome_);
   }
 
+  // A home of the test's own, with its own settings folder, so the dialog
+  // keeps its history and sizes out of the real ones.
   QTemporaryDir home_;
-  QByteArray savedHome_;
+  ScopedEnvironmentVariable homeVariable_{"HOME", home_.path()};
+  ScopedEnvironmentVariable configVariable_{"XDG_CONFIG_HOME", home_.path() + QStringLiteral("/.config")};
   QMainWindow window;
 };
 

@@ -13,6 +13,25 @@
 
 using namespace tw;
 
+namespace {
+
+// A controller of the service for a camera that is not there, after its start
+// failed as a missing camera's does; null if the service made none.
+std::shared_ptr<CameraController> missingCameraController(CameraService& service) {
+  std::shared_ptr<CameraController> controller = service.createController(
+      CameraDescription{"no-such-camera", "Gone", LensDirection::back}, ResolutionPreset::high);
+  if (!controller) return nullptr;
+  try {
+    tw::test::awaitTask(controller->initialize());
+    ADD_FAILURE() << "a missing camera started";
+  } catch (const CameraError& e) {
+    EXPECT_EQ(e.code(), "cameraNotFound");
+  }
+  return controller;
+}
+
+}  // namespace
+
 TEST(QtCameraService, PermissionIsGrantedWithoutASettingsPage) {
   QtCameraService service;
   EXPECT_EQ(tw::test::awaitTask(service.requestPermission()), CameraPermission::granted);
@@ -25,15 +44,8 @@ TEST(QtCameraService, AMissingCameraFailsToStartWithACameraError) {
   const QList<CameraDescription> cameras = tw::test::awaitTask(service.availableCameras());
   for (const CameraDescription& camera : cameras) EXPECT_FALSE(camera.id.isEmpty());
 
-  std::shared_ptr<CameraController> controller = service.createController(
-      CameraDescription{"no-such-camera", "Gone", LensDirection::back}, ResolutionPreset::high);
+  const std::shared_ptr<CameraController> controller = missingCameraController(service);
   ASSERT_TRUE(controller);
-  try {
-    tw::test::awaitTask(controller->initialize());
-    ADD_FAILURE() << "a missing camera started";
-  } catch (const CameraError& e) {
-    EXPECT_EQ(e.code(), "cameraNotFound");
-  }
   EXPECT_FALSE(controller->isInitialized());
   EXPECT_THROW(tw::test::awaitTask(controller->takePicture()), CameraError);
   controller->dispose();
@@ -51,15 +63,8 @@ TEST(LazyCameraService, LoadsTheModuleAtTheFirstCallAndPassesCallsOn) {
   tw::test::awaitTask(service.availableCameras());
   // The module's controller: a camera that is not there fails as the Qt
   // Multimedia service fails it.
-  std::shared_ptr<CameraController> controller = service.createController(
-      CameraDescription{"no-such-camera", "Gone", LensDirection::back}, ResolutionPreset::high);
+  const std::shared_ptr<CameraController> controller = missingCameraController(service);
   ASSERT_TRUE(controller);
-  try {
-    tw::test::awaitTask(controller->initialize());
-    ADD_FAILURE() << "a missing camera started";
-  } catch (const CameraError& e) {
-    EXPECT_EQ(e.code(), "cameraNotFound");
-  }
   controller->dispose();
   EXPECT_FALSE(console.text().contains(QStringLiteral("[Camera]"))) << console.text().toStdString();
 }

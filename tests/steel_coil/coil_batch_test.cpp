@@ -338,6 +338,30 @@ class CoilBatchOverHttpTest : public ExtractionTest {
   PhotoStorageService storage;
   coil::JobRepository jobs{*database, identity, particulars};
   coil::CoilRepository coils{*database, storage};
+  // The label reader on the signed-in account's token, and the runner that
+  // reads through it.
+  const CloudOcrClient client{ocrOptions()};
+  CoilBatchRunner runner{*database, storage, runnerOptions()};
+
+  CloudOcrClient::Options ocrOptions() {
+    CloudOcrClient::Options options;
+    options.tokenProvider = [this]() { return auth->token(); };
+    options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
+    return options;
+  }
+  CoilBatchRunner::Options runnerOptions() {
+    CoilBatchRunner::Options options;
+    options.extract = [this](QString path) { return client.extract(std::move(path)); };
+    return options;
+  }
+
+  // A data job of the name, dated 1 May 2024.
+  coil::Job dataJob(const QString& name) {
+    coil::JobFields fields;
+    fields.name = name;
+    fields.date = QDate(2024, 5, 1);
+    return jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
+  }
 
   // `count` coils of the job waiting to be read, each with a label photo
   // written as "<stem><n>.jpg"; their ids.
@@ -357,23 +381,13 @@ class CoilBatchOverHttpTest : public ExtractionTest {
 };
 
 TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
-  coil::JobFields fields;
-  fields.name = QStringLiteral("Berth 7");
-  fields.date = QDate(2024, 5, 1);
-  const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
+  const coil::Job job = dataJob(QStringLiteral("Berth 7"));
   const QList<long long> ids = pendingCoilsWithLabels(job, 7, QStringLiteral("label"));
   HttpResponseScript reply = HttpResponseScript::json(
       200, R"({"success":true,"extracted":{"coil_id":"CL-9","net_mass_kg":950,"product_type":"CR"}})");
   reply.delayBeforeHeadersMs = 120;
   extraction.script(ExtractionServerDouble::kLabelPath, reply, 7);
 
-  CloudOcrClient::Options options;
-  options.tokenProvider = [this]() { return auth->token(); };
-  options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
-  const CloudOcrClient client(options);
-  CoilBatchRunner::Options runnerOptions;
-  runnerOptions.extract = [&client](QString path) { return client.extract(std::move(path)); };
-  CoilBatchRunner runner(*database, storage, runnerOptions);
   BatchProgressNotifier progress(BatchProgress::start(7));
   size_t mostOutstanding = 0;
   QObject::connect(&progress, &BatchProgressNotifier::changed, [&](const BatchProgress& p) {
@@ -390,10 +404,7 @@ TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
 }
 
 TEST_F(CoilBatchOverHttpTest, AHostileReadingIsCleanedAndAnImpossibleMassNeverStored) {
-  coil::JobFields fields;
-  fields.name = QStringLiteral("Berth 9");
-  fields.date = QDate(2024, 5, 1);
-  const coil::Job job = jobs.createJob(fields, coil::JobMode::data, VesselDetails(0));
+  const coil::Job job = dataJob(QStringLiteral("Berth 9"));
   const QList<long long> ids = pendingCoilsWithLabels(job, 2, QStringLiteral("hostile"));
   const std::string manufacturer(20000, 'M');
   // All nine keys read, the masses impossible: the first coil 1e308 kg net,
@@ -406,13 +417,6 @@ TEST_F(CoilBatchOverHttpTest, AHostileReadingIsCleanedAndAnImpossibleMassNeverSt
   extraction.scriptExtracted(ExtractionServerDouble::kLabelPath,
                              R"({"coil_id":"CL-2","net_mass_kg":20500,"gross_mass_kg":-3)" + rest);
 
-  CloudOcrClient::Options options;
-  options.tokenProvider = [this]() { return auth->token(); };
-  options.tokenRefresher = [this]() { return auth->refreshAccessToken(); };
-  const CloudOcrClient client(options);
-  CoilBatchRunner::Options runnerOptions;
-  runnerOptions.extract = [&client](QString path) { return client.extract(std::move(path)); };
-  CoilBatchRunner runner(*database, storage, runnerOptions);
   const LogCapture log;
   // One at a time, so the scripted replies meet their coils in order.
   for (const long long id : ids) {

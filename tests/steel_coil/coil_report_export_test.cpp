@@ -192,8 +192,7 @@ TEST_F(CoilReportExportTest, FiguresCoverEveryCoilWhateverTheScope) {
 }
 
 TEST_F(CoilReportExportTest, AStoredMassNoCoilCanHaveStaysOutOfTheTotal) {
-  // Written before such readings were refused: a 1e308 kg coil would make a
-  // 300-digit tonnage.
+  // A stored mass no coil can have (1e308 kg, negative) stays out of the total.
   const coil::Job job = makeJob();
   std::unique_ptr<CoilReportExportController> exporter(makeExporter());
   addCoil(job.id, 12500.0);

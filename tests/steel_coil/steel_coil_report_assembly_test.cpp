@@ -64,16 +64,6 @@ class SteelCoilReportAssemblyTest : public CoilDatabaseTest {
     return relative;
   }
 
-  // A JPEG with gradients and shapes drawn from the seed, the same on every
-  // run: a photo whose re-encoding has detail to keep.
-  QString detailedPhoto(const QString& relative, int width, int height, int seed) {
-    const QString path = env.path(relative);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QImage image = test::detailedPicture(width, height, seed);
-    EXPECT_TRUE(image.save(path, "JPEG", 90));
-    return relative;
-  }
-
   // Job photos one second apart, so "oldest first" is a real order.
   void jobPhoto(long long jobId, const QString& category, int width, bool onDisk = true) {
     const QString relative = QStringLiteral("photos/%1/job/%2/p%3.jpg").arg(jobId).arg(category).arg(width);
@@ -402,7 +392,7 @@ TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
   const coil::Job job = newJob(QStringLiteral("MV Nordic Star"), 2, SurveyType::discharging);
   const auto addJobPhoto = [&](const QString& category, int width, int height, int seed) {
     const QString relative = QStringLiteral("photos/%1/job/%2/s%3.jpg").arg(job.id).arg(category).arg(seed);
-    detailedPhoto(relative, width, height, seed);
+    writeDetailedJpeg(env, relative, width, height, seed);
     clock->advance(std::chrono::seconds(1));
     jobPhotos.insertPhoto(job.id, category, relative);
   };
@@ -419,7 +409,7 @@ TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
          SilverNitrateResult::positive);
   const auto addCoilPhoto = [&](const coil::Coil& c, CoilPhotoType type, int width, int height, int seed) {
     const QString relative = QStringLiteral("photos/%1/coils/%2/s%3.jpg").arg(job.id).arg(c.id).arg(seed);
-    detailedPhoto(relative, width, height, seed);
+    writeDetailedJpeg(env, relative, width, height, seed);
     clock->advance(std::chrono::seconds(1));
     coils.addPhoto(c.id, relative, type);
   };

@@ -16,11 +16,11 @@
 #include "modules/stowage/screens/stow_planner_controller.h"
 #include "modules/stowage/screens/stow_planner_screen.h"
 #include "modules/stowage/screens/stowage_routes.h"
+#include "screen_shots.h"
 #include "stow_screen_support.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
-#include <QDir>
 #include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -321,8 +321,8 @@ TEST_P(StowFillLimitTest, EngineGridPlannerAndLoadingPlanAgree) {
 
 // 966.2 t at SF 1.3 and 1585.4 t at SF 1.1 fill 3000 m3 exactly (100.00000000000003
 // in binary); in cubic feet 2000 t at 52.972 fill 105944 exactly. One unit of
-// the last typed decimal tips the hold over or leaves it under; the edges of
-// the documents (100.04 over, 99.96 under) keep their marks.
+// the last typed decimal tips the hold over or leaves it under; fills printed
+// as 100.04 % (over) and 99.96 % (under) keep their marks.
 INSTANTIATE_TEST_SUITE_P(
     Edges, StowFillLimitTest,
     ::testing::Values(
@@ -375,9 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whose first hold is exactly full and whose total is exactly the contract,
 // saved at 1280 x 820 and 1000 x 700 for a look. Skipped otherwise.
 TEST_F(StowLimitsTest, ScreenshotsAtTheExactLimits) {
-  const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
-  if (dir.isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
-  QDir().mkpath(dir);
+  if (qEnvironmentVariable("TW_SCREENSHOT_DIR").isEmpty()) GTEST_SKIP() << "TW_SCREENSHOT_DIR is not set";
   const long long jobId = makeJob({StowUnitSystem::m3,
                                    {3000.0, 5000.0, 4000.0},
                                    {1.3, 1.1, 1.2},
@@ -391,21 +389,13 @@ TEST_F(StowLimitsTest, ScreenshotsAtTheExactLimits) {
     return new StowPlannerScreen(new StowPlannerController(*app, *crashLogger));
   });
   useRoutes(std::move(table));
-  const auto save = [&](const QString& name) {
-    for (const QSize size : {QSize(1280, 820), QSize(1000, 700)}) {
-      shell->resize(size);
-      processEvents();
-      shell->window()->grab().save(
-          QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(size.width()).arg(size.height()));
-    }
-  };
   open<StowGridScreen>(routes::kStowageGrid, QVariant::fromValue<qlonglong>(jobId));
   processEvents();
   auto* plan = find<QAbstractButton>("planSegmentButton");
   ASSERT_TRUE(plan);
   QTest::mouseClick(plan, Qt::LeftButton);
   processEvents();
-  save(QStringLiteral("grid_plan_exact_limits"));
+  saveScreenShots(shell.get(), QStringLiteral("grid_plan_exact_limits"));
   // And scrolled down to the holds' fill lines.
   const long long firstHold = StowHoldRepository(*app).holdsForJob(jobId).front().id;
   QWidget* card =
@@ -414,12 +404,12 @@ TEST_F(StowLimitsTest, ScreenshotsAtTheExactLimits) {
   ASSERT_TRUE(card && scroll);
   scroll->ensureWidgetVisible(card, 0, 0);
   scroll->verticalScrollBar()->setValue(card->mapTo(scroll->widget(), QPoint(0, 0)).y());
-  save(QStringLiteral("grid_plan_exact_limits_holds"));
+  saveScreenShots(shell.get(), QStringLiteral("grid_plan_exact_limits_holds"));
   nav().pop();
   processEvents();
   open<StowPlannerScreen>(routes::kStowagePlanner, QVariant::fromValue<qlonglong>(jobId));
   processEvents();
-  save(QStringLiteral("planner_exact_limits"));
+  saveScreenShots(shell.get(), QStringLiteral("planner_exact_limits"));
 }
 
 }  // namespace

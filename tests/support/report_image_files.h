@@ -3,10 +3,13 @@
 // pictures with detail for it to re-encode.
 
 #include "core/export/models/report_image_file.h"
+#include "test_env.h"
 
 #include <gtest/gtest.h>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -43,6 +46,15 @@ inline QImage detailedPicture(int width, int height, int seed) {
   }
   painter.end();
   return image;
+}
+
+// A JPEG of detailedPicture (quality 90) written at the path relative to the
+// environment's documents folder, its folders made; gives the relative path.
+inline QString writeDetailedJpeg(const TestEnvironment& env, const QString& relative, int width, int height, int seed) {
+  const QString path = env.path(relative);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  EXPECT_TRUE(detailedPicture(width, height, seed).save(path, "JPEG", 90)) << path.toStdString();
+  return relative;
 }
 
 }  // namespace tw::test

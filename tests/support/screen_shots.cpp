@@ -35,6 +35,14 @@ QPixmap grabWithOverlays(QWidget* shell) {
   return picture;
 }
 
+QString saveScreenShotAsIs(QWidget* widget, const QString& name) {
+  const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return {};
+  QDir().mkpath(dir);
+  const QString path = QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(widget->width()).arg(widget->height());
+  return widget->grab().save(path) ? path : QString();
+}
+
 QStringList saveScreenShots(QWidget* shell, const QString& name, const std::function<void()>& prepare) {
   const QString dir = qEnvironmentVariable("TW_SCREENSHOT_DIR");
   if (dir.isEmpty()) return {};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -37,6 +38,29 @@ class TestEnvironment {
   bool expectErrors_ = false;
   QStringList errors_;
   QHash<QString, std::optional<QByteArray>> savedEnv_;
+};
+
+// Sets an environment variable for its lifetime, then gives it back its
+// previous value (or unsets it, if it was not set).
+class ScopedEnvironmentVariable {
+ public:
+  ScopedEnvironmentVariable(const char* name, const QString& value)
+      : name_(name), previous_(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt) {
+    qputenv(name_, QFile::encodeName(value));
+  }
+  ~ScopedEnvironmentVariable() {
+    if (previous_) {
+      qputenv(name_, *previous_);
+    } else {
+      qunsetenv(name_);
+    }
+  }
+  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<QByteArray> previous_;
 };
 
 // A gtest fixture holding a TestEnvironment.

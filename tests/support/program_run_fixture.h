@@ -3,6 +3,10 @@
 // shell (appMain) in a window of the test: the account, sync and update
 // servers' doubles on 127.0.0.1, their addresses set for the program while
 // the fixture lives.
+//
+// The program's services are made once per process and never reset, so such
+// a test runs in a process of its own: the fixture skips it unless
+// TIDEWICK_SHELL_RUN is set, as the ctest entries that run it do.
 
 #include "account_server_double.h"
 #include "app/tidewick_app.h"
@@ -14,31 +18,22 @@
 
 namespace tw::test {
 
-// Sets an environment variable to a server's address for its lifetime.
-class ServerAddressVariable {
- public:
-  ServerAddressVariable(const char* variable, const QString& base) : variable_(variable) {
-    qputenv(variable_, base.toUtf8());
-  }
-  ~ServerAddressVariable() { qunsetenv(variable_); }
-  ServerAddressVariable(const ServerAddressVariable&) = delete;
-  ServerAddressVariable& operator=(const ServerAddressVariable&) = delete;
-
- private:
-  const char* variable_;
-};
-
 class ProgramRunTest : public TidewickTest {
  protected:
+  void SetUp() override {
+    if (!qEnvironmentVariableIsSet("TIDEWICK_SHELL_RUN"))
+      GTEST_SKIP() << "runs in a process of its own: set TIDEWICK_SHELL_RUN=1";
+  }
+
   TidewickApp* app() const { return qobject_cast<TidewickApp*>(window.centralWidget()); }
   Navigator& nav() const { return app()->navigator(); }
 
   AccountServerDouble accounts;
   SyncServerDouble syncServer{accounts};
   UpdateHostDouble updates;
-  ServerAddressVariable accountAddress{"TIDEWICK_ACCOUNT_BASE_URL", accounts.baseUrl()};
-  ServerAddressVariable syncAddress{"TIDEWICK_SYNC_BASE_URL", syncServer.baseUrl()};
-  ServerAddressVariable updateAddress{"TIDEWICK_UPDATE_BASE_URL", updates.baseUrl()};
+  ScopedEnvironmentVariable accountAddress{"TIDEWICK_ACCOUNT_BASE_URL", accounts.baseUrl()};
+  ScopedEnvironmentVariable syncAddress{"TIDEWICK_SYNC_BASE_URL", syncServer.baseUrl()};
+  ScopedEnvironmentVariable updateAddress{"TIDEWICK_UPDATE_BASE_URL", updates.baseUrl()};
   QMainWindow window;
 };
 

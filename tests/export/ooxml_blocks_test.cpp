@@ -195,6 +195,29 @@ TEST(OoxmlBlocksTest, KeptTogetherAndOnNewPageMarkParagraphsInSchemaOrder) {
   EXPECT_TRUE(both.endsWith(emptyPara()));
 }
 
+// A row with properties of its own (a photo grid row's height, say) gets
+// "can't split" among them, ahead of the height, not a second set; a block
+// kept together twice marks its rows once.
+TEST(OoxmlBlocksTest, KeptTogetherMarksRowsThatHavePropertiesOnce) {
+  const QString cells = cell(run(QStringLiteral("a")), 100);
+  const QString block = table(
+      {100}, {QStringLiteral("<w:tr><w:trPr><w:trHeight w:val=\"3000\"/></w:trPr>") + cells + QStringLiteral("</w:tr>"),
+              QStringLiteral("<w:tr><w:trPr/>") + cells + QStringLiteral("</w:tr>"), row({cells})});
+  for (const QString& kept : {keptTogether(block), keptTogether(keptTogether(block))}) {
+    const auto doc = test::parseXml(("<w:body xmlns:w=\"w\">" + kept + "</w:body>").toUtf8());
+    const auto rows = doc->select_nodes("//w:tr");
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const pugi::xml_node tr = rows[i].node();
+      EXPECT_EQ(tr.select_nodes("w:trPr").size(), 1u) << i;
+      EXPECT_EQ(tr.select_nodes("w:trPr/w:cantSplit").size(), 1u) << i;
+      EXPECT_STREQ(tr.child("w:trPr").first_child().name(), "w:cantSplit") << i;
+    }
+    EXPECT_STREQ(rows[0].node().child("w:trPr").last_child().name(), "w:trHeight");
+    EXPECT_STREQ(rows[0].node().child("w:trPr").child("w:trHeight").attribute("w:val").value(), "3000");
+  }
+}
+
 TEST(OoxmlBlocksTest, FooterFormsDependOnTrimmedText) {
   const QString pageField = QStringLiteral(
       "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText xml:space=\"preserve\"> "

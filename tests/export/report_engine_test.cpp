@@ -12,8 +12,13 @@
 #include "report_fixture.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
 
 using namespace tw;
 
@@ -233,6 +238,41 @@ TEST_F(ReportEngineTest, APhotoFileThatCannotBeReadFailsTheReportWithoutLeavingA
   EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("reports/job_7/Broken.docx"))));
   EXPECT_EQ(rowCount(), 0);
   EXPECT_FALSE(QFileInfo::exists(made.spoolFolder));
+}
+
+// Records the thread that drops the last handle to a request's photo files,
+// which is where their folder is deleted.
+struct LastHandleWitness {
+  std::shared_ptr<const void> files;
+  std::shared_ptr<std::atomic<QThread*>> droppedOn;
+  ~LastHandleWitness() { droppedOn->store(QThread::currentThread()); }
+};
+
+std::shared_ptr<std::atomic<QThread*>> witnessLastHandle(ReportRequest& request) {
+  auto droppedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
+  auto witness = std::make_shared<LastHandleWitness>();
+  witness->files = request.imageFiles.front().second.owner;
+  witness->droppedOn = droppedOn;
+  for (auto& [key, file] : request.imageFiles) file.owner = witness;
+  return droppedOn;
+}
+
+// The photo files' folder, hundreds of files in a large report, is deleted
+// off the user-interface thread, whether the report is saved or fails.
+TEST_F(ReportEngineTest, PhotoFilesAreReleasedOffTheUserInterfaceThread) {
+  for (const bool missingFile : {false, true}) {
+    PhotoRequest made = photoRequest(QStringLiteral("Off.docx"), missingFile);
+    const auto droppedOn = witnessLastHandle(made.request);
+    try {
+      test::awaitTask(engine->generate(std::move(made.request)));
+      EXPECT_FALSE(missingFile);
+    } catch (const std::exception&) {
+      EXPECT_TRUE(missingFile);
+    }
+    EXPECT_FALSE(QFileInfo::exists(made.spoolFolder)) << missingFile;
+    ASSERT_NE(droppedOn->load(), nullptr) << missingFile;
+    EXPECT_NE(droppedOn->load(), QCoreApplication::instance()->thread()) << missingFile;
+  }
 }
 
 class ReportFileCopyTest : public test::TidewickTest {

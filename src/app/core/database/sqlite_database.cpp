@@ -1,5 +1,6 @@
 #include "core/database/sqlite_database.h"
 
+#include "core/database/sql_lists.h"
 #include "core/utils/log.h"
 
 #include <QFile>
@@ -235,18 +236,16 @@ long long SqliteDatabase::insert(const QString& table, const DbRow& values) {
     return lastInsertRowId();
   }
   QStringList names;
-  QStringList marks;
   DbParams params;
   for (const auto& [name, value] : values.columns()) {
     if (!known.contains(name)) {
       throw std::invalid_argument("Table " + table.toStdString() + " has no column \"" + name.toStdString() + "\"");
     }
     names << quoteIdentifier(name);
-    marks << QStringLiteral("?");
     params.push_back(value);
   }
   execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+              .arg(quoteIdentifier(table), names.join(QStringLiteral(", ")), sqlPlaceholders(params.size())),
           params);
   return lastInsertRowId();
 }

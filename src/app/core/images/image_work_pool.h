@@ -5,10 +5,11 @@
 // Each thread that allocates a decoded photo keeps that memory in its own
 // malloc arena after the photo is freed (glibc keeps up to twice its largest
 // freed block at the top of an arena), so the memory a batch of photos leaves
-// behind grows with the number of threads that touched one. On the shared
-// pool that was every one of its threads; here it is kImageWorkThreads, as
-// many as the report photo loader keeps loads in flight. What they keep is
-// handed back when a batch ends (releaseFreedMemory).
+// behind grows with the number of threads that touched one. This pool keeps
+// that number at kImageWorkThreads, which is also how many loads the report
+// photo loader keeps in flight (PhotoLoader::kInFlight), so every load has a
+// thread and no more threads hold photos. What they keep is handed back when a
+// batch ends (releaseFreedMemory).
 
 class QThreadPool;
 

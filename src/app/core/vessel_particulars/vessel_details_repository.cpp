@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
+#include "core/database/sql_lists.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/utils/time_stamps.h"
 
@@ -57,17 +58,15 @@ DbRow rowFor(long long jobId, const VesselDetails& record, const QString& create
 // record does not carry (vessel_type) stay as they are.
 QString upsertSql(const DbRow& row) {
   QStringList names;
-  QStringList marks;
   QStringList updates;
   for (const auto& [name, value] : row.columns()) {
     names << name;
-    marks << QStringLiteral("?");
     if (name != QLatin1String("job_id") && name != QLatin1String("server_id") && name != QLatin1String("created_at")) {
       updates << name + QStringLiteral(" = excluded.") + name;
     }
   }
   return QStringLiteral("INSERT INTO vessel_details (%1) VALUES (%2) ON CONFLICT(job_id) DO UPDATE SET %3")
-      .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), updates.join(QStringLiteral(", ")));
+      .arg(names.join(QStringLiteral(", ")), sqlPlaceholders(row.columns().size()), updates.join(QStringLiteral(", ")));
 }
 
 DbParams valuesOf(const DbRow& row) {

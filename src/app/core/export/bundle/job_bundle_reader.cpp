@@ -2,11 +2,11 @@
 
 #include "core/export/xml/xml_text.h"
 
+#include "core/async/off_thread.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_files.h"
 #include "core/export/bundle/bundle_json.h"
-#include "core/export/bundle/bundle_worker.h"
 #include "core/export/bundle/core_job_codec.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "core/export/bundle/job_bundle_writer.h"
 
+#include "core/async/off_thread.h"
 #include "core/database/sqlite_database.h"
 #include "core/export/bundle/bundle_crash_points.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
-#include "core/export/bundle/bundle_worker.h"
 #include "core/export/bundle/job_bundle_manifest.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid.h"

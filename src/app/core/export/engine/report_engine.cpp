@@ -1,5 +1,6 @@
 #include "core/export/engine/report_engine.h"
 
+#include "core/async/off_thread.h"
 #include "core/export/models/report_generation.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/export/template_engine/docx_render.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <unistd.h>
+#include <exception>
 #include <stdexcept>
 
 namespace tw {
@@ -85,30 +87,43 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   status(kBuildingStatus);
   QString path;
   qint64 savedSize = 0;
-  if (renderer_) {
-    QCoro::Task<QByteArray> filling = renderer_(request.templateBytes, request.textValues, withFileImagesRead(request));
-    const QByteArray filled = co_await std::move(filling);
-    status(kSavingStatus);
-    path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
-    writeAndSync(path, filled);
-    savedSize = filled.size();
-  } else {
-    DocxImageFiles imageFiles;
-    imageFiles.reserve(request.imageFiles.size());
-    for (const auto& [key, file] : request.imageFiles) imageFiles.emplace_back(key, file.path);
-    QCoro::Task<FilledDocx> filling =
-        fillDocxOnWorker(request.templateBytes, request.textValues, request.images, std::move(imageFiles));
-    FilledDocx filled = co_await std::move(filling);
-    status(kSavingStatus);
-    path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
-    QCoro::Task<qint64> writing = writeDocxOnWorker(std::move(filled), path);
-    savedSize = co_await std::move(writing);
+  // A failure is rethrown once the photo files have gone (below).
+  std::exception_ptr failure;
+  try {
+    if (renderer_) {
+      QCoro::Task<QByteArray> filling =
+          renderer_(request.templateBytes, request.textValues, withFileImagesRead(request));
+      const QByteArray filled = co_await std::move(filling);
+      status(kSavingStatus);
+      path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
+      writeAndSync(path, filled);
+      savedSize = filled.size();
+    } else {
+      DocxImageFiles imageFiles;
+      imageFiles.reserve(request.imageFiles.size());
+      for (const auto& [key, file] : request.imageFiles) imageFiles.emplace_back(key, file.path);
+      QCoro::Task<FilledDocx> filling =
+          fillDocxOnWorker(request.templateBytes, request.textValues, request.images, std::move(imageFiles));
+      FilledDocx filled = co_await std::move(filling);
+      status(kSavingStatus);
+      path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
+      QCoro::Task<qint64> writing = writeDocxOnWorker(std::move(filled), path);
+      savedSize = co_await std::move(writing);
+    }
+  } catch (...) {
+    failure = std::current_exception();
   }
-  // The photos are in the file now; their folder can go, and so can the
-  // memory the package took while it was made.
+  // The photos are in the file now (or the report failed); their folder can
+  // go, and so can the memory the package took while it was made. The last
+  // handles to the photo files go on a worker, where their folder is deleted
+  // with them.
   request.images.clear();
-  request.imageFiles.clear();
-  releaseFreedMemory();
+  QCoro::Task<> releasing = runOffThread([files = std::move(request.imageFiles)]() mutable {
+    files.clear();
+    releaseFreedMemory();
+  });
+  co_await std::move(releasing);
+  if (failure) std::rethrow_exception(failure);
 
   ReportGeneration generation;
   generation.serverId = UuidGenerator::generate();

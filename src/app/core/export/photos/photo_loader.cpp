@@ -1,5 +1,6 @@
 #include "core/export/photos/photo_loader.h"
 
+#include "core/async/off_thread.h"
 #include "core/export/photos/report_photo_spool.h"
 #include "core/export/report_text.h"
 #include "core/images/image_work_pool.h"
@@ -98,7 +99,8 @@ QCoro::Task<> spoolWorker(std::shared_ptr<SpoolBatch> batch) {
 }
 
 // Runs PhotoLoader::kInFlight workers (fewer for a short batch) over the
-// batch until all have ended, then hands the memory the batch freed back.
+// batch until all have ended, then hands the memory the batch freed back
+// (on a worker: trimming the heap takes a while after a large batch).
 template <typename B>
 QCoro::Task<> runWorkers(std::shared_ptr<B> batch, QCoro::Task<> (*work)(std::shared_ptr<B>)) {
   const qsizetype workers = std::min<qsizetype>(batch->paths.size(), PhotoLoader::kInFlight);
@@ -106,7 +108,8 @@ QCoro::Task<> runWorkers(std::shared_ptr<B> batch, QCoro::Task<> (*work)(std::sh
   running.reserve(static_cast<size_t>(workers));
   for (qsizetype i = 0; i < workers; ++i) running.push_back(work(batch));
   for (QCoro::Task<>& task : running) co_await std::move(task);
-  releaseFreedMemory();
+  QCoro::Task<> releasing = runOffThread(&releaseFreedMemory);
+  co_await std::move(releasing);
 }
 
 // A stored path comes from the database, which bundles and sync fill: it
@@ -165,7 +168,10 @@ QCoro::Task<QList<std::optional<QByteArray>>> PhotoLoader::loadResizedBatch(QStr
 QCoro::Task<QList<std::optional<SpooledPhoto>>> PhotoLoader::loadResizedBatchToFiles(QStringList paths) {
   if (paths.isEmpty()) co_return QList<std::optional<SpooledPhoto>>();
   auto batch = std::make_shared<SpoolBatch>();
-  batch->spool = ReportPhotoSpool::create();
+  // Made on a worker: making one first clears what crashed exports left in
+  // the temporary root, which may be many files.
+  QCoro::Task<std::shared_ptr<ReportPhotoSpool>> creating = runOffThread(&ReportPhotoSpool::create);
+  batch->spool = co_await std::move(creating);
   batch->paths = std::move(paths);
   batch->results = QList<std::optional<SpooledPhoto>>(batch->paths.size());
   QCoro::Task<> loading = runWorkers(batch, &spoolWorker);

@@ -8,6 +8,7 @@
 // it ends.
 
 #include "core/export/models/report_image_file.h"
+#include "core/images/image_work_pool.h"
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
@@ -32,7 +33,8 @@ class PhotoLoader {
  public:
   static constexpr int kMaxDimension = 1200;
   static constexpr int kQuality = 80;
-  static constexpr int kInFlight = 4;
+  // One load per thread of the image work pool.
+  static constexpr int kInFlight = kImageWorkThreads;
   // Stored photos larger than this are not read.
   static constexpr qint64 kMaxFileBytes = 128LL * 1024 * 1024;
 

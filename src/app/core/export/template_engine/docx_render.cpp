@@ -1,15 +1,12 @@
 #include "core/export/template_engine/docx_render.h"
 
+#include "core/async/off_thread.h"
 #include "core/export/template_engine/content.h"
 #include "core/export/template_engine/docx_errors.h"
 #include "core/export/template_engine/docx_template.h"
 #include "core/export/xml/xml_text.h"
 #include "core/utils/number_text.h"
 
-#include <qcoro/qcorofuture.h>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <exception>
 #include <stdexcept>
 
 namespace tw {
@@ -27,30 +24,6 @@ std::string textForm(const Json& value) {
     case Json::value_t::number_float: return doubleText(value.get<double>());
     default: return dropInvalidXmlChars(dumpJson(value));
   }
-}
-
-// What a worker hands back: its value or the error it ended with, rethrown
-// on the awaiting side.
-template <typename T>
-struct Outcome {
-  T value{};
-  std::exception_ptr error;
-
-  T take() {
-    if (error) std::rethrow_exception(error);
-    return std::move(value);
-  }
-};
-
-template <typename F>
-auto caught(F&& work) -> Outcome<decltype(work())> {
-  Outcome<decltype(work())> result;
-  try {
-    result.value = work();
-  } catch (...) {
-    result.error = std::current_exception();
-  }
-  return result;
 }
 
 }  // namespace
@@ -90,33 +63,27 @@ qint64 writeDocx(const FilledDocx& docx, const QString& path) {
   return writeZipArchiveFile(docx.parts, DocxTemplate::kDeflateLevel, path);
 }
 
+// Each task is made in a statement of its own and then awaited: no
+// temporaries live across the suspension.
 QCoro::Task<QByteArray> render(QByteArray templateBytes, Json textValues, DocxImageValues images) {
-  // The future is made in a statement of its own: no temporaries live across
-  // the suspension.
-  QFuture<Outcome<QByteArray>> future = QtConcurrent::run(
-      [templateBytes = std::move(templateBytes), textValues = std::move(textValues), images = std::move(images)]() {
-        return caught([&] { return renderDocx(templateBytes, textValues, images); });
-      });
-  Outcome<QByteArray> outcome = co_await future;
-  co_return outcome.take();
+  QCoro::Task<QByteArray> rendering =
+      runOffThread([templateBytes = std::move(templateBytes), textValues = std::move(textValues),
+                    images = std::move(images)]() { return renderDocx(templateBytes, textValues, images); });
+  co_return co_await std::move(rendering);
 }
 
 QCoro::Task<FilledDocx> fillDocxOnWorker(QByteArray templateBytes, Json textValues, DocxImageValues images,
                                          DocxImageFiles imageFiles) {
-  QFuture<Outcome<FilledDocx>> future =
-      QtConcurrent::run([templateBytes = std::move(templateBytes), textValues = std::move(textValues),
-                         images = std::move(images), imageFiles = std::move(imageFiles)]() {
-        return caught([&] { return fillDocx(templateBytes, textValues, images, imageFiles); });
-      });
-  Outcome<FilledDocx> outcome = co_await future;
-  co_return outcome.take();
+  QCoro::Task<FilledDocx> filling = runOffThread(
+      [templateBytes = std::move(templateBytes), textValues = std::move(textValues), images = std::move(images),
+       imageFiles = std::move(imageFiles)]() { return fillDocx(templateBytes, textValues, images, imageFiles); });
+  co_return co_await std::move(filling);
 }
 
 QCoro::Task<qint64> writeDocxOnWorker(FilledDocx docx, QString path) {
-  QFuture<Outcome<qint64>> future = QtConcurrent::run(
-      [docx = std::move(docx), path = std::move(path)]() { return caught([&] { return writeDocx(docx, path); }); });
-  Outcome<qint64> outcome = co_await future;
-  co_return outcome.take();
+  QCoro::Task<qint64> writing =
+      runOffThread([docx = std::move(docx), path = std::move(path)]() { return writeDocx(docx, path); });
+  co_return co_await std::move(writing);
 }
 
 }  // namespace tw

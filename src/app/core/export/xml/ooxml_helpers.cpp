@@ -201,6 +201,30 @@ qsizetype nextParagraph(const QString& xml, qsizetype from) {
   }
 }
 
+// Marks every row "can't split across pages": into the row's properties
+// when it has some (first, ahead of its height), else in properties of its
+// own; a row marked already stays as it is.
+void markRowsUnsplit(QString& xml) {
+  static const QLatin1String kRow("<w:tr>");
+  static const QLatin1String kProps("<w:trPr>");
+  static const QLatin1String kEmptyProps("<w:trPr/>");
+  static const QLatin1String kPropsEnd("</w:trPr>");
+  static const QLatin1String kCantSplit("<w:cantSplit/>");
+  for (qsizetype at = xml.indexOf(kRow); at >= 0; at = xml.indexOf(kRow, at + kRow.size())) {
+    const qsizetype inside = at + kRow.size();
+    if (QStringView(xml).sliced(inside).startsWith(kProps)) {
+      const qsizetype end = xml.indexOf(kPropsEnd, inside);
+      const qsizetype marked = xml.indexOf(kCantSplit, inside);
+      if (end < 0 || (marked >= 0 && marked < end)) continue;
+      xml.insert(inside + kProps.size(), kCantSplit);
+    } else if (QStringView(xml).sliced(inside).startsWith(kEmptyProps)) {
+      xml.replace(inside, kEmptyProps.size(), QLatin1String("<w:trPr><w:cantSplit/></w:trPr>"));
+    } else {
+      xml.insert(inside, QLatin1String("<w:trPr><w:cantSplit/></w:trPr>"));
+    }
+  }
+}
+
 }  // namespace
 
 QString keptTogether(const QString& bodyXml) {
@@ -211,7 +235,7 @@ QString keptTogether(const QString& bodyXml) {
   // keeps its freedom to end the page.
   for (std::size_t i = starts.size(); i-- > 1;)
     addParagraphProperty(out, starts[i - 1], QLatin1String("<w:keepNext/>"));
-  out.replace(QLatin1String("<w:tr>"), QLatin1String("<w:tr><w:trPr><w:cantSplit/></w:trPr>"));
+  markRowsUnsplit(out);
   return out;
 }
 

@@ -26,6 +26,12 @@ namespace {
 // time; smaller ones are not worth a thread.
 constexpr qsizetype kParallelThreshold = 64 * 1024;
 
+// Threads that deflate large entries at once, in memory or ahead of a file
+// being written; ahead of a file they may run two entries each, enough to
+// keep them busy.
+constexpr unsigned kAheadThreads = 8;
+constexpr std::size_t kAheadPerThread = 2;
+
 struct ZipCloser {
   void operator()(zip_t* za) const {
     if (za) zip_discard(za);
@@ -113,31 +119,162 @@ void statDeflated(zip_stat_t& st, zip_uint64_t size, zip_uint64_t compressedSize
   }
 }
 
-// A libzip source that hands over data deflated ahead: its stat names the
-// method, sizes and CRC, so libzip copies the bytes without compressing again.
-struct PrecompressedSource {
-  const Deflated* deflated = nullptr;
-  std::optional<std::time_t> modified;
+// Deflates the entries of an archive on worker threads, in order, never more
+// than `window` entries ahead of the one the writer last took: what waits in
+// memory is that window, not the archive.
+class DeflateAhead {
+ public:
+  DeflateAhead(const std::vector<ZipEntry>& entries, int level, std::size_t window, unsigned threadCount)
+      : entries_(entries), level_(level), window_(window), slots_(entries.size()) {
+    for (unsigned t = 0; t < threadCount; ++t) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads share the work; none: take() deflates itself
+      }
+    }
+  }
+
+  ~DeflateAhead() {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  DeflateAhead(const DeflateAhead&) = delete;
+  DeflateAhead& operator=(const DeflateAhead&) = delete;
+
+  // Entry i deflated, waiting for it when a worker is still at it; none when
+  // its file cannot be read. Taking entry i lets the workers run on to
+  // i + window.
+  std::optional<Deflated> take(std::size_t i) {
+    if (threads_.empty()) {
+      Deflater deflater(level_);
+      return deflateEntry(deflater, entries_[i]);
+    }
+    std::unique_lock lock(mutex_);
+    taken_ = std::max(taken_, i);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return slots_[i].ready; });
+    std::optional<Deflated> result = std::move(slots_[i].result);
+    slots_[i].result.reset();
+    return result;
+  }
+
+ private:
+  struct Slot {
+    bool ready = false;
+    std::optional<Deflated> result;
+  };
+
+  void work() {
+    Deflater deflater(level_);
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return stop_ || (next_ < entries_.size() && next_ <= taken_ + window_); });
+      if (stop_) return;
+      const std::size_t i = next_++;
+      std::optional<Deflated> result;
+      if (hasContent(entries_[i])) {
+        lock.unlock();
+        result = deflateEntry(deflater, entries_[i]);
+        lock.lock();
+      }
+      slots_[i].result = std::move(result);
+      slots_[i].ready = true;
+      changed_.notify_all();
+    }
+  }
+
+  const std::vector<ZipEntry>& entries_;
+  const int level_;
+  const std::size_t window_;
+  std::vector<Slot> slots_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::size_t next_ = 0;   // the next entry a worker takes up
+  std::size_t taken_ = 0;  // the last entry the writer took
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One entry's source while the archive is written: libzip asks for its stat,
+// reads it once and closes it, entry after entry. The deflated bytes are
+// handed in ahead or fetched from the workers on first use, and dropped once
+// read; the sizes and CRC stay for the stat libzip asks for afterwards.
+struct StreamedSource {
+  DeflateAhead* ahead = nullptr;  // none: the bytes were handed in
+  const ZipEntry* entry = nullptr;
+  std::size_t index = 0;
+  int level = 6;
+  std::string* failure = nullptr;  // the first entry that could not be read
+  std::optional<Deflated> data;
+  bool fetched = false;
+  bool known = false;
+  zip_uint64_t size = 0;
+  zip_uint64_t compressedSize = 0;
+  uLong crc = 0;
   zip_uint64_t offset = 0;
   zip_error_t error{};
 
+  // The source of bytes deflated already.
+  void handIn(Deflated deflated) {
+    size = deflated.size;
+    compressedSize = static_cast<zip_uint64_t>(deflated.data.size());
+    crc = deflated.crc;
+    data = std::move(deflated);
+    fetched = true;
+    known = true;
+  }
+
+  bool fetch() {
+    if (data) return true;
+    if (!fetched && ahead) {
+      fetched = true;
+      data = ahead->take(index);
+    } else {
+      Deflater deflater(level);  // read again: libzip opened the entry twice
+      data = deflateEntry(deflater, *entry);
+    }
+    if (!data) {
+      if (failure && failure->empty()) {
+        *failure = entry->file.isEmpty() ? "Could not compress " + entry->name
+                                         : "Could not read " + entry->file.toStdString() + " for " + entry->name;
+      }
+      zip_error_set(&error, ZIP_ER_READ, 0);
+      return false;
+    }
+    size = data->size;
+    compressedSize = static_cast<zip_uint64_t>(data->data.size());
+    crc = data->crc;
+    known = true;
+    return true;
+  }
+
   static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* self = static_cast<PrecompressedSource*>(userdata);
+    auto* self = static_cast<StreamedSource*>(userdata);
     switch (command) {
-      case ZIP_SOURCE_OPEN: self->offset = 0; return 0;
+      case ZIP_SOURCE_OPEN:
+        if (!self->fetch()) return -1;
+        self->offset = 0;
+        return 0;
       case ZIP_SOURCE_READ: {
-        const auto total = static_cast<zip_uint64_t>(self->deflated->data.size());
+        if (!self->data) return 0;
+        const auto total = static_cast<zip_uint64_t>(self->data->data.size());
         const zip_uint64_t n = std::min(length, total - self->offset);
-        std::memcpy(data, self->deflated->data.constData() + self->offset, n);
+        std::memcpy(data, self->data->data.constData() + self->offset, n);
         self->offset += n;
         return static_cast<zip_int64_t>(n);
       }
-      case ZIP_SOURCE_CLOSE: return 0;
+      case ZIP_SOURCE_CLOSE: self->data.reset(); return 0;
       case ZIP_SOURCE_STAT: {
         auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
         if (!st) return -1;
-        statDeflated(*st, self->deflated->size, static_cast<zip_uint64_t>(self->deflated->data.size()),
-                     self->deflated->crc, self->modified);
+        if (!self->known && !self->fetch()) return -1;
+        statDeflated(*st, self->size, self->compressedSize, self->crc, self->entry->modified);
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
@@ -153,41 +290,137 @@ struct PrecompressedSource {
   }
 };
 
-// The archive's output: libzip writes (and seeks back to patch the local
-// headers) straight into one byte array reserved up front.
-struct ByteArraySink {
-  QByteArray bytes;
+// Where an archive is written into memory: one byte array reserved up front.
+class MemoryStorage {
+ public:
+  explicit MemoryStorage(qsizetype expectedSize) { bytes_.reserve(expectedSize); }
+
+  std::string name() const { return "memory"; }
+  bool open() { return true; }
+  zip_uint64_t size() const { return static_cast<zip_uint64_t>(bytes_.size()); }
+
+  zip_int64_t read(void* data, zip_uint64_t length, zip_uint64_t at) const {
+    const zip_uint64_t n = std::min(length, size() - std::min(size(), at));
+    std::memcpy(data, bytes_.constData() + at, n);
+    return static_cast<zip_int64_t>(n);
+  }
+
+  bool write(const void* data, zip_uint64_t length, zip_uint64_t at) {
+    const zip_uint64_t end = at + length;
+    if (end > size()) {
+      if (end > static_cast<zip_uint64_t>(bytes_.capacity())) {
+        bytes_.reserve(static_cast<qsizetype>(std::max<zip_uint64_t>(end, 2 * bytes_.capacity())));
+      }
+      bytes_.resize(static_cast<qsizetype>(end));
+    }
+    std::memcpy(bytes_.data() + at, data, length);
+    return true;
+  }
+
+  bool truncate() {
+    bytes_.resize(0);  // keeps the room reserved
+    return true;
+  }
+  bool commit() { return true; }
+
+  QByteArray take() { return std::move(bytes_); }
+
+ private:
+  QByteArray bytes_;
+};
+
+// Where an archive is written into a file, flushed to disk on commit. The
+// file is removed again unless kept.
+class FileStorage {
+ public:
+  explicit FileStorage(const QString& path) : path_(QFile::encodeName(path)) {}
+  ~FileStorage() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_ && !kept_) ::unlink(path_.constData());
+  }
+  FileStorage(const FileStorage&) = delete;
+  FileStorage& operator=(const FileStorage&) = delete;
+
+  std::string name() const { return path_.toStdString(); }
+
+  // Errno tells why not.
+  bool open() {
+    fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    created_ = fd_ >= 0;
+    return created_;
+  }
+
+  zip_uint64_t size() const { return size_; }
+
+  zip_int64_t read(void* data, zip_uint64_t length, zip_uint64_t at) const {
+    const zip_uint64_t n = std::min(length, size_ - std::min(size_, at));
+    return ::pread(fd_, data, n, static_cast<off_t>(at));
+  }
+
+  bool write(const void* data, zip_uint64_t length, zip_uint64_t at) {
+    const auto* bytes = static_cast<const char*>(data);
+    zip_uint64_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pwrite(fd_, bytes + done, length - done, static_cast<off_t>(at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<zip_uint64_t>(n);
+    }
+    size_ = std::max(size_, at + length);
+    return true;
+  }
+
+  bool truncate() {
+    if (::ftruncate(fd_, 0) != 0) return false;
+    size_ = 0;
+    return true;
+  }
+  bool commit() { return ::fsync(fd_) == 0; }
+
+  void keep() { kept_ = true; }
+
+ private:
+  QByteArray path_;
+  int fd_ = -1;
+  zip_uint64_t size_ = 0;
+  bool created_ = false;
+  bool kept_ = false;
+};
+
+// The archive's output as libzip sees it: it writes, seeks back to patch the
+// local headers and reads back, all into `storage`.
+template <typename Storage>
+struct Sink {
+  Storage& storage;
   zip_uint64_t writeOffset = 0;
   zip_uint64_t readOffset = 0;
   zip_error_t error{};
 
-  zip_int64_t write(const void* data, zip_uint64_t length) {
-    const zip_uint64_t end = writeOffset + length;
-    if (end > static_cast<zip_uint64_t>(bytes.size())) {
-      if (end > static_cast<zip_uint64_t>(bytes.capacity())) {
-        bytes.reserve(static_cast<qsizetype>(std::max<zip_uint64_t>(end, 2 * bytes.capacity())));
-      }
-      bytes.resize(static_cast<qsizetype>(end));
-    }
-    std::memcpy(bytes.data() + writeOffset, data, length);
-    writeOffset = end;
-    return static_cast<zip_int64_t>(length);
+  explicit Sink(Storage& s) : storage(s) { zip_error_init(&error); }
+  ~Sink() { zip_error_fini(&error); }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  zip_int64_t fail(int code) {
+    zip_error_set(&error, code, errno);
+    return -1;
   }
 
   static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* self = static_cast<ByteArraySink*>(userdata);
-    const auto size = static_cast<zip_uint64_t>(self->bytes.size());
+    auto* self = static_cast<Sink*>(userdata);
+    Storage& storage = self->storage;
     switch (command) {
       case ZIP_SOURCE_OPEN: self->readOffset = 0; return 0;
       case ZIP_SOURCE_READ: {
-        const zip_uint64_t n = std::min(length, size - std::min(size, self->readOffset));
-        std::memcpy(data, self->bytes.constData() + self->readOffset, n);
-        self->readOffset += n;
-        return static_cast<zip_int64_t>(n);
+        const zip_int64_t got = storage.read(data, length, self->readOffset);
+        if (got < 0) return self->fail(ZIP_ER_READ);
+        self->readOffset += static_cast<zip_uint64_t>(got);
+        return got;
       }
       case ZIP_SOURCE_CLOSE: return 0;
       case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = zip_source_seek_compute_offset(self->readOffset, size, data, length, &self->error);
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(self->readOffset, storage.size(), data, length, &self->error);
         if (at < 0) return -1;
         self->readOffset = static_cast<zip_uint64_t>(at);
         return 0;
@@ -198,28 +431,31 @@ struct ByteArraySink {
         if (!st) return -1;
         zip_stat_init(st);
         st->valid = ZIP_STAT_SIZE;
-        st->size = size;
+        st->size = storage.size();
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
       case ZIP_SOURCE_FREE: return 0;  // owned by the writer
       case ZIP_SOURCE_BEGIN_WRITE:
-        self->bytes.resize(0);
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        if (!storage.truncate()) return self->fail(ZIP_ER_WRITE);
         self->writeOffset = 0;
         return 0;
-      case ZIP_SOURCE_WRITE: return self->write(data, length);
+      case ZIP_SOURCE_WRITE:
+        if (!storage.write(data, length, self->writeOffset)) return self->fail(ZIP_ER_WRITE);
+        self->writeOffset += length;
+        return static_cast<zip_int64_t>(length);
       case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t at = zip_source_seek_compute_offset(self->writeOffset, size, data, length, &self->error);
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(self->writeOffset, storage.size(), data, length, &self->error);
         if (at < 0) return -1;
         self->writeOffset = static_cast<zip_uint64_t>(at);
         return 0;
       }
       case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(self->writeOffset);
-      case ZIP_SOURCE_COMMIT_WRITE: return 0;
-      case ZIP_SOURCE_ROLLBACK_WRITE:
-      case ZIP_SOURCE_REMOVE:
-        self->bytes.clear();
-        self->writeOffset = 0;
+      case ZIP_SOURCE_COMMIT_WRITE:
+        if (!storage.commit()) return self->fail(ZIP_ER_WRITE);
         return 0;
       case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
@@ -232,91 +468,96 @@ struct ByteArraySink {
   }
 };
 
-// An archive being written into memory.
-class MemoryZipWriter {
+// An archive being written into `storage`, entry after entry. Throws
+// ZipError naming the entry or the storage that failed.
+template <typename Storage>
+class ZipWriter {
  public:
-  MemoryZipWriter() { zip_error_init(&sink_.error); }
+  explicit ZipWriter(Storage& storage) : storage_(storage), sink_(storage) {}
 
-  bool open(qsizetype expectedSize) {
-    sink_.bytes.reserve(expectedSize);
-    zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_function_create(&ByteArraySink::callback, &sink_, &error);
-    if (!source_) {
-      zip_error_fini(&error);
-      return false;
-    }
-    zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
-    if (!zip_) return false;
-    // zip_open_from_source took the reference; keep one for after zip_close.
-    zip_source_keep(source_);
-    return true;
-  }
-
-  bool addFolder(const ZipEntry& entry) {
-    const zip_int64_t index = zip_dir_add(zip_, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
-    return index >= 0 && stamp(index, entry);
-  }
-
-  // An entry libzip stores as given (used for empty files).
-  bool addStored(const ZipEntry& entry) {
-    zip_source_t* src =
-        zip_source_buffer(zip_, entry.data.constData(), static_cast<zip_uint64_t>(entry.data.size()), 0);
-    if (!src) return false;
-    const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(src);
-      return false;
-    }
-    return stamp(index, entry);
-  }
-
-  // `deflated` must outlive finish().
-  bool addDeflated(const ZipEntry& entry, const Deflated& deflated) {
-    auto* state = new PrecompressedSource;
-    state->deflated = &deflated;
-    state->modified = entry.modified;
-    zip_error_init(&state->error);
-    zip_source_t* src = zip_source_function(zip_, &PrecompressedSource::callback, state);
-    if (!src) {
-      zip_error_fini(&state->error);
-      delete state;
-      return false;
-    }
-    const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(src);
-      return false;
-    }
-    return stamp(index, entry);
-  }
-
-  std::optional<QByteArray> finish() {
-    if (zip_close(zip_) < 0) return std::nullopt;
-    zip_ = nullptr;
-    if (sink_.bytes.isEmpty()) return std::nullopt;
-    return std::move(sink_.bytes);
-  }
-
-  ~MemoryZipWriter() {
+  ~ZipWriter() {
     if (zip_) zip_discard(zip_);
     if (source_) zip_source_free(source_);
-    zip_error_fini(&sink_.error);
   }
 
-  MemoryZipWriter(const MemoryZipWriter&) = delete;
-  MemoryZipWriter& operator=(const MemoryZipWriter&) = delete;
+  ZipWriter(const ZipWriter&) = delete;
+  ZipWriter& operator=(const ZipWriter&) = delete;
+
+  void open() {
+    if (!storage_.open()) throw ZipError("Could not create " + storage_.name() + ": " + std::strerror(errno));
+    zip_error_t error;
+    zip_error_init(&error);
+    source_ = zip_source_function_create(&Sink<Storage>::callback, &sink_, &error);
+    if (source_) zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+    const std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (!zip_) throw ZipError("Could not start the archive " + storage_.name() + ": " + text);
+    // zip_open_from_source took the reference; keep one for after zip_close.
+    zip_source_keep(source_);
+  }
+
+  void addFolder(const ZipEntry& entry) {
+    const zip_int64_t index = zip_dir_add(zip_, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+    if (index < 0) failEntry(entry);
+    stamp(index, entry);
+  }
+
+  // An empty entry libzip stores as it is.
+  void addEmpty(const ZipEntry& entry) {
+    zip_source_t* src = zip_source_buffer(zip_, nullptr, 0, 0);
+    if (!src) failEntry(entry);
+    add(entry, src);
+  }
+
+  // An entry whose content `state` deflated ahead or fetches as it is
+  // written; takes `state`.
+  void addStreamed(const ZipEntry& entry, std::unique_ptr<StreamedSource> state) {
+    state->entry = &entry;
+    state->failure = &failure_;
+    zip_error_init(&state->error);
+    zip_source_t* src = zip_source_function(zip_, &StreamedSource::callback, state.get());
+    if (!src) {
+      zip_error_fini(&state->error);
+      failEntry(entry);
+    }
+    state.release();  // the source frees it
+    add(entry, src);
+  }
+
+  // Writes the archive out.
+  void finish() {
+    if (zip_close(zip_) < 0) {
+      const std::string text = failure_.empty() ? std::string(zip_strerror(zip_)) : failure_;
+      throw ZipError("Could not write " + storage_.name() + ": " + text);
+    }
+    zip_ = nullptr;
+  }
 
  private:
-  bool stamp(zip_int64_t index, const ZipEntry& entry) {
-    if (!entry.modified) return true;
-    return zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), *entry.modified, 0) == 0;
+  void add(const ZipEntry& entry, zip_source_t* src) {
+    const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+      zip_source_free(src);
+      failEntry(entry);
+    }
+    stamp(index, entry);
   }
 
-  ByteArraySink sink_;
+  [[noreturn]] void failEntry(const ZipEntry& entry) {
+    throw ZipError("Could not add " + entry.name + " to " + storage_.name() + ": " + zip_strerror(zip_));
+  }
+
+  void stamp(zip_int64_t index, const ZipEntry& entry) {
+    if (entry.modified && zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), *entry.modified, 0) != 0) {
+      failEntry(entry);
+    }
+  }
+
+  Storage& storage_;
+  Sink<Storage> sink_;
   zip_source_t* source_ = nullptr;
   zip_t* zip_ = nullptr;
+  std::string failure_;
 };
 
 ZipPtr openMemoryArchive(const QByteArray& bytes, int flags, zip_error_t* error) {
@@ -463,7 +704,7 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
   }
   if (!large.empty()) {
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threadCount = std::min<std::size_t>({large.size(), hardware, 8});
+    const std::size_t threadCount = std::min<std::size_t>({large.size(), hardware, kAheadThreads});
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
       Deflater deflater(level);
@@ -493,382 +734,35 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
     expected += 128 + 2 * static_cast<qsizetype>(entries[i].name.size()) +
                 (deflated[i] ? deflated[i]->data.size() : entries[i].data.size());
   }
-  MemoryZipWriter writer;
-  if (!writer.open(expected)) return std::nullopt;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const ZipEntry& entry = entries[i];
-    const bool added = isFolderName(entry.name) ? writer.addFolder(entry)
-                       : deflated[i]            ? writer.addDeflated(entry, *deflated[i])
-                                                : writer.addStored(entry);
-    if (!added) return std::nullopt;
+  MemoryStorage storage(expected);
+  try {
+    ZipWriter writer(storage);
+    writer.open();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const ZipEntry& entry = entries[i];
+      if (isFolderName(entry.name)) {
+        writer.addFolder(entry);
+      } else if (deflated[i]) {
+        auto state = std::make_unique<StreamedSource>();
+        state->level = level;
+        state->handIn(std::move(*deflated[i]));
+        writer.addStreamed(entry, std::move(state));
+      } else {
+        writer.addEmpty(entry);
+      }
+    }
+    writer.finish();
+  } catch (const ZipError&) {
+    return std::nullopt;
   }
-  return writer.finish();
+  if (storage.size() == 0) return std::nullopt;
+  return storage.take();
 }
-
-namespace {
-
-// Deflates the entries of an archive on worker threads, in order, never more
-// than `window` entries ahead of the one the writer last took: what waits in
-// memory is that window, not the archive.
-class DeflateAhead {
- public:
-  DeflateAhead(const std::vector<ZipEntry>& entries, int level, std::size_t window, unsigned threadCount)
-      : entries_(entries), level_(level), window_(window), slots_(entries.size()) {
-    for (unsigned t = 0; t < threadCount; ++t) {
-      try {
-        threads_.emplace_back([this] { work(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads share the work; none: take() deflates itself
-      }
-    }
-  }
-
-  ~DeflateAhead() {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  DeflateAhead(const DeflateAhead&) = delete;
-  DeflateAhead& operator=(const DeflateAhead&) = delete;
-
-  // Entry i deflated, waiting for it when a worker is still at it; none when
-  // its file cannot be read. Taking entry i lets the workers run on to
-  // i + window.
-  std::optional<Deflated> take(std::size_t i) {
-    if (threads_.empty()) {
-      Deflater deflater(level_);
-      return deflateEntry(deflater, entries_[i]);
-    }
-    std::unique_lock lock(mutex_);
-    taken_ = std::max(taken_, i);
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return slots_[i].ready; });
-    std::optional<Deflated> result = std::move(slots_[i].result);
-    slots_[i].result.reset();
-    return result;
-  }
-
- private:
-  struct Slot {
-    bool ready = false;
-    std::optional<Deflated> result;
-  };
-
-  void work() {
-    Deflater deflater(level_);
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return stop_ || (next_ < entries_.size() && next_ <= taken_ + window_); });
-      if (stop_) return;
-      const std::size_t i = next_++;
-      std::optional<Deflated> result;
-      if (hasContent(entries_[i])) {
-        lock.unlock();
-        result = deflateEntry(deflater, entries_[i]);
-        lock.lock();
-      }
-      slots_[i].result = std::move(result);
-      slots_[i].ready = true;
-      changed_.notify_all();
-    }
-  }
-
-  const std::vector<ZipEntry>& entries_;
-  const int level_;
-  const std::size_t window_;
-  std::vector<Slot> slots_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t next_ = 0;   // the next entry a worker takes up
-  std::size_t taken_ = 0;  // the last entry the writer took
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
-};
-
-// One entry's source while the archive is written: libzip asks for its stat,
-// reads it once and closes it, entry after entry. The deflated bytes are
-// fetched from the workers on first use and dropped once read; the sizes and
-// CRC stay for the stat libzip asks for afterwards.
-struct StreamedSource {
-  DeflateAhead* ahead = nullptr;
-  const ZipEntry* entry = nullptr;
-  std::size_t index = 0;
-  int level = 6;
-  std::string* failure = nullptr;  // the first entry that could not be read
-  std::optional<Deflated> data;
-  bool fetched = false;
-  bool known = false;
-  zip_uint64_t size = 0;
-  zip_uint64_t compressedSize = 0;
-  uLong crc = 0;
-  zip_uint64_t offset = 0;
-  zip_error_t error{};
-
-  bool fetch() {
-    if (data) return true;
-    if (!fetched) {
-      fetched = true;
-      data = ahead->take(index);
-    } else {
-      Deflater deflater(level);  // read again: libzip opened the entry twice
-      data = deflateEntry(deflater, *entry);
-    }
-    if (!data) {
-      if (failure->empty()) {
-        *failure = entry->file.isEmpty() ? "Could not compress " + entry->name
-                                         : "Could not read " + entry->file.toStdString() + " for " + entry->name;
-      }
-      zip_error_set(&error, ZIP_ER_READ, 0);
-      return false;
-    }
-    size = data->size;
-    compressedSize = static_cast<zip_uint64_t>(data->data.size());
-    crc = data->crc;
-    known = true;
-    return true;
-  }
-
-  static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* self = static_cast<StreamedSource*>(userdata);
-    switch (command) {
-      case ZIP_SOURCE_OPEN:
-        if (!self->fetch()) return -1;
-        self->offset = 0;
-        return 0;
-      case ZIP_SOURCE_READ: {
-        if (!self->data) return 0;
-        const auto total = static_cast<zip_uint64_t>(self->data->data.size());
-        const zip_uint64_t n = std::min(length, total - self->offset);
-        std::memcpy(data, self->data->data.constData() + self->offset, n);
-        self->offset += n;
-        return static_cast<zip_int64_t>(n);
-      }
-      case ZIP_SOURCE_CLOSE: self->data.reset(); return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
-        if (!st) return -1;
-        if (!self->known && !self->fetch()) return -1;
-        statDeflated(*st, self->size, self->compressedSize, self->crc, self->entry->modified);
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
-      case ZIP_SOURCE_FREE:
-        zip_error_fini(&self->error);
-        delete self;
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SUPPORTS, -1);
-      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-  }
-};
-
-// The archive's output: libzip writes (and seeks back to patch the local
-// headers) straight into an open file, which is flushed to disk on commit.
-struct FileSink {
-  int fd = -1;
-  zip_uint64_t size = 0;
-  zip_uint64_t writeOffset = 0;
-  zip_uint64_t readOffset = 0;
-  zip_error_t error{};
-
-  zip_int64_t fail(int code) {
-    zip_error_set(&error, code, errno);
-    return -1;
-  }
-
-  static zip_int64_t callback(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    auto* self = static_cast<FileSink*>(userdata);
-    switch (command) {
-      case ZIP_SOURCE_OPEN: self->readOffset = 0; return 0;
-      case ZIP_SOURCE_READ: {
-        const zip_uint64_t n = std::min(length, self->size - std::min(self->size, self->readOffset));
-        const ssize_t got = ::pread(self->fd, data, n, static_cast<off_t>(self->readOffset));
-        if (got < 0) return self->fail(ZIP_ER_READ);
-        self->readOffset += static_cast<zip_uint64_t>(got);
-        return got;
-      }
-      case ZIP_SOURCE_CLOSE: return 0;
-      case ZIP_SOURCE_SEEK: {
-        const zip_int64_t at = zip_source_seek_compute_offset(self->readOffset, self->size, data, length, &self->error);
-        if (at < 0) return -1;
-        self->readOffset = static_cast<zip_uint64_t>(at);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->readOffset);
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->valid = ZIP_STAT_SIZE;
-        st->size = self->size;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, length);
-      case ZIP_SOURCE_FREE: return 0;  // owned by the writer
-      case ZIP_SOURCE_BEGIN_WRITE:
-      case ZIP_SOURCE_ROLLBACK_WRITE:
-      case ZIP_SOURCE_REMOVE:
-        if (::ftruncate(self->fd, 0) != 0) return self->fail(ZIP_ER_WRITE);
-        self->size = 0;
-        self->writeOffset = 0;
-        return 0;
-      case ZIP_SOURCE_WRITE: {
-        const auto* bytes = static_cast<const char*>(data);
-        zip_uint64_t done = 0;
-        while (done < length) {
-          const ssize_t n = ::pwrite(self->fd, bytes + done, length - done, static_cast<off_t>(self->writeOffset));
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) return self->fail(ZIP_ER_WRITE);
-          done += static_cast<zip_uint64_t>(n);
-          self->writeOffset += static_cast<zip_uint64_t>(n);
-        }
-        self->size = std::max(self->size, self->writeOffset);
-        return static_cast<zip_int64_t>(length);
-      }
-      case ZIP_SOURCE_SEEK_WRITE: {
-        const zip_int64_t at =
-            zip_source_seek_compute_offset(self->writeOffset, self->size, data, length, &self->error);
-        if (at < 0) return -1;
-        self->writeOffset = static_cast<zip_uint64_t>(at);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(self->writeOffset);
-      case ZIP_SOURCE_COMMIT_WRITE:
-        if (::fsync(self->fd) != 0) return self->fail(ZIP_ER_WRITE);
-        return 0;
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
-                                              ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
-      default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-  }
-};
-
-// Threads that deflate ahead of a file being written (as many as the writer
-// into memory uses at most), and how far ahead they may run: two entries
-// each, enough to keep them busy.
-constexpr unsigned kAheadThreads = 8;
-constexpr std::size_t kAheadPerThread = 2;
-
-// An archive being written into a file; the file is removed unless finish()
-// succeeded.
-class FileZipWriter {
- public:
-  explicit FileZipWriter(const QString& path) : path_(QFile::encodeName(path)) { zip_error_init(&sink_.error); }
-
-  ~FileZipWriter() {
-    if (zip_) zip_discard(zip_);
-    if (source_) zip_source_free(source_);
-    if (sink_.fd >= 0) ::close(sink_.fd);
-    if (!finished_ && created_) ::unlink(path_.constData());
-    zip_error_fini(&sink_.error);
-  }
-
-  FileZipWriter(const FileZipWriter&) = delete;
-  FileZipWriter& operator=(const FileZipWriter&) = delete;
-
-  void open() {
-    sink_.fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (sink_.fd < 0) {
-      throw ZipError("Could not create " + path_.toStdString() + ": " + std::strerror(errno));
-    }
-    created_ = true;
-    zip_error_t error;
-    zip_error_init(&error);
-    source_ = zip_source_function_create(&FileSink::callback, &sink_, &error);
-    if (source_) zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-    const std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    if (!zip_) throw ZipError("Could not start the archive " + path_.toStdString() + ": " + text);
-    // zip_open_from_source took the reference; keep one for after zip_close.
-    zip_source_keep(source_);
-  }
-
-  void addFolder(const ZipEntry& entry) {
-    const zip_int64_t index = zip_dir_add(zip_, entry.name.c_str(), ZIP_FL_ENC_UTF_8);
-    if (index < 0) failEntry(entry);
-    stamp(index, entry);
-  }
-
-  // An empty entry libzip stores as it is.
-  void addEmpty(const ZipEntry& entry) {
-    zip_source_t* src = zip_source_buffer(zip_, nullptr, 0, 0);
-    if (!src) failEntry(entry);
-    const zip_int64_t index = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(src);
-      failEntry(entry);
-    }
-    stamp(index, entry);
-  }
-
-  void addStreamed(const ZipEntry& entry, std::size_t index, DeflateAhead& ahead, int level) {
-    auto* state = new StreamedSource;
-    state->ahead = &ahead;
-    state->entry = &entry;
-    state->index = index;
-    state->level = level;
-    state->failure = &failure_;
-    zip_error_init(&state->error);
-    zip_source_t* src = zip_source_function(zip_, &StreamedSource::callback, state);
-    if (!src) {
-      zip_error_fini(&state->error);
-      delete state;
-      failEntry(entry);
-    }
-    const zip_int64_t added = zip_file_add(zip_, entry.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-    if (added < 0) {
-      zip_source_free(src);
-      failEntry(entry);
-    }
-    stamp(added, entry);
-  }
-
-  // Writes the archive out; its size.
-  qint64 finish() {
-    if (zip_close(zip_) < 0) {
-      const std::string text = failure_.empty() ? std::string(zip_strerror(zip_)) : failure_;
-      throw ZipError("Could not write " + path_.toStdString() + ": " + text);
-    }
-    zip_ = nullptr;
-    finished_ = true;
-    return static_cast<qint64>(sink_.size);
-  }
-
- private:
-  [[noreturn]] void failEntry(const ZipEntry& entry) {
-    throw ZipError("Could not add " + entry.name + " to " + path_.toStdString() + ": " + zip_strerror(zip_));
-  }
-
-  void stamp(zip_int64_t index, const ZipEntry& entry) {
-    if (entry.modified && zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), *entry.modified, 0) != 0) {
-      failEntry(entry);
-    }
-  }
-
-  QByteArray path_;
-  FileSink sink_;
-  zip_source_t* source_ = nullptr;
-  zip_t* zip_ = nullptr;
-  std::string failure_;
-  bool created_ = false;
-  bool finished_ = false;
-};
-
-}  // namespace
 
 qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path) {
   const unsigned threads = std::min(kAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
-  FileZipWriter writer(path);
+  FileStorage storage(path);
+  ZipWriter writer(storage);
   writer.open();
   // Declared after the writer, so the workers stop before the entries'
   // sources go.
@@ -878,12 +772,18 @@ qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, cons
     if (isFolderName(entry.name)) {
       writer.addFolder(entry);
     } else if (hasContent(entry)) {
-      writer.addStreamed(entry, i, ahead, level);
+      auto state = std::make_unique<StreamedSource>();
+      state->ahead = &ahead;
+      state->index = i;
+      state->level = level;
+      writer.addStreamed(entry, std::move(state));
     } else {
       writer.addEmpty(entry);
     }
   }
-  return writer.finish();
+  writer.finish();
+  storage.keep();
+  return static_cast<qint64>(storage.size());
 }
 
 }  // namespace tw

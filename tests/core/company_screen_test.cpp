@@ -307,9 +307,7 @@ TEST_F(CompanyScreenTest, LeavingWithUnsavedEditsAsksFirst) {
     SCOPED_TRACE(how);
     for (const bool dismiss : {false, true}) {
       leaveBy(how);
-      ASSERT_TRUE(expectConfirm({QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
-                                 QStringLiteral("Discard"), QStringLiteral("Keep editing"), QStringLiteral("tonal")},
-                                dismiss ? ConfirmAnswer::Dismiss : ConfirmAnswer::Cancel));
+      ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, dismiss ? ConfirmAnswer::Dismiss : ConfirmAnswer::Cancel));
       EXPECT_EQ(nav().currentRoute()->name(), kRoute) << "the screen stays";
       EXPECT_EQ(nameField()->text(), QStringLiteral("Acme")) << "with every edit";
     }

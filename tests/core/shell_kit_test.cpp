@@ -512,9 +512,7 @@ TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost)
     // With edits: keeping them stays, discarding leaves.
     GuardedForm* form = openForm();
     QTest::keyClicks(form->field, QStringLiteral("draft"));
-    const ExpectedConfirm question{QStringLiteral("Discard changes?"),
-                                   QStringLiteral("Your edits have not been saved."), QStringLiteral("Discard"),
-                                   QStringLiteral("Keep editing"), QStringLiteral("tonal")};
+    const ExpectedConfirm& question = kDiscardChangesConfirm;
     leaveBy(form, how);
     ASSERT_TRUE(expectConfirm(question, ConfirmAnswer::Cancel));
     EXPECT_EQ(nav().currentRoute()->name(), QStringLiteral("/form"));

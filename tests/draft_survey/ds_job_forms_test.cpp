@@ -228,29 +228,14 @@ TEST_F(DsJobFormsTest, CreateFormChecksTheNameThenGivesWayToTheJobCard) {
 TEST_F(DsJobFormsTest, CreateFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
   DsCreateJobScreen* screen = openCreate();
   ASSERT_TRUE(screen);
-  shell->resize(1000, 700);
-  test::processEvents();
-  auto* create = find<QPushButton>("createJobButton");
-  EXPECT_TRUE(test::wholeOnScreen(create, shell.get()));
-  EXPECT_FALSE(find<QScrollArea>("dsCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
-  test::saveScreenShots(shell.get(), QStringLiteral("ds_create_job"));
-
-  QTest::mouseClick(create, Qt::LeftButton);
-  test::processEvents();
-  auto* error = find<QLabel>("nameErrorLabel");
-  EXPECT_TRUE(error->isVisible());
-  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("G"));
-  EXPECT_FALSE(error->isVisible()) << "gone once a name is typed";
-
-  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
-  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
-                            test::ConfirmAnswer::Cancel));
+  test::checkCreateFormAtTheSmallestWindow(shell.get(), "dsCreateJobScrollArea", QStringLiteral("ds_create_job"),
+                                           QStringLiteral("G"));
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Cancel));
   test::processEvents();
   EXPECT_EQ(nav().currentRoute()->widget(), screen) << "Keep editing keeps the form";
   EXPECT_EQ(find<QLineEdit>("nameLineEdit")->text(), QStringLiteral("G"));
   QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
-  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
-                            test::ConfirmAnswer::Confirm));
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Confirm));
   ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->name() == QStringLiteral("/draft-survey"); }));
   EXPECT_EQ(jobCount(), 0);
 

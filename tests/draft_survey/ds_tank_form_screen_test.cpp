@@ -236,9 +236,7 @@ TEST_F(DsTankFormScreenTest, LeavingWithEditsAsksFirst) {
   typeInto("nameLineEdit", "FPT");
   QTest::keyClick(get<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
   processEvents();
-  ASSERT_TRUE(expectConfirm({QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
-                             QStringLiteral("Discard"), QStringLiteral("Keep editing"), QStringLiteral("tonal")},
-                            ConfirmAnswer::Confirm));
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
   processEvents();
   ASSERT_TRUE(result->done);
   EXPECT_FALSE(result->value.isValid());

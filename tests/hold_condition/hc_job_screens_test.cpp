@@ -146,20 +146,9 @@ TEST_F(HcJobScreensTest, TheFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
   useRoutes(table());
   auto* screen = ScreenFixture::open<HcCreateJobScreen>(routes::kHoldConditionNew);
   ASSERT_TRUE(screen);
-  shell->resize(1000, 700);
-  processEvents();
-  auto* create = find<QPushButton>("createJobButton");
-  EXPECT_TRUE(wholeOnScreen(create, shell.get()));
-  EXPECT_FALSE(find<QScrollArea>("hcCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
-  saveScreenShots(shell.get(), QStringLiteral("hc_create_job"));
-  QTest::mouseClick(create, Qt::LeftButton);
-  processEvents();
-  EXPECT_TRUE(find<QLabel>("nameErrorLabel")->isVisible());
-  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("H"));
-  EXPECT_FALSE(find<QLabel>("nameErrorLabel")->isVisible());
-  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
-  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
-                            ConfirmAnswer::Cancel));
+  checkCreateFormAtTheSmallestWindow(shell.get(), "hcCreateJobScrollArea", QStringLiteral("hc_create_job"),
+                                     QStringLiteral("H"));
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
   processEvents();
   EXPECT_EQ(nav().currentRoute()->widget(), screen);
   EXPECT_EQ(jobCount(), 0);

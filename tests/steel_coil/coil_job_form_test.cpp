@@ -255,20 +255,9 @@ TEST_F(CoilJobFormTest, AFailedPhotoMoveLeavesTheJobRowAsItWas) {
 // before a chosen mode or typed input is discarded.
 TEST_F(CoilJobFormTest, TheCreateFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
   auto* screen = openCreateScreen();
-  shell->resize(1000, 700);
-  processEvents();
-  auto* create = find<QPushButton>("createJobButton");
-  EXPECT_TRUE(wholeOnScreen(create, shell.get()));
-  EXPECT_FALSE(find<QScrollArea>("coilCreateJobScrollArea")->isAncestorOf(create)) << "pinned, not scrolled";
-  saveScreenShots(shell.get(), QStringLiteral("coil_create_job"));
-  QTest::mouseClick(create, Qt::LeftButton);
-  processEvents();
-  EXPECT_TRUE(find<QLabel>("nameErrorLabel")->isVisible());
-  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("B"));
-  EXPECT_FALSE(find<QLabel>("nameErrorLabel")->isVisible());
-  QTest::keyClick(find<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
-  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
-                            ConfirmAnswer::Cancel));
+  checkCreateFormAtTheSmallestWindow(shell.get(), "coilCreateJobScrollArea", QStringLiteral("coil_create_job"),
+                                     QStringLiteral("B"));
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
   processEvents();
   EXPECT_EQ(nav().currentRoute()->widget(), screen);
 }

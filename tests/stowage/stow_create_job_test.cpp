@@ -231,19 +231,9 @@ class StowCreateJobScreenTest : public StowScreenTest {
 TEST_F(StowCreateJobScreenTest, TheFormKeepsItsButtonInReachAndAsksBeforeDiscarding) {
   StowCreateJobScreen* form = openForm();
   ASSERT_TRUE(form);
-  shell->resize(1000, 700);
-  processEvents();
-  EXPECT_TRUE(wholeOnScreen(createButton(), shell.get()));
-  EXPECT_FALSE(require<QScrollArea>("stowCreateJobScrollArea")->isAncestorOf(createButton())) << "pinned";
-  saveScreenShots(shell.get(), QStringLiteral("stow_create_job"));
-  QTest::mouseClick(createButton(), Qt::LeftButton);
-  processEvents();
-  EXPECT_TRUE(nameError()->isVisible());
-  QTest::keyClicks(require<QLineEdit>("nameLineEdit"), QStringLiteral("S"));
-  EXPECT_FALSE(nameError()->isVisible());
-  QTest::keyClick(require<QLineEdit>("nameLineEdit"), Qt::Key_Escape);
-  ASSERT_TRUE(expectConfirm({"Discard changes?", "Your edits have not been saved.", "Discard", "Keep editing", "tonal"},
-                            ConfirmAnswer::Confirm));
+  checkCreateFormAtTheSmallestWindow(shell.get(), "stowCreateJobScrollArea", QStringLiteral("stow_create_job"),
+                                     QStringLiteral("S"));
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
   ASSERT_TRUE(waitUntil([&] { return nav().currentRoute()->name() == QString(routes::kStowage); }));
   EXPECT_EQ(count(QStringLiteral("jobs")), 0);
 }

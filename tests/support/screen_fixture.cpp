@@ -1,14 +1,37 @@
 #include "screen_fixture.h"
 
+#include "screen_shots.h"
 #include "shared/widgets/date_time_pickers.h"
+#include "visibility_checks.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimeEdit>
 
 namespace tw::test {
+
+void checkCreateFormAtTheSmallestWindow(QWidget* shell, const char* scrollArea, const QString& shot,
+                                        const QString& typed) {
+  shell->resize(1000, 700);
+  processEvents();
+  auto* create = findIn<QPushButton>(shell, "createJobButton");
+  ASSERT_TRUE(create);
+  EXPECT_TRUE(wholeOnScreen(create, shell));
+  EXPECT_FALSE(findIn<QScrollArea>(shell, scrollArea)->isAncestorOf(create)) << "pinned, not scrolled";
+  saveScreenShots(shell, shot);
+  QTest::mouseClick(create, Qt::LeftButton);
+  processEvents();
+  auto* error = findIn<QLabel>(shell, "nameErrorLabel");
+  auto* name = findIn<QLineEdit>(shell, "nameLineEdit");
+  EXPECT_TRUE(error->isVisible());
+  QTest::keyClicks(name, typed);
+  EXPECT_FALSE(error->isVisible()) << "gone once a name is typed";
+  QTest::keyClick(name, Qt::Key_Escape);
+}
 
 void ScreenFixture::useRoutes(RouteTable table, const QString& initial) {
   shell.reset();

@@ -34,6 +34,20 @@ struct ExpectedConfirm {
   QString style = QStringLiteral("destructive");
 };
 
+// The question a form asks before typed input is discarded.
+inline const ExpectedConfirm kDiscardChangesConfirm{
+    QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."), QStringLiteral("Discard"),
+    QStringLiteral("Keep editing"), QStringLiteral("tonal")};
+
+// A job module's create form in shell at the smallest window (1000 x 700):
+// "Create Job" stands whole on screen, pinned under the scroll area named
+// scrollArea rather than in it; the pictures are saved as shot; a press on
+// the empty form shows the name's error, which goes once typed is typed into
+// the name; then Escape is pressed in the name field (the caller answers the
+// question that follows).
+void checkCreateFormAtTheSmallestWindow(QWidget* shell, const char* scrollArea, const QString& shot,
+                                        const QString& typed);
+
 // The control of that object name under root; null when there is none.
 template <typename W = QWidget>
 W* findIn(const QWidget* root, const char* objectName) {

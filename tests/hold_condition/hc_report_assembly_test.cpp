@@ -69,6 +69,21 @@ class HcReportAssemblyTest : public test::HoldConditionTest {
 
   HcJob reread(long long jobId) { return *jobs.jobById(jobId); }
 
+  // The company header of the reports: Harbour Surveys (with its phone
+  // number when withPhone) and a plain logo of the size and colour.
+  void saveCompany(QSize logoSize, QColor logoColour, bool withPhone = true) {
+    CompanyConfig profile;
+    profile.companyName = QStringLiteral("Harbour Surveys");
+    profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
+    if (withPhone) profile.phone = QStringLiteral("+31 10 123 4567");
+    profile.website = QStringLiteral("www.survey.example");
+    awaitTask(company.save(profile));
+    QImage logo(logoSize, QImage::Format_RGB32);
+    logo.fill(logoColour);
+    QDir().mkpath(env.path(QStringLiteral("company")));
+    ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+  }
+
   // A real JPEG of the size, written at the relative path.
   QString writeJpeg(const QString& relativePath, int width, int height, QColor color = Qt::darkCyan) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -294,15 +309,7 @@ TEST_F(HcReportAssemblyTest, PhotoGroupsCappedAndNumberedWithoutGaps) {
 }
 
 TEST_F(HcReportAssemblyTest, DocumentCarriesProfileParticularsAreasAndRecommendations) {
-  CompanyConfig profile;
-  profile.companyName = QStringLiteral("Harbour Surveys");
-  profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
-  profile.website = QStringLiteral("www.survey.example");
-  awaitTask(company.save(profile));
-  QImage logo(60, 30, QImage::Format_RGB32);
-  logo.fill(Qt::darkBlue);
-  QDir().mkpath(env.path(QStringLiteral("company")));
-  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+  saveCompany(QSize(60, 30), Qt::darkBlue, false);
 
   const HcJob job = createJob(1, HcSurveyPurpose::offHire);
   const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
@@ -393,16 +400,7 @@ TEST_F(HcReportAssemblyTest, TypedControlCharactersGiveAReadablePackage) {
 }
 
 TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
-  CompanyConfig profile;
-  profile.companyName = QStringLiteral("Harbour Surveys");
-  profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
-  profile.phone = QStringLiteral("+31 10 123 4567");
-  profile.website = QStringLiteral("www.survey.example");
-  awaitTask(company.save(profile));
-  QImage logo(120, 60, QImage::Format_RGB32);
-  logo.fill(Qt::darkBlue);
-  QDir().mkpath(env.path(QStringLiteral("company")));
-  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+  saveCompany(QSize(120, 60), Qt::darkBlue);
 
   const HcJob job = createJob(2, HcSurveyPurpose::preLoading);
   const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
@@ -450,16 +448,7 @@ TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
 // the saved report holds exactly the parts of the package committed beside
 // this test.
 TEST_F(HcReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
-  CompanyConfig profile;
-  profile.companyName = QStringLiteral("Harbour Surveys");
-  profile.address = QStringLiteral("Quay 1\n3011 Rotterdam");
-  profile.phone = QStringLiteral("+31 10 123 4567");
-  profile.website = QStringLiteral("www.survey.example");
-  awaitTask(company.save(profile));
-  QImage logo(200, 90, QImage::Format_RGB32);
-  logo.fill(QColor(10, 70, 60));
-  QDir().mkpath(env.path(QStringLiteral("company")));
-  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+  saveCompany(QSize(200, 90), QColor(10, 70, 60));
 
   const HcJob job = createJob(2, HcSurveyPurpose::offHire);
   const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);

@@ -92,35 +92,35 @@ class StowLimitsTest : public StowScreenTest {
  protected:
   // Stores the job as the setup and grid screens would: cubic feet divided
   // into cubic metres, tonnages as typed.
-  long long makeJob(const LimitJob& spec) {
+  long long makeJob(const LimitJob& plan) {
     StowNewJob input;
     input.name = QStringLiteral("Limits");
     input.vessel = QStringLiteral("MV Exact");
     input.date = QDate(2026, 3, 15);
-    input.holdCount = static_cast<int>(spec.capacities.size());
-    input.unitSystem = spec.unit;
+    input.holdCount = static_cast<int>(plan.capacities.size());
+    input.unitSystem = plan.unit;
     const long long jobId = StowJobRepository(*app, identity).createJob(input).id;
-    const bool cuft = spec.unit == StowUnitSystem::cuft;
+    const bool cuft = plan.unit == StowUnitSystem::cuft;
     StowHoldRepository holdRepo(*app);
     const std::vector<StowHold> holds = holdRepo.holdsForJob(jobId);
     for (std::size_t i = 0; i < holds.size(); ++i) {
-      const auto& typed = spec.capacities[i];
+      const auto& typed = plan.capacities[i];
       if (typed) holdRepo.updateHold(holds[i].id, cuft ? *typed / kCubicFeetPerCubicMetre : *typed);
     }
     std::vector<long long> grades;
-    for (std::size_t i = 0; i < spec.factors.size(); ++i) {
-      const double sf = cuft ? sfCuftToM3(spec.factors[i]) : spec.factors[i];
+    for (std::size_t i = 0; i < plan.factors.size(); ++i) {
+      const double sf = cuft ? sfCuftToM3(plan.factors[i]) : plan.factors[i];
       grades.push_back(StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("Grade %1").arg(i + 1), 0xFF1565C0,
                                                              sf, static_cast<int>(i)));
     }
     StowEntryRepository entries(*app);
-    for (const LimitParcel& p : spec.parcels)
+    for (const LimitParcel& p : plan.parcels)
       entries.upsertCell(jobId, holds[p.hold].id, grades[p.grade], StowDataset::plan, 0, p.tonnageMt);
     StowJobDataRepository(*app).updateFields(
         jobId,
         DbRow(
-            {{QStringLiteral("contract_qty_mt"), spec.contractMt ? DbValue(*spec.contractMt) : DbValue(DbNull{})},
-             {QStringLiteral("tolerance_pct"), spec.tolerancePct ? DbValue(*spec.tolerancePct) : DbValue(DbNull{})}}));
+            {{QStringLiteral("contract_qty_mt"), plan.contractMt ? DbValue(*plan.contractMt) : DbValue(DbNull{})},
+             {QStringLiteral("tolerance_pct"), plan.tolerancePct ? DbValue(*plan.tolerancePct) : DbValue(DbNull{})}}));
     return jobId;
   }
 

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
 
   // The end of the desktop session closes the program as closing its window
   // does (quitting also when start-up has not shown the window yet). Made
-  // before the window, so it still answers while the window's pages write
-  // what they hold as they go.
+  // before the window, so that it outlives the window's pages writing what
+  // they hold as they go.
   QPointer<QMainWindow> mainWindow;
   tw::SessionEndSignals sessionEnd([&mainWindow] {
     if (mainWindow) mainWindow->close();

@@ -79,10 +79,10 @@ void MountSandbox::fill(const QString& folder) {
   const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
   const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0) << "cannot make the filler in " << folder.toStdString();
-  // Large pieces first, then smaller ones, down to a single byte.
+  // Large chunks first, then smaller ones, down to a single byte.
   const std::vector<char> zeros(1 << 16, '\0');
-  for (size_t piece = zeros.size(); piece > 0; piece /= 2) {
-    while (::write(fd, zeros.data(), piece) == static_cast<ssize_t>(piece)) {
+  for (size_t chunk = zeros.size(); chunk > 0; chunk /= 2) {
+    while (::write(fd, zeros.data(), chunk) == static_cast<ssize_t>(chunk)) {
     }
   }
   const int error = errno;

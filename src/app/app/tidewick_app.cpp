@@ -34,6 +34,8 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
   banner_ = new QLabel(this);
   banner_->setObjectName(QStringLiteral("statusBannerLabel"));
   banner_->setWordWrap(true);
+  // A long path in it never widens the window.
+  banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   banner_->setTextFormat(Qt::PlainText);
   banner_->setContentsMargins(16, 10, 16, 10);
   setTextStyle(banner_, TextStyle::Body);

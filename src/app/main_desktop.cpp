@@ -14,6 +14,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/log.h"
 #include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
 #include "features/auth/auth_routes.h"
@@ -34,6 +35,7 @@
 #include <qcoro/qcorofuture.h>
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QEvent>
 #include <QFutureWatcher>
 #include <QMainWindow>
@@ -223,6 +225,9 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
     throw StartupDatabaseError(s.database->filePath(), e.what());
   }
   JobBundleImporter::recoverAtStart(s.database->database(), AppPaths::documentsDir());
+  // Said from the start, not at the first save that fails.
+  const bool readOnly = s.database->database().isReadOnly();
+  if (readOnly) logLine(QStringLiteral("[Database]"), QStringLiteral("opened read-only: ") + s.database->filePath());
   startup::mark("database");
   co_await s.startSync();
   startup::mark("sync");
@@ -237,6 +242,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   options.routes = appRouteTable(registeredHubModules(s.registry));
   installAuthNavigation();  // a refused token refresh returns to the hub
   TidewickApp* app = TidewickApp::attach(mainWindow, std::move(options));
+  if (readOnly) app->setStatusBanner(readOnlyDatabaseBanner(s.database->filePath()));
   installShellPhotoPresenters();
   startup::mark("shell");
   if (startup::markersEnabled()) {
@@ -248,6 +254,11 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
   s.afterStart->queue(app, s.checkForUpdates);
   new StartupFinishWatcher(app, s.afterStart);
+}
+
+QString readOnlyDatabaseBanner(const QString& path) {
+  return QStringLiteral("The database is read-only — changes cannot be saved. Database file: %1")
+      .arg(QDir::toNativeSeparators(path));
 }
 
 QString openRouteArgument(const QStringList& arguments) {
@@ -288,6 +299,8 @@ void openRequestedRoute(QMainWindow* window, const QString& name) {
 
 namespace {
 
+bool startUpFailed = false;
+
 // The body, and on its failure the one zone error and the failure page.
 QCoro::Task<> startUpOrShowFailure(AppHost host, StartupServices services, CrashLogger* logger) {
   QPointer<QMainWindow> window = host.window;
@@ -301,6 +314,7 @@ QCoro::Task<> startUpOrShowFailure(AppHost host, StartupServices services, Crash
     stack = captureStack();
   }
   if (!failure) co_return;
+  startUpFailed = true;
   ErrorHooks::reportZoneError(failure, stack);
   // A database that cannot be opened is named in plain words; the database's
   // own words stay below them.
@@ -327,5 +341,7 @@ void runStartUp(AppHost host, StartupServices services) {
 }
 
 void appMain(AppHost host) { runStartUp(host, {}); }
+
+int programExitStatus(int loopStatus) { return startUpFailed ? kStartupFailedExitStatus : loopStatus; }
 
 }  // namespace tw

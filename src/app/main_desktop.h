@@ -7,13 +7,15 @@
 // has loaded the fonts (`AppHost::fontsLoaded`), before the shell; the sea route
 // data's licence joins the licence list; the crash logger opens this run's
 // log and takes over the error hooks; the module descriptions are registered
-// (their database modules joining the database's list); the database opens;
-// cloud sync starts; the shell opens on "/splash". Start-up has finished when
+// (their database modules joining the database's list); the database opens
+// (one that opened read-only is said in a banner across the window, before
+// any save fails); cloud sync starts; the shell opens on "/splash". Start-up has finished when
 // the window has drawn the first page after the splash: then the update check
 // and the rest of the work queued on AfterStartUp run, so that none of it
 // holds up the hub. An error in any step ends start-up there and goes to the
 // crash log as a zone error; the window then shows a page saying that
-// Tidewick could not start, why, and where the crash log is.
+// Tidewick could not start, why, and where the crash log is, and the program
+// ends with kStartupFailedExitStatus (programExitStatus).
 
 #include "app/tidewick_app.h"
 #include "core/modules/module_manifest.h"
@@ -55,6 +57,10 @@ struct AppHost {
   // first steps that lay out text). Empty: nothing to wait for.
   QFuture<void> fontsLoaded;
 };
+
+// The line across the top of the window when the database opened read-only:
+// "The database is read-only — changes cannot be saved. Database file: <path>".
+QString readOnlyDatabaseBanner(const QString& path);
 
 // The route named by "--open-route <name>" (or "--open-route=<name>") among
 // the program's arguments; empty when there is none.
@@ -127,5 +133,13 @@ void runStartUp(AppHost host, StartupServices services);
 
 // The entry routine: runStartUp with the program's own services.
 void appMain(AppHost host);
+
+// The exit status of a start that failed (the window showed the start-up
+// failure page), however its window was then closed.
+inline constexpr int kStartupFailedExitStatus = 1;
+
+// The status the program ends with, given its event loop's: the loop's, or
+// kStartupFailedExitStatus once start-up has failed.
+int programExitStatus(int loopStatus);
 
 }  // namespace tw

@@ -13,8 +13,11 @@
 #include "platform/command_line.h"
 #include "platform/font_config_warm_up.h"
 #include "platform/register_services.h"
+#include "platform/session_end_signals.h"
 #include "platform/single_instance.h"
 #include "shell/guarded_application.h"
+
+#include <QPointer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,8 +72,19 @@ int main(int argc, char** argv) {
 
   tw::startup::mark("instance-lock");
 
+  // The end of the desktop session closes the program as closing its window
+  // does (quitting also when start-up has not shown the window yet). Made
+  // before the window, so that it outlives the window's pages writing what
+  // they hold as they go.
+  QPointer<QMainWindow> mainWindow;
+  tw::SessionEndSignals sessionEnd([&mainWindow] {
+    if (mainWindow) mainWindow->close();
+    QCoreApplication::quit();
+  });
+
   tw::AppDelegate delegate;
   tw::MainWindow window;
+  mainWindow = &window;
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
   tw::startup::mark("services");
@@ -78,5 +92,6 @@ int main(int argc, char** argv) {
   tw::AppHost host{&window, tw::openRouteArgument(QCoreApplication::arguments())};
   host.fontsLoaded = fontConfig.loaded();
   tw::appMain(std::move(host));
-  return app.exec();
+  // A start that failed ends with a failure status, however its page closed.
+  return tw::programExitStatus(app.exec());
 }

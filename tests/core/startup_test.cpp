@@ -17,6 +17,7 @@
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/tools_manifest.h"
+#include "mount_sandbox.h"
 #include "platform/window_control.h"
 #include "screen_shots.h"
 #include "shell/licence_registry.h"
@@ -159,6 +160,7 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
   auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
   ASSERT_TRUE(app);
+  EXPECT_TRUE(app->statusBanner().isEmpty()) << "a database that can be written has no line across the window";
 
   // The window.
   EXPECT_EQ(window.geometry(), QRect(1920 + 200, 115, 1280, 820));
@@ -314,6 +316,37 @@ TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailureP
   EXPECT_EQ(quit->text(), "Quit");
   QTest::mouseClick(quit, Qt::LeftButton);
   EXPECT_FALSE(window.isVisible()) << "Quit closes the program's one window";
+  EXPECT_EQ(programExitStatus(0), kStartupFailedExitStatus) << "and the program ends with a failure status";
+}
+
+// A database the program may read but not write (its file read-only, for
+// root too): start-up says so across the window before any save can fail, and
+// the hub shows as usual. A database that can be written shows no such line.
+TEST_F(StartupTest, AReadOnlyDatabaseIsSaidAcrossTheWindowAtStartUp) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString path = env.path(QStringLiteral("tidewick_desktop.db"));
+  {
+    AppDatabase created(path);
+    registerProgramDatabaseModules(created);
+    created.initialize();
+  }
+  MountSandbox::makeReadOnly(path);
+  runStartUp(AppHost{&window}, services());
+  ASSERT_TRUE(waitUntil([&] {
+    auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+    return app && app->navigator().currentRoute() && app->navigator().currentRoute()->name() == QStringLiteral("/");
+  })) << "no hub";
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  EXPECT_TRUE(database.database().isReadOnly());
+  auto* banner = app->findChild<QLabel*>(QStringLiteral("statusBannerLabel"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_TRUE(banner->isVisible());
+  EXPECT_EQ(banner->text(), QStringLiteral("The database is read-only — changes cannot be saved. Database file: ") +
+                                QDir::toNativeSeparators(path));
+  EXPECT_LT(banner->mapTo(&window, QPoint(0, 0)).y(),
+            app->navigator().currentRoute()->widget()->mapTo(&window, QPoint(0, 0)).y())
+      << "above the page";
+  saveScreenShots(&window, QStringLiteral("startup_read_only_database"));
 }
 
 // Routes handed over by later starts of the program: one that arrives before

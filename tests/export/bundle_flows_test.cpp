@@ -11,6 +11,7 @@
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
 #include "features/settings/settings_wiring.h"
+#include "mount_sandbox.h"
 #include "screen_fixture.h"
 
 #include <fcntl.h>
@@ -188,8 +189,14 @@ TEST(BundleTexts, FailureTextsMatchExactKinds) {
             "This job no longer exists.");
   EXPECT_EQ(exportFailureText(std::make_exception_ptr(BundleModuleUnavailableError("coil"))),
             BundleModuleUnavailableError("coil").message());
-  EXPECT_TRUE(exportFailureText(std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "disk")))
+  EXPECT_TRUE(exportFailureText(std::make_exception_ptr(std::system_error(EACCES, std::generic_category(), "disk")))
                   .startsWith("The file could not be written: disk"));
+  // A full disk in the program's words, whichever writer met it.
+  EXPECT_EQ(exportFailureText(std::make_exception_ptr(std::system_error(ENOSPC, std::generic_category(), "disk"))),
+            "The file could not be written: the disk is full.");
+  EXPECT_EQ(texts(std::system_error(ENOSPC, std::generic_category(), "photo"), S::importing),
+            "Import failed | The disk is full. Jobs already imported from this file have been kept; the rest were "
+            "not changed.");
   EXPECT_EQ(exportFailureText(std::make_exception_ptr(std::runtime_error("?"))),
             "Something went wrong while exporting. Please try again.");
 
@@ -439,6 +446,71 @@ TEST_F(BundleFlowTest, BackupAsksFirstAndReportsWhatWasWritten) {
   auto reader = awaitTask(JobBundleReader::open(out("b.twbackup")));
   EXPECT_EQ(reader->manifest().kind(), BundleKind::backup);
   EXPECT_EQ(reader->jobs().size(), 2u);
+}
+
+// A job and a backup saved onto a full USB stick: the "Export failed" dialog
+// says the disk is full (never "Saved to …"), the stick holds no new file,
+// half-written or empty, and a bundle already there stays as it was.
+TEST_F(BundleFlowTest, ExportsOntoAFullDiskSaySoAndLeaveNothingHalfWritten) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString stick = MountSandbox::smallDisk();
+  writeFile(stick + QStringLiteral("/old.twjob"), "an older bundle");
+  MountSandbox::fill(stick);
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", QByteArray(300000, 'a'));
+  BundleExportFlow flow = makeExportFlow(deviceA);
+
+  for (const QString name : {"new.twjob", "old.twjob"}) {
+    files().nextSaveFile.push_back(stick + QLatin1Char('/') + name);
+    auto run = start(flow.exportJob(screen, job));
+    EXPECT_EQ(takeMessage(), "Export failed | The file could not be written: the disk is full.") << name.toStdString();
+    ASSERT_TRUE(finish(run));
+    EXPECT_NE(noticeText().value_or(QString()), "Saved to " + name);
+  }
+  files().nextSaveFile.push_back(stick + QStringLiteral("/all.twbackup"));
+  auto backup = start(flow.exportBackup(screen));
+  click(waitForDialog(QStringLiteral("backupConfirmDialog")), "backUpButton");
+  EXPECT_EQ(takeMessage(), "Export failed | The file could not be written: the disk is full.");
+  ASSERT_TRUE(finish(backup));
+
+  EXPECT_EQ(QDir(stick).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList{"filler", "old.twjob"}));
+  QFile old(stick + QStringLiteral("/old.twjob"));
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "an older bundle");
+  EXPECT_TRUE(exportLeftovers().isEmpty());
+  EXPECT_FALSE(flow.isBusy());
+}
+
+// A backup restored onto a computer whose disk is full: the import stops
+// with "The disk is full." in its dialog, not "Something went wrong".
+TEST_F(BundleFlowTest, AnImportOntoAFullDiskSaysTheDiskIsFull) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString disk = MountSandbox::smallDisk();
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", QByteArray(600000, 'a'));
+  QDir().mkpath(out(""));
+  awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out("a.twjob")));
+
+  Device full(disk + QStringLiteral("/c.db"), disk + QStringLiteral("/documents"));
+  MountSandbox::fill(disk);
+  JobBundleCollaborators parts = on(full);
+  DescribeBundle describe = [this, &full](QString path) {
+    CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
+    return describeBundleFile(std::move(path), &full.db(), lookup);
+  };
+  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) {
+    return importWith(parts, std::move(path), std::move(onExisting), std::move(onProgress));
+  };
+  BundleImportFlow flow(describe, import);
+  files().nextOpenFile.push_back(out("a.twjob"));
+  auto run = start(flow.run(screen));
+  EXPECT_EQ(takeMessage(),
+            "Import failed | The disk is full. Jobs already imported from this file have been kept; the rest were not "
+            "changed.");
+  ASSERT_TRUE(finish(run));
+  EXPECT_EQ(countRows(full, "SELECT COUNT(*) FROM jobs"), 0);
+  EXPECT_TRUE(filesBelow(full.path("photos")).isEmpty()) << filesBelow(full.path("photos")).join(' ').toStdString();
 }
 
 TEST_F(BundleFlowTest, PurgeRemovesOnlyEntriesOlderThanAnHour) {

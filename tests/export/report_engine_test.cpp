@@ -3,10 +3,10 @@
 
 #include "core/export/engine/report_engine.h"
 #include "core/export/blocks/photo_grid_builder.h"
-#include "core/export/engine/report_file_copy.h"
 #include "core/export/photos/report_photo_spool.h"
 #include "core/export/template_engine/docx_render.h"
 #include "core/export/xml/ooxml_helpers.h"
+#include "core/utils/file_write.h"
 #include "docx_checks.h"
 #include "docx_template_fixture.h"
 #include "report_fixture.h"

@@ -4,12 +4,15 @@
 #include "core/export/widgets/past_exports_list.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/time_stamps.h"
+#include "mount_sandbox.h"
 #include "report_fixture.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -211,6 +214,36 @@ TEST_F(PastExportsTest, TappingARowSavesACopyThroughTheSaveDialog) {
   ASSERT_TRUE(test::waitUntil([&] { return notices().shownTexts().size() == 3; }));
   EXPECT_TRUE(notices().shownTexts().last().startsWith(QStringLiteral("Could not save the file: ")))
       << notices().shownTexts().last().toStdString();
+}
+
+// A copy saved onto a full USB stick: the notice says the disk is full (never
+// "Saved to"), the stick holds no new file, empty or half-written, and a file
+// of that name already there stays as it was.
+TEST_F(PastExportsTest, ACopyOntoAFullDiskSaysSoAndLeavesNothingHalfWritten) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString stick = test::MountSandbox::smallDisk();
+  {
+    QFile old(stick + QStringLiteral("/Older.docx"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("an older report");
+  }
+  test::MountSandbox::fill(stick);
+  const QByteArray bytes(200000, 'r');
+  const auto report = addReport(7, kCoil, "2024-05-01T14:05:00Z", "Report.docx", bytes);
+  showList();
+  auto& dialogs = *env.platform().fileDialogs;
+
+  for (const QString name : {"Report.docx", "Older.docx"}) {
+    const qsizetype shown = notices().shownTexts().size();
+    dialogs.nextSaveFile.push_back(stick + QLatin1Char('/') + name);
+    QTest::mouseClick(rowFor(report.id), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return notices().shownTexts().size() > shown; })) << name.toStdString();
+    EXPECT_EQ(notices().shownTexts().last(), QStringLiteral("Could not save the file: the disk is full."));
+  }
+  EXPECT_EQ(QDir(stick).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+            (QStringList{"filler", "Older.docx"}));
+  EXPECT_EQ(test::readAll(stick + QStringLiteral("/Older.docx")), "an older report");
+  EXPECT_EQ(test::readAll(env.path(report.filePath)), bytes);
 }
 
 TEST_F(PastExportsTest, TappingARowWhoseFileVanishedTellsAndReloads) {

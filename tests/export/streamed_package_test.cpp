@@ -102,6 +102,14 @@ TEST_F(StreamedPackageTest, AFileThatCannotBeReadFailsTheWriteAndLeavesNoFile) {
   EXPECT_FALSE(QFileInfo::exists(env.scratchDir() + QStringLiteral("/target.zip")));
 }
 
+// An archive of nothing: both writers refuse it alike, and the file writer
+// makes no file (libzip would have left an empty one that says it was saved).
+TEST_F(StreamedPackageTest, BothWritersRefuseAnEmptyListOfEntries) {
+  EXPECT_FALSE(writeZipArchive({}, 6).has_value());
+  EXPECT_THROW(writeZipArchiveFile({}, 6, out(QStringLiteral("empty.zip"))), ZipError);
+  EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("empty.zip"))));
+}
+
 // Images given as files fill their controls as their bytes would: the package
 // written from the file fill is the package rendered in memory, part for
 // part; a key given both ways takes the file.

@@ -49,9 +49,35 @@ TEST(OutsideText, CleansCutsAndTrims) {
       {"the cut keeps a letter with its accent", repeated(QStringLiteral("a"), 9) + eAcute, 10,
        repeated(QStringLiteral("a"), 9)},
       {"a blank before the cut is trimmed", QStringLiteral("abcd efgh"), 5, QStringLiteral("abcd")},
+      // Qt's boundary finder puts a boundary inside the pair after Indic
+      // script; the pair stays whole all the same, never a lone "?".
+      {"the cut keeps a surrogate pair after Devanagari whole", QStringLiteral("\u0915") + ship + QStringLiteral("b"),
+       2, QStringLiteral("\u0915")},
+      {"the cut keeps a surrogate pair after Tamil whole",
+       QStringLiteral("\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD") + ship + QStringLiteral(" x"), 6,
+       QStringLiteral("\u0BA4\u0BAE\u0BBF\u0BB4\u0BCD")},
+      {"a pair that fits after Devanagari stays", QStringLiteral("\u0915") + ship + QStringLiteral("b"), 3,
+       QStringLiteral("\u0915") + ship},
   };
   for (const OutsideTextCase& c : cases) {
     EXPECT_EQ(cleanOutsideText(c.in, c.maxLength), c.out) << c.what;
+  }
+}
+
+// The cut point alone, for any text that must fit: never inside a pair,
+// whatever comes before it.
+TEST(OutsideText, CutPointNeverSplitsASurrogatePair) {
+  const QString ship = QString::fromUtf8("\xF0\x9F\x9A\xA2");
+  for (const QString& before : {QStringLiteral("a"), QStringLiteral("\u0915"), QStringLiteral("\u0915\u094D"),
+                                QStringLiteral("\u0939\u093F\u0902\u0926\u0940"), QStringLiteral("\u05E9")}) {
+    const QString text = before + ship + before;
+    for (qsizetype limit = 0; limit <= text.size(); ++limit) {
+      const qsizetype cut = textCutPoint(text, limit);
+      EXPECT_LE(cut, limit);
+      if (cut > 0 && cut < text.size()) {
+        EXPECT_FALSE(text.at(cut - 1).isHighSurrogate()) << limit;
+      }
+    }
   }
 }
 

@@ -6,9 +6,14 @@
 
 #include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
+#include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/widgets/bundle_import_flow.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/photos/photo_acquisition.h"
+#include "core/storage/photo_storage_service.h"
+#include "core/utils/file_read.h"
+#include "core/utils/file_write.h"
+#include "core/utils/program_files.h"
 #include "features/settings/company_config_controller.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/hold_condition/repository/hold_condition_database_module.h"
@@ -32,6 +37,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <functional>
 
 using namespace tw;
@@ -50,6 +59,21 @@ QHash<QString, QString> runLockProbe(const QString& database, const QString& que
     if (eq > 0) report.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
   }
   return report;
+}
+
+// What a file is and holds, as stat tells it: the test never opens the live
+// database itself (closing a descriptor of it would drop its locks).
+struct StatOfFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const StatOfFile&) const = default;
+};
+StatOfFile statOfFile(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 // One dialog of the program, opened the way its caller opens it.
@@ -137,6 +161,18 @@ class FileDialogLocksTest : public TidewickTest {
         {name});
   }
   QString home(const QString& folder) const { return home_.path() + QLatin1Char('/') + folder; }
+
+  // The database file is as it was before (never replaced or written), and a
+  // second process finds the program's locks on it and the last job written.
+  void expectUntouchedAndLocked(const StatOfFile& before, const QString& lastJob) {
+    EXPECT_TRUE(statOfFile(databasePath()) == before) << "the database file was replaced or written";
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const auto probe = runLockProbe(databasePath(), QStringLiteral("SELECT name FROM jobs ORDER BY id DESC LIMIT 1"));
+    EXPECT_EQ(probe.value("db_shared_holder"), pid);
+    EXPECT_EQ(probe.value("shm_dms_holder"), pid);
+    EXPECT_EQ(probe.value("query"), lastJob);
+    EXPECT_EQ(probe.value("wal_after_close"), "1");
+  }
   QString databasePath() const { return env.path(QStringLiteral("tidewick_desktop.db")); }
 
   // Points the shown dialog at the documents folder and waits until it has
@@ -284,6 +320,114 @@ TEST_F(FileDialogLocksTest, TheDatabasesOwnFilesCannotBeChosen) {
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(after.lastModified(), before.lastModified());
   EXPECT_EQ(database.database().query(QStringLiteral("SELECT name FROM jobs")).size(), 1u);
+}
+
+// A link of any name to the live database is the database: a symbolic and a
+// hard link "alias.jpg" (and "alias.docx" for a save) chosen as a photo, as the
+// logo or as the place to save a copy are refused as the database's own name
+// is, the dialog stays open, and the program's locks on the database hold.
+TEST_F(FileDialogLocksTest, LinksToTheDatabaseAreRefusedWhateverTheirName) {
+  addJob(QStringLiteral("kept"));
+  const QString symbolic = env.scratchDir() + QStringLiteral("/symbolic");
+  const QString hard = env.scratchDir() + QStringLiteral("/hard");
+  for (const QString& folder : {symbolic, hard}) ASSERT_TRUE(QDir().mkpath(folder));
+  for (const QString name : {"alias.jpg", "alias.docx"}) {
+    ASSERT_TRUE(QFile::link(databasePath(), symbolic + QLatin1Char('/') + name));
+    ASSERT_EQ(::link(QFile::encodeName(databasePath()).constData(),
+                     QFile::encodeName(hard + QLatin1Char('/') + name).constData()),
+              0);
+  }
+  const QString report = env.path(QStringLiteral("reports/job_1/Vessel_Report.docx"));
+  QDir().mkpath(QFileInfo(report).absolutePath());
+  QFile(report).open(QIODevice::WriteOnly);
+  const StatOfFile before = statOfFile(databasePath());
+
+  struct Choice {
+    const ProgramDialog* dialog;
+    const char* name;
+  };
+  const Choice choices[] = {{&kProgramDialogs[3], "alias.jpg"},    // AddPhotos
+                            {&kProgramDialogs[4], "alias.jpg"},    // ReplacePhoto
+                            {&kProgramDialogs[5], "alias.jpg"},    // ChooseLogo
+                            {&kProgramDialogs[1], "alias.docx"},   // SaveReport
+                            {&kProgramDialogs[2], "alias.docx"}};  // SaveJobBundle
+  QWidget screen(&window);
+  screen.show();
+  for (const QString& folder : {symbolic, hard}) {
+    for (const Choice& choice : choices) {
+      const std::string what = std::string(choice.dialog->name) + " " + folder.toStdString();
+      QCoro::Task<> opening = choice.dialog->open(&screen, report);
+      ASSERT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; })) << what;
+      QFileDialog* dialog = shownWindow<QFileDialog>();
+      auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(nameField, nullptr);
+      nameField->clear();
+      QTest::keyClicks(nameField, folder + QLatin1Char('/') + QLatin1String(choice.name));
+      QTest::keyClick(nameField, Qt::Key_Return);
+      ASSERT_TRUE(waitUntil([&] {
+        return dialog->findChild<QMessageBox*>(QStringLiteral("programFileMessageBox")) != nullptr;
+      })) << what;
+      auto* refusal = dialog->findChild<QMessageBox*>(QStringLiteral("programFileMessageBox"));
+      EXPECT_EQ(refusal->text(), QLatin1String(choice.name) +
+                                     " holds Tidewick's own data and cannot be chosen here. Choose another file.")
+          << what;
+      EXPECT_TRUE(dialog->isVisible()) << what;
+      refusal->accept();
+      delete refusal;
+      dialog->reject();
+      awaitTask(std::move(opening));
+    }
+  }
+
+  // Nothing replaced it, nothing read it, and what the program writes next
+  // reaches it.
+  expectUntouchedAndLocked(before, QStringLiteral("kept"));
+  EXPECT_EQ(QFileInfo(symbolic + QStringLiteral("/alias.docx")).symLinkTarget(), databasePath());
+  addJob(QStringLiteral("after"));
+  EXPECT_EQ(
+      runLockProbe(databasePath(), QStringLiteral("SELECT name FROM jobs ORDER BY id DESC LIMIT 1")).value("query"),
+      "after");
+}
+
+// Past the dialogs too, nothing in the program opens a link to the database:
+// the photo store, the camera's "Choose photos…", the logo reader, the bundle
+// reader and the copy of a saved report refuse it before opening it, and the
+// locks hold.
+TEST_F(FileDialogLocksTest, NothingOpensALinkToTheDatabase) {
+  addJob(QStringLiteral("kept"));
+  const QString symbolic = env.scratchDir() + QStringLiteral("/alias.jpg");
+  const QString hard = env.scratchDir() + QStringLiteral("/alias.twjob");
+  ASSERT_TRUE(QFile::link(databasePath(), symbolic));
+  ASSERT_EQ(::link(QFile::encodeName(databasePath()).constData(), QFile::encodeName(hard).constData()), 0);
+  const QString report = env.scratchDir() + QStringLiteral("/Report.docx");
+  {
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK report");
+  }
+  const StatOfFile before = statOfFile(databasePath());
+  const QString refusal = QStringLiteral(" holds Tidewick's own data and cannot be chosen here. Choose another file.");
+
+  for (const QString& alias : {symbolic, hard}) {
+    const std::string what = alias.toStdString();
+    EXPECT_TRUE(holdsProgramData(alias)) << what;
+    try {
+      awaitTask(PhotoStorageService::instance().copyFile(alias, QStringLiteral("photos/1/job/general")));
+      ADD_FAILURE() << "stored " << what;
+    } catch (const ProgramFileError& e) {
+      EXPECT_EQ(QString::fromUtf8(e.what()), QFileInfo(alias).fileName() + refusal);
+    }
+    EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("photos/1")))) << "no folder for a refused photo";
+    EXPECT_EQ(readWholeFile(alias, 0).error, QFileInfo(alias).fileName() + refusal) << what;
+    EXPECT_THROW(awaitTask(JobBundleReader::open(alias)), ProgramFileError) << what;
+    // A report copied over the link would have replaced the live database.
+    EXPECT_THROW(copyFileReplacing(report, alias), ProgramFileError) << what;
+    EXPECT_THROW(writeFileReplacing(alias, "PK bundle"), ProgramFileError) << what;
+  }
+
+  expectUntouchedAndLocked(before, QStringLiteral("kept"));
+  EXPECT_TRUE(QFileInfo(symbolic).isSymLink());
+  EXPECT_EQ(QFileInfo(hard).size(), QFileInfo(databasePath()).size());
 }
 
 }  // namespace

@@ -2,17 +2,30 @@
 // it reports its start-up marks in the start-up order, up to the hub's cards
 // on screen; by then it has not loaded Qt Multimedia nor QtPdf, which come
 // with the camera and PDF modules at the first use of a camera or a PDF.
+// And its end: the signals a desktop session sends close it as closing its
+// window does, keeping what was just typed, and a start that failed ends with
+// a failure status.
 
+#include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
+#include "main_desktop.h"
+#include "modules/draft_survey/models/ds_enums.h"
+#include "modules/draft_survey/models/ds_survey.h"
+#include "modules/draft_survey/repository/ds_job_repository.h"
+#include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "test_env.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 
+using namespace tw;
 using namespace tw::test;
 
 namespace {
@@ -26,15 +39,48 @@ class ProgramStartupTest : public TidewickTest {
     }
   }
 
+  // Starts the program on the test's documents folder, offscreen, with every
+  // server address on a closed port and these variables besides.
+  void start(const QList<std::pair<QString, QString>>& variables) {
+    output.clear();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    for (const char* server : {"TIDEWICK_ACCOUNT_BASE_URL", "TIDEWICK_UPDATE_BASE_URL", "TIDEWICK_SYNC_BASE_URL"}) {
+      environment.insert(QString::fromLatin1(server), QStringLiteral("http://127.0.0.1:9"));
+    }
+    for (const auto& [name, value] : variables) environment.insert(name, value);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TW_TIDEWICK_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+  }
+
+  // Starts the program with the input driver loaded into it, told what to do
+  // (see tests/support/input_driver).
+  void startDriven(const QString& step) {
+    start({{QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TW_TEST_PLUGIN_DIR)},
+           {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("twinputdriver")},
+           {QStringLiteral("TIDEWICK_INPUT_DRIVER"), step}});
+  }
+
+  QString read() {
+    output += QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+    return output;
+  }
+  bool saysSoon(const QString& text) {
+    return waitUntil([&] { return read().contains(text); }, std::chrono::seconds(60));
+  }
+
   // The marks the program printed, in order.
   QStringList marks() {
-    output += QString::fromLocal8Bit(program.readAllStandardError());
     QStringList names;
-    for (const QString& line : output.split(QLatin1Char('\n'))) {
+    for (const QString& line : read().split(QLatin1Char('\n'))) {
       if (line.startsWith(QStringLiteral("tidewick-startup: "))) names << line.section(QLatin1Char(' '), 1, 1);
     }
     return names;
   }
+
+  QString databasePath() const { return env.path(QString::fromLatin1(AppDatabase::kFileName)); }
 
   QProcess program;
   QString output;
@@ -42,16 +88,7 @@ class ProgramStartupTest : public TidewickTest {
 };
 
 TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndTheCameraAndPdfLibrariesAreNotLoaded) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-  environment.insert(QStringLiteral("TIDEWICK_STARTUP_MARKER"), QStringLiteral("1"));
-  for (const char* server : {"TIDEWICK_ACCOUNT_BASE_URL", "TIDEWICK_UPDATE_BASE_URL", "TIDEWICK_SYNC_BASE_URL"}) {
-    environment.insert(QString::fromLatin1(server), QStringLiteral("http://127.0.0.1:9"));
-  }
-  program.setProcessEnvironment(environment);
-  program.start(QStringLiteral(TW_TIDEWICK_PROGRAM), QStringList());
-  ASSERT_TRUE(program.waitForStarted(10000));
+  start({{QStringLiteral("TIDEWICK_STARTUP_MARKER"), QStringLiteral("1")}});
   ASSERT_TRUE(waitUntil([&] { return marks().contains(QStringLiteral("hub-cards")); }, std::chrono::seconds(30)))
       << output.toStdString();
 
@@ -78,7 +115,7 @@ TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndTheCameraAndPdfLibraries
       last = std::max(last, at);
     }
   }
-  for (const QString& line : output.split(QLatin1Char('\n'))) {
+  for (const QString& line : read().split(QLatin1Char('\n'))) {
     if (!line.startsWith(QStringLiteral("tidewick-startup: "))) continue;
     // "tidewick-startup: <name> <ms> ms monotonic_ns=<ns> cpu_ms=<ms>"
     const QStringList words = line.split(QLatin1Char(' '));
@@ -89,6 +126,72 @@ TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndTheCameraAndPdfLibraries
     EXPECT_TRUE(words[4].startsWith(QStringLiteral("monotonic_ns="))) << line.toStdString();
     EXPECT_TRUE(words[5].startsWith(QStringLiteral("cpu_ms="))) << line.toStdString();
   }
+}
+
+// The session manager's SIGTERM at log-out, a terminal's SIGHUP and Ctrl+C's
+// SIGINT, each right after a reading was typed into the survey screen (well
+// within its 400 ms of quiet): the program closes as its window's close does,
+// writes the reading, closes the database cleanly (its log folded in and
+// gone) and ends with status 0.
+TEST_F(ProgramStartupTest, TheEndOfTheSessionClosesTheProgramAndKeepsWhatWasJustTyped) {
+  long long jobId = 0;
+  long long surveyId = 0;
+  {
+    AppDatabase database(databasePath());
+    registerProgramDatabaseModules(database);
+    database.initialize();
+    DsJobHeader header;
+    header.name = QStringLiteral("Santos soya");
+    header.vessel = QStringLiteral("MV Star");
+    header.date = QDate(2024, 5, 1);
+    jobId = DsJobRepository(database).createJob(header, QString(), QString(), QString()).id;
+    surveyId =
+        DsSurveyRepository(database, nullptr, nullptr, nullptr).ensurePinnedSurvey(jobId, DsSurveyKind::initial).id;
+  }
+  struct Case {
+    int signal;
+    const char* name;
+    const char* field;
+    const char* column;
+    const char* typed;
+  };
+  const Case cases[] = {{SIGTERM, "SIGTERM", "draftFwdPLineEdit", "draft_fwd_p", "8.41"},
+                        {SIGHUP, "SIGHUP", "draftFwdSLineEdit", "draft_fwd_s", "8.43"},
+                        {SIGINT, "SIGINT", "draftAftPLineEdit", "draft_aft_p", "9.07"}};
+  for (const Case& c : cases) {
+    startDriven(QStringLiteral("survey:%1:%2:%3:%4")
+                    .arg(jobId)
+                    .arg(surveyId)
+                    .arg(QLatin1String(c.field), QLatin1String(c.typed)));
+    ASSERT_TRUE(saysSoon(QStringLiteral("input-driver: done"))) << c.name << "\n" << read().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), c.signal), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << c.name;
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.name;
+    EXPECT_EQ(program.exitCode(), 0) << c.name << "\n" << read().toStdString();
+    EXPECT_TRUE(read().contains(QStringLiteral("%1 received: closing").arg(QLatin1String(c.name)))) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-wal"))) << c.name << ": not closed cleanly";
+
+    const auto database = SqliteDatabase::open(databasePath());
+    const std::optional<DbRow> row = database->queryFirst(
+        QStringLiteral("SELECT %1 AS value FROM ds_surveys WHERE id = ?").arg(QLatin1String(c.column)), {surveyId});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->asDouble(QStringLiteral("value")), QString::fromLatin1(c.typed).toDouble()) << c.name;
+  }
+}
+
+// A start that failed (a database file that is not one) shows its page; its
+// "Quit" ends the program with a failure status, not 0.
+TEST_F(ProgramStartupTest, QuittingTheStartUpFailurePageEndsWithAFailureStatus) {
+  {
+    QFile notADatabase(databasePath());
+    ASSERT_TRUE(notADatabase.open(QIODevice::WriteOnly));
+    notADatabase.write(QByteArray(8192, 'x'));
+  }
+  startDriven(QStringLiteral("click:quitButton"));
+  ASSERT_TRUE(saysSoon(QStringLiteral("input-driver: done"))) << read().toStdString();
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), kStartupFailedExitStatus) << read().toStdString();
 }
 
 }  // namespace

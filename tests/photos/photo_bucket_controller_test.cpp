@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/storage/photo_storage_service.h"
+#include "mount_sandbox.h"
 #include "photo_test_support.h"
 #include "test_env.h"
 
@@ -52,7 +53,9 @@ class PhotoBucketControllerTest : public tw::test::TidewickTest {
   }
 
   QStringList folderFiles(const QString& category) const {
-    return QDir(env.path(JobPhotoCategory::folderFor(job, category))).entryList(QDir::Files, QDir::Name);
+    // Hidden ones too: a copy that failed half-way must not linger as one.
+    return QDir(storage.absolutePath(JobPhotoCategory::folderFor(job, category)))
+        .entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
   QStringList rowPaths(const QString& category) {
     QStringList paths;
@@ -185,6 +188,38 @@ TEST_F(PhotoBucketControllerTest, AFailingInsertKeepsTheOldPhotoAndLeavesNoNewFi
   EXPECT_EQ(env.uncaughtErrors().size(), 2);
   EXPECT_TRUE(adding->photos().isEmpty());
   EXPECT_TRUE(folderFiles("general").isEmpty()) << "stored picks without rows are removed";
+}
+
+// Photos added and replaced on a full disk: the screen is told the disk is
+// full, no file of the pick is left in the bucket's folder (none empty, none
+// half-written), no row is made, and a photo being replaced stays.
+TEST_F(PhotoBucketControllerTest, AddingOrReplacingOnAFullDiskSaysSoAndKeepsNothingOfThePick) {
+  TW_IN_MOUNT_SANDBOX();
+  const tw::test::ScopedEnvironmentVariable documents("TIDEWICK_DOCUMENTS_DIR", tw::test::MountSandbox::smallDisk());
+  const JobPhoto kept = addStored("hold_1", "kept.jpg");
+  const QStringList picks = {pick("a.jpg", Qt::red), pick("b.jpg", Qt::green)};
+  tw::test::MountSandbox::fill(tw::test::MountSandbox::smallDisk());
+
+  auto adding = open(args("general"));
+  QSignalSpy addNotices(adding.get(), &PhotoBucketController::notice);
+  dialogs().nextOpenFiles.push_back(picks);
+  awaitTask(adding->addPhotos(&screen));
+  ASSERT_EQ(addNotices.size(), 1);
+  EXPECT_EQ(addNotices[0][0].toString(), "Couldn't add the photo: the disk is full.");
+  EXPECT_TRUE(adding->photos().isEmpty());
+  EXPECT_TRUE(rowPaths("general").isEmpty());
+  EXPECT_TRUE(folderFiles("general").isEmpty()) << folderFiles("general").join(' ').toStdString();
+  EXPECT_FALSE(adding->isBusy());
+
+  auto replacing = open(args("hold_1", 1));
+  QSignalSpy replaceNotices(replacing.get(), &PhotoBucketController::notice);
+  dialogs().nextOpenFile.push_back(picks[0]);
+  awaitTask(replacing->replacePhoto(&screen));
+  ASSERT_EQ(replaceNotices.size(), 1);
+  EXPECT_EQ(replaceNotices[0][0].toString(), "Couldn't add the photo: the disk is full.");
+  EXPECT_EQ(replacing->photos(), QList<JobPhoto>{kept});
+  EXPECT_EQ(rowPaths("hold_1"), QStringList{kept.filepath});
+  EXPECT_EQ(folderFiles("hold_1"), QStringList{QFileInfo(kept.filepath).fileName()});
 }
 
 TEST_F(PhotoBucketControllerTest, PicksStoredBeforeTheScreenClosesAreStillRecorded) {

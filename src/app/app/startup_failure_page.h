@@ -2,8 +2,9 @@
 // What the window shows when start-up ended on an error: a plain page saying
 // that Tidewick could not start, why in plain words where the program knows
 // (a database file that could not be opened), the error's own sentence, where
-// the crash log was written, and "Quit". A window left blank could not be told
-// from a hang.
+// the crash log was written, and "Quit", which closes the window; the program
+// then ends with a failure status (programExitStatus in main_desktop.h). A
+// window left blank could not be told from a hang.
 
 #include <QString>
 #include <QWidget>

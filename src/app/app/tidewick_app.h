@@ -13,6 +13,7 @@
 
 #include <optional>
 
+class QLabel;
 class QMainWindow;
 class QStackedWidget;
 
@@ -41,6 +42,12 @@ class TidewickApp : public QWidget {
   Navigator& navigator() const { return *navigator_; }
   NoticeArea& notices() const { return *notices_; }
 
+  // A line across the top of the window, above every page, for a state that
+  // holds as long as the program runs ("The database is read-only …");
+  // empty text hides it.
+  void setStatusBanner(const QString& text);
+  QString statusBanner() const;
+
   // The window's back action: the page on top runs its guard (BackGuard,
   // LeaveGuard) or closes; the first page (the hub), a dialog or a sheet on
   // top stay. False when there was no page to go back from.
@@ -59,6 +66,7 @@ class TidewickApp : public QWidget {
   bool ownsInput(const QWidget* target) const;
   void updateScrim();
 
+  QLabel* banner_;
   QStackedWidget* stack_;
   Navigator* navigator_;
   NoticeArea* notices_;

@@ -1,8 +1,6 @@
 #include "platform/desktop_services.h"
 
-#include "core/database/app_database.h"
-#include "core/utils/app_paths.h"
-#include "core/utils/documents_folder_lock.h"
+#include "core/utils/program_files.h"
 #include "platform/name_only_icon_provider.h"
 
 #include <qcoro/qcorosignal.h>
@@ -72,22 +70,12 @@ QString nameFilters(const QList<FileFilter>& filters) {
   return parts.join(QStringLiteral(";;"));
 }
 
-// The files SQLite and the one-program lock keep in the documents folder.
-const QStringList& programFileNames() {
-  static const QStringList names{
-      QString::fromLatin1(AppDatabase::kFileName),
-      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-wal"),
-      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-shm"),
-      QString::fromLatin1(AppDatabase::kFileName) + QStringLiteral("-journal"),
-      QString::fromLatin1(DocumentsFolderLock::kFileName),
-  };
-  return names;
-}
-
 // Qt's own widgets (never the desktop's dialog, which would read the files it
 // lists in this process), with types told from names alone. A choice of the
-// program's own database files is refused: copying a report over them, or
-// reading them as a photo, would break the open database.
+// program's own files is refused, told apart by what they are (a link of any
+// name to the database is the database): reading one as a photo would drop
+// the database's locks, and saving over one would replace the live database
+// or a file the program stored.
 class ProgramFileDialog final : public QFileDialog {
  public:
   ProgramFileDialog(QWidget* parent, const QString& title) : QFileDialog(parent, title) {
@@ -98,26 +86,16 @@ class ProgramFileDialog final : public QFileDialog {
 
   void accept() override {
     for (const QString& path : selectedFiles()) {
-      if (!isProgramFile(path)) continue;
-      auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                  QStringLiteral("%1 holds Tidewick's own data and cannot be chosen here. "
-                                                 "Choose another file.")
-                                      .arg(QFileInfo(path).fileName()),
-                                  QMessageBox::Ok, this);
+      const bool refused =
+          acceptMode() == QFileDialog::AcceptSave ? isProgramOwnedDestination(path) : holdsProgramData(path);
+      if (!refused) continue;
+      auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), programFileRefusal(path), QMessageBox::Ok, this);
       box->setObjectName(QStringLiteral("programFileMessageBox"));
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
       return;
     }
     QFileDialog::accept();
-  }
-
- private:
-  static bool isProgramFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!programFileNames().contains(info.fileName())) return false;
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return !folder.isEmpty() && folder == QFileInfo(AppPaths::documentsDir()).canonicalFilePath();
   }
 };
 

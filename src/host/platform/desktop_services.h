@@ -46,7 +46,10 @@ QString fileDialogStartFolder(FileDialogFolder folder);
 
 // Qt's file dialog (objectName "fileDialog"), never the desktop's own: it
 // tells files apart by name only, so listing the documents folder leaves the
-// database's locks alone, and it refuses the database's own files.
+// database's locks alone. A choice of the program's own files is refused by
+// their identity (core/utils/program_files.h): the database with its log and
+// lock files under any name or link, and as a save destination also a file
+// already in the documents folder.
 class DesktopFileDialogs final : public FileDialogs {
  public:
   explicit DesktopFileDialogs(QMainWindow* window);

@@ -3,6 +3,7 @@
 #include "core/images/reencode.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/file_read.h"
+#include "core/utils/file_write.h"
 #include "platform/platform_registry.h"
 #include "platform/preferences_store.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tw {
@@ -64,11 +64,8 @@ QCoro::Task<CompanyConfig> CompanyConfigService::setLogo(QString imagePath) {
   if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
     throw std::runtime_error("Could not create the folder for the company logo");
   }
-  // Written beside the old logo and renamed over it once complete and flushed.
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly) || file.write(*png) != png->size() || !file.commit()) {
-    throw std::runtime_error(("Could not write the company logo: " + file.errorString()).toStdString());
-  }
+  // Written beside the old logo and renamed over it once complete and synced.
+  writeFileReplacing(target, *png);
 
   const CompanyConfig current = co_await load();
   CompanyConfig updated = current.copyWith({.logoPath = QString::fromLatin1(kLogoPath)});

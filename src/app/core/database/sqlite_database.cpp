@@ -309,6 +309,8 @@ QString SqliteDatabase::useWriteAheadLog() {
   return row ? row->asText(QStringLiteral("journal_mode")).value_or(QString()) : QString();
 }
 
+bool SqliteDatabase::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
 void SqliteDatabase::setUserVersion(int version) { exec(("PRAGMA user_version = " + std::to_string(version)).c_str()); }
 
 long long SqliteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }

@@ -135,6 +135,10 @@ class SqliteDatabase {
   // file system cannot share memory between connections).
   QString useWriteAheadLog();
 
+  // The connection cannot write: SQLite opened the file read-only (the file,
+  // or its folder, is not writable for this user).
+  bool isReadOnly() const;
+
   long long lastInsertRowId() const;
   int changes() const;
   bool inTransaction() const;

@@ -7,13 +7,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace tw {
 namespace {
+
+const char* const kDiskFull = "the disk is full.";
 
 QString reasonForCode(int extendedCode) {
   if (extendedCode == SQLITE_CONSTRAINT_FOREIGNKEY) return QStringLiteral("the job no longer exists.");
@@ -21,7 +25,7 @@ QString reasonForCode(int extendedCode) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH: return QStringLiteral("the database is read-only.");
-    case SQLITE_FULL: return QStringLiteral("the disk is full.");
+    case SQLITE_FULL: return QString::fromLatin1(kDiskFull);
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("the database is in use by another program.");
     case SQLITE_CORRUPT:
@@ -33,9 +37,11 @@ QString reasonForCode(int extendedCode) {
 }
 
 // The reason for a failure of the database itself (an SQLite error, a job
-// row gone, the database not open); none for any other error.
+// row gone, the database not open) or of a full disk; none for any other
+// error.
 std::optional<QString> databaseFailureReason(std::exception_ptr error) {
   if (!error) return std::nullopt;
+  if (isDiskFullFailure(error)) return QString::fromLatin1(kDiskFull);
   try {
     std::rethrow_exception(error);
   } catch (const DatabaseError& e) {
@@ -52,6 +58,21 @@ std::optional<QString> databaseFailureReason(std::exception_ptr error) {
 }
 
 }  // namespace
+
+bool isDiskFullFailure(std::exception_ptr error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return (e.code() & 0xff) == SQLITE_FULL;
+  } catch (const std::system_error& e) {
+    const std::error_category& category = e.code().category();
+    return (category == std::generic_category() || category == std::system_category()) &&
+           (e.code().value() == ENOSPC || e.code().value() == EDQUOT);
+  } catch (...) {
+  }
+  return false;
+}
 
 JobGoneError::JobGoneError(long long jobId)
     : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}

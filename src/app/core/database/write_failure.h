@@ -28,8 +28,14 @@ class JobGoneError : public std::runtime_error {
 // The lead-in of userMessageForWriteFailure.
 inline constexpr const char* kCouldNotSavePrefix = "Couldn't save — ";
 
+// A failure for want of room: the database's SQLITE_FULL, or a file that
+// could not be written with ENOSPC or EDQUOT (any std::system_error, as the
+// file writers throw: FileWriteError, the photo store's FileSystemError).
+bool isDiskFullFailure(std::exception_ptr error);
+
 // The reason, starting in lower case and ending with a full stop:
-// "the database is read-only.", "the disk is full.", "the database is in use
+// "the database is read-only.", "the disk is full." (also for a file, see
+// isDiskFullFailure), "the database is in use
 // by another program.", "the job no longer exists." (a row whose job or
 // survey was deleted), "the database file is damaged.", "the database file
 // could not be written.", "the database is not open.", or "the change could
@@ -45,8 +51,8 @@ QString userMessageForWriteFailure(std::exception_ptr error);
 
 // The words a notice appends for a failure of work that also writes ("Report
 // generation failed: …", "Could not capture label: …"): the reason above for
-// a failure of the database (never its SQL), the error's own sentence for
-// anything else (a file, a camera, a template).
+// a failure of the database (never its SQL) or of a full disk, the error's
+// own sentence for anything else (a file, a camera, a template).
 QString failureNoticeText(std::exception_ptr error);
 
 // The console line "<tag> write failed: <the exception's own text>".

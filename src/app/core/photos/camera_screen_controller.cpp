@@ -1,9 +1,12 @@
 #include "core/photos/camera_screen_controller.h"
 
 #include "core/async/tasks.h"
+#include "core/database/write_failure.h"
 #include "core/photos/photo_acquisition.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/file_write.h"
 #include "core/utils/log.h"
+#include "core/utils/program_files.h"
 #include "platform/platform_registry.h"
 
 #include <qcoro/qcorofuture.h>
@@ -17,29 +20,27 @@
 namespace tw {
 namespace {
 
-constexpr qint64 kCopyChunk = 1 << 20;
-
 // Copies the camera's picture to a new "capture_<microseconds>.jpg" in the
-// temporary folder; its path. Throws std::runtime_error.
+// temporary folder, synced and checked (file_write.h); its path. Throws
+// std::runtime_error, or FileWriteError for a full disk.
 QString copyToCaptureFile(const QString& source) {
+  refuseProgramData(source);  // a picked file, told apart before it is opened
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) {
     throw std::runtime_error("could not read the picture: " + in.errorString().toStdString());
   }
+  in.close();
   std::unique_ptr<QFile> out = AppPaths::createTempFile(QStringLiteral("capture_"), QStringLiteral(".jpg"));
-  bool ok = true;
-  while (ok && !in.atEnd()) {
-    const QByteArray chunk = in.read(kCopyChunk);
-    ok = !(chunk.isEmpty() && in.error() != QFileDevice::NoError) && out->write(chunk) == chunk.size();
-  }
-  ok = ok && out->flush();
-  const QString error = out->error() != QFileDevice::NoError ? out->errorString() : in.errorString();
+  const QString path = out->fileName();
   out->close();
-  if (!ok) {
-    out->remove();
-    throw std::runtime_error("could not save the picture: " + error.toStdString());
+  try {
+    copyFileReplacing(source, path);
+  } catch (const FileWriteError& e) {
+    QFile::remove(path);
+    if (e.isDiskFull()) throw;
+    throw std::runtime_error("could not save the picture: " + e.code().message());
   }
-  return out->fileName();
+  return path;
 }
 
 QCoro::Task<> applyFlash(std::shared_ptr<CameraController> camera, FlashMode mode) {
@@ -219,9 +220,9 @@ QCoro::Task<> CameraScreenController::captureShot() {
   QString shot;
   try {
     shot = copyToCaptureFile(cameraFile);
-  } catch (const std::exception& e) {
+  } catch (...) {
     QFile::remove(cameraFile);
-    failed(QString::fromUtf8(e.what()));
+    failed(failureNoticeText(std::current_exception()));  // "the disk is full." for a full disk
     co_return;
   }
   QFile::remove(cameraFile);
@@ -272,9 +273,9 @@ QCoro::Task<> CameraScreenController::choosePhotoFiles() {
     QStringList copies;
     try {
       for (const QString& path : picked) copies << copyToCaptureFile(path);
-    } catch (const std::exception& e) {
+    } catch (...) {
       for (const QString& copy : copies) QFile::remove(copy);
-      return std::pair<QStringList, QString>{{}, QString::fromUtf8(e.what())};
+      return std::pair<QStringList, QString>{{}, failureNoticeText(std::current_exception())};
     }
     return std::pair<QStringList, QString>{copies, QString()};
   });

@@ -1,8 +1,10 @@
 #include "core/photos/photo_acquisition.h"
 
+#include "core/database/write_failure.h"
 #include "core/photos/pdf_page_rasterizer.h"
 #include "core/photos/photo_notices.h"
 #include "core/storage/photo_storage_service.h"
+#include "core/utils/program_files.h"
 #include "platform/platform_registry.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@ namespace {
 // temporary file is removed once copied in. failedPdf is set when a PDF could
 // not be read.
 QCoro::Task<std::optional<QString>> storePick(QString path, QString folder, bool* failedPdf) {
+  refuseProgramData(path);  // before the PDF reader or the copy opens it
   if (!PhotoAcquisition::isPdf(path)) co_return co_await PhotoStorageService::instance().copyFile(path, folder);
   const std::optional<QString> page = co_await PdfPageRasterizer::rasterizeFirstPage(path);
   if (!page) {
@@ -49,6 +52,16 @@ QList<FileFilter> PhotoAcquisition::fileFilters() {
 
 bool PhotoAcquisition::isPdf(const QString& path) { return path.toLower().endsWith(QLatin1String(".pdf")); }
 
+QString PhotoAcquisition::failureNotice(std::exception_ptr error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const ProgramFileError& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+  }
+  return QString::fromLatin1(kStoreFailedNotice) + failureNoticeText(error);
+}
+
 QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool allowImport, bool highRes,
                                                          std::optional<int> remainingRoom, QString folder) {
   const QPointer<QObject> caller(screen);
@@ -62,9 +75,17 @@ QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool a
   if (remainingRoom && *remainingRoom < picked.size()) picked = picked.mid(0, std::max(0, *remainingRoom));
   QStringList stored;
   bool failedPdf = false;
-  for (const QString& path : picked) {
-    const std::optional<QString> relative = co_await storePick(path, folder, &failedPdf);
-    if (relative) stored << *relative;
+  try {
+    for (const QString& path : picked) {
+      const std::optional<QString> relative = co_await storePick(path, folder, &failedPdf);
+      if (relative) stored << *relative;
+    }
+  } catch (...) {
+    // A pick that could not be stored whole (a full disk) leaves none of its
+    // files behind: they would be in the folder without a record.
+    const std::exception_ptr failure = std::current_exception();
+    for (const QString& relative : stored) QFile::remove(PhotoStorageService::instance().absolutePath(relative));
+    std::rethrow_exception(failure);
   }
   if (failedPdf) showPdfNotice(caller);
   co_return stored;

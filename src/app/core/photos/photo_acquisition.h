@@ -7,7 +7,9 @@
 // The calling screen is checked before the dialog opens and after it closes:
 // once it is gone the operation stops quietly. A PDF that cannot be read is
 // skipped and "Couldn't read that PDF" is shown once per pick while the
-// screen is still there.
+// screen is still there. A file that cannot be stored (a full disk) ends the
+// pick: its error reaches the caller, and none of the pick's files stays in
+// the folder; failureNotice says it in the surveyor's words.
 
 #include "platform/file_dialogs.h"
 
@@ -16,6 +18,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <optional>
 
 namespace tw {
@@ -23,6 +26,8 @@ namespace tw {
 class PhotoAcquisition {
  public:
   static constexpr const char* kPdfFailedNotice = "Couldn't read that PDF";
+  // The lead-in of failureNotice.
+  static constexpr const char* kStoreFailedNotice = "Couldn't add the photo: ";
 
   // The endings of the photo files a picker offers: jpg, jpeg, png, heic,
   // heif, webp, bmp.
@@ -43,6 +48,11 @@ class PhotoAcquisition {
 
   // The path ends in ".pdf", in any letter case.
   static bool isPdf(const QString& path);
+
+  // The notice for a pick that could not be stored: "Couldn't add the photo: "
+  // and the reason ("the disk is full."), or the refusal of one of the
+  // program's own files.
+  static QString failureNotice(std::exception_ptr error);
 };
 
 }  // namespace tw

@@ -2,6 +2,8 @@
 
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/file_write.h"
+#include "core/utils/program_files.h"
 #include "core/utils/time_stamps.h"
 
 #include <qcoro/qcorofuture.h>
@@ -11,10 +13,15 @@
 #include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+
 namespace tw {
 namespace {
-
-constexpr qint64 kCopyChunk = 1 << 20;
 
 // Relative, "/"-separated, with no empty, "." or ".." segment: the path
 // cannot leave the documents folder nor name the folder itself.
@@ -35,28 +42,15 @@ void requireInsideDocuments(const QString& path) {
   }
 }
 
-// Copies the bytes of source into the existing file target. An empty text on
-// success, else what failed.
-QString copyContents(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return QStringLiteral("Could not read %1: %2").arg(source, in.errorString());
-  QFile out(target);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::ExistingOnly)) {
-    return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
+// Copies the bytes of source over target (the name taken for it), synced
+// and checked. None on success, else what failed.
+std::exception_ptr copyContents(const QString& source, const QString& target) {
+  try {
+    copyFileReplacing(source, target);
+  } catch (...) {
+    return std::current_exception();
   }
-  while (!in.atEnd()) {
-    const QByteArray chunk = in.read(kCopyChunk);
-    if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-      return QStringLiteral("Could not read %1: %2").arg(source, in.errorString());
-    }
-    if (out.write(chunk) != chunk.size())
-      return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
-  }
-  if (!out.flush()) return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
-  out.close();
-  if (out.error() != QFileDevice::NoError)
-    return QStringLiteral("Could not write %1: %2").arg(target, out.errorString());
-  return QString();
+  return nullptr;
 }
 
 // An empty text on success, else what failed.
@@ -70,6 +64,9 @@ QString removeFolder(const QString& path) {
 }
 
 }  // namespace
+
+FileSystemError::FileSystemError(int errorNumber, const std::string& what)
+    : std::system_error(errorNumber, std::generic_category(), what) {}
 
 PhotoStorageService::PhotoStorageService(std::shared_ptr<CameraScreenLauncher> launcher)
     : launcher_(std::move(launcher)) {}
@@ -96,9 +93,12 @@ QString PhotoStorageService::generateFilename() {
 QCoro::Task<std::optional<QString>> PhotoStorageService::copyFile(QString sourcePath, QString folder) {
   requireInsideDocuments(folder);
   if (!QFileInfo(sourcePath).isFile()) co_return std::nullopt;
+  refuseProgramData(sourcePath);
 
   const QString dirPath = AppPaths::documentsDir() + QLatin1Char('/') + folder;
-  if (!QDir().mkpath(dirPath)) throw FileSystemError("Could not create the folder " + dirPath.toStdString());
+  std::error_code made;
+  std::filesystem::create_directories(QFile::encodeName(dirPath).toStdString(), made);
+  if (made) throw FileSystemError(made.value(), "Could not create the folder " + dirPath.toStdString());
 
   // The name is taken by creating the file exclusively, so two copies in the
   // same second never write into one file.
@@ -106,21 +106,24 @@ QCoro::Task<std::optional<QString>> PhotoStorageService::copyFile(QString source
   QString target;
   for (int attempt = 0; attempt < 32 && target.isEmpty(); ++attempt) {
     name = generateFilename();
-    QFile file(dirPath + QLatin1Char('/') + name);
-    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      target = file.fileName();
-    } else if (!file.exists()) {
-      throw FileSystemError("Could not create " + file.fileName().toStdString() + ": " +
-                            file.errorString().toStdString());
+    const QString candidate = dirPath + QLatin1Char('/') + name;
+    const int fd =
+        ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      ::close(fd);
+      target = candidate;
+    } else if (errno != EEXIST) {
+      throw FileSystemError(errno, "Could not create " + candidate.toStdString());
     }
   }
-  if (target.isEmpty()) throw FileSystemError("No free photo name in " + dirPath.toStdString());
+  if (target.isEmpty()) throw FileSystemError(EEXIST, "No free photo name in " + dirPath.toStdString());
 
-  QFuture<QString> work = QtConcurrent::run([sourcePath, target]() { return copyContents(sourcePath, target); });
-  const QString error = co_await work;
-  if (!error.isEmpty()) {
+  QFuture<std::exception_ptr> work =
+      QtConcurrent::run([sourcePath, target]() { return copyContents(sourcePath, target); });
+  const std::exception_ptr error = co_await work;
+  if (error) {
     QFile::remove(target);
-    throw FileSystemError(error.toStdString());
+    std::rethrow_exception(error);
   }
   co_return folder + QLatin1Char('/') + name;
 }
@@ -132,7 +135,7 @@ QCoro::Task<> PhotoStorageService::deleteFile(QString relativePath) {
   if (!info.isSymLink() && !info.isFile()) co_return;
   QFile file(path);
   if (!file.remove()) {
-    throw FileSystemError("Could not delete " + path.toStdString() + ": " + file.errorString().toStdString());
+    throw FileSystemError(EIO, "Could not delete " + path.toStdString() + ": " + file.errorString().toStdString());
   }
 }
 
@@ -141,7 +144,7 @@ QCoro::Task<> PhotoStorageService::deleteDirectory(QString folder) {
   const QString path = absolutePath(folder);
   QFuture<QString> work = QtConcurrent::run([path]() { return removeFolder(path); });
   const QString error = co_await work;
-  if (!error.isEmpty()) throw FileSystemError(error.toStdString());
+  if (!error.isEmpty()) throw FileSystemError(EIO, error.toStdString());
 }
 
 QCoro::Task<std::optional<QString>> PhotoStorageService::captureAndSave(QObject* screen, QString folder,
@@ -172,8 +175,10 @@ QCoro::Task<QStringList> PhotoStorageService::captureMultipleAndSave(QObject* sc
     try {
       path = co_await copyFile(shots[i], folder);
     } catch (...) {
-      // The operation ends here; the shots not copied are of no use to anyone.
+      // The operation ends here; the shots not copied are of no use to anyone,
+      // and the copies made before would be files without a record.
       for (qsizetype j = i; j < shots.size(); ++j) QFile::remove(shots[j]);
+      for (const QString& copy : stored) QFile::remove(absolutePath(copy));
       throw;
     }
     if (path) stored << *path;

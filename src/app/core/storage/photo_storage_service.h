@@ -10,7 +10,10 @@
 // The documents folder is asked for on every call. Paths handed in must stay
 // inside it: an absolute path or one with "", "." or ".." segments is refused
 // with std::invalid_argument before anything is touched. File-system
-// failures are thrown as FileSystemError.
+// failures are thrown as FileSystemError (code() holds the system's error:
+// ENOSPC for a full disk) or, for a file that cannot be written,
+// FileWriteError; a source that is one of the program's own data files as
+// ProgramFileError, before it is opened.
 
 #include "core/storage/camera_screen_launcher.h"
 
@@ -22,12 +25,15 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace tw {
 
-class FileSystemError : public std::runtime_error {
+class FileSystemError : public std::system_error {
  public:
-  using std::runtime_error::runtime_error;
+  // what(): "<what>: <the system's text for errorNumber>".
+  FileSystemError(int errorNumber, const std::string& what);
 };
 
 class PhotoStorageService {
@@ -45,7 +51,8 @@ class PhotoStorageService {
 
   // Copies the file at sourcePath (absolute) into folder under a generated
   // name; the new stored path, or none when no file exists at sourcePath (then
-  // nothing is created). The source stays in place.
+  // nothing is created). The source stays in place. The copy is synced and
+  // checked (file_write.h): a failed one leaves no file behind.
   QCoro::Task<std::optional<QString>> copyFile(QString sourcePath, QString folder);
 
   // Deletes the stored file; nothing happens when it is gone already.
@@ -61,7 +68,8 @@ class PhotoStorageService {
 
   // Shows the multi-shot camera screen and stores its shots in folder, in
   // shot order; a shot whose file vanished is left out. Every temporary shot
-  // is removed.
+  // is removed. A copy that fails ends it with its error and removes the
+  // copies made before it.
   QCoro::Task<QStringList> captureMultipleAndSave(QObject* screen, QString folder, bool highResolution = false);
 
   // "photo_" + local stamp + "_" + six random digits + ".jpg".

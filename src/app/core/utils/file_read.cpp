@@ -1,10 +1,14 @@
 #include "core/utils/file_read.h"
 
+#include "core/utils/program_files.h"
+
 #include <QFile>
 
 namespace tw {
 
 FileRead readWholeFile(const QString& path, qint64 limit) {
+  // Told before the file is opened: even a read drops the database's locks.
+  if (holdsProgramData(path)) return {{}, programFileRefusal(path)};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     return {{}, QStringLiteral("Could not open ") + path + QStringLiteral(": ") + file.errorString()};

@@ -12,8 +12,9 @@ struct FileRead {
   QString error;  // empty on success
 };
 
-// The file's bytes; a file larger than limit (when limit > 0), or one that
-// cannot be opened or read, gives an error text naming the path.
+// The file's bytes; a file larger than limit (when limit > 0), one that
+// cannot be opened or read, or one of the program's own data files
+// (holdsProgramData, never opened) gives an error text naming the path.
 FileRead readWholeFile(const QString& path, qint64 limit);
 
 }  // namespace tw

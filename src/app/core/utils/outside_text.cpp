@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -16,18 +18,20 @@ bool isBidiControl(char32_t c) {
          || c == 0x061C;                  // Arabic letter mark
 }
 
-// The longest prefix of at most maxLength units that ends on a character
-// boundary (a letter with its accents, a surrogate pair).
-qsizetype cutPoint(const QString& text, qsizetype maxLength) {
+}  // namespace
+
+qsizetype textCutPoint(const QString& text, qsizetype maxLength) {
   if (text.size() <= maxLength) return text.size();
+  if (maxLength <= 0) return 0;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   finder.setPosition(maxLength);
-  if (finder.isAtBoundary()) return maxLength;
-  const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? 0 : previous;
+  qsizetype cut = maxLength;
+  if (!finder.isAtBoundary()) cut = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
+  // Qt 6.4's finder can report a boundary inside a surrogate pair (after
+  // Indic script, say): the pair is never split, whatever it says.
+  if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) --cut;
+  return cut;
 }
-
-}  // namespace
 
 bool isUnsafeTextCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isLineBreakOrTab(c) || isBidiControl(c) ||
@@ -55,7 +59,7 @@ QString cleanOutsideText(const QString& text, qsizetype maxLength) {
     }
   }
   out = out.trimmed();
-  if (out.size() > maxLength) out = out.left(cutPoint(out, maxLength)).trimmed();
+  if (out.size() > maxLength) out = out.left(textCutPoint(out, maxLength)).trimmed();
   return out;
 }
 

@@ -32,4 +32,9 @@ bool isUnsafeTextCharacter(char32_t c);
 
 QString cleanOutsideText(const QString& text, qsizetype maxLength);
 
+// The length of the longest prefix of text of at most maxLength UTF-16 units
+// that ends on a character boundary (a letter with its accents, a surrogate
+// pair): the place to cut a text that must fit.
+qsizetype textCutPoint(const QString& text, qsizetype maxLength);
+
 }  // namespace tw

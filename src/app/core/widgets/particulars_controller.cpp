@@ -197,7 +197,16 @@ QCoro::Task<> ParticularsController::acquirePhoto(QObject* screen) {
   PhotoStorageService* storage = &storage_;
   JobPhotosRepository repository(database_, storage_);
 
-  const std::optional<QString> stored = co_await PhotoAcquisition::acquireForReplace(screen, true, true, folder());
+  std::optional<QString> stored;
+  try {
+    stored = co_await PhotoAcquisition::acquireForReplace(screen, true, true, folder());
+  } catch (...) {
+    // Nothing of the pick was kept (a full disk, one of the program's own files).
+    const std::exception_ptr failure = std::current_exception();
+    logWriteFailure(QStringLiteral("[Particulars]"), failure);
+    if (self) Q_EMIT self->notice(PhotoAcquisition::failureNotice(failure));
+    co_return;
+  }
   if (!stored) co_return;
   // From here on the pick is a file in the bucket's folder: it is recorded
   // whether or not the screen is still there, and before the shown photo

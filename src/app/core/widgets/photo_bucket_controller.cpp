@@ -74,6 +74,13 @@ void writeFailed(const QPointer<PhotoBucketController>& controller, std::excepti
   if (controller) Q_EMIT controller->notice(userMessageForWriteFailure(error));
 }
 
+// A pick that could not be stored (a full disk, one of the program's own
+// files): nothing of it was kept; the reason to the console and the screen.
+void intakeFailed(const QPointer<PhotoBucketController>& controller, std::exception_ptr error) {
+  logWriteFailure(QStringLiteral("[JobPhotosRepository]"), error);
+  if (controller) Q_EMIT controller->notice(PhotoAcquisition::failureNotice(error));
+}
+
 }  // namespace
 
 PhotoBucketController::PhotoBucketController(const QVariant& arguments, AppDatabase& database,
@@ -201,7 +208,13 @@ QCoro::Task<> PhotoBucketController::addPhotos(QObject* screen) {
   BusyScope busy(self, [this](bool on) { setBusy(on); });
 
   const std::optional<int> room = remainingRoom();
-  const QStringList stored = co_await PhotoAcquisition::acquireForAdd(screen, allowImport_, highRes_, room, folder);
+  QStringList stored;
+  try {
+    stored = co_await PhotoAcquisition::acquireForAdd(screen, allowImport_, highRes_, room, folder);
+  } catch (...) {
+    intakeFailed(self, std::current_exception());
+    co_return;
+  }
   if (stored.isEmpty()) co_return;
   // From here on the picks are files in the bucket's folder: they are
   // recorded whether or not the screen is still there.
@@ -225,8 +238,13 @@ QCoro::Task<> PhotoBucketController::replacePhoto(QObject* screen) {
   JobPhotosRepository repository(database_, storage_);
   BusyScope busy(self, [this](bool on) { setBusy(on); });
 
-  const std::optional<QString> stored =
-      co_await PhotoAcquisition::acquireForReplace(screen, allowImport_, highRes_, folder);
+  std::optional<QString> stored;
+  try {
+    stored = co_await PhotoAcquisition::acquireForReplace(screen, allowImport_, highRes_, folder);
+  } catch (...) {
+    intakeFailed(self, std::current_exception());
+    co_return;
+  }
   if (!stored) co_return;
 
   // The new photo is recorded first: should that fail, the old photo stays

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/company/company_config_service.h"
+#include "core/database/write_failure.h"
 #include "core/utils/log.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
@@ -105,6 +106,7 @@ QCoro::Task<bool> CompanyConfigController::save() {
   CompanyConfigService& service = service_;
   saving_ = true;
   logoUnreadable_ = false;
+  diskFull_ = false;
   Q_EMIT changed();
 
   const std::optional<QString> chosen = chosenLogoPath_;
@@ -142,6 +144,7 @@ QCoro::Task<bool> CompanyConfigController::save() {
       } catch (const CompanyLogoFormatError&) {
         logoUnreadable_ = true;
       } catch (...) {
+        diskFull_ = isDiskFullFailure(error);
       }
       saving_ = false;
       Q_EMIT changed();

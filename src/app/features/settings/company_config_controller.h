@@ -47,6 +47,8 @@ class CompanyConfigController : public QObject {
   // The last save failed because the chosen logo is not a picture that can
   // be read (trying again would fail again).
   bool lastSaveFailedOnLogo() const { return logoUnreadable_; }
+  // The last save failed for want of room (the logo file, the preferences).
+  bool lastSaveFailedForSpace() const { return diskFull_; }
   const CompanyConfig& savedProfile() const { return saved_; }
   const std::optional<QString>& chosenLogoPath() const { return chosenLogoPath_; }
   bool isLogoRemoved() const { return removeLogo_; }
@@ -71,6 +73,7 @@ class CompanyConfigController : public QObject {
   bool loading_ = true;
   bool saving_ = false;
   bool logoUnreadable_ = false;
+  bool diskFull_ = false;
 };
 
 }  // namespace tw

@@ -272,9 +272,13 @@ QCoro::Task<> CompanyConfigScreen::save() {
   if (!route || !route->isActive()) co_return;
   QString notice = QStringLiteral("Company details saved");
   if (!saved) {
-    notice = controller_->lastSaveFailedOnLogo()
-                 ? QStringLiteral("The logo image could not be read. Please choose another picture.")
-                 : QStringLiteral("Could not save company details. Please try again.");
+    if (controller_->lastSaveFailedOnLogo()) {
+      notice = QStringLiteral("The logo image could not be read. Please choose another picture.");
+    } else if (controller_->lastSaveFailedForSpace()) {
+      notice = QStringLiteral("Could not save company details: the disk is full.");
+    } else {
+      notice = QStringLiteral("Could not save company details. Please try again.");
+    }
   }
   showNotice(this, notice);
 }

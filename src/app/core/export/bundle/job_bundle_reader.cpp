@@ -8,6 +8,7 @@
 #include "core/export/bundle/bundle_files.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/core_job_codec.h"
+#include "core/utils/program_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,6 +326,7 @@ JobBundleReader::~JobBundleReader() = default;
 
 QCoro::Task<std::unique_ptr<JobBundleReader>> JobBundleReader::open(QString path) {
   auto work = [path]() -> std::unique_ptr<JobBundleReader> {
+    refuseProgramData(path);  // a chosen file, told apart before it is opened
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {

@@ -6,6 +6,7 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_manifest.h"
+#include "core/utils/file_write.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid.h"
 
@@ -177,9 +178,13 @@ class ZipOut {
     const QString path = path_;
     auto task = runOffThread([zip, path]() {
       if (zip_close(zip) != 0) {
+        // A failure of the file system (a full disk) keeps the system's error.
+        zip_error_t* error = zip_get_error(zip);
+        const int systemError = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
         const std::runtime_error failure = zipFailure(QStringLiteral("Cannot write ") + path, zip);
         zip_discard(zip);
         removeQuietly(path);
+        if (systemError != 0) throw FileWriteError(systemError, "Cannot write " + path.toStdString());
         throw failure;
       }
     });

@@ -7,13 +7,13 @@
 #include "core/jobs/uuid_generator.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
+#include "core/utils/file_write.h"
 #include "core/utils/freed_memory.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <unistd.h>
 #include <exception>
 #include <stdexcept>
 
@@ -37,16 +37,6 @@ void checkFileName(const QString& fileName) {
 bool taken(const QString& path) {
   const QFileInfo info(path);
   return info.exists() || info.isSymLink();
-}
-
-void writeAndSync(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw std::runtime_error("Could not write " + path.toStdString() + ": " + file.errorString().toStdString());
-  }
-  if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
-    throw std::runtime_error("Could not write " + path.toStdString() + ": " + file.errorString().toStdString());
-  }
 }
 
 // The request's images with its image files read into bytes, for a renderer
@@ -96,7 +86,7 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
       const QByteArray filled = co_await std::move(filling);
       status(kSavingStatus);
       path = _resolveUniquePath(_ensureJobReportsDir(request.jobId) + QLatin1Char('/') + request.fileName);
-      writeAndSync(path, filled);
+      writeFileReplacing(path, filled);
       savedSize = filled.size();
     } else {
       DocxImageFiles imageFiles;

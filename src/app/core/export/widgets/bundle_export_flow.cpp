@@ -1,11 +1,12 @@
 #include "core/export/widgets/bundle_export_flow.h"
 
 #include "core/database/sqlite_database.h"
+#include "core/database/write_failure.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_worker.h"
-#include "core/export/engine/report_file_copy.h"
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/file_write.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
 #include "shell/notice_area.h"
@@ -106,6 +107,9 @@ QString backupResultMessage(const ExportResult& result) {
 
 QString exportFailureText(std::exception_ptr error) {
   const QString fileError = QStringLiteral("The file could not be written: ");
+  // Said in the program's words, wherever it happened (the temporary file,
+  // the copy to a full USB stick).
+  if (isDiskFullFailure(error)) return fileError + writeFailureReason(error);
   try {
     if (error) std::rethrow_exception(error);
   } catch (const JobBundleError& e) {
@@ -217,6 +221,8 @@ QCoro::Task<std::optional<QString>> handOver(QString temporaryPath, QString titl
   } else {
     try {
       copyFileReplacing(temporaryPath, *chosen);
+    } catch (const std::system_error&) {
+      throw;  // the system's error kept: a full disk is told as such
     } catch (const std::exception& e) {
       throw ExportCopyError(e.what());
     }

@@ -1,10 +1,12 @@
 #include "core/export/widgets/bundle_import_flow.h"
 
+#include "core/database/write_failure.h"
 #include "core/export/bundle/bundle_collaborators.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/export/widgets/import_result_dialog.h"
 #include "core/utils/outside_text.h"
+#include "core/utils/program_files.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
 
@@ -31,12 +33,15 @@ BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImpo
     }
     if (typeid(e) == typeid(BundleFormatError)) return {unreadable, e.message()};
     return {QStringLiteral("Import failed"), e.message()};
+  } catch (const ProgramFileError& e) {
+    return {QStringLiteral("Import failed"), QString::fromUtf8(e.what())};
   } catch (...) {
   }
   if (stage == BundleImportStage::importing) {
-    return {QStringLiteral("Import failed"),
-            QStringLiteral("Something went wrong while importing. Jobs already imported from this file have been "
-                           "kept; the rest were not changed.")};
+    const QString kept =
+        QStringLiteral("Jobs already imported from this file have been kept; the rest were not changed.");
+    if (isDiskFullFailure(error)) return {QStringLiteral("Import failed"), QStringLiteral("The disk is full. ") + kept};
+    return {QStringLiteral("Import failed"), QStringLiteral("Something went wrong while importing. ") + kept};
   }
   return {QStringLiteral("Import failed"), QStringLiteral("The file could not be opened.")};
 }
@@ -55,6 +60,7 @@ QString stoppedReason(std::exception_ptr error) {
     return QStringLiteral("could not be read: its data has an unexpected layout.");
   } catch (...) {
   }
+  if (isDiskFullFailure(error)) return QStringLiteral("could not be imported: the disk is full.");
   return QStringLiteral("could not be imported: something went wrong while importing.");
 }
 

@@ -31,7 +31,9 @@ struct BundleFileDescription {
 
 enum class BundleImportStage { reading, importing };
 
-// The title and text of the dialog that reports a failed import.
+// The title and text of the dialog that reports a failed import. An import
+// that failed for want of room says "The disk is full." where the general
+// text says "Something went wrong while importing.".
 struct BundleFailureTexts {
   QString title;
   QString text;

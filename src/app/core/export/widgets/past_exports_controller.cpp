@@ -1,8 +1,8 @@
 #include "core/export/widgets/past_exports_controller.h"
 
-#include "core/export/engine/report_file_copy.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/file_write.h"
 #include "core/utils/log.h"
 
 #include <QDir>

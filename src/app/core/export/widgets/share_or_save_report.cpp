@@ -1,6 +1,7 @@
 #include "core/export/widgets/share_or_save_report.h"
 
-#include "core/export/engine/report_file_copy.h"
+#include "core/database/write_failure.h"
+#include "core/utils/file_write.h"
 #include "platform/file_dialogs.h"
 #include "platform/platform_registry.h"
 #include "shell/notice_area.h"
@@ -25,8 +26,9 @@ QCoro::Task<ShareOrSaveOutcome> shareOrSaveReport(QPointer<QWidget> context, QSt
   try {
     copyFileReplacing(path, *chosen);
     message = QStringLiteral("Saved to ") + QFileInfo(*chosen).fileName();
-  } catch (const std::exception& e) {
-    message = QStringLiteral("Could not save the file: ") + QString::fromUtf8(e.what());
+  } catch (...) {
+    // "the disk is full." for a full disk (a USB stick), else the error's own text.
+    message = QStringLiteral("Could not save the file: ") + failureNoticeText(std::current_exception());
     outcome = ShareOrSaveOutcome::Failed;
   }
   if (notices) notices->showNotice(Notice{message, std::nullopt, kNoticeDuration});

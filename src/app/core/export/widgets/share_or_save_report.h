@@ -11,7 +11,8 @@ namespace tw {
 // Opens the save dialog (title, the report's file name suggested, no filter)
 // and copies the report to the chosen path, replacing a file there; then the
 // notice "Saved to <file name>" in context's window, or "Could not save the
-// file: <error>" when the copy failed. A cancelled dialog shows nothing. The
+// file: <error>" when the copy failed ("the disk is full." for a full disk;
+// the copy is synced and checked, and a failed one leaves nothing new there). A cancelled dialog shows nothing. The
 // report itself is never moved or changed, even when the chosen path is the
 // report's own. Never throws for a failed copy.
 enum class ShareOrSaveOutcome {

@@ -1,5 +1,7 @@
 #include "core/export/xml/zip_archive.h"
 
+#include "core/utils/file_write.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,6 +324,7 @@ class MemoryStorage {
     return true;
   }
   bool commit() { return true; }
+  int systemError() const { return 0; }
 
   QByteArray take() { return std::move(bytes_); }
 
@@ -343,10 +346,10 @@ class FileStorage {
 
   std::string name() const { return path_.toStdString(); }
 
-  // Errno tells why not.
   bool open() {
     fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     created_ = fd_ >= 0;
+    if (!created_) error_ = errno;
     return created_;
   }
 
@@ -363,7 +366,10 @@ class FileStorage {
     while (done < length) {
       const ssize_t n = ::pwrite(fd_, bytes + done, length - done, static_cast<off_t>(at + done));
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) {
+        error_ = n == 0 ? ENOSPC : errno;
+        return false;
+      }
       done += static_cast<zip_uint64_t>(n);
     }
     size_ = std::max(size_, at + length);
@@ -371,11 +377,28 @@ class FileStorage {
   }
 
   bool truncate() {
-    if (::ftruncate(fd_, 0) != 0) return false;
+    if (::ftruncate(fd_, 0) != 0) {
+      error_ = errno;
+      return false;
+    }
     size_ = 0;
     return true;
   }
-  bool commit() { return ::fsync(fd_) == 0; }
+  // The bytes on the device, all of them.
+  bool commit() {
+    struct stat st {};
+    if (::fsync(fd_) != 0 || ::fstat(fd_, &st) != 0) {
+      error_ = errno;
+      return false;
+    }
+    if (static_cast<zip_uint64_t>(st.st_size) != size_) {
+      error_ = EIO;
+      return false;
+    }
+    return true;
+  }
+  // The system's error of the write that failed; 0 when none did.
+  int systemError() const { return error_; }
 
   void keep() { kept_ = true; }
 
@@ -383,6 +406,7 @@ class FileStorage {
   QByteArray path_;
   int fd_ = -1;
   zip_uint64_t size_ = 0;
+  int error_ = 0;
   bool created_ = false;
   bool kept_ = false;
 };
@@ -484,7 +508,9 @@ class ZipWriter {
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   void open() {
-    if (!storage_.open()) throw ZipError("Could not create " + storage_.name() + ": " + std::strerror(errno));
+    if (!storage_.open()) {
+      throw ZipError("Could not create " + storage_.name() + ": " + std::strerror(storage_.systemError()));
+    }
     zip_error_t error;
     zip_error_init(&error);
     source_ = zip_source_function_create(&Sink<Storage>::callback, &sink_, &error);
@@ -527,6 +553,10 @@ class ZipWriter {
   // Writes the archive out.
   void finish() {
     if (zip_close(zip_) < 0) {
+      // The storage's own failure (a full disk) before libzip's account of it.
+      if (failure_.empty() && storage_.systemError() != 0) {
+        throw FileWriteError(storage_.systemError(), "Could not write " + storage_.name());
+      }
       const std::string text = failure_.empty() ? std::string(zip_strerror(zip_)) : failure_;
       throw ZipError("Could not write " + storage_.name() + ": " + text);
     }
@@ -679,6 +709,7 @@ std::vector<ZipEntry> readZipArchive(const QByteArray& bytes, const ZipReadLimit
 }
 
 std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, int level) {
+  if (entries.empty()) return std::nullopt;
   // Every file is deflated here with zlib, the large ones on worker threads
   // at once; libzip then only lays out the archive.
   std::vector<std::optional<Deflated>> deflated(entries.size());
@@ -760,6 +791,8 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
 }
 
 qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path) {
+  // An archive of nothing is no archive: libzip would leave an empty file.
+  if (entries.empty()) throw ZipError("Nothing to write into " + path.toStdString() + ": the archive has no entries");
   const unsigned threads = std::min(kAheadThreads, std::max(1u, std::thread::hardware_concurrency()));
   FileStorage storage(path);
   ZipWriter writer(storage);

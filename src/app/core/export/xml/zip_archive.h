@@ -57,8 +57,8 @@ std::vector<ZipEntry> readZipArchive(const QByteArray& bytes, const ZipReadLimit
 
 // Encodes the entries in order, each file deflated at `level` (1 fastest to 9
 // best). Large entries are compressed on several threads at once; the bytes
-// are those of a plain sequential encoder. None when libzip fails or an
-// entry's file cannot be read.
+// are those of a plain sequential encoder. None for an empty list of entries,
+// when libzip fails or an entry's file cannot be read.
 std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, int level);
 
 // Writes the same archive as writeZipArchive into a new file at `path`
@@ -66,8 +66,11 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
 // before this returns. The archive goes out as it is made: entries are read
 // and deflated a few at a time just ahead of the writer, on worker threads, so
 // memory holds a small window of them whatever the archive's size. Returns the
-// archive's size in bytes. Throws ZipError (naming an entry whose file cannot
-// be read) and then leaves no file at the path.
+// archive's size in bytes. Throws ZipError for an empty list of entries (no
+// file is made), a file that cannot be created or naming an entry whose file
+// cannot be read, and FileWriteError (core/utils/file_write.h) when the file
+// cannot be written, a full disk among them; a failure leaves no file at the
+// path.
 qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path);
 
 }  // namespace tw

@@ -338,8 +338,15 @@ QCoro::Task<> CoilEntryController::addPhotos() {
   if (!coilId_ || !job_ || !prompts_.capturePhotos) co_return;
   QPointer<CoilEntryController> self(this);
   const long long coilId = *coilId_;
-  QCoro::Task<QStringList> captured = prompts_.capturePhotos(coilPhotoFolder(job_->id, coilId));
-  const QStringList paths = co_await std::move(captured);
+  QStringList paths;
+  try {
+    QCoro::Task<QStringList> captured = prompts_.capturePhotos(coilPhotoFolder(job_->id, coilId));
+    paths = co_await std::move(captured);
+  } catch (...) {
+    // None of the shots was kept (a full disk).
+    if (self) fail(QStringLiteral("Could not add photos: "), std::current_exception());
+    co_return;
+  }
   if (!self || paths.isEmpty()) co_return;
   for (const QString& path : paths) {
     if (!self) co_return;

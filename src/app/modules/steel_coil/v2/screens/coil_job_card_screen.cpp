@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/export/widgets/share_or_save_report.h"
+#include "core/photos/photo_acquisition.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
@@ -275,7 +276,14 @@ QCoro::Task<> JobCardScreen::addGeneralPhoto() {
   const std::optional<QString> category = co_await showCaptureTargetSheet(this, buckets);
   if (!self || !category) co_return;
   const QString folder = controller_->captureFolder(*category);
-  const QStringList stored = co_await controller_->storage().captureMultipleAndSave(this, folder);
+  QStringList stored;
+  try {
+    stored = co_await controller_->storage().captureMultipleAndSave(this, folder);
+  } catch (...) {
+    // None of the shots was kept (a full disk).
+    if (self) showNotice(this, PhotoAcquisition::failureNotice(std::current_exception()));
+    co_return;
+  }
   if (!self) co_return;
   co_await controller_->addCapturedPhotos(*category, stored);
 }

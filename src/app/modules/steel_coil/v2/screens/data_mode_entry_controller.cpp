@@ -483,8 +483,15 @@ QCoro::Task<> DataModeEntryController::addAdditionalPhoto() {
   if (!pendingCoilId_ || !job_ || !prompts_.capturePhotos) co_return;
   QPointer<DataModeEntryController> self(this);
   const long long coilId = *pendingCoilId_;
-  QCoro::Task<QStringList> captured = prompts_.capturePhotos(coilFolder(coilId));
-  const QStringList paths = co_await std::move(captured);
+  QStringList paths;
+  try {
+    QCoro::Task<QStringList> captured = prompts_.capturePhotos(coilFolder(coilId));
+    paths = co_await std::move(captured);
+  } catch (...) {
+    // None of the shots was kept (a full disk).
+    if (self) fail(QStringLiteral("Could not add photos: "), std::current_exception());
+    co_return;
+  }
   if (!self || paths.isEmpty()) co_return;
   for (const QString& path : paths) additionalPhotos_.append(coils_.addPhoto(coilId, path, CoilPhotoType::general));
   dirty_ = true;

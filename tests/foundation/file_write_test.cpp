@@ -1,0 +1,154 @@
+// Files written to arrive whole: each write checked, synced and its size
+// checked before the file takes its name. A device that fails (a file size
+// limit, a full disk) is an error, never a short or empty file, and whatever
+// stood at the destination stays as it was.
+
+#include "core/utils/file_write.h"
+#include "core/export/xml/zip_archive.h"
+#include "mount_sandbox.h"
+#include "test_env.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+class FileWriteTest : public TidewickTest {
+ protected:
+  QString at(const QString& name) const { return env.scratchDir() + QLatin1Char('/') + name; }
+
+  static void put(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  static QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+  }
+  // Every entry of the folder, hidden ones (a temporary file) included.
+  static QStringList entriesOf(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                  QDir::Name | QDir::IgnoreCase);
+  }
+};
+
+TEST_F(FileWriteTest, WritesAndCopiesArriveWholeWhateverStoodThere) {
+  const QByteArray report(300000, 'r');
+  const QString source = at(QStringLiteral("Report.docx"));
+  put(source, report);
+  put(at(QStringLiteral("older.docx")), "older");
+  ASSERT_TRUE(QFile::setPermissions(at(QStringLiteral("older.docx")), QFile::ReadOwner | QFile::WriteOwner));
+  put(at(QStringLiteral("target.docx")), "a linked file");
+  ASSERT_TRUE(QFile::link(at(QStringLiteral("target.docx")), at(QStringLiteral("link.docx"))));
+
+  struct Case {
+    const char* what;
+    const char* destination;
+  };
+  for (const Case& c : {Case{"a new file", "new.docx"}, Case{"over an older file", "older.docx"},
+                        Case{"over a link", "link.docx"}, Case{"onto the source itself", "Report.docx"}}) {
+    const QString destination = at(QString::fromLatin1(c.destination));
+    copyFileReplacing(source, destination);
+    EXPECT_EQ(contentOf(destination), report) << c.what;
+    writeFileReplacing(destination, "written");
+    EXPECT_EQ(contentOf(destination), "written") << c.what;
+  }
+  // The older file keeps its permissions; the link is replaced, its target
+  // stays as it was.
+  EXPECT_EQ(QFileInfo(at(QStringLiteral("older.docx"))).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+            QFile::Permissions());
+  EXPECT_FALSE(QFileInfo(at(QStringLiteral("link.docx"))).isSymLink());
+  EXPECT_EQ(contentOf(at(QStringLiteral("target.docx"))), "a linked file");
+  EXPECT_EQ(entriesOf(env.scratchDir()),
+            (QStringList{"link.docx", "new.docx", "older.docx", "Report.docx", "target.docx"}));
+}
+
+// A device that takes no more than 64 KiB of a file: the write fails with the
+// system's error and leaves the file that stood there, and nothing else.
+TEST_F(FileWriteTest, AFailingDeviceLeavesTheOldFileAndNoOther) {
+  const QString destination = at(QStringLiteral("kept.twjob"));
+  put(destination, "the bundle saved before");
+  const QString source = at(QStringLiteral("big.bin"));
+  put(source, QByteArray(300000, 'b'));
+  const QStringList before = entriesOf(env.scratchDir());
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &saved), 0);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  rlimit small = limit;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  int writeError = 0;
+  int copyError = 0;
+  try {
+    writeFileReplacing(destination, QByteArray(300000, 'w'));
+  } catch (const FileWriteError& e) {
+    writeError = e.code().value();
+  }
+  try {
+    copyFileReplacing(source, destination);
+  } catch (const FileWriteError& e) {
+    copyError = e.code().value();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::sigaction(SIGXFSZ, &saved, nullptr);
+
+  EXPECT_EQ(writeError, EFBIG);
+  EXPECT_EQ(copyError, EFBIG);
+  EXPECT_EQ(contentOf(destination), "the bundle saved before");
+  EXPECT_EQ(entriesOf(env.scratchDir()), before);
+}
+
+// The same on a disk with no room left, as a full USB stick: a full disk is
+// told as such (isDiskFull), and no file is left, empty or otherwise. The
+// zip writer that writes reports straight into their file says the same.
+TEST_F(FileWriteTest, AFullDiskIsAnErrorNeverAnEmptyFile) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString stick = MountSandbox::smallDisk();
+  put(stick + QStringLiteral("/old.docx"), "an older report");
+  const QString source = at(QStringLiteral("Report.docx"));
+  put(source, QByteArray(100000, 'r'));
+  MountSandbox::fill(stick);
+
+  for (const QString name : {"new.docx", "old.docx"}) {
+    const QString destination = stick + QLatin1Char('/') + name;
+    try {
+      copyFileReplacing(source, destination);
+      ADD_FAILURE() << "a copy onto a full disk succeeded: " << name.toStdString();
+    } catch (const FileWriteError& e) {
+      EXPECT_TRUE(e.isDiskFull()) << e.what();
+    }
+    try {
+      writeFileReplacing(destination, QByteArray(100000, 'w'));
+      ADD_FAILURE() << "a write onto a full disk succeeded: " << name.toStdString();
+    } catch (const FileWriteError& e) {
+      EXPECT_TRUE(e.isDiskFull()) << e.what();
+    }
+  }
+  std::vector<ZipEntry> entries{{"word/document.xml", QByteArray(100000, 'x'), std::nullopt}};
+  try {
+    writeZipArchiveFile(entries, 0, stick + QStringLiteral("/zipped.docx"));
+    ADD_FAILURE() << "a package written onto a full disk";
+  } catch (const FileWriteError& e) {
+    EXPECT_TRUE(e.isDiskFull()) << e.what();
+  }
+  EXPECT_EQ(entriesOf(stick), (QStringList{"filler", "old.docx"}));
+  EXPECT_EQ(contentOf(stick + QStringLiteral("/old.docx")), "an older report");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+// A Qt "generic" plugin that the host tests load into the real program
+// (QT_PLUGIN_PATH holding its folder, QT_QPA_GENERIC_PLUGINS=twinputdriver),
+// so that a test can use the program's screens as a surveyor does where no
+// test code can reach into the process. TIDEWICK_INPUT_DRIVER says what to do:
+//
+//   survey:<job id>:<survey id>:<field object name>:<text>
+//     once the hub shows, opens that survey's entry screen over it, clicks
+//     the field and types the text key by key;
+//   click:<button object name>
+//     clicks that button once it shows, on whatever page.
+//
+// Then it prints "input-driver: done" on the standard output; the test takes
+// it from there.
+
+#include "modules/draft_survey/screens/ds_survey_screen.h"
+#include "shared/constants/app_keys.h"
+#include "shell/navigator.h"
+
+#include <qgenericplugin.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class InputDriver final : public QObject {
+ public:
+  explicit InputDriver(QStringList step) : step_(std::move(step)) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &InputDriver::poll);
+    timer->start(50);
+  }
+
+ private:
+  void poll() {
+    if (done_) return;
+    if (step_[0] == QLatin1String("click")) {
+      clickButton();
+    } else {
+      typeIntoSurvey();
+    }
+    if (!done_) return;
+    std::printf("input-driver: done\n");
+    std::fflush(stdout);
+  }
+
+  void clickButton() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* button = window->findChild<QPushButton*>(step_[1]);
+      if (!button || !button->isVisible()) continue;
+      done_ = true;
+      QTest::mouseClick(button, Qt::LeftButton);
+      return;
+    }
+  }
+
+  void typeIntoSurvey() {
+    tw::Navigator* nav = tw::appNavigatorKey().currentState();
+    const tw::Route* top = nav ? nav->currentRoute() : nullptr;
+    if (!top) return;
+    if (!opened_) {
+      if (top->name() != QLatin1String("/")) return;  // the hub, after the splash
+      opened_ = true;
+      nav->push(QString(tw::kDsSurveyRouteName),
+                tw::dsSurveyBuilder(step_[2].toLongLong(), step_[1].toLongLong(), QStringLiteral("Initial Survey")));
+      return;
+    }
+    auto* field = top->widget() ? top->widget()->findChild<QLineEdit*>(step_[3]) : nullptr;
+    if (!field || !field->isVisible() || !field->isEnabled()) return;
+    done_ = true;
+    QTest::mouseClick(field, Qt::LeftButton);
+    field->setFocus();
+    QTest::keyClicks(field, step_[4]);
+  }
+
+  QStringList step_;
+  bool opened_ = false;
+  bool done_ = false;
+};
+
+class InputDriverPlugin final : public QGenericPlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "input_driver.json")
+ public:
+  QObject* create(const QString&, const QString&) override {
+    const QStringList step = qEnvironmentVariable("TIDEWICK_INPUT_DRIVER").split(QLatin1Char(':'));
+    const bool survey = step.size() == 5 && step[0] == QLatin1String("survey");
+    const bool click = step.size() == 2 && step[0] == QLatin1String("click");
+    if (!survey && !click) {
+      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is neither survey:… nor click:…\n");
+      return nullptr;
+    }
+    return new InputDriver(step);
+  }
+};
+
+}  // namespace
+
+#include "input_driver.moc"

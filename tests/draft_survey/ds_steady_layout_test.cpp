@@ -78,16 +78,14 @@ TEST_F(DsSteadyLayoutTest, ValuesTypedIntoTheMtcFieldsAfterTheLcfLandWhereThePoi
   EXPECT_TRUE(onTop("lcfMidshipsHelpLabel")->isVisible());
   EXPECT_EQ(onTop<QLabel>("lcfMidshipsHelpLabel")->text(), QStringLiteral("2.5 m fwd of amidships -> -2.5"));
   EXPECT_TRUE(onTop("derivedLcfLabel")->isVisible());
-  test::saveScreenShots(shell.get(), QStringLiteral("survey_after_the_lcf"),
-                        [&] { onTop<QScrollArea>("surveyFormScrollArea")->ensureWidgetVisible(mtcMinus, 0, 120); });
-  test::processEvents();
-
   test::clickOnWindowAt(shell.get(), plusAt);
   EXPECT_EQ(focusedName(), QStringLiteral("mtcPlusLineEdit"));
   test::typeOnWindow(shell.get(), QStringLiteral("620"));
   test::clickOnWindowAt(shell.get(), minusAt);
   EXPECT_EQ(focusedName(), QStringLiteral("mtcMinusLineEdit"));
   test::typeOnWindow(shell.get(), QStringLiteral("600"));
+  test::saveScreenShots(shell.get(), QStringLiteral("survey_after_the_lcf"),
+                        [&] { onTop<QScrollArea>("surveyFormScrollArea")->ensureWidgetVisible(mtcMinus, 0, 120); });
 
   // Back writes what is staged.
   test::pressOnWindow(shell.get(), Qt::Key_Escape);
@@ -130,13 +128,15 @@ TEST_F(DsSteadyLayoutTest, AfterTheFirstTankSaveAClickWhereTheNextTankStoodOpens
   EXPECT_TRUE(ballastTotal->isVisible());
   EXPECT_EQ(onTop<QLabel>("ballastTotalHelpLabel")->text(), DsDeductionsController::kTankSumHelp);
   EXPECT_EQ(test::centreInWindow(tankCard(names[1])), nextTankAt);
-  test::saveScreenShots(shell.get(), QStringLiteral("deductions_after_the_first_tank_save"));
-  test::processEvents();
 
   test::clickOnWindowAt(shell.get(), nextTankAt);
   ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
   form = qobject_cast<DsTankFormScreen*>(top());
   EXPECT_EQ(form->controller()->inputs().existingTank->tankName, names[1]);
+  // The picture of the deductions as the first save left them.
+  test::pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  test::saveScreenShots(shell.get(), QStringLiteral("deductions_after_the_first_tank_save"));
   const auto first =
       db().queryFirst(QStringLiteral("SELECT weight_mt FROM ds_deductible_tanks WHERE survey_id = ? AND tank_name = ?"),
                       {survey, names[0]});

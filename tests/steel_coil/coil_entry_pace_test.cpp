@@ -99,6 +99,7 @@ TEST_F(CoilEntryPaceTest, TwentyBarcodesEachSavedSoonAfterItsEnterAreTwentyCoils
   // A notice over the job card leaves "+ Coil" and "+ General Photo" clear.
   showNotice(top(), QStringLiteral("Job reactivated"));
   processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("coil_job_card_under_a_notice"));
   for (const char* name : {"addCoilButton", "addGeneralPhotoButton"}) {
     EXPECT_FALSE(notices().geometry().intersects(rectInWindow(onTop(name)))) << name;
   }
@@ -196,6 +197,7 @@ TEST_F(CoilEntryPaceTest, TheDamagePickersDoneTakesAClickWhileItsNoticeShows) {
   ASSERT_TRUE(notices().currentNotice());
   EXPECT_EQ(notices().currentNotice()->text, QStringLiteral("Please select a cause/extent for highlighted items."));
   EXPECT_FALSE(notices().geometry().intersects(rectInWindow(done)));
+  saveScreenShots(shell.get(), QStringLiteral("damage_picker_under_its_notice"));
   auto* cause = onTop<QRadioButton>("RUST_LIGHT_CAUSE_SEAWATERRadioButton");
   ASSERT_TRUE(cause);
   QTest::mouseClick(cause, Qt::LeftButton, {}, QPoint(12, cause->height() / 2));

@@ -151,7 +151,8 @@ void NoticeArea::refit() {
 QPushButton* NoticeArea::actionButton() const { return action_.data(); }
 
 bool NoticeArea::holds(const QWidget* widget) const {
-  return widget && (widget == this || isAncestorOf(widget) || widget == action_ || action_->isAncestorOf(widget));
+  if (!widget) return false;
+  return widget == this || isAncestorOf(widget) || (action_ && (widget == action_ || action_->isAncestorOf(widget)));
 }
 
 void NoticeArea::passPointer() {

@@ -2,6 +2,7 @@
 // roles, icons and the desktop forms of the touch gestures.
 
 #include "core/async/tasks.h"
+#include "input_support.h"
 #include "screen_fixture.h"
 #include "shell/back_guard.h"
 #include "shell/confirm_dialog.h"
@@ -17,13 +18,17 @@
 
 #include <qcoro/qcorotimer.h>
 #include <QContextMenuEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
+#include <map>
 
 namespace tw::test {
 namespace {
@@ -50,7 +55,7 @@ TEST_F(KitTest, ANoticeShowsFourSecondsAndANewOneReplacesIt) {
   int undone = 0;
   showNotice(page(), QStringLiteral("Report deleted"), NoticeAction{QStringLiteral("Undo"), [&] { ++undone; }});
   EXPECT_EQ(shell->notices().currentNotice()->text, QStringLiteral("Report deleted"));
-  auto* action = shell->notices().findChild<QPushButton*>(QStringLiteral("noticeActionButton"));
+  auto* action = shell->notices().actionButton();
   ASSERT_TRUE(action);
   EXPECT_EQ(action->text(), QStringLiteral("Undo"));
   QTest::mouseClick(action, Qt::LeftButton);
@@ -78,6 +83,86 @@ TEST_F(KitTest, AWidgetOutsideAnyShellShowsNoNoticeAndDoesNotFail) {
   QWidget loose;
   showNotice(&loose, QStringLiteral("nobody sees this"));
   EXPECT_EQ(NoticeArea::of(&loose), nullptr);
+}
+
+// A form page: rows of buttons in a scrolling column and "Save" at its foot,
+// pinned by the frame or in a bar of the page's own; clicks counts the presses
+// by object name.
+QWidget* footActionPage(bool pinned, std::map<QString, int>* clicks) {
+  auto* page = new QWidget;
+  ScreenFrame* frame = ScreenFrame::fill(page, QStringLiteral("Form"));
+  const ScrollColumn rows = makeScrollColumn(QStringLiteral("rows"), {16, 8, 16, 8}, 0);
+  for (int i = 0; i < 30; ++i) {
+    auto* row = new QPushButton(QStringLiteral("Row %1").arg(i), rows.column);
+    row->setObjectName(QStringLiteral("row%1Button").arg(i));
+    row->setFixedHeight(44);
+    rows.layout->addWidget(row);
+  }
+  auto* save = new QPushButton(QStringLiteral("Save"));
+  save->setObjectName(QStringLiteral("saveButton"));
+  save->setFixedHeight(52);
+  if (pinned) {
+    frame->setBody(rows.scroll);
+    frame->pinAction(save);
+  } else {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(rows.scroll, 1);
+    auto* bar = new QWidget(body);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 8, 16, 12);
+    save->setParent(bar);
+    barLayout->addWidget(save);
+    column->addWidget(bar);
+    frame->setBody(body);
+  }
+  for (auto* button : page->findChildren<QPushButton*>()) {
+    QObject::connect(button, &QPushButton::clicked, page, [clicks, button]() { ++(*clicks)[button->objectName()]; });
+  }
+  return page;
+}
+
+TEST_F(KitTest, ANoticeStandsClearOfThePagesFootActionsAndClicksGoThroughItToWhatLiesBeneath) {
+  for (const bool pinned : {true, false}) {
+    SCOPED_TRACE(pinned ? "pinned by the frame" : "a bar of the page's own");
+    std::map<QString, int> clicks;
+    nav().push(QStringLiteral("/form"), [&](const RouteContext&) { return footActionPage(pinned, &clicks); });
+    processEvents();
+    auto* save = page()->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(save);
+    int undone = 0;
+    showNotice(page(), QStringLiteral("Saved. Ready for next coil."),
+               NoticeAction{QStringLiteral("Undo"), [&] { ++undone; }});
+    processEvents();
+    NoticeArea& notices = shell->notices();
+    ASSERT_TRUE(notices.isVisible());
+    EXPECT_TRUE(wholeOnScreen(&notices, shell.get()));
+    const QRect saveRect = rectInWindow(save);
+    EXPECT_LT(notices.geometry().bottom(), saveRect.top()) << "above the action, not over it";
+    EXPECT_GE(notices.geometry().bottom(), saveRect.top() - 40) << "right above it";
+
+    // A click on the notice's text reaches the row beneath it; the notice
+    // stays.
+    const QPoint onText = notices.mapTo(shell.get(), QPoint(24, notices.height() / 2));
+    QString beneath;
+    for (auto* row : page()->findChildren<QPushButton*>()) {
+      if (row != save && rectInWindow(row).contains(onText)) beneath = row->objectName();
+    }
+    ASSERT_FALSE(beneath.isEmpty()) << "a row lies under the notice";
+    clickOnWindowAt(shell.get(), onText);
+    EXPECT_EQ(clicks[beneath], 1);
+    EXPECT_TRUE(notices.currentNotice());
+
+    clickThroughWindow(save);
+    EXPECT_EQ(clicks[QStringLiteral("saveButton")], 1);
+    // The notice's own action takes its click.
+    clickThroughWindow(notices.actionButton());
+    EXPECT_EQ(undone, 1);
+    EXPECT_FALSE(notices.currentNotice());
+    nav().pop();
+    processEvents();
+  }
 }
 
 TEST_F(KitTest, ConfirmDialogDrawsTheConfirmingButtonInTheErrorColoursAndOnlyItSaysYes) {

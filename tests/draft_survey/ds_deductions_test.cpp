@@ -387,7 +387,10 @@ TEST_F(DsDeductionsTest, ScreenShowsCardsCountsAndTheMenu) {
             QStringLiteral("Sounding 1.2 m - Corr 0.05 m - Adjusted 1.250 m"));
   EXPECT_EQ(textOf(card(QStringLiteral("FW P")), "tankDetailsLabel"), QStringLiteral("Sounding 2.0 m"));
   EXPECT_EQ(textOf(card(QStringLiteral("FW P")), "tankWeightLabel"), QStringLiteral("30.000 mt"));
-  EXPECT_TRUE(find<QWidget>("ballastTotalFieldWidget")->isHidden()) << "tanks with readings";
+  // Tanks with readings: the typed total stays in its place, disabled.
+  EXPECT_FALSE(find<QWidget>("ballastTotalFieldWidget")->isHidden());
+  EXPECT_FALSE(find<QLineEdit>("ballastTotalLineEdit")->isEnabled()) << "tanks with readings";
+  EXPECT_EQ(find<QLabel>("ballastTotalHelpLabel")->text(), DsDeductionsController::kTankSumHelp);
   EXPECT_FALSE(find<QAction>("copyFromAction")->isVisible()) << "the initial survey";
   EXPECT_TRUE(find<QWidget>("bookSettingsToolButton")->isHidden()) << "no correction mode yet";
 

@@ -9,6 +9,7 @@
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "modules/steel_coil/v2/repository/coil_database_module.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
+#include "program_database.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -27,7 +28,13 @@ inline std::unique_ptr<AppDatabase> openCoilDatabase(const QString& path) {
 
 class CoilDatabaseTest : public TidewickTest {
  protected:
-  CoilDatabaseTest() { Clock::setCurrent(clock); }
+  // On a database of the steel coil tables alone, or (programDatabase) on the
+  // program's database with every module's tables, as start-up opens it.
+  explicit CoilDatabaseTest(bool programDatabase = false)
+      : database(programDatabase ? openProgramDatabase(env.scratchDir() + QStringLiteral("/tidewick_desktop.db"))
+                                 : openCoilDatabase(env.scratchDir() + QStringLiteral("/coil.db"))) {
+    Clock::setCurrent(clock);
+  }
 
   SqliteDatabase& db() { return database->database(); }
 
@@ -70,7 +77,7 @@ class CoilDatabaseTest : public TidewickTest {
   }
 
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-  std::unique_ptr<AppDatabase> database = openCoilDatabase(env.scratchDir() + QStringLiteral("/coil.db"));
+  std::unique_ptr<AppDatabase> database;
   int uuids = 0;
   JobIdentity identity{[this] { return QStringLiteral("uuid-%1").arg(++uuids); },
                        [] { return std::optional<long long>(42); }};

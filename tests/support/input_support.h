@@ -28,6 +28,13 @@ inline void turnWheel(QWidget* over, int angleDelta = -120) {
   QCoreApplication::instance()->notify(target, &wheel);
 }
 
+// The centre of widget in its window's coordinates.
+inline QPoint centreInWindow(const QWidget* widget) { return widget->mapTo(widget->window(), widget->rect().center()); }
+// Where widget stands in its window's coordinates.
+inline QRect rectInWindow(const QWidget* widget) {
+  return {widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()};
+}
+
 // The window of widget, shown and active, so that keys reach its focus.
 inline QWindow* activeWindowOf(QWidget* widget) {
   QWidget* window = widget->window();
@@ -41,5 +48,21 @@ inline QWindow* activeWindowOf(QWidget* widget) {
 inline void pressOnWindow(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(activeWindowOf(widget), key, modifiers);
 }
+
+// Text typed on widget's window, key by key, into whatever holds the focus.
+inline void typeOnWindow(QWidget* widget, const QString& text) {
+  for (const QChar c : text) QTest::keyClick(activeWindowOf(widget), c.toLatin1());
+}
+
+// A left click at a point of window (in its coordinates), delivered as the
+// window system delivers it: whatever widget lies on top there takes it.
+inline void clickOnWindowAt(QWidget* window, QPoint at) {
+  QTest::mouseClick(window->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    window->mapTo(window->window(), at));
+}
+
+// A left click through the window at the centre of target: a widget drawn
+// over target (a notice, say) would take it.
+inline void clickThroughWindow(QWidget* target) { clickOnWindowAt(target->window(), centreInWindow(target)); }
 
 }  // namespace tw::test

@@ -2,6 +2,7 @@
 // the list's chips, sort menu, search and cards, the detail page's unit chips
 // and related cargoes, and the converter's field and unit selector.
 
+#include "input_support.h"
 #include "modules/tools/stowage_factors/screens/stowage_converter_screen.h"
 #include "modules/tools/stowage_factors/screens/stowage_detail_screen.h"
 #include "modules/tools/stowage_factors/screens/stowage_list_screen.h"
@@ -9,6 +10,8 @@
 #include "modules/tools/widgets/range_slider.h"
 #include "screen_fixture.h"
 #include "test_env.h"
+
+#include <qcoro/qcorosignal.h>
 
 #include <QAction>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -134,6 +138,15 @@ StowageDataset catalogue() {
        listedCargo("cotton", "Cotton", 2.4, "B", "baled")});
 }
 
+// The catalogue, handed over once gate fires (at once without a gate).
+QCoro::Task<StowageDataset> catalogueAfter(std::shared_ptr<QTimer> gate, StowageDataset data) {
+  if (gate) {
+    auto fired = qCoro(gate.get(), &QTimer::timeout);
+    co_await std::move(fired);
+  }
+  co_return data;
+}
+
 class StowageScreensTest : public TidewickTest, protected ScreenFixture {
  protected:
   StowageListScreen* openList(StowageDataset data = catalogue()) {
@@ -208,6 +221,37 @@ TEST_F(StowageScreensTest, ChipsSelectAndClearTheirRowAndSortComesFromTheMenu) {
   EXPECT_TRUE(actions[2]->isChecked());
   EXPECT_FALSE(actions[0]->isChecked());
   EXPECT_EQ(cardNames(), (QStringList{"Cotton", "Barley", "Wheat", "Bauxite"}));
+}
+
+TEST_F(StowageScreensTest, TheSearchTakesTheFirstWordTypedAsTheListOpens) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "the catalogue arrives after the typing" : "the catalogue at hand");
+    auto gate = late ? std::make_shared<QTimer>() : nullptr;
+    if (gate) gate->setSingleShot(true);
+    RouteTable table = pagesTable({QStringLiteral("/")});
+    const StowageDataset data = catalogue();
+    table.add(QStringLiteral("/stowage-factors"), [data, gate](const RouteContext&) {
+      return new StowageListScreen([data, gate]() { return catalogueAfter(gate, data); });
+    });
+    useRoutes(std::move(table));
+    activeWindowOf(shell.get());
+    ASSERT_TRUE(open<StowageListScreen>(QStringLiteral("/stowage-factors")));
+    typeOnWindow(shell.get(), QStringLiteral("barr"));
+    pressOnWindow(shell.get(), Qt::Key_Backspace);
+    if (gate) {
+      EXPECT_FALSE(find<QLineEdit>("searchLineEdit")) << "still loading";
+      gate->start(0);
+      ASSERT_TRUE(waitUntil([&] { return find<QLineEdit>("searchLineEdit") != nullptr; }));
+      processEvents();
+    }
+    auto* search = find<QLineEdit>("searchLineEdit");
+    EXPECT_EQ(search->text(), QStringLiteral("bar"));
+    activeWindowOf(shell.get());
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(cardNames(), QStringList{QStringLiteral("Barley")});
+    typeOnWindow(shell.get(), QStringLiteral("l"));
+    EXPECT_EQ(search->text(), QStringLiteral("barl"));
+  }
 }
 
 TEST_F(StowageScreensTest, SearchClearButtonAndSliderFilterTheCards) {

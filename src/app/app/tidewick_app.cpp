@@ -110,9 +110,9 @@ bool TidewickApp::ownsInput(const QWidget* target) const {
     // when the focused one and its parents let them pass.
     const QWidget* focused = QApplication::focusWidget();
     return !focused || focused->window() != window() || focused == window() || focused == this ||
-           stack_->isAncestorOf(focused) || notices_->isAncestorOf(focused);
+           stack_->isAncestorOf(focused) || notices_->holds(focused);
   }
-  return stack_->isAncestorOf(target) || notices_->isAncestorOf(target);
+  return stack_->isAncestorOf(target) || notices_->holds(target);
 }
 
 bool TidewickApp::eventFilter(QObject* watched, QEvent* event) {
@@ -158,6 +158,8 @@ void TidewickApp::updateScrim() {
   if (modal) scrim_->raise();
   // Notices show above the open dialog or sheet, not under it.
   notices_->setOverlayOwner(modal ? top->widget() : nullptr);
+  // A notice stands clear of the controls of the page now shown.
+  notices_->refit();
   // A dialog or sheet with another one over it is dimmed as the pages are.
   for (Route* route : navigator_->routes()) {
     if (auto* dialog = qobject_cast<KitDialog*>(route->widget())) dialog->setCovered(route != top);

@@ -4,6 +4,10 @@
 // sooner: a surveyor must have time to read it). A new notice replaces the one
 // showing. While a dialog or sheet is open the notice shows above it.
 //
+// A notice never stands in the surveyor's way: it stands above the controls
+// at the page's foot (a pinned action, a bottom bar), and a click on it goes
+// to what lies beneath, except on its own action button.
+//
 //   showNotice(this, "Report deleted", NoticeAction{"Undo", [=] { restore(); }});
 //
 // Tests read currentNotice() and press the action with triggerAction().
@@ -41,6 +45,7 @@ class NoticeArea : public QWidget {
  public:
   // Overlays the bottom of host (the shell's root widget).
   explicit NoticeArea(QWidget* host);
+  ~NoticeArea() override;
 
   // The notice area of the window that shows context (through its
   // navigator), or null when there is none.
@@ -58,6 +63,16 @@ class NoticeArea : public QWidget {
   void setOverlayOwner(QWidget* owner);
   QWidget* overlayOwner() const { return owner_; }
 
+  // Places the notice anew once the page under it has settled (the shell
+  // calls it when a route was pushed or closed).
+  void refit();
+
+  // The notice's action button: the one part of a notice that takes the
+  // pointer. It stands over the notice's right end.
+  QPushButton* actionButton() const;
+  // True for the area, its action button and what lies inside them.
+  bool holds(const QWidget* widget) const;
+
   // The notice on screen, if any.
   const std::optional<Notice>& currentNotice() const { return current_; }
   // Every text shown since the area was made, oldest first.
@@ -67,18 +82,28 @@ class NoticeArea : public QWidget {
   bool triggerAction();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
   void place();
+  void placeAction();
   void followOwner();
+  // Lets pointer input through the notice, all of it or all but the action.
+  void passPointer();
+  // wanted (in the host), lifted above the unscrolled controls it covers.
+  QRect clearOfControls(QRect wanted) const;
 
   QPointer<QWidget> host_;
   QPointer<QWidget> owner_;
   QLabel* text_;
-  QPushButton* action_;
+  // Keeps the room of the action button, which is not the area's child while
+  // the area is (a pointer-transparent child must have no pressable part).
+  QWidget* actionSlot_;
+  QPointer<QPushButton> action_;
   QTimer timer_;
+  QTimer refit_;
   std::optional<Notice> current_;
   QStringList shown_;
 };

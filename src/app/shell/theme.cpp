@@ -245,6 +245,11 @@ QString Theme::styleSheet() const {
                "QAbstractSpinBox QLineEdit, QComboBox QLineEdit { border: none; border-radius: 0; padding: 0; "
                "background: transparent; }\n")
                .arg(css(s.surfaceContainerLowest), css(s.outline), css(s.primary), css(s.onPrimary));
+  // A field that cannot be used now (its reason stands under it) looks so.
+  sheet += QStringLiteral(
+               "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { %1 border-color: %2; }\n"
+               "QAbstractSpinBox QLineEdit:disabled, QComboBox QLineEdit:disabled { background: transparent; }\n")
+               .arg(disabled, cssA(s.onSurface, kDisabledFillAlpha));
   sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: none; padding: 4px 8px; }\n")
                .arg(css(s.inverseSurface), css(s.onInverseSurface));
   sheet += QStringLiteral(

@@ -1,5 +1,6 @@
 #include "features/guide/guide_screen.h"
 
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
@@ -144,6 +145,8 @@ GuideScreen::GuideScreen(ModuleGuide guide, QWidget* parent) : QWidget(parent), 
   searchLayout->setContentsMargins(16, 8, 16, 0);
   searchLayout->addWidget(search_);
   bodyLayout->addWidget(searchRow);
+  // The search field takes the focus when the guide opens.
+  focusWhenFirstShown(this, search_);
 
   const ScrollColumn list =
       makeScrollColumn(QStringLiteral("guide"), {8, 0, 8, 0}, 0, QStringLiteral("guideListWidget"));
@@ -181,13 +184,6 @@ QList<GuideSectionTile*> GuideScreen::tiles() const {
     if (auto* tile = qobject_cast<GuideSectionTile*>(list_->itemAt(i)->widget())) out << tile;
   }
   return out;
-}
-
-void GuideScreen::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (shown_) return;
-  shown_ = true;
-  search_->setFocus(Qt::OtherFocusReason);
 }
 
 void GuideScreen::mousePressEvent(QMouseEvent* event) {

@@ -54,8 +54,6 @@ class GuideScreen : public QWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
-  // The search field takes the focus when the guide opens.
-  void showEvent(QShowEvent* event) override;
 
  private:
   void render();
@@ -67,7 +65,6 @@ class GuideScreen : public QWidget {
   QScrollArea* scroll_;
   QVBoxLayout* list_;
   QLabel* noMatches_;
-  bool shown_ = false;
   // Entries by section title and whether a search was active when they were
   // made: starting or ending a search makes every entry anew.
   QHash<QString, QPointer<GuideSectionTile>> tiles_;

@@ -39,7 +39,17 @@ QLabel* makeErrorLine(const QString& objectName, QWidget* parent) {
   setTextStyle(label, TextStyle::Small);
   setTextColor(label, colors().error);
   label->hide();
+  keepRoomWhenHidden(label);
   return label;
+}
+
+void keepRoomWhenHidden(QWidget* line, bool keep) {
+  QSizePolicy policy = line->sizePolicy();
+  if (policy.retainSizeWhenHidden() == keep) return;
+  policy.setRetainSizeWhenHidden(keep);
+  line->setSizePolicy(policy);
+  // An empty line still keeps the height of one line of its text.
+  line->setMinimumHeight(keep ? line->fontMetrics().lineSpacing() : 0);
 }
 
 }  // namespace tw

@@ -22,7 +22,13 @@ QLabel* makeFieldLabel(const QString& text, QWidget* buddy, QWidget* parent);
 QLineEdit* makeLineField(const QString& objectName, QWidget* parent);
 QComboBox* makeChoiceField(const QString& objectName, const QStringList& items, int current, QWidget* parent);
 // The error line under a field: small plain text in the error colour, hidden
-// until the form has something to say.
+// until the form has something to say. Its room is kept from the start
+// (keepRoomWhenHidden), so nothing below it moves when it comes and goes.
 QLabel* makeErrorLine(const QString& objectName, QWidget* parent);
+
+// A helper or error line that keeps its room (at least one line of its text)
+// while hidden, so the fields below it stay where the pointer aims; keep
+// false gives the room back while the line cannot show at all.
+void keepRoomWhenHidden(QWidget* line, bool keep = true);
 
 }  // namespace tw

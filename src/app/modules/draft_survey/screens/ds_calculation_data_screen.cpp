@@ -112,6 +112,8 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
     if (Controller::isRequired(field)) {
       w.error->setObjectName(nameOf(field, "ErrorLabel"));
       setTextColor(w.error, colors().error);
+      // Its room is kept: the fields below stay put while it comes and goes.
+      keepRoomWhenHidden(w.error);
       layout->addWidget(w.error);
     } else if (!Controller::helpLine(field).isEmpty()) {
       w.error->setObjectName(nameOf(field, "HelpLabel"));

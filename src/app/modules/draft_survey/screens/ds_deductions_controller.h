@@ -89,6 +89,8 @@ class DsDeductionsController : public QObject {
 
   // Every tank of the category is empty (also with none): its total is typed.
   bool manualEntryOpen(Category category) const;
+  // The help line of a typed total that gives way to the tanks' sum.
+  static inline const QString kTankSumHelp = QStringLiteral("The sum of the tanks below while a tank has a reading");
   double tankSum(Category category) const;
   // Tank sums and typed totals; none when nothing counts.
   std::optional<double> total() const;

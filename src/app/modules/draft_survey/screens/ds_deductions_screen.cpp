@@ -490,10 +490,14 @@ void DsDeductionsScreen::render() {
   for (const Category category : Controller::kTankCategories) {
     TankSection& s = sections_[static_cast<size_t>(sectionIndex(category))];
     const auto& tanks = controller_->tanks(category);
+    // While a tank has a reading the typed total gives way to the tanks' sum.
+    // The field stays in its place, disabled and saying why: the tank list
+    // under it must not move while the surveyor works in it.
     const bool open = controller_->manualEntryOpen(category);
-    s.manual.block->setVisible(open);
-    s.manual.help->setText(tanks.empty() ? QStringLiteral("Or add tanks below to sum them")
-                                         : QStringLiteral("Or fill the tanks below to sum them"));
+    s.manual.edit->setEnabled(open);
+    s.manual.help->setText(!open           ? Controller::kTankSumHelp
+                           : tanks.empty() ? QStringLiteral("Or add tanks below to sum them")
+                                           : QStringLiteral("Or fill the tanks below to sum them"));
     dsUndoSuffix(
         s.manual.edit, [this, category](const QString& text) { controller_->editTotal(category, text); },
         controller_->baselineText(category));

@@ -364,6 +364,8 @@ void DsSurveyScreen::build() {
   warning->addWidget(warningIcon, 0, Qt::AlignTop);
   warning->addWidget(warningText, 1);
   f->addWidget(mtcWarning_);
+  // The warning keeps its room: the deductions card below stays put.
+  keepRoomWhenHidden(mtcWarning_);
 
   auto* deductions = new PressableRow(form_);
   deductions->setObjectName(QStringLiteral("deductionsPressableRow"));
@@ -466,14 +468,18 @@ void DsSurveyScreen::render() {
   aftButton_->setVisible(midships);
   setButtonStyle(fwdButton_, midships && !controller_->lcfAft() ? ButtonStyle::Tonal : ButtonStyle::Outlined);
   setButtonStyle(aftButton_, midships && controller_->lcfAft() ? ButtonStyle::Tonal : ButtonStyle::Outlined);
+  // The hint lines under the LCF keep their room while their mode can show
+  // them, so the MTC fields below stay where the pointer aims.
   const QString help = midships ? controller_->lcfMidshipsHelp() : QString();
   lcfMidshipsHelp_->setText(help);
+  keepRoomWhenHidden(lcfMidshipsHelp_, midships);
   lcfMidshipsHelp_->setVisible(!help.isEmpty());
   for (const char* column : {"trim_factor_fwd", "trim_factor_aft"})
     blocks_.at(QLatin1String(column))->setVisible(mode == DsLcfMode::trimFactors);
   quarterHint_->setText(QStringLiteral("ƒ  ") + controller_->quarterMeanHint());
   const QString derived = controller_->derivedLcfHint();
   derivedLcf_->setText(QStringLiteral("ƒ  ") + derived);
+  keepRoomWhenHidden(derivedLcf_, mode.has_value());
   derivedLcf_->setVisible(!derived.isEmpty());
   if (mtcPlusLabel_) mtcPlusLabel_->setText(controller_->mtcLabel(true));
   if (mtcMinusLabel_) mtcMinusLabel_->setText(controller_->mtcLabel(false));

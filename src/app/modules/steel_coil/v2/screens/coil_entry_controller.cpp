@@ -98,6 +98,10 @@ bool CoilEntryController::isBarcodeLocked() const {
   return !(barcodeWasEmpty_ || loadedStatus_ == CaptureStatus::duplicate || loadedStatus_ == CaptureStatus::failed);
 }
 
+QString CoilEntryController::lockedBarcodeReason() const {
+  return editCoilId_ ? kBarcodeLockedNotice : kBarcodeSetNotice;
+}
+
 QString CoilEntryController::duplicateNote() const {
   if (!editCoilId_ || sameBarcode_.isEmpty()) return QString();
   return coilNamesNote(QStringLiteral("This barcode is also on "), sameBarcode_);

@@ -61,6 +61,9 @@ class CoilEntryController : public QObject {
   static inline const QString kProductTypeMissing = QStringLiteral("Select a product type");
   static inline const QString kProductOtherMissing = QStringLiteral("Specify product type");
   static inline const QString kNextCoilNotice = QStringLiteral("Saved. Ready for next coil.");
+  static inline const QString kBarcodeSetNotice =
+      QStringLiteral("This coil already has its barcode: “Save & Scan Next” saves it and starts the next one.");
+  static inline const QString kBarcodeLockedNotice = QStringLiteral("The barcode of this coil cannot be changed.");
 
   // arguments: {"job": Job, "coilId": id or none}. scanners makes each live
   // scanner (the back camera of the platform when empty).
@@ -99,6 +102,9 @@ class CoilEntryController : public QObject {
   bool isBarcodeLocked() const;
   // Enter in the barcode field commits only before the coil exists in new-coil mode.
   bool canCommitTyped() const { return !editCoilId_ && !coilId_; }
+  // What the screen says when a key is typed into the locked barcode field:
+  // the typing is not lost in silence, and the barcode stays as it is.
+  QString lockedBarcodeReason() const;
   // "This barcode is also on Coil 3, Coil 7"; empty without such coils.
   QString duplicateNote() const;
   QString photosPlaceholder() const;

@@ -12,12 +12,14 @@
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
 #include "shared/widgets/photos_grid.h"
 #include "shell/confirm_dialog.h"
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/notice_area.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -84,6 +86,9 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   hideNotice(this);
   controller_->load();
   render();
+  // A new coil starts at its barcode: typed or scanned (a scanner types too)
+  // as soon as the screen opens.
+  if (controller_->hasJob() && !controller_->isEditMode()) focusWhenFirstShown(this, barcode_);
 }
 
 void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
@@ -101,6 +106,7 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   barcode_->setPlaceholderText(QStringLiteral("Scan above or type and press Enter"));
   barcode_->setMinimumHeight(40);
   barcodeLabel->setBuddy(barcode_);
+  barcode_->installEventFilter(this);
   column->addWidget(barcodeLabel);
   column->addWidget(barcode_);
   duplicateNote_ = makeDuplicateNoteLabel(form);
@@ -226,6 +232,25 @@ void CoilEntryScreen::render() {
 void CoilEntryScreen::scrollToTop() {
   if (!isVisible()) return;
   animateScrollToTop(scroll_, this);
+}
+
+bool CoilEntryScreen::eventFilter(QObject* watched, QEvent* event) {
+  // A key typed into the locked barcode is not dropped in silence: the
+  // screen says why the barcode stays as it is.
+  if (watched == barcode_ && event->type() == QEvent::KeyPress && barcode_->isReadOnly()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
+    if (!shortcut && (enter || typed)) {
+      const QString reason = controller_->lockedBarcodeReason();
+      const NoticeArea* notices = NoticeArea::of(this);
+      // One notice for a scanner's burst of keys.
+      if (!notices || !notices->currentNotice() || notices->currentNotice()->text != reason) showNotice(this, reason);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void CoilEntryScreen::mousePressEvent(QMouseEvent* event) {

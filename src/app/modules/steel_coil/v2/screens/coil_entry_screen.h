@@ -42,6 +42,7 @@ class CoilEntryScreen : public QWidget {
   void render();
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:

@@ -4,6 +4,7 @@
 #include "modules/steel_coil/v2/screens/create_job_controller.h"
 #include "modules/steel_coil/v2/screens/job_form_fields.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "shared/widgets/form_fields.h"
 #include "shared/widgets/particulars_form_section.h"
 #include "shell/pressable_row.h"
 #include "shell/theme.h"
@@ -97,6 +98,7 @@ CreateJobScreen::CreateJobScreen(CreateJobController* given, QWidget* parent)
   modeError_->setObjectName(QStringLiteral("modeErrorLabel"));
   setTextStyle(modeError_, TextStyle::Small);
   setTextColor(modeError_, colors().error);
+  keepRoomWhenHidden(modeError_);
   modeColumn->addWidget(modeHeading);
   modeColumn->addWidget(barcodeCard_);
   modeColumn->addWidget(dataCard_);

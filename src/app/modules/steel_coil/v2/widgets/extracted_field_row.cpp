@@ -1,5 +1,6 @@
 #include "modules/steel_coil/v2/widgets/extracted_field_row.h"
 
+#include "shared/widgets/form_fields.h"
 #include "shell/theme.h"
 
 #include <QCoreApplication>
@@ -50,12 +51,7 @@ ExtractedFieldRow::ExtractedFieldRow(const QString& label, const QString& name, 
   edit_->setPlaceholderText(QStringLiteral("Missing — tap to enter"));
   edit_->setMinimumHeight(36);
   label_->setBuddy(edit_);
-  error_ = new QLabel(this);
-  error_->setObjectName(name + QStringLiteral("ErrorLabel"));
-  error_->setTextFormat(Qt::PlainText);
-  setTextStyle(error_, TextStyle::Small);
-  setTextColor(error_, colors().error);
-  error_->hide();
+  error_ = makeErrorLine(name + QStringLiteral("ErrorLabel"), this);
   layout->addWidget(label_);
   layout->addWidget(edit_);
   layout->addWidget(error_);

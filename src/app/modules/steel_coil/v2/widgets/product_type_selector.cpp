@@ -1,5 +1,6 @@
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
 
+#include "shared/widgets/form_fields.h"
 #include "shell/theme.h"
 
 #include <QButtonGroup>
@@ -55,22 +56,14 @@ ProductTypeSelector::ProductTypeSelector(QWidget* parent) : QWidget(parent) {
   other_->setMinimumHeight(36);
   other_->setValidator(new CapitalisingValidator({}, FieldCapitalisation::characters, other_));
   otherLabel->setBuddy(other_);
-  otherError_ = new QLabel(otherRow_);
-  otherError_->setObjectName(QStringLiteral("otherProductTypeErrorLabel"));
-  setTextStyle(otherError_, TextStyle::Small);
-  setTextColor(otherError_, colors().error);
-  otherError_->hide();
+  otherError_ = makeErrorLine(QStringLiteral("otherProductTypeErrorLabel"), otherRow_);
   otherLayout->addWidget(otherLabel);
   otherLayout->addWidget(other_);
   otherLayout->addWidget(otherError_);
   layout->addWidget(otherRow_);
   connect(other_, &QLineEdit::returnPressed, this, [this]() { moveFocusOn(other_); });
 
-  error_ = new QLabel(this);
-  error_->setObjectName(QStringLiteral("productTypeErrorLabel"));
-  error_->setTextFormat(Qt::PlainText);
-  setTextStyle(error_, TextStyle::Small);
-  setTextColor(error_, colors().error);
+  error_ = makeErrorLine(QStringLiteral("productTypeErrorLabel"), this);
   layout->addWidget(error_);
   setProductType(std::nullopt);
   setErrorText(std::nullopt);

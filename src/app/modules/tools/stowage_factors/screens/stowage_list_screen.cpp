@@ -5,6 +5,7 @@
 #include "modules/tools/widgets/choice_chip.h"
 #include "modules/tools/widgets/range_slider.h"
 #include "shared/widgets/progress_circle.h"
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/pressable_row.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -125,6 +127,36 @@ StowageListScreen::StowageListScreen(StowageListController::Loader loader, QWidg
 
   connect(controller_, &StowageListController::changed, this, &StowageListScreen::render);
   render();
+  // The search field is what the list is used through: the first word typed
+  // goes there, also while the catalogue still loads (the screen keeps it).
+  if (!content_) focusWhenFirstShown(this, this);
+}
+
+void StowageListScreen::keyPressEvent(QKeyEvent* event) {
+  const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (!content_ && !shortcut) {
+    if (event->key() == Qt::Key_Backspace) {
+      typedWhileLoading_.chop(1);
+      return;
+    }
+    if (!event->text().isEmpty() && event->text().at(0).isPrint()) {
+      typedWhileLoading_ += event->text();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void StowageListScreen::takeSearchFocus() {
+  if (!typedWhileLoading_.isEmpty()) {
+    search_->setText(typedWhileLoading_);
+    typedWhileLoading_.clear();
+  }
+  if (!isVisible()) {
+    focusWhenFirstShown(this, search_);
+  } else if (QWidget* focused = focusWidget(); !focused || focused == this) {
+    search_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QWidget* StowageListScreen::buildContent() {
@@ -221,7 +253,8 @@ void StowageListScreen::render() {
     case StowageListController::LoadState::failed: stack_->setCurrentIndex(kFailedPage); return;
     case StowageListController::LoadState::ready: break;
   }
-  if (!content_) {
+  const bool built = !content_;
+  if (built) {
     content_ = buildContent();
     stack_->addWidget(content_);
   }
@@ -240,6 +273,7 @@ void StowageListScreen::render() {
   }
   count_->setText(controller_->countText());
   renderCards();
+  if (built) takeSearchFocus();
 }
 
 void StowageListScreen::renderCards() {

@@ -11,6 +11,7 @@
 
 class QAction;
 class QBoxLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,6 +34,10 @@ class StowageListScreen : public QWidget {
 
   StowageListController* controller() const { return controller_; }
 
+ protected:
+  // Keeps what is typed while the catalogue loads for the search field.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   // The chips of one filter row with the value each selects ("All": none).
   struct ChipRow {
@@ -46,6 +51,8 @@ class StowageListScreen : public QWidget {
   QWidget* cargoCard(const stowage_factors::StowageCargo& cargo, int index);
   void render();
   void renderCards();
+  // The search field, just built, takes the focus and what was typed before.
+  void takeSearchFocus();
   void openCargo(const stowage_factors::StowageCargo& cargo);
   void openConverter();
 
@@ -56,6 +63,7 @@ class StowageListScreen : public QWidget {
   QStackedWidget* stack_ = nullptr;
   QWidget* content_ = nullptr;  // built with the first catalogue
   QLineEdit* search_ = nullptr;
+  QString typedWhileLoading_;
   QAction* clear_ = nullptr;
   ChipRow categories_;
   ChipRow forms_;

@@ -1,0 +1,212 @@
+// Coil entry at a surveyor's pace, offscreen on the program's database:
+// barcodes typed one after another from "+ Coil" on the job card, each saved
+// with a click on "Save & Scan Next" soon after its Enter, clicks delivered
+// through the window so that a notice drawn over a button would take them;
+// keys typed into a locked barcode; and the damage picker's "Done" under its
+// own notice.
+
+#include "coil_test_support.h"
+#include "core/barcodes/live_barcode_scanner.h"
+#include "core/logging/crash_logger.h"
+#include "core/widgets/photo_routes.h"
+#include "features/auth/auth_routes.h"
+#include "input_support.h"
+#include "modules/steel_coil/v2/repository/coil_repository.h"
+#include "modules/steel_coil/v2/screens/coil_entry_controller.h"
+#include "modules/steel_coil/v2/screens/coil_entry_screen.h"
+#include "modules/steel_coil/v2/screens/coil_job_card_controller.h"
+#include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
+#include "modules/steel_coil/v2/screens/issue_selector_screen.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "modules/steel_coil/v2/services/bulk_import_service.h"
+#include "qt_printers.h"
+#include "screen_fixture.h"
+#include "screen_shots.h"
+#include "shell/notice_area.h"
+
+#include <gtest/gtest.h>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace tw::test {
+namespace {
+
+using namespace tw::coil;
+
+class CoilEntryPaceTest : public CoilDatabaseTest, protected ScreenFixture {
+ protected:
+  CoilEntryPaceTest() : CoilDatabaseTest(true) {
+    JobFields fields;
+    fields.name = QStringLiteral("MV Nordic Star");
+    fields.date = QDate(2024, 5, 1);
+    fields.holdCount = 3;
+    fields.defaultProductType = ProductType::cr;
+    job = jobs.createJob(fields, JobMode::barcode, VesselDetails(0));
+    RouteTable table =
+        pagesTable({QStringLiteral("/"), QString(routes::kLogin), QString(routes::kCoilList),
+                    QString(routes::kCoilEntryData), QString(routes::kJobPhotos), QString(routes::kParticulars)});
+    table.add(routes::kCoilJob, [this](const RouteContext&) {
+      return new JobCardScreen(new CoilJobCardController(*database, storage, importer, [] { return true; }));
+    });
+    table.add(routes::kCoilEntryBarcode, [this](const RouteContext& ctx) {
+      auto* controller = new CoilEntryController(ctx.arguments, coils, logger, [this](QObject* parent) {
+        return new LiveBarcodeScanner(env.platform().camera, {}, parent);
+      });
+      return new CoilEntryScreen(ctx.arguments, controller);
+    });
+    useRoutes(std::move(table));
+    activeWindowOf(shell.get());
+  }
+  ~CoilEntryPaceTest() override {
+    shell.reset();
+    processEvents();
+  }
+
+  QWidget* top() const { return nav().currentRoute()->widget(); }
+  template <typename W = QWidget>
+  W* onTop(const char* name) const {
+    return findIn<W>(top(), name);
+  }
+  CoilEntryScreen* openEntry(std::optional<long long> coilId = std::nullopt) {
+    QVariantMap arguments{{QStringLiteral("job"), QVariant::fromValue(job)}};
+    if (coilId) arguments.insert(QStringLiteral("coilId"), *coilId);
+    return open<CoilEntryScreen>(routes::kCoilEntryBarcode, arguments);
+  }
+  NoticeArea& notices() const { return shell->notices(); }
+  QStringList storedBarcodes() {
+    QStringList barcodes;
+    for (const DbRow& row :
+         db().query(QStringLiteral("SELECT barcode FROM coils WHERE job_id = ? ORDER BY sequence_num"), {job.id})) {
+      barcodes << row.asText(QStringLiteral("barcode")).value_or(QStringLiteral("<none>"));
+    }
+    return barcodes;
+  }
+
+  CoilRepository coils{*database, storage};
+  BulkImportService importer{*database, storage};
+  CrashLogger logger{env.scratchDir() + QStringLiteral("/logs")};
+  Job job;
+};
+
+TEST_F(CoilEntryPaceTest, TwentyBarcodesEachSavedSoonAfterItsEnterAreTwentyCoils) {
+  nav().pushNamed(routes::kCoilJob, QVariant::fromValue(job));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* add = onTop<QPushButton>("addCoilButton");
+    return add && add->isVisible();
+  }));
+  // A notice over the job card leaves "+ Coil" and "+ General Photo" clear.
+  showNotice(top(), QStringLiteral("Job reactivated"));
+  processEvents();
+  saveScreenShots(shell.get(), QStringLiteral("coil_job_card_under_a_notice"));
+  for (const char* name : {"addCoilButton", "addGeneralPhotoButton"}) {
+    EXPECT_FALSE(notices().geometry().intersects(rectInWindow(onTop(name)))) << name;
+  }
+  clickThroughWindow(onTop("addCoilButton"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CoilEntryScreen*>(top()) != nullptr; }));
+  auto* entry = qobject_cast<CoilEntryScreen*>(top());
+  auto* barcode = onTop<QLineEdit>("barcodeLineEdit");
+  auto* saveNext = onTop<QPushButton>("saveAndScanNextButton");
+  EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }))
+      << "a barcode typed at once goes into the field";
+
+  QStringList typed;
+  for (int i = 1; i <= 20; ++i) {
+    SCOPED_TRACE(i);
+    const QString code = QStringLiteral("SC-%1").arg(i, 3, 10, QLatin1Char('0'));
+    typed << code;
+    typeOnWindow(shell.get(), code);
+    pressOnWindow(shell.get(), Qt::Key_Return);
+    // The click comes a moment after the Enter, while the last save's notice
+    // still shows.
+    QTest::qWait(300);
+    if (i > 1) {
+      EXPECT_TRUE(notices().currentNotice()) << "the last save's notice is up";
+    }
+    clickThroughWindow(saveNext);
+    if (i % 10 == 0) {
+      // Every tenth save brings the silver nitrate reminder first.
+      QPushButton* dismiss = nullptr;
+      ASSERT_TRUE(waitUntil([&] {
+        dismiss = findIn<QPushButton>(topDialog(nav()), "dismissButton");
+        return dismiss && dismiss->isVisible();
+      }));
+      QTest::mouseClick(dismiss, Qt::LeftButton);
+      ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
+      // The window system gives the window back its activation.
+      activeWindowOf(shell.get());
+    }
+    ASSERT_TRUE(waitUntil([&] {
+      return !entry->controller()->coilId() && barcode->text().isEmpty() && !barcode->isReadOnly() &&
+             QApplication::focusWidget() == barcode && notices().currentNotice();
+    })) << "ready for the next coil";
+    EXPECT_EQ(notices().currentNotice()->text, CoilEntryController::kNextCoilNotice);
+    EXPECT_FALSE(notices().geometry().intersects(rectInWindow(saveNext)));
+  }
+  saveScreenShots(shell.get(), QStringLiteral("coil_entry_after_a_save"));
+  EXPECT_EQ(storedBarcodes(), typed);
+}
+
+TEST_F(CoilEntryPaceTest, AKeyTypedIntoALockedBarcodeSaysWhyAndChangesNothing) {
+  const Coil saved = coils.createCoil(job.id, QStringLiteral("OLD-1"));
+  struct Case {
+    const char* name;
+    std::optional<long long> coilId;
+    QString committed;
+    QString reason;
+  };
+  for (const Case& c :
+       {Case{"a coil just committed", std::nullopt, QStringLiteral("NEW-1"), CoilEntryController::kBarcodeSetNotice},
+        Case{"a saved coil opened for editing", saved.id, QStringLiteral("OLD-1"),
+             CoilEntryController::kBarcodeLockedNotice}}) {
+    SCOPED_TRACE(c.name);
+    CoilEntryScreen* screen = openEntry(c.coilId);
+    ASSERT_TRUE(screen);
+    auto* barcode = find<QLineEdit>("barcodeLineEdit");
+    if (!c.coilId) {
+      ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+      typeOnWindow(shell.get(), c.committed);
+      pressOnWindow(shell.get(), Qt::Key_Return);
+      ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+    }
+    barcode->setFocus();
+    hideNotice(screen);
+    typeOnWindow(shell.get(), QStringLiteral("NEXT-2"));
+    pressOnWindow(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(notices().currentNotice());
+    EXPECT_EQ(notices().currentNotice()->text, c.reason);
+    EXPECT_EQ(notices().shownTexts().count(c.reason), 1) << "one notice for a burst of keys";
+    EXPECT_EQ(barcode->text(), c.committed);
+    EXPECT_TRUE(storedBarcodes().contains(c.committed));
+    EXPECT_FALSE(storedBarcodes().contains(QStringLiteral("NEXT-2")));
+    notices().hideCurrent();
+    nav().popUntil(QStringLiteral("/"));
+    processEvents();
+  }
+}
+
+TEST_F(CoilEntryPaceTest, TheDamagePickersDoneTakesAClickWhileItsNoticeShows) {
+  const Coil coil = coils.createCoil(job.id, QStringLiteral("DMG-1"));
+  openEntry(coil.id);
+  auto picked = collectValue(IssueSelectorScreen::pick(top(), {SelectedIssue{QStringLiteral("RUST_LIGHT"), {}}}));
+  processEvents();
+  auto* done = onTop<QPushButton>("doneButton");
+  ASSERT_TRUE(done);
+  clickThroughWindow(done);
+  ASSERT_TRUE(notices().currentNotice());
+  EXPECT_EQ(notices().currentNotice()->text, QStringLiteral("Please select a cause/extent for highlighted items."));
+  EXPECT_FALSE(notices().geometry().intersects(rectInWindow(done)));
+  saveScreenShots(shell.get(), QStringLiteral("damage_picker_under_its_notice"));
+  auto* cause = onTop<QRadioButton>("RUST_LIGHT_CAUSE_SEAWATERRadioButton");
+  ASSERT_TRUE(cause);
+  QTest::mouseClick(cause, Qt::LeftButton, {}, QPoint(12, cause->height() / 2));
+  clickThroughWindow(done);
+  ASSERT_TRUE(waitUntil([&] { return picked->done; }));
+  ASSERT_TRUE(picked->value);
+  EXPECT_EQ(*picked->value,
+            (QList<SelectedIssue>{SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")}}));
+}
+
+}  // namespace
+}  // namespace tw::test

@@ -91,12 +91,12 @@ TEST_F(StowSetupTest, CapacitiesConvertAtTheEdgeAndComeBackToTheDigit) {
   setup->setUnit(StowUnitSystem::m3);
   EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity: 100 m3")});
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::cuft);
-  awaitTask(setup->applyCapacity(hold, QStringLiteral("10,5")));
-  EXPECT_EQ(*storedCapacity(hold), 10.5) << "a comma is the decimal point; m3 as shown";
+  awaitTask(setup->applyCapacity(hold, QStringLiteral("10.5")));
+  EXPECT_EQ(*storedCapacity(hold), 10.5) << "m3 as shown";
   EXPECT_EQ(setup->unit(), StowUnitSystem::cuft) << "the load refilled the stored unit";
 
   // Empty clears; zero, unreadable and nothing typed in a cancelled dialog store nothing.
-  for (const char* text : {"0", "0,000", "1.2.3", "abc"}) {
+  for (const char* text : {"0", "0,000", "1.2.3", "abc", "10,5", "1e5"}) {
     awaitTask(setup->applyCapacity(hold, QString::fromLatin1(text)));
     EXPECT_EQ(*storedCapacity(hold), 10.5) << text;
   }
@@ -162,7 +162,8 @@ TEST_F(StowSetupTest, GradesTakeTheNextColourKeepAForeignOneAndLoseAnEmptiedFact
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("  "), 1, {}), std::nullopt);
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("0")), std::nullopt);
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("1.2.3")), std::nullopt);
-  const auto read = StowSetupController::readGradeInput(QStringLiteral(" A "), 7, QStringLiteral("1,25"));
+  EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("1,25")), std::nullopt);
+  const auto read = StowSetupController::readGradeInput(QStringLiteral(" A "), 7, QStringLiteral("1.25"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->name, QStringLiteral("A"));
   EXPECT_EQ(read->colour, 7u);
@@ -195,7 +196,16 @@ TEST_F(StowSetupTest, SavingSettingsWritesSevenColumnsAndTheVesselThenReloads) {
   setup->setUnit(StowUnitSystem::m3);
   StowSetupFields fields{
       QStringLiteral(" MV Nordic Star "),  QStringLiteral(" REF-7 "), QStringLiteral("Rotterdam"), QStringLiteral("  "),
-      QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1,5"),     QStringLiteral("1.2.3")};
+      QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1.5"),     QStringLiteral(" ")};
+  // A number text that is not a number holds the whole save: nothing is
+  // written, nothing announced.
+  for (const char* refused : {"1,5", "1e5", "5,000.5"}) {
+    StowSetupFields typed = fields;
+    typed.contractQty = QString::fromLatin1(refused);
+    EXPECT_FALSE(awaitTask(setup->saveSettings(typed))) << refused;
+  }
+  EXPECT_TRUE(notices.isEmpty());
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->refNo, std::nullopt);
   EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
   EXPECT_FALSE(setup->isSaving());
   EXPECT_EQ(notices, QStringList{QStringLiteral("Settings saved (4000)")});
@@ -274,7 +284,11 @@ TEST_F(StowSetupScreenTest, TheGradeDialogRefusesQuietlyCancelsAndTakesASwatch) 
   QTest::keyClicks(grade->sfField(), QStringLiteral("0"));
   findIn<QPushButton>(grade, "saveButton")->click();
   EXPECT_EQ(dialog<StowGradeDialog>(), grade);
-  grade->sfField()->setText(QStringLiteral("48,5"));
+  grade->sfField()->setText(QStringLiteral("48,5"));  // no comma on the stowage screens
+  findIn<QPushButton>(grade, "saveButton")->click();
+  EXPECT_EQ(dialog<StowGradeDialog>(), grade);
+  EXPECT_EQ(grade->sfField(), QApplication::focusWidget());
+  grade->sfField()->setText(QStringLiteral("48.5"));
   grade->swatches()[4]->click();
   EXPECT_TRUE(grade->swatches()[4]->isChecked());
   EXPECT_FALSE(grade->swatches()[1]->isChecked());
@@ -311,8 +325,15 @@ TEST_F(StowSetupScreenTest, TheCapacityDialogAndTheRemoveQuestions) {
   ASSERT_TRUE(capacity);
   EXPECT_EQ(findIn<QLabel>(capacity, "titleLabel")->text(), QStringLiteral("Hold No.1 capacity"));
   EXPECT_EQ(capacity->field(), QApplication::focusWidget());
+  // A letter is kept, and the dialog refuses to save until it is gone.
   QTest::keyClicks(capacity->field(), QStringLiteral("4500x"));
-  EXPECT_EQ(capacity->field()->text(), QStringLiteral("4500"));
+  EXPECT_EQ(capacity->field()->text(), QStringLiteral("4500x"));
+  EXPECT_TRUE(findIn<QLabel>(capacity, "capacityNumberErrorLabel")->isVisible());
+  QTest::keyClick(capacity->field(), Qt::Key_Return);
+  processEvents();
+  EXPECT_EQ(dialog<StowCapacityDialog>(), capacity);
+  EXPECT_EQ(capacity->field(), QApplication::focusWidget());
+  QTest::keyClick(capacity->field(), Qt::Key_Backspace);
   QTest::keyClick(capacity->field(), Qt::Key_Return);
   processEvents();
   EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 4500 cuft")});
@@ -360,7 +381,7 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   Q_EMIT units->activated(1);
   processEvents();
   EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 100 m3")});
-  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("25000,5"));
+  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("25000.5"));
   find<QPushButton>("saveSettingsButton")->click();
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));

@@ -8,6 +8,7 @@
 #include "core/sync/open_jobs.h"
 #include "ds_results_example.h"
 #include "ds_survey_data_fixture.h"
+#include "input_support.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
@@ -289,6 +290,65 @@ TEST_F(DsSurveyScreenTest, TheWorkedExampleTypedGivesTheStoredResult) {
   test::processEvents();
   EXPECT_FALSE(screen->isWide());
   EXPECT_TRUE(shell->window()->grab().save(base + QStringLiteral("/survey_narrow.png")));
+}
+
+// "1,234" (a comma is the decimal point here) is written after a pause; ".5"
+// then makes the text no number. The row gets back what it held before the
+// typing began, and the live survey is worked out from that value, never from
+// a prefix the field disowns; the whole number is stored once it is typed.
+// "1e5" and full-width digits are refused the same way; a draught no ship
+// could have is taken and flagged.
+TEST_F(DsSurveyScreenTest, ATypedPrefixNeverStaysInTheRowWhileTheFieldSaysNotANumber) {
+  db().execute(QStringLiteral("UPDATE ds_surveys SET draft_fwd_s = 8.25 WHERE id = ?"), {initial});
+  DsSurveyScreen* screen = openScreen(initial);
+  ASSERT_TRUE(screen);
+  test::activeWindowOf(screen);
+  QLineEdit* fwd = find<QLineEdit>("draftFwdSLineEdit");
+  QLabel* line = find<QLabel>("draftFwdSNumberErrorLabel");
+  ASSERT_TRUE(fwd && line);
+  const QString column = QStringLiteral("draft_fwd_s");
+  const auto written = [&] {
+    test::awaitTask(screen->controller()->flush());  // the quiet period ends
+    return row(initial).asDouble(column);
+  };
+  fwd->setFocus();
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("1,234"));
+  EXPECT_EQ(written(), 1.234);
+  QTest::keyClicks(fwd, QStringLiteral(".5"));
+  EXPECT_EQ(fwd->text(), QStringLiteral("1,234.5"));
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), QStringLiteral("Not a number"));
+  EXPECT_EQ(written(), 8.25);
+  EXPECT_EQ(screen->controller()->currentSurvey()->draftFwdS, 8.25) << "the screen agrees with the row";
+
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("1234,5"));
+  EXPECT_EQ(line->text(), QStringLiteral("Check this value")) << "taken, and no draught of a ship";
+  EXPECT_EQ(written(), 1234.5);
+  // Left and come back to: the next edit starts from what is stored.
+  find<QLineEdit>("tpcLineEdit")->setFocus();
+  fwd->setFocus();
+  for (const char* typed : {"1e5", "１２"}) {
+    fwd->selectAll();
+    test::typeText(fwd, QString::fromUtf8(typed));
+    EXPECT_EQ(fwd->text(), QString::fromUtf8(typed)) << "nothing dropped";
+    EXPECT_EQ(line->text(), QStringLiteral("Not a number"));
+    EXPECT_EQ(written(), 1234.5) << typed;
+  }
+
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("12345678901234567890"));
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), QStringLiteral("Check this value"));
+  EXPECT_EQ(written(), 12345678901234567890.0) << "flagged, not refused";
+  QLineEdit* density = find<QLineEdit>("densityObservedLineEdit");
+  density->setFocus();
+  QTest::keyClicks(density, QStringLiteral("1025"));
+  EXPECT_EQ(find<QLabel>("densityObservedNumberErrorLabel")->text(), QStringLiteral("Check this value"));
+  density->selectAll();
+  QTest::keyClicks(density, QStringLiteral("1,025"));
+  EXPECT_FALSE(find<QLabel>("densityObservedNumberErrorLabel")->isVisible());
 }
 
 TEST_F(DsSurveyScreenTest, DeductionsCardNeedsAnAccountAndBackWritesFirst) {

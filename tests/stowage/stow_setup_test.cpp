@@ -3,6 +3,7 @@
 // failures, and the page's dialogs and save button driven offscreen.
 
 #include "core/async/tasks.h"
+#include "input_support.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/models/stow_grade_palette.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
@@ -389,6 +390,86 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("25000.5"));
   EXPECT_TRUE(find<QPushButton>("saveSettingsButton")->isEnabled());
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+}
+
+// A contract quantity that is not a number ("5,000.5": a comma is not read
+// here) holds "Save Settings": the field is named and focused, says "Not a
+// number", and nothing is saved, neither the number nor the other settings.
+TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(jobId, DbRow({{QStringLiteral("contract_qty_mt"), 5000.0}}));
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  auto* contract = find<QLineEdit>("contractQtyLineEdit");
+  EXPECT_EQ(contract->text(), QStringLiteral("5000"));
+  for (const char* typed : {"5,000.5", "1e5", "５０００"}) {
+    SCOPED_TRACE(typed);
+    contract->setFocus();
+    contract->selectAll();
+    test::typeText(contract, QString::fromUtf8(typed));
+    QTest::keyClicks(find<QLineEdit>("refNoLineEdit"), QStringLiteral("R"));
+    EXPECT_TRUE(find<QLabel>("contractQtyNumberErrorLabel")->isVisible());
+    find<QPushButton>("saveSettingsButton")->click();
+    processEvents();
+    EXPECT_EQ(noticeText(), QStringLiteral("Contract Quantity (mt) is not a number."));
+    EXPECT_EQ(screen->focusWidget(), contract);
+    EXPECT_EQ(contract->text(), QString::fromUtf8(typed)) << "what was typed stays";
+    const StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
+    EXPECT_EQ(stored.contractQtyMt, 5000.0);
+    EXPECT_EQ(stored.refNo, std::nullopt);
+  }
+  contract->selectAll();
+  QTest::keyClicks(contract, QStringLiteral("5000.5"));
+  find<QPushButton>("saveSettingsButton")->click();
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 5000.5);
+}
+
+// Settings typed and not saved are not lost in silence: leaving asks the
+// question every form asks; keeping edits stays, discarding leaves the stored
+// settings; saved settings and an untouched page leave without a word.
+TEST_F(StowSetupScreenTest, LeavingWithUnsavedSettingsAsksFirst) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(jobId, DbRow({{QStringLiteral("contract_qty_mt"), 42000.0}}));
+  const auto back = [this] {
+    QTest::mouseClick(findIn<QToolButton>(nav().currentRoute()->widget(), "backButton"), Qt::LeftButton);
+    processEvents();
+  };
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  auto* contract = find<QLineEdit>("contractQtyLineEdit");
+  contract->selectAll();
+  QTest::keyClicks(contract, QStringLiteral("43000"));
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(contract->text(), QStringLiteral("43000"));
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 42000.0);
+
+  // A unit chosen and not saved counts too; once saved, back simply leaves.
+  screen = openSetup();
+  EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("42000"));
+  auto* units = find<QComboBox>("unitsComboBox");
+  units->setCurrentIndex(1);
+  Q_EMIT units->activated(1);
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  find<QPushButton>("saveSettingsButton")->click();
+  processEvents();
+  back();
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+  openSetup();
+  back();
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }))
+      << "an untouched page asks nothing";
 }
 
 }  // namespace

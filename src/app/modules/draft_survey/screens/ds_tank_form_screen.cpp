@@ -623,12 +623,13 @@ void DsTankFormScreen::submit() {
   }
   if (!controller_->nameError().isEmpty()) {
     blocks_.at(Field::name)->edit()->setFocus();
-  } else if (!controller_->weightError().isEmpty()) {
-    blocks_.at(Field::weight)->edit()->setFocus();
   } else if (const std::optional<Field> refused = controller_->firstRefusedNumber()) {
-    // The field saying "Not a number" is named and takes the focus.
+    // The field saying "Not a number" is named and takes the focus (a weight
+    // found missing may only lack the volume it refuses).
     hideNotice(this);
     showNotice(this, refuseNumberField(blocks_.at(*refused)->edit()));
+  } else if (!controller_->weightError().isEmpty()) {
+    blocks_.at(Field::weight)->edit()->setFocus();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_survey_controller.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/back_guard.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
@@ -342,6 +343,8 @@ TEST_F(DsSurveyScreenTest, ATypedPrefixNeverStaysInTheRowWhileTheFieldSaysNotANu
   EXPECT_TRUE(line->isVisible());
   EXPECT_EQ(line->text(), QStringLiteral("Check this value"));
   EXPECT_EQ(written(), 12345678901234567890.0) << "flagged, not refused";
+  test::saveScreenShots(shell.get(), QStringLiteral("survey_draught_check_this_value"),
+                        [&] { find<QScrollArea>("surveyFormScrollArea")->ensureWidgetVisible(fwd); });
   QLineEdit* density = find<QLineEdit>("densityObservedLineEdit");
   density->setFocus();
   QTest::keyClicks(density, QStringLiteral("1025"));

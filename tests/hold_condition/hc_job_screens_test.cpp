@@ -158,6 +158,8 @@ TEST_F(HcJobScreensTest, AParticularThatIsNotANumberRefusesTheCreate) {
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Gross Tonnage is not a number."));
   EXPECT_TRUE(section->isExpanded());
+  saveScreenShots(shell.get(), QStringLiteral("hc_create_job_not_a_number"),
+                  [&] { find<QScrollArea>("hcCreateJobScrollArea")->ensureWidgetVisible(gross); });
   EXPECT_EQ(screen->focusWidget(), gross);
   EXPECT_EQ(nav().currentRoute()->widget(), screen);
   EXPECT_EQ(jobCount(), 0);

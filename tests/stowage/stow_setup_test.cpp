@@ -15,6 +15,7 @@
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
+#include "screen_shots.h"
 #include "shared/widgets/port_field.h"
 #include "stow_screen_support.h"
 
@@ -418,6 +419,7 @@ TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber
     const StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
     EXPECT_EQ(stored.contractQtyMt, 5000.0);
     EXPECT_EQ(stored.refNo, std::nullopt);
+    if (QByteArray(typed) == "5,000.5") saveScreenShots(shell.get(), QStringLiteral("stow_setup_not_a_number"));
   }
   contract->selectAll();
   QTest::keyClicks(contract, QStringLiteral("5000.5"));

@@ -308,6 +308,7 @@ TEST_F(DsSurveyScreenTest, ATypedPrefixNeverStaysInTheRowWhileTheFieldSaysNotANu
   QLabel* line = find<QLabel>("draftFwdSNumberErrorLabel");
   ASSERT_TRUE(fwd && line);
   const QString column = QStringLiteral("draft_fwd_s");
+  EXPECT_TRUE(fwd->toolTip().contains(QStringLiteral("12,5 is 12.5"))) << "the field tells how it reads a comma";
   const auto written = [&] {
     test::awaitTask(screen->controller()->flush());  // the quiet period ends
     return row(initial).asDouble(column);

@@ -6,6 +6,7 @@
 #include "input_support.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/models/stow_grade_palette.h"
+#include "modules/stowage/presentation/stow_number_text.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
 #include "modules/stowage/repository/stow_grade_repository.h"
 #include "modules/stowage/repository/stow_hold_repository.h"
@@ -170,6 +171,36 @@ TEST_F(StowSetupTest, GradesTakeTheNextColourKeepAForeignOneAndLoseAnEmptiedFact
   EXPECT_EQ(read->name, QStringLiteral("A"));
   EXPECT_EQ(read->colour, 7u);
   EXPECT_EQ(read->sf, 1.25);
+}
+
+// The fields show numbers at three decimals; saving the other settings keeps
+// a stored figure with more of them as it is, while a typed one replaces it.
+TEST_F(StowSetupTest, SavingKeepsAStoredFigureTheFieldShowsRounded) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(
+      jobId, DbRow({{QStringLiteral("contract_qty_mt"), 12345.6789}, {QStringLiteral("tolerance_pct"), 0.0004}}));
+  auto setup = makeController(jobId);
+  StowSetupFields fields = setup->fields();
+  EXPECT_EQ(fields.contractQty, QStringLiteral("12345.679"));
+  EXPECT_EQ(fields.tolerance, QStringLiteral("0"));
+  fields.refNo = QStringLiteral("R-1");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
+  EXPECT_EQ(stored.contractQtyMt, 12345.6789);
+  EXPECT_EQ(stored.tolerancePct, 0.0004);
+  fields = setup->fields();
+  fields.contractQty = QStringLiteral("12345.679");
+  fields.tolerance = QString();
+  fields.refNo = QStringLiteral("R-2");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  stored = *StowJobDataRepository(*app).dataForJob(jobId);
+  EXPECT_EQ(stored.contractQtyMt, 12345.6789) << "the same text as loaded";
+  EXPECT_EQ(stored.tolerancePct, std::nullopt) << "an emptied field clears";
+  fields = setup->fields();
+  fields.contractQty = QStringLiteral("12345.68");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 12345.68);
 }
 
 TEST_F(StowSetupTest, RemovingAGradeSaysHowManyEntriesGoWithIt) {
@@ -404,6 +435,7 @@ TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber
   ASSERT_TRUE(screen);
   auto* contract = find<QLineEdit>("contractQtyLineEdit");
   EXPECT_EQ(contract->text(), QStringLiteral("5000"));
+  EXPECT_EQ(contract->toolTip(), numberFormatHint(kStowNumberFormat)) << "the field tells how it reads a comma";
   for (const char* typed : {"5,000.5", "1e5", "５０００"}) {
     SCOPED_TRACE(typed);
     contract->setFocus();

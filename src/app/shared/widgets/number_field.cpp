@@ -134,7 +134,9 @@ QLineEdit* firstRefusedNumberField(const QWidget* root) {
   if (!root) return nullptr;
   // Focus order is the order a surveyor walks the form in; the chain is a
   // ring over the whole window, so it ends back at root.
-  for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain()) {
+  const qsizetype widgets = root->window()->findChildren<QWidget*>().size() + 1;
+  qsizetype seen = 0;
+  for (QWidget* w = root->nextInFocusChain(); w && w != root && seen++ < widgets; w = w->nextInFocusChain()) {
     auto* edit = qobject_cast<QLineEdit*>(w);
     if (!edit || !root->isAncestorOf(edit) || !edit->isVisibleTo(root)) continue;
     if (const NumberFieldCheck* check = NumberFieldCheck::of(edit); check && check->isRefused()) return edit;

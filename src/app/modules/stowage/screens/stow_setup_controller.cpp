@@ -37,6 +37,14 @@ DbValue numberOrNull(const QString& text) {
   return *value;
 }
 
+// A number field still showing the text the load put in keeps the stored
+// value exactly: the field shows it at three decimals, and saving the other
+// settings must not round it.
+DbValue numberToStore(const QString& text, const QString& loadedText, std::optional<double> loaded) {
+  if (text == loadedText) return loaded ? DbValue(*loaded) : DbValue(DbNull{});
+  return numberOrNull(text);
+}
+
 }  // namespace
 
 StowSetupController::StowSetupController(AppDatabase& database, JobIdentity& identity, CrashLogger& crashLogger,
@@ -74,6 +82,8 @@ QCoro::Task<> StowSetupController::load() {
                               storedText(data.cargoDescription),
                               numberField(data.contractQtyMt),
                               numberField(data.tolerancePct)};
+    loadedContractQty_ = data.contractQtyMt;
+    loadedTolerance_ = data.tolerancePct;
     loading_ = false;
   } catch (...) {
     fail(QStringLiteral("load"), std::current_exception());
@@ -109,8 +119,8 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
       {QStringLiteral("loadport"), textOrNull(fields.loadport)},
       {QStringLiteral("discharge_port"), textOrNull(fields.dischargePort)},
       {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)},
-      {QStringLiteral("contract_qty_mt"), numberOrNull(fields.contractQty)},
-      {QStringLiteral("tolerance_pct"), numberOrNull(fields.tolerance)}};
+      {QStringLiteral("contract_qty_mt"), numberToStore(fields.contractQty, fields_.contractQty, loadedContractQty_)},
+      {QStringLiteral("tolerance_pct"), numberToStore(fields.tolerance, fields_.tolerance, loadedTolerance_)}};
   const DbRow values(columns);
   const bool saved = write([&] {
     database_.database().transaction([&](SqliteDatabase&) {

@@ -138,6 +138,8 @@ class StowSetupController : public QObject {
   StowUnitSystem unit_ = StowUnitSystem::cuft;
   StowUnitSystem loadedUnit_ = StowUnitSystem::cuft;
   StowSetupFields fields_;
+  std::optional<double> loadedContractQty_;
+  std::optional<double> loadedTolerance_;
   bool loading_ = true;
   bool saving_ = false;
 };

@@ -143,7 +143,7 @@ TEST(ParticularsFormTextsTest, TextsReadAsTypedNumbersWithAPointAndBlanksAsNone)
   EXPECT_FALSE(details->serverId().isEmpty());
 }
 
-TEST_F(PickerTest, TheParticularsSectionOpensOnItsButtonAndFiltersItsNumbers) {
+TEST_F(PickerTest, TheParticularsSectionOpensOnItsButtonAndNamesNumbersItCannotRead) {
   ParticularsFormSection section(page);
   section.resize(600, 900);
   section.show();
@@ -157,10 +157,22 @@ TEST_F(PickerTest, TheParticularsSectionOpensOnItsButtonAndFiltersItsNumbers) {
   EXPECT_TRUE(imo->isVisible());
   EXPECT_EQ(section.vesselDetails(), std::nullopt) << "an untouched section gives no record";
 
+  // Nothing typed is dropped: a number field the form cannot read says so,
+  // and the section names it (opening itself) for a form to refuse its save.
   QTest::keyClicks(imo, QStringLiteral("98a76"));
   QTest::keyClicks(tonnage, QStringLiteral("12,5x"));
-  EXPECT_EQ(imo->text(), QStringLiteral("9876"));
-  EXPECT_EQ(tonnage->text(), QStringLiteral("12,5"));
+  EXPECT_EQ(imo->text(), QStringLiteral("98a76"));
+  EXPECT_EQ(tonnage->text(), QStringLiteral("12,5x"));
+  EXPECT_TRUE(section.findChild<QLabel*>(QStringLiteral("grossTonnageNumberErrorLabel"))->isVisible());
+  section.setExpanded(false);
+  EXPECT_EQ(section.refusedField(), imo);
+  EXPECT_TRUE(section.isExpanded());
+  imo->setText(QStringLiteral("9876"));
+  EXPECT_EQ(section.refusedField(), tonnage);
+  tonnage->setText(QStringLiteral("12,5"));
+  EXPECT_EQ(section.refusedField(), tonnage) << "a comma is not read on the create forms";
+  tonnage->clear();
+  EXPECT_EQ(section.refusedField(), nullptr);
   const std::optional<VesselDetails> details = section.vesselDetails();
   ASSERT_TRUE(details);
   EXPECT_EQ(details->imoNumber(), QStringLiteral("9876"));

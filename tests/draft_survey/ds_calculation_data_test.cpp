@@ -6,6 +6,7 @@
 
 #include "core/database/staged_writer.h"
 #include "ds_survey_data_fixture.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/screens/ds_calculation_data_controller.h"
 #include "modules/draft_survey/screens/ds_calculation_data_screen.h"
@@ -111,13 +112,14 @@ TEST_F(DsCalculationDataTest, TypedNumbersAreStagedTogetherAndLoggedWhenWritten)
   EXPECT_EQ(c->errorText(Field::KeelPlate), QString()) << "only the required card's fields";
   EXPECT_EQ(c->baselineText(Field::TableDensity), QStringLiteral("1.025"));
 
-  c->editText(Field::Lbp, QStringLiteral("98,5"));
-  c->editText(Field::Breadth, QStringLiteral("   "));
-  c->editText(Field::KeelPlate, QStringLiteral("1.2.3"));
+  c->editText(Field::Lbp, QStringLiteral("98,5"), dsParse(QStringLiteral("98,5")));
+  c->editText(Field::Breadth, QStringLiteral("   "), dsParse(QStringLiteral("   ")));
+  c->editText(Field::KeelPlate, QStringLiteral("1.2.3"), std::nullopt);  // as its field gives it
   EXPECT_EQ(c->errorText(Field::Lbp), QString());
   EXPECT_EQ(c->errorText(Field::Breadth), QStringLiteral("Required"));
-  // "1.2.3" is not a number: the stored keel plate stays.
-  EXPECT_EQ(pendingText(c.get()), QStringLiteral("lbp=98.5|breadth=null"));
+  // "1.2.3" is not a number: its field stands for the stored keel plate
+  // (none), which is all that is staged for it.
+  EXPECT_EQ(pendingText(c.get()), QStringLiteral("lbp=98.5|breadth=null|keel_plate_m=null"));
   EXPECT_TRUE(c->writer()->isScheduled());
 
   EXPECT_TRUE(test::awaitTask(c->leave()));
@@ -130,12 +132,12 @@ TEST_F(DsCalculationDataTest, TypedNumbersAreStagedTogetherAndLoggedWhenWritten)
 TEST_F(DsCalculationDataTest, OneEntryForAChangedDensityAndNoneForAValueSetBack) {
   const long long job = makeJob();
   auto c = loaded(job);
-  c->editText(Field::TableDensity, QStringLiteral("1.02"));
+  c->editText(Field::TableDensity, QStringLiteral("1.02"), dsParse(QStringLiteral("1.02")));
   test::awaitTask(c->writer()->flush());
   EXPECT_EQ(logRows(job), QStringList{QStringLiteral("Hydrostatic table density: 1.025 -> 1.02")});
   // Away and back to the value last written within one quiet period.
-  c->editText(Field::TableDensity, QStringLiteral("1.03"));
-  c->editText(Field::TableDensity, QStringLiteral("1.020"));
+  c->editText(Field::TableDensity, QStringLiteral("1.03"), dsParse(QStringLiteral("1.03")));
+  c->editText(Field::TableDensity, QStringLiteral("1.020"), dsParse(QStringLiteral("1.020")));
   test::awaitTask(c->writer()->flush());
   EXPECT_EQ(logRows(job).size(), 1);
   EXPECT_EQ(stored(job, "table_density"), 1.02);
@@ -154,7 +156,7 @@ TEST_F(DsCalculationDataTest, TheConstantIsLabelledAndLoggedByTheJobsOperation) 
     auto controller = loaded(job);
     EXPECT_EQ(controller->label(Field::Constant), QLatin1String(c.label));
     EXPECT_EQ(controller->isDischarge(), c.operation == DsOperation::discharge);
-    controller->editText(Field::Constant, QStringLiteral("-12,5"));
+    controller->editText(Field::Constant, QStringLiteral("-12,5"), dsParse(QStringLiteral("-12,5")));
     test::awaitTask(controller->writer()->flush());
     EXPECT_EQ(stored(job, "declared_constant"), -12.5);
     EXPECT_EQ(logRows(job), QStringList{QLatin1String(c.label) + QStringLiteral(": none -> -12.5")});
@@ -193,7 +195,7 @@ TEST_F(DsCalculationDataTest, RestoringALightshipEntryWritesLogsAndReloads) {
   const long long job = makeJob();
   setColumn(job, "lightship", 9876.5);
   auto c = loaded(job);
-  c->editText(Field::Lightship, QStringLiteral("9900"));
+  c->editText(Field::Lightship, QStringLiteral("9900"), dsParse(QStringLiteral("9900")));
   test::awaitTask(c->writer()->flush());
   const std::vector<DsEntryLogEntry> entries = c->jobEntries();
   ASSERT_EQ(entries.size(), 1u);
@@ -225,7 +227,7 @@ TEST_F(DsCalculationDataTest, AJobWithoutItsDataRowSaysSoAndItsFirstWriteCreates
   EXPECT_EQ(notices[0][0].toString(), QStringLiteral("This job is missing its vessel data record."));
   EXPECT_EQ(c->text(Field::TableDensity), QString());
 
-  c->editText(Field::Lbp, QStringLiteral("180"));
+  c->editText(Field::Lbp, QStringLiteral("180"), dsParse(QStringLiteral("180")));
   EXPECT_TRUE(test::awaitTask(c->leave()));
   const auto row = db().queryFirst(QStringLiteral("SELECT * FROM ds_job_data WHERE job_id = ?"), {job});
   ASSERT_TRUE(row);
@@ -242,7 +244,7 @@ TEST_F(DsCalculationDataTest, AFailedWriteKeepsTheValuesAndSaysSo) {
   auto c = loaded(job);
   QSignalSpy notices(c.get(), &DsCalculationDataController::notice);
   makeWritesFail();
-  c->editText(Field::KeelPlate, QStringLiteral("0.02"));
+  c->editText(Field::KeelPlate, QStringLiteral("0.02"), dsParse(QStringLiteral("0.02")));
   EXPECT_FALSE(test::awaitTask(c->leave())) << "back stays on the page";
   ASSERT_EQ(notices.size(), 1);
   EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Changes not saved: the change could not be stored."))
@@ -261,7 +263,7 @@ TEST_F(DsCalculationDataTest, AFailedWriteKeepsTheValuesAndSaysSo) {
 TEST_F(DsCalculationDataTest, TheControllerGoingAwayWritesWhatIsStaged) {
   const long long job = makeJob();
   auto c = loaded(job);
-  c->editText(Field::BlQuantity, QStringLiteral("45000"));
+  c->editText(Field::BlQuantity, QStringLiteral("45000"), dsParse(QStringLiteral("45000")));
   c.reset();
   EXPECT_EQ(stored(job, "bl_quantity"), 45000.0);
   EXPECT_EQ(logRows(job), QStringList{QStringLiteral("B/L quantity (mt): none -> 45000.0")});
@@ -290,8 +292,13 @@ TEST_F(DsCalculationDataTest, ScreenTypingStagesShowsRequiredAndOffersUndo) {
   QTest::keyClick(lbp, Qt::Key_Backspace);
   EXPECT_TRUE(find<QLabel>("lbpErrorLabel")->isVisible());
   EXPECT_EQ(pendingText(c), QStringLiteral("lbp=null"));
+  // A letter is kept and refused, never dropped: the field stands for the
+  // value from before the edit (the loaded one) until it reads again.
   QTest::keyClicks(lbp, QStringLiteral("98,5x"));
-  EXPECT_EQ(lbp->text(), QStringLiteral("98,5")) << "only digits, points and commas";
+  EXPECT_EQ(lbp->text(), QStringLiteral("98,5x"));
+  EXPECT_TRUE(find<QLabel>("lbpNumberErrorLabel")->isVisible());
+  EXPECT_EQ(pendingText(c), QStringLiteral("lbp=189.99"));
+  QTest::keyClick(lbp, Qt::Key_Backspace);
   EXPECT_FALSE(find<QLabel>("lbpErrorLabel")->isVisible());
   EXPECT_EQ(pendingText(c), QStringLiteral("lbp=98.5"));
   auto* constant = find<QLineEdit>("constantLineEdit");
@@ -328,8 +335,8 @@ TEST_F(DsCalculationDataTest, ScreenBackWithinTheQuietPeriodWritesBeforeClosing)
 }
 
 // Text that is not a number ("1,234.5": a comma is the decimal point here, so
-// that is two points; a lone "-") says "Not a number" under its field and
-// keeps the stored value, also when the page is left.
+// that is two points; a lone "-") says "Not a number" under its field, which
+// stands for the stored value meanwhile: it stays, also when the page is left.
 TEST_F(DsCalculationDataTest, ScreenTextThatIsNotANumberSaysSoAndKeepsTheStoredValue) {
   const struct {
     const char* field;
@@ -353,7 +360,9 @@ TEST_F(DsCalculationDataTest, ScreenTextThatIsNotANumberSaysSoAndKeepsTheStoredV
     EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
-    EXPECT_FALSE(screen->controller()->writer()->pending().has(QLatin1String(c.column))) << "nothing to write";
+    const DbRow pending = screen->controller()->writer()->pending();
+    EXPECT_TRUE(!pending.has(QLatin1String(c.column)) || pending.asDouble(QLatin1String(c.column)) == 12.5)
+        << "only the stored value is written";
     QTest::qWait(500);  // past the quiet period
     EXPECT_EQ(stored(job, c.column), 12.5);
     QTest::mouseClick(test::findIn<QToolButton>(screen, "backButton"), Qt::LeftButton);

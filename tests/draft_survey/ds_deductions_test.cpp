@@ -5,6 +5,7 @@
 
 #include "core/database/staged_writer.h"
 #include "ds_survey_data_fixture.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
@@ -121,7 +122,7 @@ class DsDeductionsTest : public test::DsSurveyDataTest, protected test::ScreenFi
 
 TEST_F(DsDeductionsTest, TypedTotalsAreParsedStoredAndLogged) {
   auto c = loaded(initial, 400ms);
-  c->editTotal(Category::ifo, QStringLiteral("1,5"));
+  c->editTotal(Category::ifo, QStringLiteral("1,5"), dsParse(QStringLiteral("1,5")));
   EXPECT_EQ(c->totalText(), QStringLiteral("1.500 mt")) << "the total row follows the typing";
   QTest::qWait(200);
   EXPECT_EQ(total(initial, Category::ifo), std::nullopt) << "nothing before the quiet period";
@@ -129,9 +130,9 @@ TEST_F(DsDeductionsTest, TypedTotalsAreParsedStoredAndLogged) {
   EXPECT_EQ(total(initial, Category::ifo), 1.5);
   EXPECT_EQ(logRows(initial), QStringList{QStringLiteral("IFO (mt): none -> 1.5")});
 
-  // A thousands separator before the point does not read: the stored total
-  // stays, and nothing is logged.
-  c->editTotal(Category::ifo, QStringLiteral("1,000.5"));
+  // A thousands separator before the point does not read: the field stands
+  // for the total from before the edit, which stays, and nothing is logged.
+  c->editTotal(Category::ifo, QStringLiteral("1,000.5"), 1.5);
   EXPECT_TRUE(test::awaitTask(c->flushAll()));
   EXPECT_EQ(total(initial, Category::ifo), 1.5);
   EXPECT_EQ(logRows(initial).size(), 1);
@@ -142,8 +143,8 @@ TEST_F(DsDeductionsTest, ClearingRemovesTheTotalAndLogsOnlyAStoredOne) {
   auto c = loaded(initial);
   EXPECT_EQ(c->text(Category::mdo), QStringLiteral("2.0"));
   EXPECT_EQ(c->baselineText(Category::mdo), QStringLiteral("2.0"));
-  c->editTotal(Category::mdo, QString());
-  c->editTotal(Category::lube, QStringLiteral(" "));
+  c->editTotal(Category::mdo, QString(), dsParse(QString()));
+  c->editTotal(Category::lube, QStringLiteral(" "), dsParse(QStringLiteral(" ")));
   EXPECT_TRUE(test::awaitTask(c->flushAll()));
   EXPECT_EQ(total(initial, Category::mdo), std::nullopt);
   EXPECT_EQ(logRows(initial), QStringList{QStringLiteral("MDO (mt): 2.0 -> none")});
@@ -151,9 +152,9 @@ TEST_F(DsDeductionsTest, ClearingRemovesTheTotalAndLogsOnlyAStoredOne) {
 
 TEST_F(DsDeductionsTest, EditsOfTwoCategoriesAreWrittenByOneFlushInFirstTypedOrder) {
   auto c = loaded(initial, 400ms);
-  c->editTotal(Category::other, QStringLiteral("3"));
-  c->editTotal(Category::ifo, QStringLiteral("1"));
-  c->editTotal(Category::other, QStringLiteral("4"));
+  c->editTotal(Category::other, QStringLiteral("3"), dsParse(QStringLiteral("3")));
+  c->editTotal(Category::ifo, QStringLiteral("1"), dsParse(QStringLiteral("1")));
+  c->editTotal(Category::other, QStringLiteral("4"), dsParse(QStringLiteral("4")));
   QTest::qWait(550);
   EXPECT_EQ(logRows(initial),
             (QStringList{QStringLiteral("Other (mt): none -> 4.0"), QStringLiteral("IFO (mt): none -> 1.0")}));
@@ -162,15 +163,15 @@ TEST_F(DsDeductionsTest, EditsOfTwoCategoriesAreWrittenByOneFlushInFirstTypedOrd
 
 TEST_F(DsDeductionsTest, LeavingWritesWhatIsStagedAtOnce) {
   auto c = loaded(initial, 400ms);
-  c->editTotal(Category::sludge, QStringLiteral("0.75"));
-  c->editCommonDensity(QStringLiteral("1.02"));
+  c->editTotal(Category::sludge, QStringLiteral("0.75"), dsParse(QStringLiteral("0.75")));
+  c->editCommonDensity(QStringLiteral("1.02"), dsParse(QStringLiteral("1.02")));
   QTest::qWait(100);
   EXPECT_TRUE(test::awaitTask(c->leave()));
   EXPECT_EQ(total(initial, Category::sludge), 0.75);
   EXPECT_EQ(densities().settingFor(initial).commonDensity, 1.02);
 
   // Going away by any other road writes too.
-  c->editTotal(Category::sludge, QStringLiteral("0.8"));
+  c->editTotal(Category::sludge, QStringLiteral("0.8"), dsParse(QStringLiteral("0.8")));
   c.reset();
   EXPECT_EQ(total(initial, Category::sludge), 0.8);
 }
@@ -180,11 +181,11 @@ TEST_F(DsDeductionsTest, CommonDensityIsAppliedToTanksWithAVolumeAndBlankApplies
   tanks().addTank(job, initial, Category::ballast, QStringLiteral("No. 1 DB P"), test::weighing(0, 100.0));
   auto c = loaded(initial, 400ms);
   EXPECT_EQ(c->densitySetting().mode, DsTankDensityMode::common);
-  c->editCommonDensity(QString());
+  c->editCommonDensity(QString(), dsParse(QString()));
   QTest::qWait(500);
   EXPECT_EQ(densities().settingFor(initial).commonDensity, std::nullopt);
 
-  c->editCommonDensity(QStringLiteral("1,025"));
+  c->editCommonDensity(QStringLiteral("1,025"), dsParse(QStringLiteral("1,025")));
   QTest::qWait(500);
   EXPECT_EQ(densities().settingFor(initial).commonDensity, 1.025);
   ASSERT_EQ(c->tanks(Category::ballast).size(), 1u);
@@ -196,7 +197,7 @@ TEST_F(DsDeductionsTest, SwitchingToIndividualAppliesATypedDensityFirst) {
   densities().seedDefaultForNewSurvey(initial);
   tanks().addTank(job, initial, Category::ballast, QStringLiteral("No. 1 DB P"), test::weighing(0, 100.0));
   auto c = loaded(initial, 400ms);
-  c->editCommonDensity(QStringLiteral("1.01"));
+  c->editCommonDensity(QStringLiteral("1.01"), dsParse(QStringLiteral("1.01")));
   QTest::qWait(100);
   test::awaitTask(c->setDensityMode(DsTankDensityMode::individual));
   const DsTankDensitySetting stored = densities().settingFor(initial);
@@ -234,7 +235,7 @@ TEST_F(DsDeductionsTest, CopySourcesAndCopyingWritePendingTypingFirst) {
 
   QStringList notices;
   QObject::connect(c.get(), &DsDeductionsController::notice, [&notices](const QString& t) { notices << t; });
-  c->editTotal(Category::ifo, QStringLiteral("7"));
+  c->editTotal(Category::ifo, QStringLiteral("7"), dsParse(QStringLiteral("7")));
   test::awaitTask(c->copyFrom(c->copySources()[0]));
   EXPECT_EQ(logRows(second).first(), QStringLiteral("IFO (mt): none -> 7.0"));
   EXPECT_TRUE(logRows(second).last().startsWith(QStringLiteral("deductibles_copied")));
@@ -254,9 +255,9 @@ TEST_F(DsDeductionsTest, RestoreFollowsTheShownField) {
   EXPECT_FALSE(c->canRestoreLabel(QStringLiteral("deductibles_copied")));
   EXPECT_TRUE(c->manualEntryOpen(Category::freshWater));
 
-  c->editTotal(Category::lube, QStringLiteral("3"));
+  c->editTotal(Category::lube, QStringLiteral("3"), dsParse(QStringLiteral("3")));
   test::awaitTask(c->flushAll());
-  c->editTotal(Category::lube, QStringLiteral("4"));
+  c->editTotal(Category::lube, QStringLiteral("4"), dsParse(QStringLiteral("4")));
   test::awaitTask(c->flushAll());
   const std::vector<DsEntryLogEntry> entries = c->entries();
   ASSERT_EQ(entries.size(), 2u);
@@ -266,7 +267,7 @@ TEST_F(DsDeductionsTest, RestoreFollowsTheShownField) {
   EXPECT_EQ(logRows(initial).last(), QStringLiteral("Lub Oil (mt): 4.0 -> 3.0"));
 
   // A typed fresh-water total over empty tanks counts in the row.
-  c->editTotal(Category::freshWater, QStringLiteral("20"));
+  c->editTotal(Category::freshWater, QStringLiteral("20"), dsParse(QStringLiteral("20")));
   EXPECT_EQ(c->totalText(), QStringLiteral("35.000 mt"));
   test::awaitTask(c->flushAll());
   EXPECT_EQ(total(initial, Category::freshWater), 20.0);
@@ -284,7 +285,7 @@ TEST_F(DsDeductionsTest, TotalRowShowsDashOrThreeDecimals) {
 TEST_F(DsDeductionsTest, AReloadDuringTypingKeepsWhatWasTyped) {
   deductibles().setTotal(initial, Category::ifo, 1.0);
   auto c = loaded(initial);
-  c->editTotal(Category::ifo, QStringLiteral("9"));
+  c->editTotal(Category::ifo, QStringLiteral("9"), dsParse(QStringLiteral("9")));
   DsTankFormResult added{QStringLiteral("Fore Peak"), sounded(1.0, std::nullopt, 10.0)};
   test::awaitTask(c->addTank(Category::ballast, added));
   EXPECT_EQ(c->text(Category::ifo), QStringLiteral("9"));
@@ -405,8 +406,8 @@ TEST_F(DsDeductionsTest, ScreenShowsCardsCountsAndTheMenu) {
 }
 
 // A deductible typed as "1,234.5" (a comma is the decimal point, so that is
-// no number) says "Not a number" under its field, counts for nothing and
-// leaves the stored total as it was, also when the page is left.
+// no number) says "Not a number" under its field, which stands for the total
+// from before the edit: the stored total stays, also when the page is left.
 TEST_F(DsDeductionsTest, ATotalThatIsNotANumberSaysSoAndKeepsTheStoredTotal) {
   deductibles().setTotal(initial, Category::ifo, 2.0);
   DsDeductionsScreen* screen = openScreen(initial);
@@ -419,7 +420,9 @@ TEST_F(DsDeductionsTest, ATotalThatIsNotANumberSaysSoAndKeepsTheStoredTotal) {
   EXPECT_EQ(ifo->text(), QStringLiteral("1,234.5"));
   EXPECT_TRUE(error->isVisible());
   EXPECT_EQ(error->text(), QStringLiteral("Not a number"));
-  EXPECT_FALSE(screen->controller()->totalsWriter()->hasPending()) << "the digits typed before are not written";
+  const DbRow pending = screen->controller()->totalsWriter()->pending();
+  EXPECT_TRUE(!pending.has(QStringLiteral("ifo")) || pending.asDouble(QStringLiteral("ifo")) == 2.0)
+      << "the digits typed before are not written";
   EXPECT_EQ(find<QLabel>("totalValueLabel")->text(), QStringLiteral("2.000 mt")) << "the stored total still counts";
   test::saveScreenShots(shell.get(), QStringLiteral("deductible_not_a_number"),
                         [&] { find<QScrollArea>("deductionsScrollArea")->ensureWidgetVisible(ifo); });

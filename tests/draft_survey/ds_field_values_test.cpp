@@ -23,7 +23,7 @@ void PrintTo(const DsFieldChange& c, std::ostream* os) {
 
 namespace {
 
-TEST(DsFieldValuesTest, ParseReadsOnlyPlainDecimalsWithAnOptionalExponent) {
+TEST(DsFieldValuesTest, ParseReadsOnlyPlainDecimals) {
   struct Case {
     const char* text;
     std::optional<double> value;
@@ -34,13 +34,15 @@ TEST(DsFieldValuesTest, ParseReadsOnlyPlainDecimalsWithAnOptionalExponent) {
       {"1,5", 1.5},
       {" 2 ", 2.0},
       {"-0.25", -0.25},
-      {"+3", 3.0},
+      {"+3", std::nullopt},  // no field takes a "+"
       {".5", 0.5},
       {"1.", 1.0},
-      {"1e-7", 1e-7},  // the field's own text of a tiny value reads back
-      {"1e+21", 1e21},
-      {"2.5E3", 2500.0},
-      {"1,5e2", 150.0},
+      {"0.0000001", 1e-7},     // the field's own text of a tiny value reads back
+      {"1e-7", std::nullopt},  // no field takes an exponent: 1e5 is never read as 15 nor as 100000
+      {"1e+21", std::nullopt},
+      {"2.5E3", std::nullopt},
+      {"1,5e2", std::nullopt},
+      {"１２", std::nullopt},  // full-width digits
       {"0.30000000000000004", 0.1 + 0.2},
       {"1.2.3", std::nullopt},
       {"1,234.5", std::nullopt},  // grouping
@@ -86,12 +88,18 @@ TEST(DsFieldValuesTest, FormatForFieldGivesTheShortestTextThatReadsBack) {
     const char* text;
   };
   const Case cases[] = {
-      {std::nullopt, ""},       {2.0, "2.0"},
-      {1.025, "1.025"},         {0.5, "0.5"},
-      {12345.678, "12345.678"}, {0.1 + 0.2, "0.30000000000000004"},
-      {-0.25, "-0.25"},         {0.0, "0.0"},
-      {1e21, "1e+21"},          {1e-7, "1e-7"},
-      {0.000001, "0.000001"},   {123456789012345680000.0, "123456789012345680000.0"},
+      {std::nullopt, ""},
+      {2.0, "2.0"},
+      {1.025, "1.025"},
+      {0.5, "0.5"},
+      {12345.678, "12345.678"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-0.25, "-0.25"},
+      {0.0, "0.0"},
+      {1e21, "1000000000000000000000.0"},
+      {1e-7, "0.0000001"},
+      {0.000001, "0.000001"},
+      {123456789012345680000.0, "123456789012345680000.0"},
   };
   for (const Case& c : cases) {
     const QString text = dsFormatForField(c.value);
@@ -100,6 +108,17 @@ TEST(DsFieldValuesTest, FormatForFieldGivesTheShortestTextThatReadsBack) {
       EXPECT_EQ(dsParse(text), c.value) << c.text << " does not read back";
     }
   }
+}
+
+// Entry log values are the program's own texts; logs of earlier versions
+// may hold an exponent form, which a restore still reads.
+TEST(DsFieldValuesTest, LoggedNumbersReadEveryFormTheLogHolds) {
+  EXPECT_EQ(dsLoggedNumber(QStringLiteral("1e-7")), 1e-7);
+  EXPECT_EQ(dsLoggedNumber(QStringLiteral("1e+21")), 1e21);
+  EXPECT_EQ(dsLoggedNumber(QStringLiteral("-12.5")), -12.5);
+  EXPECT_EQ(dsLoggedNumber(QStringLiteral("0.0000001")), 1e-7);
+  for (const char* text : {"", "inf", "nan", "1,5", "12 m"})
+    EXPECT_EQ(dsLoggedNumber(QString::fromLatin1(text)), std::nullopt) << text;
 }
 
 TEST(DsFieldValuesTest, FormatDateTimeWritesTheValuesOwnFields) {

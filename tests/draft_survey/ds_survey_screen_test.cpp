@@ -8,10 +8,13 @@
 #include "core/sync/open_jobs.h"
 #include "ds_results_example.h"
 #include "ds_survey_data_fixture.h"
+#include "input_support.h"
+#include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_survey_controller.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/back_guard.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
@@ -106,13 +109,13 @@ class DsSurveyScreenTest : public test::DsSurveyDataTest, protected test::Screen
 TEST_F(DsSurveyScreenTest, NumbersAreStagedAndWrittenInOneUpdate) {
   countUpdates();
   auto c = loaded(initial, 400ms);
-  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("1,5"));
+  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("1,5"), dsParse(QStringLiteral("1,5")));
   EXPECT_EQ(pendingText(c.get()), QStringLiteral("draft_fwd_p=1.5"));
   for (int i = 0; i < 10; ++i) {
-    c->editNumber(QStringLiteral("draft_aft_p"), QString::number(8 + i * 0.01));
+    c->editNumber(QStringLiteral("draft_aft_p"), QString::number(8 + i * 0.01), dsParse(QString::number(8 + i * 0.01)));
     QTest::qWait(20);
   }
-  c->editNumber(QStringLiteral("draft_fwd_p"), QString());
+  c->editNumber(QStringLiteral("draft_fwd_p"), QString(), dsParse(QString()));
   QTest::qWait(500);
   EXPECT_EQ(updatesSoFar(), 1);
   EXPECT_EQ(row(initial).asDouble(QStringLiteral("draft_fwd_p")), std::nullopt);
@@ -143,14 +146,14 @@ TEST_F(DsSurveyScreenTest, TextsChoicesAndDatesAreWrittenWithoutLogRows) {
 TEST_F(DsSurveyScreenTest, OnlyChangesAgainstTheLastLoggedValueAreLogged) {
   auto c = loaded(initial);
   const QString fwd = QStringLiteral("draft_fwd_p");
-  c->editNumber(fwd, QStringLiteral("10.5"));
+  c->editNumber(fwd, QStringLiteral("10.5"), dsParse(QStringLiteral("10.5")));
   test::awaitTask(c->flush());
-  c->editNumber(fwd, QStringLiteral("10.6"));
+  c->editNumber(fwd, QStringLiteral("10.6"), dsParse(QStringLiteral("10.6")));
   test::awaitTask(c->flush());
-  c->editNumber(fwd, QStringLiteral("10.5"));
+  c->editNumber(fwd, QStringLiteral("10.5"), dsParse(QStringLiteral("10.5")));
   test::awaitTask(c->flush());
-  c->editNumber(fwd, QStringLiteral("10.6"));
-  c->editNumber(fwd, QStringLiteral("10.5"));
+  c->editNumber(fwd, QStringLiteral("10.6"), dsParse(QStringLiteral("10.6")));
+  c->editNumber(fwd, QStringLiteral("10.5"), dsParse(QStringLiteral("10.5")));
   test::awaitTask(c->flush());
   EXPECT_EQ(logRows(initial),
             (QStringList{QStringLiteral("Fwd Draft Port: none -> 10.5"), QStringLiteral("Fwd Draft Port: 10.5 -> 10.6"),
@@ -174,14 +177,14 @@ TEST_F(DsSurveyScreenTest, MidshipsLcfKeepsAMagnitudeAndASide) {
   EXPECT_EQ(c->text(lcf), QStringLiteral("-2.5")) << "hidden but kept, signed";
   c->setLcfMode(DsLcfMode::midships);
 
-  c->editLcfMidships(QStringLiteral("-3"));
+  c->editLcfMidships(QStringLiteral("-3"), dsParse(QStringLiteral("-3")));
   EXPECT_EQ(c->text(lcf), QStringLiteral("3"));
   EXPECT_FALSE(c->lcfAft());
   EXPECT_EQ(c->writer()->pending().asDouble(lcf), -3.0);
   c->setLcfAft(true);
   EXPECT_EQ(c->writer()->pending().asDouble(lcf), 3.0);
   // An empty field keeps the toggle across a mode change.
-  c->editLcfMidships(QString());
+  c->editLcfMidships(QString(), dsParse(QString()));
   c->setLcfMode(DsLcfMode::app);
   c->setLcfMode(DsLcfMode::midships);
   EXPECT_TRUE(c->lcfAft());
@@ -198,14 +201,14 @@ TEST_F(DsSurveyScreenTest, MidshipsLcfKeepsAMagnitudeAndASide) {
 TEST_F(DsSurveyScreenTest, MtcLabelsWarningAndSiblingNets) {
   auto c = loaded(initial);
   EXPECT_EQ(c->mtcLabel(true), QStringLiteral("MTC at nearest +0.5 m"));
-  c->editNumber(QStringLiteral("near_draft"), QStringLiteral("9.8"));
+  c->editNumber(QStringLiteral("near_draft"), QStringLiteral("9.8"), dsParse(QStringLiteral("9.8")));
   EXPECT_EQ(c->mtcLabel(true), QStringLiteral("MTC at 10.30 m"));
   EXPECT_EQ(c->mtcLabel(false), QStringLiteral("MTC at 9.30 m"));
-  c->editNumber(QStringLiteral("mtc_plus"), QStringLiteral("700"));
+  c->editNumber(QStringLiteral("mtc_plus"), QStringLiteral("700"), dsParse(QStringLiteral("700")));
   EXPECT_FALSE(c->showsMtcWarning());
-  c->editNumber(QStringLiteral("mtc_minus"), QStringLiteral("700"));
+  c->editNumber(QStringLiteral("mtc_minus"), QStringLiteral("700"), dsParse(QStringLiteral("700")));
   EXPECT_TRUE(c->showsMtcWarning());
-  c->editNumber(QStringLiteral("mtc_minus"), QStringLiteral("690"));
+  c->editNumber(QStringLiteral("mtc_minus"), QStringLiteral("690"), dsParse(QStringLiteral("690")));
   EXPECT_FALSE(c->showsMtcWarning());
 
   addSurvey(job, QStringLiteral("intermediate"), 5);
@@ -220,9 +223,9 @@ TEST_F(DsSurveyScreenTest, MtcLabelsWarningAndSiblingNets) {
 
 TEST_F(DsSurveyScreenTest, RestoreWritesTheOldValueLogsAndReloads) {
   auto c = loaded(initial);
-  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("7.5"));
+  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("7.5"), dsParse(QStringLiteral("7.5")));
   test::awaitTask(c->flush());
-  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("7.6"));
+  c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("7.6"), dsParse(QStringLiteral("7.6")));
   test::awaitTask(c->flush());
   EXPECT_FALSE(c->canRestore(QStringLiteral("Ballast total (mt)")));
   test::awaitTask(c->restore(c->entries().front()));
@@ -235,13 +238,13 @@ TEST_F(DsSurveyScreenTest, GoingAwayWritesThenLeavesTheJob) {
   {
     auto c = loaded(initial);
     EXPECT_TRUE(openJobs.isOpen(job));
-    c->editNumber(QStringLiteral("tpc"), QStringLiteral("50"));
+    c->editNumber(QStringLiteral("tpc"), QStringLiteral("50"), dsParse(QStringLiteral("50")));
   }
   EXPECT_EQ(row(initial).asDouble(QStringLiteral("tpc")), 50.0);
   EXPECT_FALSE(openJobs.isOpen(job));
 
   auto c = loaded(initial);
-  c->editNumber(QStringLiteral("tpc"), QStringLiteral("51"));
+  c->editNumber(QStringLiteral("tpc"), QStringLiteral("51"), dsParse(QStringLiteral("51")));
   c->deleteSurvey();
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM ds_surveys WHERE id = ?"), {initial}), 0);
   EXPECT_FALSE(c->writer()->hasPending());
@@ -288,6 +291,68 @@ TEST_F(DsSurveyScreenTest, TheWorkedExampleTypedGivesTheStoredResult) {
   test::processEvents();
   EXPECT_FALSE(screen->isWide());
   EXPECT_TRUE(shell->window()->grab().save(base + QStringLiteral("/survey_narrow.png")));
+}
+
+// "1,234" (a comma is the decimal point here) is written after a pause; ".5"
+// then makes the text no number. The row gets back what it held before the
+// typing began, and the live survey is worked out from that value, never from
+// a prefix the field disowns; the whole number is stored once it is typed.
+// "1e5" and full-width digits are refused the same way; a draught no ship
+// could have is taken and flagged.
+TEST_F(DsSurveyScreenTest, ATypedPrefixNeverStaysInTheRowWhileTheFieldSaysNotANumber) {
+  db().execute(QStringLiteral("UPDATE ds_surveys SET draft_fwd_s = 8.25 WHERE id = ?"), {initial});
+  DsSurveyScreen* screen = openScreen(initial);
+  ASSERT_TRUE(screen);
+  test::activeWindowOf(screen);
+  QLineEdit* fwd = find<QLineEdit>("draftFwdSLineEdit");
+  QLabel* line = find<QLabel>("draftFwdSNumberErrorLabel");
+  ASSERT_TRUE(fwd && line);
+  const QString column = QStringLiteral("draft_fwd_s");
+  EXPECT_TRUE(fwd->toolTip().contains(QStringLiteral("12,5 is 12.5"))) << "the field tells how it reads a comma";
+  const auto written = [&] {
+    test::awaitTask(screen->controller()->flush());  // the quiet period ends
+    return row(initial).asDouble(column);
+  };
+  fwd->setFocus();
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("1,234"));
+  EXPECT_EQ(written(), 1.234);
+  QTest::keyClicks(fwd, QStringLiteral(".5"));
+  EXPECT_EQ(fwd->text(), QStringLiteral("1,234.5"));
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), QStringLiteral("Not a number"));
+  EXPECT_EQ(written(), 8.25);
+  EXPECT_EQ(screen->controller()->currentSurvey()->draftFwdS, 8.25) << "the screen agrees with the row";
+
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("1234,5"));
+  EXPECT_EQ(line->text(), QStringLiteral("Check this value")) << "taken, and no draught of a ship";
+  EXPECT_EQ(written(), 1234.5);
+  // Left and come back to: the next edit starts from what is stored.
+  find<QLineEdit>("tpcLineEdit")->setFocus();
+  fwd->setFocus();
+  for (const char* typed : {"1e5", "１２"}) {
+    fwd->selectAll();
+    test::typeText(fwd, QString::fromUtf8(typed));
+    EXPECT_EQ(fwd->text(), QString::fromUtf8(typed)) << "nothing dropped";
+    EXPECT_EQ(line->text(), QStringLiteral("Not a number"));
+    EXPECT_EQ(written(), 1234.5) << typed;
+  }
+
+  fwd->selectAll();
+  QTest::keyClicks(fwd, QStringLiteral("12345678901234567890"));
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_EQ(line->text(), QStringLiteral("Check this value"));
+  EXPECT_EQ(written(), 12345678901234567890.0) << "flagged, not refused";
+  test::saveScreenShots(shell.get(), QStringLiteral("survey_draught_check_this_value"),
+                        [&] { find<QScrollArea>("surveyFormScrollArea")->ensureWidgetVisible(fwd); });
+  QLineEdit* density = find<QLineEdit>("densityObservedLineEdit");
+  density->setFocus();
+  QTest::keyClicks(density, QStringLiteral("1025"));
+  EXPECT_EQ(find<QLabel>("densityObservedNumberErrorLabel")->text(), QStringLiteral("Check this value"));
+  density->selectAll();
+  QTest::keyClicks(density, QStringLiteral("1,025"));
+  EXPECT_FALSE(find<QLabel>("densityObservedNumberErrorLabel")->isVisible());
 }
 
 TEST_F(DsSurveyScreenTest, DeductionsCardNeedsAnAccountAndBackWritesFirst) {

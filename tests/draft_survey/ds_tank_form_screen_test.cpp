@@ -133,6 +133,36 @@ TEST_F(DsTankFormScreenTest, TypingIntoTheCellsFillsTheAutoFieldsAndSubmittingHa
   EXPECT_EQ(tank.reading.tableTrim2, 0.5);
 }
 
+// A field saying "Not a number" holds the submission, named in a notice and
+// given the focus; the correction takes a sign, the volume none.
+TEST_F(DsTankFormScreenTest, AFieldThatIsNotANumberHoldsTheSubmission) {
+  push(ballastInputs());
+  typeInto("nameLineEdit", "DB 2 S");
+  typeInto("volumeLineEdit", "-80");
+  typeInto("densityLineEdit", "1,025");
+  EXPECT_TRUE(shown("volumeNumberErrorLabel"));
+  EXPECT_FALSE(shown("densityNumberErrorLabel"));
+  QTest::mouseClick(get<QPushButton>("submitButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_FALSE(result->done);
+  EXPECT_EQ(noticeText(), QStringLiteral("Volume (m3) is not a number."));
+  EXPECT_EQ(screen->focusWidget(), get<QLineEdit>("volumeLineEdit"));
+
+  get<QLineEdit>("volumeLineEdit")->selectAll();
+  QTest::keyClicks(get<QLineEdit>("volumeLineEdit"), QStringLiteral("80"));
+  get<QLineEdit>("densityLineEdit")->selectAll();
+  QTest::keyClicks(get<QLineEdit>("densityLineEdit"), QStringLiteral("1025"));
+  EXPECT_EQ(get<QLabel>("densityNumberErrorLabel")->text(), QStringLiteral("Check this value"));
+  get<QLineEdit>("densityLineEdit")->selectAll();
+  QTest::keyClicks(get<QLineEdit>("densityLineEdit"), QStringLiteral("1,025"));
+  QTest::mouseClick(get<QPushButton>("submitButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(result->done);
+  const auto tank = result->value.value<DsTankFormResult>();
+  EXPECT_EQ(tank.reading.volumeM3, 80.0);
+  EXPECT_EQ(tank.reading.density, 1.025);
+}
+
 TEST_F(DsTankFormScreenTest, TheHeaderAsksForTheSettingsWhenTheyAreMissing) {
   DsTankFormInputs in = ballastInputs();
   in.correctionMode = std::nullopt;

@@ -46,7 +46,7 @@ TEST(ParticularRows, PrintNumbersInTheirShortestTextWithUnits) {
   QStringList printed;
   for (const ParticularRow& row : particularRowsFor(details)) printed << row.value.value_or(QStringLiteral("<none>"));
   EXPECT_EQ(printed, QStringList({"9876543", "<none>", "<none>", "<none>", "A & B Shipping", "2009", "200 m", "199.9 m",
-                                  "32.26 m", "0.1 m", "250", "123456789", "580 mt", "-1.5 m", "5e-7 mt"}));
+                                  "32.26 m", "0.1 m", "250", "123456789", "580 mt", "-1.5 m", "0.0000005 mt"}));
 }
 
 TEST(ParticularsSection, IsTheHeadingOneTableOfTheRowsAndAnEmptyParagraph) {

@@ -3,8 +3,6 @@
 #include "shared/models/survey_type.h"
 #include "test_env.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -12,28 +10,19 @@
 
 using namespace tw;
 
-TEST(InputFilters, PastedTextKeepsOnlyAcceptedCharactersInOrder) {
+// The lists name the characters each kind takes; a text is taken whole or
+// not at all, so nothing is ever dropped from it.
+TEST(InputFilters, TellWhetherEveryCharacterIsTaken) {
   const QString pasted = QStringLiteral("1a2.3-4 ,5");
-  EXPECT_EQ(applyInputFilters(decimalInputFormatters(), pasted), "12.34,5");
-  EXPECT_EQ(applyInputFilters(signedDecimalInputFormatters(), pasted), "12.3-4,5");
-  EXPECT_EQ(applyInputFilters(integerInputFormatters(), pasted), "12345");
-  EXPECT_EQ(applyInputFilters(signedDecimalInputFormatters(), "1.5.5"), "1.5.5");  // form is not checked
-}
-
-TEST(InputFilters, LineEditDropsCharactersAsTheyAreTyped) {
-  QLineEdit edit;
-  edit.setValidator(new FilterValidator(signedDecimalInputFormatters(), &edit));
-  QTest::keyClicks(&edit, "12x-3");
-  EXPECT_EQ(edit.text(), "12-3");
-  EXPECT_EQ(edit.cursorPosition(), 4);
-
-  QLineEdit decimal;
-  decimal.setValidator(new FilterValidator(decimalInputFormatters(), &decimal));
-  QTest::keyClicks(&decimal, "-7,5");
-  EXPECT_EQ(decimal.text(), "7,5");
-  decimal.clear();
-  decimal.insert("1a2.3-4 ,5");  // a paste goes through the same filter
-  EXPECT_EQ(decimal.text(), "12.34,5");
+  EXPECT_FALSE(passesInputFilters(decimalInputFormatters(), pasted));
+  EXPECT_TRUE(passesInputFilters(decimalInputFormatters(), QStringLiteral("12.34,5")));
+  EXPECT_FALSE(passesInputFilters(decimalInputFormatters(), QStringLiteral("-7,5")));
+  EXPECT_TRUE(passesInputFilters(signedDecimalInputFormatters(), QStringLiteral("12.3-4,5")));
+  EXPECT_TRUE(passesInputFilters(integerInputFormatters(), QStringLiteral("12345")));
+  EXPECT_FALSE(passesInputFilters(integerInputFormatters(), QStringLiteral("1,234.5")));
+  EXPECT_FALSE(passesInputFilters(decimalInputFormatters(), QStringLiteral("1e5")));
+  EXPECT_FALSE(passesInputFilters(decimalInputFormatters(), QStringLiteral("\uFF11\uFF12")));  // full-width 12
+  EXPECT_TRUE(passesInputFilters(signedDecimalInputFormatters(), QString()));
 }
 
 TEST(SurveyTypes, CodesLabelsAndLenientReading) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <compare>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,45 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{123456789.0, "123456789", "123456789.0"},
                       TextCase{std::numeric_limits<double>::quiet_NaN(), "NaN", "NaN"},
                       TextCase{-std::numeric_limits<double>::infinity(), "-Infinity", "-Infinity"}));
+
+struct PlainCase {
+  double value;
+  const char* plain;
+  const char* withPoint;
+};
+
+class NumberTextWithoutExponentTest : public ::testing::TestWithParam<PlainCase> {};
+
+// The forms a number field shows: the shortest digits, never an exponent.
+TEST_P(NumberTextWithoutExponentTest, WritesEveryDigitOut) {
+  const auto& c = GetParam();
+  EXPECT_EQ(numberTextWithoutExponent(c.value), c.plain);
+  EXPECT_EQ(numberTextWithoutExponent(c.value, true), c.withPoint);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NumberTextWithoutExponentTest,
+                         ::testing::Values(PlainCase{1e21, "1000000000000000000000", "1000000000000000000000.0"},
+                                           PlainCase{5e-7, "0.0000005", "0.0000005"},
+                                           PlainCase{-1.5e-7, "-0.00000015", "-0.00000015"},
+                                           PlainCase{182.35, "182.35", "182.35"}, PlainCase{65.0, "65", "65.0"},
+                                           PlainCase{0.0, "0", "0.0"}, PlainCase{-0.0, "0", "0.0"}));
+
+TEST(NumberTextWithoutExponent, ExtremesKeepAllTheirDigits) {
+  EXPECT_EQ(numberTextWithoutExponent(1e308), "1" + std::string(308, '0'));
+  EXPECT_EQ(numberTextWithoutExponent(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(numberTextWithoutExponent(-1e308), "-1" + std::string(308, '0'));
+}
+
+// Fifteen significant digits drop a binary tail and keep what was typed.
+TEST(RoundSignificant, DropsBinaryTailsOnly) {
+  EXPECT_EQ(roundSignificant(0.1 + 0.2, 15), 0.3);
+  EXPECT_EQ(roundSignificant(1.1 * 1.1, 15), 1.21);
+  EXPECT_EQ(roundSignificant(189.95, 15), 189.95);
+  EXPECT_EQ(roundSignificant(123456789012345.0, 15), 123456789012345.0);
+  EXPECT_EQ(roundSignificant(5e-324, 15), 5e-324);
+  EXPECT_EQ(roundSignificant(-2.675, 3), -2.67);  // the exact binary value lies below the half
+  EXPECT_TRUE(std::isnan(roundSignificant(std::numeric_limits<double>::quiet_NaN(), 15)));
+}
 
 struct FixedCase {
   double value;

@@ -372,9 +372,18 @@ TEST_F(HcFindingScreenTest, PickingTypeAndComponentThenSavingTurnsTheFormIntoThe
   processEvents();
   EXPECT_EQ(fieldText("componentPickerFieldValueLabel"), QStringLiteral("Shell Plating"));
 
+  // A frame the field cannot take whole is kept as typed and holds the save,
+  // named and focused (1x2 is not frame 12).
   QTest::keyClicks(find<QLineEdit>("frameFromLineEdit"), QStringLiteral("1x2"));
-  EXPECT_EQ(find<QLineEdit>("frameFromLineEdit")->text(), QStringLiteral("12"));
+  EXPECT_EQ(find<QLineEdit>("frameFromLineEdit")->text(), QStringLiteral("1x2"));
+  EXPECT_TRUE(find<QLabel>("frameFromNumberErrorLabel")->isVisible());
   find<QComboBox>("severityComboBox")->setCurrentIndex(3);
+  QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Frame from is not a number."));
+  EXPECT_EQ(find<QLineEdit>("frameFromLineEdit")->window()->focusWidget(), find<QLineEdit>("frameFromLineEdit"));
+  EXPECT_EQ(findingCount(), 0) << "nothing is written";
+  find<QLineEdit>("frameFromLineEdit")->setText(QStringLiteral("12"));
   QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Issue saved - you can now add photos"));

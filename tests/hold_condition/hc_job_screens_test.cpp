@@ -139,6 +139,42 @@ TEST_F(HcJobScreensTest, ParticularsDecimalsReadWithAPointOnly) {
   }
 }
 
+// A particular saying "Not a number" holds "Create Job": the field is named
+// and focused (its section opened again when it was closed), and no job is
+// made without the figure typed.
+TEST_F(HcJobScreensTest, AParticularThatIsNotANumberRefusesTheCreate) {
+  useRoutes(table());
+  auto* screen = ScreenFixture::open<HcCreateJobScreen>(routes::kHoldConditionNew);
+  ASSERT_TRUE(screen);
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("Hold survey"));
+  auto* section = find<ParticularsFormSection>("particularsFormSection");
+  section->setExpanded(true);
+  auto* gross = find<QLineEdit>("grossTonnageLineEdit");
+  QTest::keyClicks(gross, QStringLiteral("1,234.5"));
+  EXPECT_EQ(gross->text(), QStringLiteral("1,234.5"));
+  EXPECT_TRUE(find<QLabel>("grossTonnageNumberErrorLabel")->isVisible());
+  section->setExpanded(false);
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Gross Tonnage is not a number."));
+  EXPECT_TRUE(section->isExpanded());
+  saveScreenShots(shell.get(), QStringLiteral("hc_create_job_not_a_number"),
+                  [&] { find<QScrollArea>("hcCreateJobScrollArea")->ensureWidgetVisible(gross); });
+  EXPECT_EQ(screen->focusWidget(), gross);
+  EXPECT_EQ(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(jobCount(), 0);
+
+  gross->selectAll();
+  QTest::keyClicks(gross, QStringLiteral("1234.5"));
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_EQ(jobCount(), 1);
+  const auto created = db().queryFirst(QStringLiteral("SELECT id FROM jobs"));
+  const auto details = jobs().vesselDetailsForJob(created->asInt(QStringLiteral("id")).value_or(0));
+  ASSERT_TRUE(details);
+  EXPECT_EQ(details->grossTonnage(), 1234.5);
+}
+
 // At the smallest window "Create Job" stands under the form, in reach without
 // scrolling; a refused name's error goes once a name is typed; Escape asks
 // before typed input is discarded.

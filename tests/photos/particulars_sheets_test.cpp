@@ -63,16 +63,22 @@ TEST(ParticularsNumbers, ReadingRules) {
       {hundreds.c_str(), std::nullopt, std::nullopt},
       {"inf", std::nullopt, std::nullopt},
       {"nan", std::nullopt, std::nullopt},
+      {"1e5", std::nullopt, std::nullopt},   // never 15, nor read past the field's characters
+      {"-5", std::nullopt, std::nullopt},    // the fields take digits (and points) only
+      {"１２", std::nullopt, std::nullopt},  // full-width digits
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(particularsParseDouble(QString::fromLatin1(c.text)), c.decimal);
-    EXPECT_EQ(particularsParseInt(QString::fromLatin1(c.text)), c.whole);
+    EXPECT_EQ(particularsParseDouble(QString::fromUtf8(c.text)), c.decimal);
+    EXPECT_EQ(particularsParseInt(QString::fromUtf8(c.text)), c.whole);
   }
   EXPECT_EQ(particularsNumberText(12.0), "12");
   EXPECT_EQ(particularsNumberText(185.0), "185");
   EXPECT_EQ(particularsNumberText(12.5), "12.5");
-  EXPECT_EQ(particularsNumberText(0.1 + 0.2), "0.30000000000000004");
+  // No binary tail, no exponent: what is shown reads back in the fields.
+  EXPECT_EQ(particularsNumberText(0.1 + 0.2), "0.3");
+  EXPECT_EQ(particularsNumberText(189.95), "189.95");
+  EXPECT_EQ(particularsNumberText(1e21), "1000000000000000000000");
 }
 
 class ParticularsSheetsTest : public tw::test::ExtractionTest, protected tw::test::ScreenFixture {
@@ -184,15 +190,19 @@ TEST_F(ParticularsSheetsTest, SaveFollowsWhatTheKindCanRead) {
     EXPECT_EQ(finish(pending), std::nullopt);
   }
 
-  // The filters drop what the kind does not take.
+  // Nothing typed is dropped: a text the kind does not take stays as typed,
+  // says "Not a number" and keeps Save disabled (12a.,3 4 is not 1234).
   auto pending = openEditor(K::digits);
   QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "12a.,3 4");
-  EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), "1234");
+  EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), "12a.,3 4");
+  EXPECT_TRUE(inSheet<QLabel>("valueNumberErrorLabel")->isVisible());
+  EXPECT_FALSE(inSheet<QPushButton>("saveButton")->isEnabled());
   QTest::keyClick(sheet(), Qt::Key_Escape);
   EXPECT_EQ(finish(pending), std::nullopt);
   pending = openEditor(K::decimal);
-  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "1a2,5 .x");
-  EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), "12,5.");
+  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "1e5");
+  EXPECT_EQ(inSheet<QLineEdit>("valueLineEdit")->text(), "1e5");
+  EXPECT_FALSE(inSheet<QPushButton>("saveButton")->isEnabled());
   QTest::keyClick(sheet(), Qt::Key_Escape);
   EXPECT_EQ(finish(pending), std::nullopt);
 }
@@ -344,13 +354,18 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetStoresWhatStandsInItsFields) {
   QTest::keyClicks(inSheet<QLineEdit>("beamLineEdit"), "32,25");
   QTest::keyClicks(inSheet<QLineEdit>("yearBuiltLineEdit"), "02011");
   inSheet<QLineEdit>("callSignLineEdit")->clear();
-  // Text that is not a number says so and holds Save until it is corrected.
+  // Text that is not a number says so, and Save is refused with the field
+  // named and focused until it is corrected.
   EXPECT_TRUE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
   EXPECT_EQ(inSheet<QLabel>("loaNumberErrorLabel")->text(), QStringLiteral("Not a number"));
   EXPECT_FALSE(inSheet<QLabel>("beamNumberErrorLabel")->isVisible());
-  EXPECT_FALSE(inSheet<QPushButton>("saveButton")->isEnabled());
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  EXPECT_TRUE(sheet()->isVisible()) << "nothing is stored";
+  EXPECT_EQ(inSheet<QLabel>("errorLabel")->text(), QStringLiteral("LOA (m) is not a number."));
+  EXPECT_TRUE(inSheet<QLineEdit>("loaLineEdit")->hasFocus());
   inSheet<QLineEdit>("loaLineEdit")->clear();
   EXPECT_FALSE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
+  EXPECT_FALSE(inSheet<QLabel>("errorLabel")->isVisible());
   QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
   const std::optional<ParticularsConfirmResult> result = finish(pending);
   ASSERT_TRUE(result);
@@ -359,6 +374,49 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetStoresWhatStandsInItsFields) {
   expected.beam = 32.25;
   expected.yearBuilt = 2011;
   EXPECT_EQ(result->details.particulars(), expected);
+}
+
+// Values read at the edge of a double: each field shows a form it reads back,
+// or (where it cannot) the stored value with "Check this value"; Save then
+// stores every value unaltered, and no binary tail shows.
+TEST_F(ParticularsSheetsTest, ConfirmSheetKeepsTheMeaningOfExtremeValuesRead) {
+  VesselParticulars stored;
+  stored.lbp = 185.0;
+  stored.yearBuilt = 2011;
+  const VesselDetails current(job, stored);
+  ParticularsExtraction read;
+  read.loa = 1e308;
+  read.lbp = -1e308;  // no decimal field takes a sign
+  read.beam = 5e-324;
+  read.dwt = 0.1 + 0.2;
+  read.yearBuilt = -5;
+  auto pending = openConfirm(current, read, QStringLiteral("MV Ocean"));
+  const auto textOf = [this](const char* key) {
+    return inSheet<QLineEdit>((QByteArray(key) + "LineEdit").constData())->text();
+  };
+  const auto flagged = [this](const char* key) {
+    return inSheet<QLabel>((QByteArray(key) + "HelperLabel").constData()) != nullptr;
+  };
+  EXPECT_EQ(textOf("loa"), QStringLiteral("1") + QString(308, QLatin1Char('0')));
+  EXPECT_EQ(textOf("lbp"), QStringLiteral("185"));
+  EXPECT_TRUE(flagged("lbp"));
+  EXPECT_EQ(textOf("beam"), QStringLiteral("0.") + QString(323, QLatin1Char('0')) + QStringLiteral("5"));
+  EXPECT_EQ(textOf("dwt"), QStringLiteral("0.3"));
+  EXPECT_EQ(textOf("yearBuilt"), QStringLiteral("2011"));
+  EXPECT_TRUE(flagged("yearBuilt"));
+  for (QLabel* label : sheet()->findChildren<QLabel*>())
+    EXPECT_FALSE(label->isVisible() && label->text() == QLatin1String("Not a number"))
+        << label->objectName().toStdString();
+
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  const std::optional<ParticularsConfirmResult> result = finish(pending);
+  ASSERT_TRUE(result);
+  const VesselParticulars saved = result->details.particulars();
+  EXPECT_EQ(saved.loa, 1e308);
+  EXPECT_EQ(saved.lbp, 185.0);
+  EXPECT_EQ(saved.beam, 5e-324);
+  EXPECT_EQ(saved.dwt, 0.3);
+  EXPECT_EQ(saved.yearBuilt, 2011);
 }
 
 TEST_F(ParticularsSheetsTest, RefusedArgumentsShowNotFound) {

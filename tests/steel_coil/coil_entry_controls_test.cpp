@@ -222,9 +222,8 @@ TEST_F(CoilEntryControlsTest, SilverNitrateSelectorFillsTheChosenTileAndFiresOnE
                                               SilverNitrateResult::negative}));
 }
 
-TEST_F(CoilEntryControlsTest, ExtractedFieldRowHintFiltersAndCheck) {
+TEST_F(CoilEntryControlsTest, ExtractedFieldRowHintTextAndCheck) {
   ExtractedFieldRow row(QStringLiteral("Net weight (kg)"), QStringLiteral("netMass"));
-  row.setInputFilters(decimalInputFormatters());
   row.setCheck([](const QString& text) -> std::optional<QString> {
     if (text == QStringLiteral("0")) return QStringLiteral("No zero");
     return std::nullopt;
@@ -238,9 +237,10 @@ TEST_F(CoilEntryControlsTest, ExtractedFieldRowHintFiltersAndCheck) {
   EXPECT_FALSE(findIn<QLabel>(&row, "netMassErrorLabel")->isVisible());  // not changed by the surveyor yet
   EXPECT_TRUE(edits.isEmpty());
   edit->clear();
+  // Nothing typed is dropped: the check judges the text as it stands.
   QTest::keyClicks(edit, QStringLiteral("1a2,5"));
-  EXPECT_EQ(edit->text(), QStringLiteral("12,5"));
-  EXPECT_EQ(edits.last(), QStringLiteral("12,5"));
+  EXPECT_EQ(edit->text(), QStringLiteral("1a2,5"));
+  EXPECT_EQ(edits.last(), QStringLiteral("1a2,5"));
   edit->selectAll();
   QTest::keyClicks(edit, QStringLiteral("0"));
   EXPECT_TRUE(findIn<QLabel>(&row, "netMassErrorLabel")->isVisible());

@@ -262,6 +262,24 @@ TEST_F(CoilJobFormTest, TheCreateFormKeepsItsButtonInReachAndAsksBeforeDiscardin
   EXPECT_EQ(nav().currentRoute()->widget(), screen);
 }
 
+// The year built "2011.5" is no whole number: "Create Job" names it, opens
+// the closed particulars to show it, focuses it and makes no job.
+TEST_F(CoilJobFormTest, AParticularThatIsNotANumberRefusesTheCreate) {
+  coil::CreateJobScreen* screen = openCreateScreen();
+  QTest::mouseClick(find<QWidget>("dataModeCard"), Qt::LeftButton);
+  QTest::keyClicks(find<QLineEdit>("nameLineEdit"), QStringLiteral("Berth 9"));
+  auto* section = find<ParticularsFormSection>("particularsFormSection");
+  section->setExpanded(true);
+  QTest::keyClicks(find<QLineEdit>("yearBuiltLineEdit"), QStringLiteral("2011.5"));
+  section->setExpanded(false);
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Year Built is not a number."));
+  EXPECT_TRUE(section->isExpanded());
+  EXPECT_EQ(screen->focusWidget(), find<QLineEdit>("yearBuiltLineEdit"));
+  EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM jobs")), 0);
+}
+
 TEST_F(CoilJobFormTest, CreateJobReplacesTheScreenWithTheJobCard) {
   openCreateScreen();
   QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);

@@ -279,6 +279,9 @@ TEST_F(DataModeEntryTest, Masses) {
   EXPECT_EQ(DataModeEntryController::formatMass(12.0), QStringLiteral("12"));
   EXPECT_EQ(DataModeEntryController::formatMass(12.5), QStringLiteral("12.5"));
   EXPECT_EQ(DataModeEntryController::formatMass(std::nullopt), QString());
+  EXPECT_EQ(DataModeEntryController::formatMass(1e21), QStringLiteral("1000000000000000000000"));
+  EXPECT_EQ(DataModeEntryController::parseMass(DataModeEntryController::formatMass(1e308)), 1e308);
+  EXPECT_EQ(DataModeEntryController::validateMass(QStringLiteral("1e5")), QStringLiteral("Enter a number"));
   EXPECT_EQ(DataModeEntryController::validateMass(QStringLiteral("-1")), QStringLiteral("Must be non-negative"));
   EXPECT_EQ(DataModeEntryController::validateMass(QStringLiteral("12,5")), QStringLiteral("Enter a number"));
   EXPECT_EQ(DataModeEntryController::validateMass(QStringLiteral("  ")), std::nullopt);

@@ -180,7 +180,8 @@ TEST_F(DataModeEntryScreenTest, AnImpossibleMassFromTheLabelSaysCheckThisValueAt
   auto* message = find<QLabel>("netMassErrorLabel");
   ASSERT_TRUE(waitUntil([&] { return message->isVisible(); }));
   EXPECT_EQ(message->text(), QStringLiteral("Check this value"));
-  EXPECT_EQ(find<QLineEdit>("netMassLineEdit")->text(), QStringLiteral("1e+308"));  // as read, not filtered
+  // Written out in the form the field reads, so the check judges the value read.
+  EXPECT_EQ(find<QLineEdit>("netMassLineEdit")->text(), QStringLiteral("1") + QString(308, QLatin1Char('0')));
   EXPECT_FALSE(find<QLabel>("grossMassErrorLabel")->isVisible());
   save(QStringLiteral("coil_data_entry_check_mass_1000.png"));
   QTest::mouseClick(find<QPushButton>("saveAndExitButton"), Qt::LeftButton);

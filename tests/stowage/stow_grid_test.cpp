@@ -12,12 +12,14 @@
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stowage_diagram.h"
 #include "shared/widgets/load_error_panel.h"
+#include "shared/widgets/number_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/kit_dialog.h"
 #include "shell/pressable_row.h"
 #include "stow_screen_support.h"
 
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <cmath>
 
 namespace tw::test {
 namespace {
@@ -226,7 +229,7 @@ TEST_F(StowGridTest, RowsFollowLayerOrderWithTheirEndsAndUnknownGrades) {
   EXPECT_EQ(grid->removeTitle(views[0].rows[0].entryId), QStringLiteral("Remove Wheat from this hold?"));
 }
 
-TEST_F(StowGridTest, EveryTypedTextIsReadAndWrittenAtOnce) {
+TEST_F(StowGridTest, EveryGivenValueIsWrittenAtOnce) {
   const long long job = makeJob({1000.0});
   const long long wheat = grade(job, QStringLiteral("Wheat"));
   const long long corn = grade(job, QStringLiteral("Corn"));
@@ -238,32 +241,34 @@ TEST_F(StowGridTest, EveryTypedTextIsReadAndWrittenAtOnce) {
   QObject::connect(grid.get(), &StowGridController::changed, [&] { ++changes; });
   const auto storedTonnage = [&] { return stored(job, StowDataset::finalData)[0].tonnageMt; };
 
+  // The values the tonnage field gives (what its text stands for; see the
+  // screen's tests for the typing).
   struct Case {
-    const char* text;
+    std::optional<double> given;
     std::optional<double> expected;  // what is stored afterwards
   };
   const Case cases[] = {
-      {"1", 1.0},        {"12", 12.0},  {"12,", 12.0},     {"12,5", 12.5}, {"12,5.", 12.5}, {"", std::nullopt},
-      {"  7.25 ", 7.25}, {"abc", 7.25}, {"1,234.5", 7.25}, {"-3", 7.25},   {"-0", 0.0},     {"0", 0.0},
+      {1.0, 1.0}, {12.0, 12.0}, {12.5, 12.5}, {std::nullopt, std::nullopt}, {7.25, 7.25}, {-3.0, 7.25}, {-0.0, 0.0},
   };
   for (const Case& c : cases) {
-    awaitTask(grid->setTonnageText(entry, QString::fromLatin1(c.text)));
-    EXPECT_EQ(storedTonnage(), c.expected) << c.text;
+    awaitTask(grid->setTonnage(entry, c.given));
+    EXPECT_EQ(storedTonnage(), c.expected) << (c.given ? *c.given : -1);
   }
-  EXPECT_EQ(changes, 8) << "each write is followed by one entry refresh; ignored texts write nothing";
+  EXPECT_TRUE(std::signbit(*storedTonnage()) == false) << "-0 is stored as 0";
+  EXPECT_EQ(changes, 6) << "each write is followed by one entry refresh; a negative value writes nothing";
   EXPECT_EQ(stored(job, StowDataset::finalData).size(), 2u) << "no entry doubled";
   EXPECT_EQ(stored(job, StowDataset::finalData)[0].layerOrder, 0) << "the entry's own layer order";
   EXPECT_EQ(grid->totalText(), QStringLiteral("5 mt"));
 
   // Transit drafts: one column each, nothing read back.
   changes = 0;
-  awaitTask(grid->setTransitDraftText(StowGridController::TransitDraft::Fwd, QStringLiteral("8,45")));
-  awaitTask(grid->setTransitDraftText(StowGridController::TransitDraft::Aft, QStringLiteral("9.1")));
-  awaitTask(grid->setTransitDraftText(StowGridController::TransitDraft::Aft, QStringLiteral("x")));
+  awaitTask(grid->setTransitDraft(StowGridController::TransitDraft::Fwd, 8.45));
+  awaitTask(grid->setTransitDraft(StowGridController::TransitDraft::Aft, 9.1));
+  awaitTask(grid->setTransitDraft(StowGridController::TransitDraft::Aft, -1.0));
   auto data = StowJobDataRepository(*app).dataForJob(job);
   EXPECT_EQ(data->transitDraftFwdM, 8.45);
   EXPECT_EQ(data->transitDraftAftM, 9.1);
-  awaitTask(grid->setTransitDraftText(StowGridController::TransitDraft::Fwd, QStringLiteral(" ")));
+  awaitTask(grid->setTransitDraft(StowGridController::TransitDraft::Fwd, std::nullopt));
   data = StowJobDataRepository(*app).dataForJob(job);
   EXPECT_FALSE(data->transitDraftFwdM);
   EXPECT_EQ(data->transitDraftAftM, 9.1);
@@ -330,14 +335,14 @@ TEST_F(StowGridTest, FailuresAreLoggedSaidAndFollowedByWhatIsStored) {
 
   db().execute(QStringLiteral(
       "CREATE TRIGGER refuse_entry BEFORE UPDATE ON stow_entries BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
-  awaitTask(grid->setTonnageText(entry, QStringLiteral("25")));
+  awaitTask(grid->setTonnage(entry, 25.0));
   ASSERT_EQ(notices.size(), 1);
   EXPECT_EQ(notices[0], QStringLiteral("Could not save: the change could not be stored."));
   EXPECT_EQ(changes, 1) << "an entry refresh shows what is stored";
   EXPECT_EQ(grid->entries()[0].tonnageMt, 10.0);
   db().execute(QStringLiteral(
       "CREATE TRIGGER refuse_draft BEFORE UPDATE ON stow_job_data BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
-  awaitTask(grid->setTransitDraftText(StowGridController::TransitDraft::Fwd, QStringLiteral("8")));
+  awaitTask(grid->setTransitDraft(StowGridController::TransitDraft::Fwd, 8.0));
   ASSERT_EQ(notices.size(), 2);
   EXPECT_TRUE(notices[1].startsWith(QStringLiteral("Could not save: ")));
   ASSERT_TRUE(waitUntil([&] { return crashLogText().contains(QStringLiteral("disk is full")); }));
@@ -429,15 +434,30 @@ TEST_F(StowGridScreenTest, TypingKeepsTheFieldItsCursorAndFocusWhileEachKeystrok
   EXPECT_EQ(find<QLabel>("totalLabel")->text(), QStringLiteral("165 mt"));
   EXPECT_EQ(find<StowageDiagram>("stowageDiagram")->data()->holds[0].totalMt, 165.0);
 
-  // Typing in the middle keeps the cursor where it was; a comma is a point.
+  // Typing in the middle keeps the cursor where it was. A comma is not read
+  // here: the text stays as typed with "Not a number" under it, and the
+  // tonnage goes back to what it was before this edit began (none), so the
+  // totals and the diagram never show a prefix the field disowns.
   edit->setCursorPosition(2);
   QTest::keyClick(edit, ',');
   EXPECT_EQ(edit->text(), QStringLiteral("12,5"));
   EXPECT_EQ(edit->cursorPosition(), 3);
-  EXPECT_EQ(stored(job, StowDataset::finalData)[0].tonnageMt, 12.5);
-  // Letters never reach the field.
+  QLabel* notANumber = NumberFieldCheck::of(edit)->errorLabel();
+  EXPECT_TRUE(notANumber->isVisible());
+  EXPECT_EQ(notANumber->text(), QStringLiteral("Not a number"));
+  EXPECT_FALSE(stored(job, StowDataset::finalData)[0].tonnageMt);
+  EXPECT_EQ(holdText(0, "holdTotalLabel"), QStringLiteral("Hold total: 40 mt"));
+  EXPECT_EQ(find<QLabel>("totalLabel")->text(), QStringLiteral("40 mt"));
+  EXPECT_EQ(find<StowageDiagram>("stowageDiagram")->data()->holds[0].totalMt, 40.0);
+  // Letters are kept and refused the same way, never dropped.
   QTest::keyClicks(edit, QStringLiteral("x"));
-  EXPECT_EQ(edit->text(), QStringLiteral("12,5"));
+  EXPECT_EQ(edit->text(), QStringLiteral("12,x5"));
+  EXPECT_FALSE(stored(job, StowDataset::finalData)[0].tonnageMt);
+  // The whole number typed is stored once it stands in the field.
+  edit->selectAll();
+  QTest::keyClicks(edit, QStringLiteral("1234.5"));
+  EXPECT_EQ(stored(job, StowDataset::finalData)[0].tonnageMt, 1234.5);
+  EXPECT_FALSE(notANumber->isVisible());
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
   EXPECT_EQ(edit->text(), QString());
@@ -511,12 +531,12 @@ TEST_F(StowGridScreenTest, ADatasetSwitchRefillsTheFieldsFromStorage) {
   QPointer<QLineEdit> edit = field(finalEntry);
   focusField(edit);
   edit->selectAll();
-  QTest::keyClicks(edit, QStringLiteral("812,50"));
+  QTest::keyClicks(edit, QStringLiteral("812.50"));
   QLineEdit* fwd = find<QLineEdit>("transitFwdLineEdit");
   fwd->selectAll();
-  QTest::keyClicks(fwd, QStringLiteral("9,0"));
+  QTest::keyClicks(fwd, QStringLiteral("9.0"));
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(job)->transitDraftFwdM, 9.0);
-  EXPECT_EQ(fwd->text(), QStringLiteral("9,0"));
+  EXPECT_EQ(fwd->text(), QStringLiteral("9.0"));
 
   QTest::mouseClick(find<QPushButton>("planSegmentButton"), Qt::LeftButton);
   processEvents();

@@ -43,7 +43,9 @@ TEST(StowNumberText, FixedThenTrimmed) {
   EXPECT_EQ(stowTonnageText(0.125), "0.125 mt");
 }
 
-TEST(TypedNumber, ReadsPlainDecimalsWithACommaAsThePoint) {
+// Every stowage field reads a point as the decimal mark and nothing else: a
+// comma, a sign or an exponent make the text no number ("Not a number").
+TEST(StowTypedNumber, ReadsPointDecimalsOnly) {
   struct Case {
     const char* text;
     std::optional<double> value;
@@ -51,14 +53,14 @@ TEST(TypedNumber, ReadsPlainDecimalsWithACommaAsThePoint) {
   const Case cases[] = {
       {"12", 12.0},
       {"  12.5 ", 12.5},
-      {"12,5", 12.5},
-      {"\t0,125\n", 0.125},
+      {"12,5", std::nullopt},
+      {"\t0.125\n", 0.125},
       {".5", 0.5},
-      {",5", 0.5},
+      {",5", std::nullopt},
       {"3.", 3.0},
-      {"-0.5", -0.5},
-      {"-,5", -0.5},
-      {"+7", 7.0},
+      {"-0.5", std::nullopt},
+      {"-,5", std::nullopt},
+      {"+7", std::nullopt},
       {"007.250", 7.25},
       {"0.1", 0.1},  // the nearest double, as the C locale reads it
       {"", std::nullopt},
@@ -82,14 +84,14 @@ TEST(TypedNumber, ReadsPlainDecimalsWithACommaAsThePoint) {
       {"١٢", std::nullopt},  // digits of another script
   };
   for (const Case& c : cases) {
-    const auto got = readTypedNumber(QString::fromUtf8(c.text));
+    const auto got = readTypedNumber(QString::fromUtf8(c.text), kStowNumberFormat);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << '"' << c.text << '"';
     if (got) {
       EXPECT_EQ(*got, *c.value) << '"' << c.text << '"';
     }
   }
-  EXPECT_FALSE(readTypedNumber(QString(400, QLatin1Char('9'))));  // too large for a double
-  EXPECT_EQ(readTypedNumber(QString(300, QLatin1Char('9'))), std::stod(std::string(300, '9')));
+  EXPECT_FALSE(readTypedNumber(QString(400, QLatin1Char('9')), kStowNumberFormat));  // too large for a double
+  EXPECT_EQ(readTypedNumber(QString(300, QLatin1Char('9')), kStowNumberFormat), std::stod(std::string(300, '9')));
 }
 
 }  // namespace

@@ -124,11 +124,14 @@ TEST_F(StowPlannerTest, ACuftJobOpensWithItsDefaultsAndTheMaximumCargo) {
   EXPECT_TRUE(planner.firstSeededText().isEmpty());
 
   // A load without defaults keeps whatever was typed.
-  planner.setFieldText(Field::AssumedSf, QStringLiteral("48,5"));
+  planner.setFieldText(Field::AssumedSf, QStringLiteral("48.5"));
   awaitTask(planner.load());
-  EXPECT_EQ(planner.fieldText(Field::AssumedSf), QStringLiteral("48,5"));
+  EXPECT_EQ(planner.fieldText(Field::AssumedSf), QStringLiteral("48.5"));
   EXPECT_EQ(planner.fieldsGeneration(), generation + 1);
-  EXPECT_EQ(planner.maxCargo().total, QStringLiteral("728.137 mt")) << "a comma is the decimal point";
+  EXPECT_EQ(planner.maxCargo().total, QStringLiteral("728.137 mt"));
+  // A comma is not read on the stowage screens: no figure from "48,5".
+  planner.setFieldText(Field::AssumedSf, QStringLiteral("48,5"));
+  EXPECT_FALSE(planner.maxCargo().hasSf);
 }
 
 TEST_F(StowPlannerTest, AnM3JobOpensWithItsDefaultsAndSevenSweepRows) {
@@ -155,7 +158,8 @@ TEST_F(StowPlannerTest, TheSweepShowsThirtyRowsAndSaysWhenItCut) {
   const Case cases[] = {
       {"1", "3", "0.01", 30, true},     {"1", "1.29", "0.01", 30, false},
       {"1", "1.3", "0.01", 30, true},   {"1", "100000", "0.0001", 30, true},  // answers at once whatever the range
-      {"1,5", "1,6", "0,05", 3, false}, {"2", "1", "0.1", 0, false},
+      {"1.5", "1.6", "0.05", 3, false}, {"2", "1", "0.1", 0, false},
+      {"1,5", "1,6", "0,05", 0, false},  // a comma is no decimal point on the stowage screens
       {"1", "2", "0", 0, false},        {"1", "2", "", 0, false},
       {"x", "2", "0.1", 0, false},      {"1.2.3", "2", "0.1", 0, false},
   };
@@ -382,14 +386,18 @@ TEST_F(StowPlannerScreenTest, TheCardsFollowTheFieldsAsTheyAreTyped) {
   QTest::keyClick(sf, Qt::Key_Backspace);
   EXPECT_TRUE(shows("maxCargoPromptLabel"));
   EXPECT_FALSE(shows("maxCargoLinesWidget"));
+  // A letter is kept and refused, never dropped (4x4 is not 44).
   QTest::keyClicks(sf, QStringLiteral("4x4"));
-  EXPECT_EQ(sf->text(), QStringLiteral("44"));
+  EXPECT_EQ(sf->text(), QStringLiteral("4x4"));
+  EXPECT_TRUE(shows("maxCargoPromptLabel"));
+  sf->selectAll();
+  QTest::keyClicks(sf, QStringLiteral("44"));
   EXPECT_EQ(lineTexts("maxCargoLinesWidget").last(), QStringLiteral("2407.818 mt"));
 
   QLineEdit* step = find<QLineEdit>("sweepStepLineEdit");
   step->selectAll();
-  QTest::keyClicks(step, QStringLiteral("0,1"));
-  EXPECT_EQ(step->text(), QStringLiteral("0,1"));
+  QTest::keyClicks(step, QStringLiteral("0.1"));
+  EXPECT_EQ(step->text(), QStringLiteral("0.1"));
   EXPECT_TRUE(shows("sweepCutLabel"));
   EXPECT_EQ(lineTexts("sweepLinesWidget").size(), 2 + 30 * 2);
   QLineEdit* to = find<QLineEdit>("sweepToLineEdit");

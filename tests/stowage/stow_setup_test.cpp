@@ -3,8 +3,10 @@
 // failures, and the page's dialogs and save button driven offscreen.
 
 #include "core/async/tasks.h"
+#include "input_support.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/models/stow_grade_palette.h"
+#include "modules/stowage/presentation/stow_number_text.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
 #include "modules/stowage/repository/stow_grade_repository.h"
 #include "modules/stowage/repository/stow_hold_repository.h"
@@ -14,6 +16,7 @@
 #include "modules/stowage/screens/stowage_routes.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
+#include "screen_shots.h"
 #include "shared/widgets/port_field.h"
 #include "stow_screen_support.h"
 
@@ -91,12 +94,12 @@ TEST_F(StowSetupTest, CapacitiesConvertAtTheEdgeAndComeBackToTheDigit) {
   setup->setUnit(StowUnitSystem::m3);
   EXPECT_EQ(holdTexts(*setup), QStringList{QStringLiteral("Hold No.1 Capacity: 100 m3")});
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::cuft);
-  awaitTask(setup->applyCapacity(hold, QStringLiteral("10,5")));
-  EXPECT_EQ(*storedCapacity(hold), 10.5) << "a comma is the decimal point; m3 as shown";
+  awaitTask(setup->applyCapacity(hold, QStringLiteral("10.5")));
+  EXPECT_EQ(*storedCapacity(hold), 10.5) << "m3 as shown";
   EXPECT_EQ(setup->unit(), StowUnitSystem::cuft) << "the load refilled the stored unit";
 
   // Empty clears; zero, unreadable and nothing typed in a cancelled dialog store nothing.
-  for (const char* text : {"0", "0,000", "1.2.3", "abc"}) {
+  for (const char* text : {"0", "0,000", "1.2.3", "abc", "10,5", "1e5"}) {
     awaitTask(setup->applyCapacity(hold, QString::fromLatin1(text)));
     EXPECT_EQ(*storedCapacity(hold), 10.5) << text;
   }
@@ -162,11 +165,42 @@ TEST_F(StowSetupTest, GradesTakeTheNextColourKeepAForeignOneAndLoseAnEmptiedFact
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("  "), 1, {}), std::nullopt);
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("0")), std::nullopt);
   EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("1.2.3")), std::nullopt);
-  const auto read = StowSetupController::readGradeInput(QStringLiteral(" A "), 7, QStringLiteral("1,25"));
+  EXPECT_EQ(StowSetupController::readGradeInput(QStringLiteral("A"), 1, QStringLiteral("1,25")), std::nullopt);
+  const auto read = StowSetupController::readGradeInput(QStringLiteral(" A "), 7, QStringLiteral("1.25"));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->name, QStringLiteral("A"));
   EXPECT_EQ(read->colour, 7u);
   EXPECT_EQ(read->sf, 1.25);
+}
+
+// The fields show numbers at three decimals; saving the other settings keeps
+// a stored figure with more of them as it is, while a typed one replaces it.
+TEST_F(StowSetupTest, SavingKeepsAStoredFigureTheFieldShowsRounded) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(
+      jobId, DbRow({{QStringLiteral("contract_qty_mt"), 12345.6789}, {QStringLiteral("tolerance_pct"), 0.0004}}));
+  auto setup = makeController(jobId);
+  StowSetupFields fields = setup->fields();
+  EXPECT_EQ(fields.contractQty, QStringLiteral("12345.679"));
+  EXPECT_EQ(fields.tolerance, QStringLiteral("0"));
+  fields.refNo = QStringLiteral("R-1");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
+  EXPECT_EQ(stored.contractQtyMt, 12345.6789);
+  EXPECT_EQ(stored.tolerancePct, 0.0004);
+  fields = setup->fields();
+  fields.contractQty = QStringLiteral("12345.679");
+  fields.tolerance = QString();
+  fields.refNo = QStringLiteral("R-2");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  stored = *StowJobDataRepository(*app).dataForJob(jobId);
+  EXPECT_EQ(stored.contractQtyMt, 12345.6789) << "the same text as loaded";
+  EXPECT_EQ(stored.tolerancePct, std::nullopt) << "an emptied field clears";
+  fields = setup->fields();
+  fields.contractQty = QStringLiteral("12345.68");
+  EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 12345.68);
 }
 
 TEST_F(StowSetupTest, RemovingAGradeSaysHowManyEntriesGoWithIt) {
@@ -195,7 +229,16 @@ TEST_F(StowSetupTest, SavingSettingsWritesSevenColumnsAndTheVesselThenReloads) {
   setup->setUnit(StowUnitSystem::m3);
   StowSetupFields fields{
       QStringLiteral(" MV Nordic Star "),  QStringLiteral(" REF-7 "), QStringLiteral("Rotterdam"), QStringLiteral("  "),
-      QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1,5"),     QStringLiteral("1.2.3")};
+      QStringLiteral("Mixed Steel Scrap"), QStringLiteral("1.5"),     QStringLiteral(" ")};
+  // A number text that is not a number holds the whole save: nothing is
+  // written, nothing announced.
+  for (const char* refused : {"1,5", "1e5", "5,000.5"}) {
+    StowSetupFields typed = fields;
+    typed.contractQty = QString::fromLatin1(refused);
+    EXPECT_FALSE(awaitTask(setup->saveSettings(typed))) << refused;
+  }
+  EXPECT_TRUE(notices.isEmpty());
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->refNo, std::nullopt);
   EXPECT_TRUE(awaitTask(setup->saveSettings(fields)));
   EXPECT_FALSE(setup->isSaving());
   EXPECT_EQ(notices, QStringList{QStringLiteral("Settings saved (4000)")});
@@ -274,7 +317,11 @@ TEST_F(StowSetupScreenTest, TheGradeDialogRefusesQuietlyCancelsAndTakesASwatch) 
   QTest::keyClicks(grade->sfField(), QStringLiteral("0"));
   findIn<QPushButton>(grade, "saveButton")->click();
   EXPECT_EQ(dialog<StowGradeDialog>(), grade);
-  grade->sfField()->setText(QStringLiteral("48,5"));
+  grade->sfField()->setText(QStringLiteral("48,5"));  // no comma on the stowage screens
+  findIn<QPushButton>(grade, "saveButton")->click();
+  EXPECT_EQ(dialog<StowGradeDialog>(), grade);
+  EXPECT_EQ(grade->sfField(), QApplication::focusWidget());
+  grade->sfField()->setText(QStringLiteral("48.5"));
   grade->swatches()[4]->click();
   EXPECT_TRUE(grade->swatches()[4]->isChecked());
   EXPECT_FALSE(grade->swatches()[1]->isChecked());
@@ -311,8 +358,15 @@ TEST_F(StowSetupScreenTest, TheCapacityDialogAndTheRemoveQuestions) {
   ASSERT_TRUE(capacity);
   EXPECT_EQ(findIn<QLabel>(capacity, "titleLabel")->text(), QStringLiteral("Hold No.1 capacity"));
   EXPECT_EQ(capacity->field(), QApplication::focusWidget());
+  // A letter is kept, and the dialog refuses to save until it is gone.
   QTest::keyClicks(capacity->field(), QStringLiteral("4500x"));
-  EXPECT_EQ(capacity->field()->text(), QStringLiteral("4500"));
+  EXPECT_EQ(capacity->field()->text(), QStringLiteral("4500x"));
+  EXPECT_TRUE(findIn<QLabel>(capacity, "capacityNumberErrorLabel")->isVisible());
+  QTest::keyClick(capacity->field(), Qt::Key_Return);
+  processEvents();
+  EXPECT_EQ(dialog<StowCapacityDialog>(), capacity);
+  EXPECT_EQ(capacity->field(), QApplication::focusWidget());
+  QTest::keyClick(capacity->field(), Qt::Key_Backspace);
   QTest::keyClick(capacity->field(), Qt::Key_Return);
   processEvents();
   EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 4500 cuft")});
@@ -360,7 +414,7 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   Q_EMIT units->activated(1);
   processEvents();
   EXPECT_EQ(tiles("holdTile"), QStringList{QStringLiteral("Hold No.1 / Capacity: 100 m3")});
-  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("25000,5"));
+  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("25000.5"));
   find<QPushButton>("saveSettingsButton")->click();
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
@@ -368,6 +422,88 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("25000.5"));
   EXPECT_TRUE(find<QPushButton>("saveSettingsButton")->isEnabled());
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+}
+
+// A contract quantity that is not a number ("5,000.5": a comma is not read
+// here) holds "Save Settings": the field is named and focused, says "Not a
+// number", and nothing is saved, neither the number nor the other settings.
+TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(jobId, DbRow({{QStringLiteral("contract_qty_mt"), 5000.0}}));
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  auto* contract = find<QLineEdit>("contractQtyLineEdit");
+  EXPECT_EQ(contract->text(), QStringLiteral("5000"));
+  EXPECT_EQ(contract->toolTip(), numberFormatHint(kStowNumberFormat)) << "the field tells how it reads a comma";
+  for (const char* typed : {"5,000.5", "1e5", "５０００"}) {
+    SCOPED_TRACE(typed);
+    contract->setFocus();
+    contract->selectAll();
+    test::typeText(contract, QString::fromUtf8(typed));
+    QTest::keyClicks(find<QLineEdit>("refNoLineEdit"), QStringLiteral("R"));
+    EXPECT_TRUE(find<QLabel>("contractQtyNumberErrorLabel")->isVisible());
+    find<QPushButton>("saveSettingsButton")->click();
+    processEvents();
+    EXPECT_EQ(noticeText(), QStringLiteral("Contract Quantity (mt) is not a number."));
+    EXPECT_EQ(screen->focusWidget(), contract);
+    EXPECT_EQ(contract->text(), QString::fromUtf8(typed)) << "what was typed stays";
+    const StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
+    EXPECT_EQ(stored.contractQtyMt, 5000.0);
+    EXPECT_EQ(stored.refNo, std::nullopt);
+    if (QByteArray(typed) == "5,000.5") saveScreenShots(shell.get(), QStringLiteral("stow_setup_not_a_number"));
+  }
+  contract->selectAll();
+  QTest::keyClicks(contract, QStringLiteral("5000.5"));
+  find<QPushButton>("saveSettingsButton")->click();
+  processEvents();
+  EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 5000.5);
+}
+
+// Settings typed and not saved are not lost in silence: leaving asks the
+// question every form asks; keeping edits stays, discarding leaves the stored
+// settings; saved settings and an untouched page leave without a word.
+TEST_F(StowSetupScreenTest, LeavingWithUnsavedSettingsAsksFirst) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  StowJobDataRepository(*app).ensureRow(jobId);
+  StowJobDataRepository(*app).updateFields(jobId, DbRow({{QStringLiteral("contract_qty_mt"), 42000.0}}));
+  const auto back = [this] {
+    QTest::mouseClick(findIn<QToolButton>(nav().currentRoute()->widget(), "backButton"), Qt::LeftButton);
+    processEvents();
+  };
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  auto* contract = find<QLineEdit>("contractQtyLineEdit");
+  contract->selectAll();
+  QTest::keyClicks(contract, QStringLiteral("43000"));
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  processEvents();
+  EXPECT_EQ(nav().currentRoute()->widget(), screen);
+  EXPECT_EQ(contract->text(), QStringLiteral("43000"));
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 42000.0);
+
+  // A unit chosen and not saved counts too; once saved, back simply leaves.
+  screen = openSetup();
+  EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("42000"));
+  auto* units = find<QComboBox>("unitsComboBox");
+  units->setCurrentIndex(1);
+  Q_EMIT units->activated(1);
+  back();
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  find<QPushButton>("saveSettingsButton")->click();
+  processEvents();
+  back();
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+  openSetup();
+  back();
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames() == QStringList{QStringLiteral("/")}; }))
+      << "an untouched page asks nothing";
 }
 
 }  // namespace

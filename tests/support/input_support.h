@@ -1,6 +1,6 @@
 #pragma once
 // Input as the window system delivers it, for the tests of the desktop's
-// input rules: the mouse wheel turned over a widget (to the deepest widget
+// input rules (and text typed in any script): the mouse wheel turned over a widget (to the deepest widget
 // under the pointer, spontaneous, so Qt hands it on and gives focus as it does
 // for the user) and keys pressed on a window (to whatever widget of it holds
 // the focus, or the window itself).
@@ -64,5 +64,12 @@ inline void clickOnWindowAt(QWidget* window, QPoint at) {
 // A left click through the window at the centre of target: a widget drawn
 // over target (a notice, say) would take it.
 inline void clickThroughWindow(QWidget* target) { clickOnWindowAt(target->window(), centreInWindow(target)); }
+
+// Types text into widget one character at a time as a keyboard layout would,
+// also characters that QTest::keyClicks cannot (full-width digits, other
+// scripts): each as a key press and release carrying the character.
+inline void typeText(QWidget* widget, const QString& text) {
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 
 }  // namespace tw::test

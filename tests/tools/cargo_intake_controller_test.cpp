@@ -61,8 +61,10 @@ TEST(CargoIntakeController, FiguresReadCommasAsThousandsSeparators) {
   const struct {
     const char* text;
     std::optional<double> value;
-  } cases[] = {{"47,536", 47536},  {" 1,234,567.5 ", 1234567.5}, {"1,025", 1025},     {"0.45", 0.45},
-               {"", std::nullopt}, {"  ", std::nullopt},         {",", std::nullopt}, {"1.2.3", std::nullopt}};
+  } cases[] = {{"47,536", 47536},     {" 1,234,567.5 ", 1234567.5}, {"1,025", 1025},     {"0.45", 0.45},
+               {"", std::nullopt},    {"  ", std::nullopt},         {",", std::nullopt}, {"1.2.3", std::nullopt},
+               {"1,5", std::nullopt}, {"12,34,567", std::nullopt},  // commas only between groups of three
+               {"1e5", std::nullopt}, {"47536,", std::nullopt}};
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.text);
     EXPECT_EQ(CargoIntakeController::parse(QString::fromUtf8(tc.text)), tc.value);

@@ -340,7 +340,12 @@ TEST_F(StowageScreensTest, TheConverterReadsTheFieldInTheChosenUnit) {
   auto* results = converter->findChild<QStackedWidget*>("resultsStackedWidget");
   EXPECT_EQ(results->currentIndex(), 0);
   auto* field = converter->findChild<QLineEdit*>("sfLineEdit");
-  QTest::keyClicks(field, "4a0");  // the letter is refused
+  QTest::keyClicks(field, "4a0");  // kept as typed and refused, never read as 40
+  processEvents();
+  EXPECT_EQ(field->text(), "4a0");
+  EXPECT_EQ(results->currentIndex(), 0);
+  field->selectAll();
+  QTest::keyClicks(field, "40");
   processEvents();
   EXPECT_EQ(field->text(), "40");
   EXPECT_EQ(results->currentIndex(), 1);

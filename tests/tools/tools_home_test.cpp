@@ -176,8 +176,12 @@ TEST_F(CargoIntakeScreenTest, TypedFiguresDriveTheResultsCard) {
   const int promptColumnHeight = column->height();
 
   // Letters are dropped; commas group thousands.
+  // Letters are kept and refused, never dropped (5x0,0y00 is not 50,000).
   type(edit(s, "summerDwtLineEdit"), QStringLiteral("5x0,0y00"));
-  EXPECT_EQ(edit(s, "summerDwtLineEdit")->text(), QStringLiteral("50,000"));
+  EXPECT_EQ(edit(s, "summerDwtLineEdit")->text(), QStringLiteral("5x0,0y00"));
+  EXPECT_TRUE(findIn<QLabel>(s, "summerDwtNumberErrorLabel")->isVisible());
+  EXPECT_EQ(s->controller()->vessel().summerDwt, std::nullopt);
+  type(edit(s, "summerDwtLineEdit"), QStringLiteral("50,000"));
   EXPECT_EQ(s->controller()->vessel().summerDwt, 50000);
   type(edit(s, "summerDraftLineEdit"), QStringLiteral("12.0"));
   type(edit(s, "tpcLineEdit"), QStringLiteral("50"));

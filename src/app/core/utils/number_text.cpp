@@ -34,22 +34,22 @@ std::string special(double value) {
   return value < 0 ? "-Infinity" : "Infinity";
 }
 
-std::string layout(double value, bool keepPointOnWhole) {
+std::string layout(double value, bool keepPointOnWhole, bool exponents = true) {
   if (!std::isfinite(value)) return special(value);
   if (value == 0) return keepPointOnWhole ? "0.0" : "0";
   const Digits d = shortestDigits(value);
   const int k = static_cast<int>(d.digits.size());
   const int n = d.n;
   std::string out = value < 0 ? "-" : "";
-  if (k <= n && n <= 21) {
+  if (k <= n && (n <= 21 || !exponents)) {
     out += d.digits;
     out.append(static_cast<size_t>(n - k), '0');
     if (keepPointOnWhole) out += ".0";
-  } else if (0 < n && n <= 21) {
+  } else if (0 < n && (n <= 21 || !exponents)) {
     out += d.digits.substr(0, static_cast<size_t>(n));
     out += '.';
     out += d.digits.substr(static_cast<size_t>(n));
-  } else if (-6 < n && n <= 0) {
+  } else if ((-6 < n || !exponents) && n <= 0) {
     out += "0.";
     out.append(static_cast<size_t>(-n), '0');
     out += d.digits;
@@ -71,6 +71,20 @@ std::string layout(double value, bool keepPointOnWhole) {
 std::string numberText(double value) { return layout(value, false); }
 
 std::string doubleText(double value) { return layout(value, true); }
+
+std::string numberTextWithoutExponent(double value, bool keepPointOnWhole) {
+  return layout(value, keepPointOnWhole, false);
+}
+
+double roundSignificant(double value, int digits) {
+  if (!std::isfinite(value) || value == 0) return value;
+  digits = std::clamp(digits, 1, 17);
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
+  double out = value;
+  std::from_chars(buf, res.ptr, out, std::chars_format::scientific);
+  return out;
+}
 
 std::string fixedText(double value, int decimals) {
   if (!std::isfinite(value)) return special(value);

@@ -20,6 +20,18 @@ std::string numberText(double value);
 // as "0.0".
 std::string doubleText(double value);
 
+// The shortest text that reads back to the same double, like numberText
+// (doubleText with keepPointOnWhole) but never with an exponent: 1e21 gives
+// "1000000000000000000000", 1e-7 "0.0000001". The text a number field
+// shows, since no number field takes an exponent.
+std::string numberTextWithoutExponent(double value, bool keepPointOnWhole = false);
+
+// The double nearest to value rounded to `digits` significant digits (1 to
+// 17). At 15, the most a double holds of any decimal, it drops the binary
+// tail of a sum or a product (0.1 + 0.2 gives 0.3) and keeps every number
+// typed with 15 digits or fewer as typed.
+double roundSignificant(double value, int digits);
+
 // Fixed-decimal text rounded half away from zero on the exact binary value
 // (0.0625 at 3 decimals -> "0.063", 2.5 at 0 -> "3"). A figure that rounds to
 // zero is never printed as negative (-0.0004 at 3 decimals -> "0.000").

@@ -1,5 +1,6 @@
 #include "core/vessel_particulars/particulars_confirm_form.h"
 
+#include "core/utils/number_text.h"
 #include "core/utils/outside_text.h"
 
 namespace tw {
@@ -10,13 +11,21 @@ QString text(const std::optional<QString>& read, const std::optional<QString>& s
   return stored.value_or(QString());
 }
 
+// A value read that its field cannot show so that the field reads it back
+// (a negative number in a field of digits): the field then opens as if
+// nothing was read, and the sheet flags it (particularsConfirmFlags).
+bool showable(std::optional<long long> read) { return read && particularsParseInt(QString::number(*read)) == read; }
+bool showable(std::optional<double> read) {
+  return read && particularsParseDouble(particularsNumberText(*read)) == roundSignificant(*read, 15);
+}
+
 QString whole(std::optional<long long> read, std::optional<long long> stored) {
-  const std::optional<long long> value = read ? read : stored;
+  const std::optional<long long> value = showable(read) ? read : stored;
   return value ? QString::number(*value) : QString();
 }
 
 QString number(std::optional<double> read, std::optional<double> stored) {
-  const std::optional<double> value = read ? read : stored;
+  const std::optional<double> value = showable(read) ? read : stored;
   return value ? particularsNumberText(*value) : QString();
 }
 
@@ -71,6 +80,24 @@ ParticularsConfirmTexts particularsConfirmInitialTexts(const std::optional<Vesse
       {QStringLiteral("summerDraft"), number(read.summerDraft, stored.summerDraft)},
       {QStringLiteral("lightship"), number(read.lightship, stored.lightship)},
   };
+}
+
+QSet<QString> particularsConfirmFlags(const ParticularsExtraction& extraction) {
+  QSet<QString> flags = extraction.flaggedFields;
+  const auto flagUnshown = [&flags](const char* key, auto read) {
+    if (read && !showable(read)) flags.insert(QString::fromLatin1(key));
+  };
+  flagUnshown("yearBuilt", extraction.yearBuilt);
+  flagUnshown("loa", extraction.loa);
+  flagUnshown("lbp", extraction.lbp);
+  flagUnshown("beam", extraction.beam);
+  flagUnshown("depthMoulded", extraction.depthMoulded);
+  flagUnshown("grossTonnage", extraction.grossTonnage);
+  flagUnshown("netTonnage", extraction.netTonnage);
+  flagUnshown("dwt", extraction.dwt);
+  flagUnshown("summerDraft", extraction.summerDraft);
+  flagUnshown("lightship", extraction.lightship);
+  return flags;
 }
 
 ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std::optional<VesselDetails>& current,

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -42,9 +43,15 @@ bool particularsOffersVesselName(const std::optional<QString>& currentVesselName
 
 // Each particular's opening text: the value read, else the stored one, else
 // empty (numbers as particularsNumberText, the year as its whole number). The
-// vessel name takes only the name read.
+// vessel name takes only the name read. A number read that its field could
+// not read back (a negative length in a field of digits and points) counts
+// as not read here, so Save never stores it altered; it is flagged.
 ParticularsConfirmTexts particularsConfirmInitialTexts(const std::optional<VesselDetails>& current,
                                                        const ParticularsExtraction& extraction);
+
+// The keys that carry "Check this value": those the extraction flagged and
+// those whose value read the form could not show.
+QSet<QString> particularsConfirmFlags(const ParticularsExtraction& extraction);
 
 // The record the form's texts make for the job: texts as typed, the year and
 // the numbers read by particularsParseInt / particularsParseDouble (unreadable

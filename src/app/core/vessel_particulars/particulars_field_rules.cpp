@@ -2,28 +2,17 @@
 
 #include "core/utils/number_text.h"
 
-#include <cmath>
-
 namespace tw {
 
-std::optional<double> particularsParseDouble(const QString& text) {
-  QString trimmed = text.trimmed();
-  trimmed.replace(QLatin1Char(','), QLatin1Char('.'));
-  if (trimmed.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double value = trimmed.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
+NumberFormat particularsNumberFormat(ParticularsFieldKind kind) {
+  return kind == ParticularsFieldKind::digits ? kParticularsDigitsFormat : kParticularsDecimalFormat;
 }
 
-std::optional<long long> particularsParseInt(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const long long value = trimmed.toLongLong(&ok, 10);
-  if (!ok) return std::nullopt;
-  return value;
+std::optional<double> particularsParseDouble(const QString& text) {
+  return readTypedNumber(text, kParticularsDecimalFormat);
 }
+
+std::optional<long long> particularsParseInt(const QString& text) { return readWholeNumber(text); }
 
 bool particularsCanSave(ParticularsFieldKind kind, const QString& text) {
   const QString trimmed = text.trimmed();
@@ -36,6 +25,8 @@ bool particularsCanSave(ParticularsFieldKind kind, const QString& text) {
   return false;
 }
 
-QString particularsNumberText(double value) { return QString::fromStdString(numberText(value)); }
+QString particularsNumberText(double value) {
+  return QString::fromStdString(numberTextWithoutExponent(roundSignificant(value, 15)));
+}
 
 }  // namespace tw

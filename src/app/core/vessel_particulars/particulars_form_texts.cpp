@@ -1,8 +1,6 @@
 #include "core/vessel_particulars/particulars_form_texts.h"
 
-#include "core/utils/number_text.h"
-
-#include <cmath>
+#include "core/vessel_particulars/particulars_field_rules.h"
 
 namespace tw {
 
@@ -13,41 +11,13 @@ std::optional<QString> textOrNone(const QString& text) {
   return text;
 }
 
-std::optional<long long> wholeNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
-  bool ok = false;
-  const long long value = trimmed.toLongLong(&ok);
-  return ok ? std::optional<long long>(value) : std::nullopt;
-}
-
-// Digits with at most one point, nothing else: QString::toDouble alone would
-// also take exponents, "inf" and "nan".
-std::optional<double> decimalNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  int points = 0;
-  int digits = 0;
-  for (int i = 0; i < trimmed.size(); ++i) {
-    const QChar c = trimmed.at(i);
-    if (c == u'.') {
-      ++points;
-    } else if (c >= u'0' && c <= u'9') {
-      ++digits;
-    } else if (!(i == 0 && (c == u'-' || c == u'+'))) {
-      return std::nullopt;
-    }
-  }
-  if (points > 1 || digits == 0) return std::nullopt;
-  bool ok = false;
-  const double value = trimmed.toDouble(&ok);
-  return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
-}
+// The create-job forms read a point as the decimal mark and nothing else:
+// "12,5" and "12,000" are not numbers there (their fields say so).
+std::optional<double> decimalNumber(const QString& text) { return readTypedNumber(text, kCreateFormDecimalFormat); }
 
 QString optionalText(const std::optional<QString>& text) { return text.value_or(QString()); }
 
-QString optionalNumber(const std::optional<double>& value) {
-  return value ? QString::fromStdString(numberText(*value)) : QString();
-}
+QString optionalNumber(const std::optional<double>& value) { return value ? particularsNumberText(*value) : QString(); }
 
 }  // namespace
 
@@ -58,7 +28,7 @@ VesselParticulars particularsFromForm(const ParticularsFormTexts& texts) {
   particulars.flag = textOrNone(texts.flag);
   particulars.classification = textOrNone(texts.classification);
   particulars.owner = textOrNone(texts.owner);
-  particulars.yearBuilt = wholeNumber(texts.yearBuilt);
+  particulars.yearBuilt = readWholeNumber(texts.yearBuilt);
   particulars.deliveryDate = textOrNone(texts.deliveryDate);
   particulars.grossTonnage = decimalNumber(texts.grossTonnage);
   particulars.netTonnage = decimalNumber(texts.netTonnage);

@@ -3,6 +3,7 @@
 // them, and their reading into a particulars record.
 
 #include "core/vessel_particulars/vessel_details.h"
+#include "shared/input/typed_number.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ struct ParticularsFormTexts {
   bool operator==(const ParticularsFormTexts&) const = default;
 };
 
+// How the create-job forms read their decimal particulars: a point marks the
+// decimals, a "," makes the text no number.
+inline constexpr NumberFormat kCreateFormDecimalFormat{NumberFieldKind::Decimal, CommaReading::NotRead};
+
 // Texts are handed over as typed (the repository trims them); a blank text is
 // none, so an untouched form gives an empty record. The year is the trimmed
 // text read as a whole number and the five numbers the trimmed text read
@@ -32,7 +37,7 @@ struct ParticularsFormTexts {
 // beam and moulded depth are not on the form and stay none.
 VesselParticulars particularsFromForm(const ParticularsFormTexts& texts);
 
-// The form's texts for a stored record (numbers in their shortest exact form).
+// The form's texts for a stored record (numbers as particularsNumberText).
 ParticularsFormTexts formTextsFrom(const VesselParticulars& particulars);
 
 // The record a form hands to a create-job call: none when every field is

@@ -49,6 +49,7 @@ class ConfirmSheet : public BottomSheet {
     column->setSpacing(0);
 
     const ParticularsConfirmTexts texts = particularsConfirmInitialTexts(current_, extraction);
+    const QSet<QString> flagged = particularsConfirmFlags(extraction);
     for (const ParticularsConfirmField& field : particularsConfirmFields()) {
       if (field.key == QLatin1String("vesselName") && !offersVesselName_) continue;
       QLineEdit* edit = makeLineField(field.key + QStringLiteral("LineEdit"), list);
@@ -62,9 +63,9 @@ class ConfirmSheet : public BottomSheet {
       column->addWidget(edit);
       if (notANumber) {
         column->addWidget(notANumber);
-        connect(edit, &QLineEdit::textChanged, this, &ConfirmSheet::updateSave);
+        connect(edit, &QLineEdit::textChanged, this, &ConfirmSheet::clearRefusal);
       }
-      if (extraction.flaggedFields.contains(field.key)) {
+      if (flagged.contains(field.key)) {
         auto* helper = new QLabel(QStringLiteral("Check this value"), list);
         helper->setObjectName(field.key + QStringLiteral("HelperLabel"));
         setTextStyle(helper, TextStyle::Small);
@@ -102,7 +103,6 @@ class ConfirmSheet : public BottomSheet {
     saveRow->addWidget(save);
     body()->addLayout(saveRow);
     connect(save, &QPushButton::clicked, this, [this]() { this->save(); });
-    updateSave();
   }
 
   QSize sizeHint() const override {
@@ -129,18 +129,24 @@ class ConfirmSheet : public BottomSheet {
   }
 
  private:
-  // A number field saying "Not a number" holds Save until it is corrected or
-  // emptied, so nothing typed is dropped without a word.
-  void updateSave() {
-    bool refused = false;
-    for (const QLineEdit* edit : std::as_const(edits_)) {
-      if (const NumberFieldCheck* check = NumberFieldCheck::of(edit); check && check->isRefused()) refused = true;
+  // The sentence of a refused save goes once every number field is taken.
+  void clearRefusal() {
+    if (refusing_ && !firstRefusedNumberField(scroll_->widget())) {
+      refusing_ = false;
+      error_->hide();
     }
-    save_->setEnabled(!refused);
   }
 
   void save() {
-    if (!save_->isEnabled()) return;
+    // A number field saying "Not a number" holds the save: nothing typed is
+    // dropped, nor stored as empty in its place.
+    if (QLineEdit* refused = firstRefusedNumberField(scroll_->widget())) {
+      refusing_ = true;
+      error_->setText(refuseNumberField(refused));
+      error_->show();
+      return;
+    }
+    refusing_ = false;
     ParticularsConfirmTexts texts;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) texts.insert(it.key(), it.value()->text());
     const ParticularsConfirmResult result = particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_);
@@ -161,6 +167,7 @@ class ConfirmSheet : public BottomSheet {
   QScrollArea* scroll_;
   QPushButton* save_;
   QLabel* error_;
+  bool refusing_ = false;
   QHash<QString, QLineEdit*> edits_;
 };
 

@@ -17,23 +17,8 @@ Q_DECLARE_METATYPE(tw::ParticularsFieldEditResult)
 namespace tw {
 
 QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind) {
-  switch (kind) {
-    case ParticularsFieldKind::text: return nullptr;
-    case ParticularsFieldKind::digits: {
-      QLabel* error = attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
-        const std::optional<long long> value = particularsParseInt(text);
-        return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
-      });
-      edit->setInputMethodHints(Qt::ImhDigitsOnly);
-      return error;
-    }
-    case ParticularsFieldKind::decimal: {
-      QLabel* error = attachNumberCheck(edit, NumberFieldKind::Decimal, particularsParseDouble);
-      edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-      return error;
-    }
-  }
-  return nullptr;
+  if (kind == ParticularsFieldKind::text) return nullptr;
+  return attachNumberCheck(edit, particularsNumberFormat(kind));
 }
 
 namespace {

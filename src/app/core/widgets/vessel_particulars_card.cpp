@@ -1,6 +1,6 @@
 #include "core/widgets/vessel_particulars_card.h"
 
-#include "core/utils/number_text.h"
+#include "core/vessel_particulars/particulars_field_rules.h"
 #include "shell/theme.h"
 
 #include <QGridLayout>
@@ -18,7 +18,7 @@ void addText(QList<QPair<QString, QString>>& rows, const char* label, const std:
 
 void addNumber(QList<QPair<QString, QString>>& rows, const char* label, std::optional<double> value, const char* unit) {
   if (!value) return;
-  QString text = QString::fromStdString(numberText(*value));
+  QString text = particularsNumberText(*value);
   if (unit) text += QLatin1Char(' ') + QLatin1String(unit);
   rows.append({QString::fromLatin1(label), text});
 }

@@ -1,47 +1,32 @@
 #include "shared/input/input_filters.h"
 
+#include <algorithm>
+
 namespace tw {
 
-InputFilter::InputFilter(const QString& characterClass) : pattern_(characterClass) {}
+// Anchored on the whole text: "^[0-9.,]*$" for the class "[0-9.,]".
+InputFilter::InputFilter(const QString& characterClass)
+    : pattern_(QStringLiteral("^") + characterClass + QStringLiteral("*$")) {}
 
-QString InputFilter::apply(const QString& text) const {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    if (pattern_.match(QString(c)).hasMatch()) out += c;
-  }
-  return out;
-}
+bool InputFilter::acceptsAll(const QString& text) const { return pattern_.match(text).hasMatch(); }
 
 const InputFilters& decimalInputFormatters() {
-  static const InputFilters filters{InputFilter(QStringLiteral("^[0-9.,]$"))};
+  static const InputFilters filters{InputFilter(QStringLiteral("[0-9.,]"))};
   return filters;
 }
 
 const InputFilters& signedDecimalInputFormatters() {
-  static const InputFilters filters{InputFilter(QStringLiteral("^[0-9.,\\-]$"))};
+  static const InputFilters filters{InputFilter(QStringLiteral("[0-9.,\\-]"))};
   return filters;
 }
 
 const InputFilters& integerInputFormatters() {
-  static const InputFilters filters{InputFilter(QStringLiteral("^[0-9]$"))};
+  static const InputFilters filters{InputFilter(QStringLiteral("[0-9]"))};
   return filters;
 }
 
-QString applyInputFilters(const InputFilters& filters, QString text) {
-  for (const auto& f : filters) text = f.apply(text);
-  return text;
-}
-
-FilterValidator::FilterValidator(InputFilters filters, QObject* parent)
-    : QValidator(parent), filters_(std::move(filters)) {}
-
-QValidator::State FilterValidator::validate(QString& input, int& pos) const {
-  const QString before = applyInputFilters(filters_, input.left(pos));
-  const QString filtered = applyInputFilters(filters_, input);
-  pos = int(before.size());
-  input = filtered;
-  return Acceptable;
+bool passesInputFilters(const InputFilters& filters, const QString& text) {
+  return std::all_of(filters.begin(), filters.end(), [&text](const InputFilter& f) { return f.acceptsAll(text); });
 }
 
 }  // namespace tw

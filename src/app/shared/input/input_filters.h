@@ -1,20 +1,22 @@
 #pragma once
-// Character filters for numeric text fields. They drop what they do not
-// accept and keep the rest of the edit; they do not check that the text is a
-// number (screens parse it themselves).
+// The characters each kind of number field takes. A text holding any other
+// character is not a number of that kind: the field keeps it as typed and
+// says "Not a number" (readTypedNumber), rather than dropping characters,
+// which would turn one number into another ("1e5" into 15, "1,234.5" into
+// 12345 in a whole-number field).
 
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
-#include <QValidator>
 
 namespace tw {
 
-// Keeps the characters of a text that match one character class.
+// One character class ("[0-9.,]").
 class InputFilter {
  public:
-  explicit InputFilter(const QString& characterClass);  // "[0-9.,]"
-  QString apply(const QString& text) const;
+  explicit InputFilter(const QString& characterClass);
+  // Whether every character of text is in the class (an empty text is).
+  bool acceptsAll(const QString& text) const;
 
  private:
   QRegularExpression pattern_;
@@ -26,17 +28,7 @@ const InputFilters& decimalInputFormatters();        // digits, "." and ","
 const InputFilters& signedDecimalInputFormatters();  // digits, ".", "," and "-"
 const InputFilters& integerInputFormatters();        // digits only
 
-QString applyInputFilters(const InputFilters& filters, QString text);
-
-// A validator that rewrites every edit of a line edit through the filters,
-// moving the cursor back by the characters dropped before it.
-class FilterValidator : public QValidator {
- public:
-  explicit FilterValidator(InputFilters filters, QObject* parent = nullptr);
-  State validate(QString& input, int& pos) const override;
-
- private:
-  InputFilters filters_;
-};
+// Whether every filter takes every character of text.
+bool passesInputFilters(const InputFilters& filters, const QString& text);
 
 }  // namespace tw

@@ -44,12 +44,9 @@ ParticularsFormSection::ParticularsFormSection(QWidget* parent) : QWidget(parent
     // Numbers the form cannot read say so under their field.
     QLabel* notANumber = nullptr;
     if (kind == ParticularsFieldKind::digits) {
-      notANumber = attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
-        const std::optional<long long> value = particularsParseInt(text);
-        return value ? std::optional<double>(static_cast<double>(*value)) : std::nullopt;
-      });
+      notANumber = attachNumberCheck(edit, kParticularsDigitsFormat);
     } else if (kind == ParticularsFieldKind::decimal) {
-      notANumber = attachNumberCheck(edit, NumberFieldKind::Decimal, particularsParseDouble);
+      notANumber = attachNumberCheck(edit, kCreateFormDecimalFormat);
     }
     column->addWidget(makeFieldLabel(label, edit, body_));
     column->addWidget(edit);
@@ -118,6 +115,15 @@ void ParticularsFormSection::setTexts(const ParticularsFormTexts& texts) {
 
 void ParticularsFormSection::setVesselDetails(const std::optional<VesselDetails>& details) {
   setTexts(details ? formTextsFrom(details->particulars()) : ParticularsFormTexts{});
+}
+
+QLineEdit* ParticularsFormSection::refusedField() {
+  for (QLineEdit* edit : {imoNumber_, yearBuilt_, grossTonnage_, netTonnage_, dwt_, summerDraft_, lightship_}) {
+    if (const NumberFieldCheck* check = NumberFieldCheck::of(edit); !check || !check->isRefused()) continue;
+    setExpanded(true);
+    return edit;
+  }
+  return nullptr;
 }
 
 bool ParticularsFormSection::isExpanded() const { return !body_->isHidden(); }

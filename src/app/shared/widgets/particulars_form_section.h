@@ -1,8 +1,8 @@
 #pragma once
 // The collapsible "Vessel Particulars (optional)" part of the create-job
 // forms: twelve fields, closed at first. The IMO number and year take digits
-// only, the five numbers digits, "." and ","; what they read as is
-// particularsFromForm's rule.
+// only, the five numbers digits and "." (a "," is not read: "Not a number");
+// what they read as is particularsFromForm's rule.
 //
 //   auto* particulars = new ParticularsFormSection(form);
 //   column->addWidget(particulars);
@@ -27,6 +27,10 @@ class ParticularsFormSection : public QWidget {
   // None when every field is blank; see vesselDetailsFromForm.
   std::optional<VesselDetails> vesselDetails() const { return vesselDetailsFromForm(texts()); }
   void setVesselDetails(const std::optional<VesselDetails>& details);
+
+  // The first field saying "Not a number", in form order, with the section
+  // opened so the field can be shown; null when every field is taken.
+  QLineEdit* refusedField();
 
   bool isExpanded() const;
   void setExpanded(bool expanded);

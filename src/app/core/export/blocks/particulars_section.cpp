@@ -1,7 +1,7 @@
 #include "core/export/blocks/particulars_section.h"
 
 #include "core/export/xml/ooxml_helpers.h"
-#include "core/utils/number_text.h"
+#include "core/vessel_particulars/particulars_field_rules.h"
 
 #include <QStringList>
 
@@ -13,7 +13,7 @@ constexpr int kValueWidthDxa = 6000;
 
 std::optional<QString> measured(std::optional<double> value, const char* unit) {
   if (!value) return std::nullopt;
-  QString text = QString::fromStdString(numberText(*value));
+  QString text = particularsNumberText(*value);
   if (unit) text += QLatin1Char(' ') + QLatin1String(unit);
   return text;
 }

@@ -1,11 +1,13 @@
 #include "modules/draft_survey/presentation/ds_field_values.h"
 
 #include "core/utils/number_text.h"
-#include "shared/input/typed_number.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 namespace tw {
 namespace {
@@ -32,10 +34,19 @@ std::optional<QString> plainText(std::optional<double> value) {
 
 }  // namespace
 
-std::optional<double> dsParse(const QString& text) { return readTypedNumber(text, TypedNumberForm::WithExponent); }
+std::optional<double> dsParse(const QString& text) { return readTypedNumber(text, kDsSignedFormat); }
 
 QString dsFormatForField(std::optional<double> value) {
-  return value ? QString::fromStdString(doubleText(*value)) : QString();
+  return value ? QString::fromStdString(numberTextWithoutExponent(*value, true)) : QString();
+}
+
+std::optional<double> dsLoggedNumber(const QString& text) {
+  const std::string plain = text.trimmed().toStdString();
+  double value = 0;
+  const char* last = plain.data() + plain.size();
+  const auto [end, error] = std::from_chars(plain.data(), last, value);
+  if (plain.empty() || error != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+  return value;
 }
 
 QString dsFormatDateTime(const QDateTime& value) {

@@ -3,6 +3,8 @@
 // and time stamps in their fields, and find which numeric fields changed since
 // the screen was loaded (each change becomes an entry log row).
 
+#include "shared/input/typed_number.h"
+
 #include <QString>
 
 #include <optional>
@@ -13,16 +15,26 @@ class QDateTime;
 
 namespace tw {
 
-// The number a field's text holds: trimmed, a comma read as the decimal point,
-// an optional sign, digits with an optional point and an optional exponent, in
-// the C locale. Blank or any other text (grouping, "inf", hex, a value out of
-// range) gives none.
+// How the draft survey's number fields read their text: a comma is the
+// decimal point; signed fields also take a "-" in front.
+inline constexpr NumberFormat kDsDecimalFormat{NumberFieldKind::Decimal, CommaReading::DecimalPoint};
+inline constexpr NumberFormat kDsSignedFormat{NumberFieldKind::SignedDecimal, CommaReading::DecimalPoint};
+
+// The number a field's text holds, read as a signed field reads it (trimmed,
+// a comma read as the decimal point, an optional "-", digits with an optional
+// point). Blank or any other text (grouping, an exponent, "inf", a value out
+// of range) gives none.
 std::optional<double> dsParse(const QString& text);
 
 // The shortest text that reads back to the same double, always with a digit
-// after the point ("2.0", "1.025", "1e-7"); none gives "". Entry log values are
-// written in this form too.
+// after the point and never with an exponent ("2.0", "1.025", "0.0000001"), so
+// the fields read it back; none gives "". Entry log values are written in
+// this form too.
 QString dsFormatForField(std::optional<double> value);
+
+// An entry log value (plain number text; logs of earlier versions may hold
+// an exponent form such as "1e-7"); none when it is no number.
+std::optional<double> dsLoggedNumber(const QString& text);
 
 // "yyyy-MM-dd HH:mm" of the value's own date and time fields, without any
 // time-zone conversion ("2024-03-05 07:04", year 812 as "0812"); "" for an

@@ -6,7 +6,6 @@
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
-#include "shared/input/typed_number.h"
 
 #include <QPointer>
 
@@ -107,15 +106,12 @@ std::optional<QString> DsCalculationDataController::baselineText(Field field) co
   return store_->tracker.baselineText(column(field));
 }
 
-void DsCalculationDataController::editText(Field field, const QString& text) {
+void DsCalculationDataController::editText(Field field, const QString& text, std::optional<double> value) {
   texts_[field] = text;
   Q_EMIT changed();
-  // Text that is not a number keeps the stored value.
-  if (isRefusedNumberText(text, dsParse)) {
-    writer_->unstage(column(field));
-    return;
-  }
-  writer_->stage(column(field), numberValue(dsParse(text)));
+  // While the text is not a number, value is the field's value from before
+  // this edit began, and the row gets it back.
+  writer_->stage(column(field), numberValue(value));
 }
 
 void DsCalculationDataController::seedTracker() {
@@ -198,10 +194,11 @@ QCoro::Task<> DsCalculationDataController::restore(DsEntryLogEntry entry) {
   const std::optional<Field> field = fieldForLabel(entry.fieldKey);
   if (!field) co_return;
   QPointer<DsCalculationDataController> self(this);
-  texts_[*field] = entry.oldValue.value_or(QString());
+  const std::optional<double> old = entry.oldValue ? dsLoggedNumber(*entry.oldValue) : std::nullopt;
+  texts_[*field] = dsFormatForField(old);
   Q_EMIT textsReplaced();
   Q_EMIT changed();
-  writer_->stage(column(*field), numberValue(dsParse(texts_[*field])));
+  writer_->stage(column(*field), numberValue(old));
   QCoro::Task<bool> writing = writer_->flush();
   co_await std::move(writing);
   if (!self) co_return;

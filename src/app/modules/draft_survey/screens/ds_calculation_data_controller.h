@@ -63,8 +63,9 @@ class DsCalculationDataController : public QObject {
   // load found the row.
   std::optional<QString> baselineText(Field field) const;
 
-  // A typed edit (or an undo): keeps the text and stages its number.
-  void editText(Field field, const QString& text);
+  // A typed edit (or an undo): keeps the text and stages the value the field
+  // stands for (NumberFieldCheck::value).
+  void editText(Field field, const QString& text, std::optional<double> value);
 
   // Reads the job's operation and row into the texts, seeds the baselines,
   // then fills empty LBP, breadth and lightship from the particulars.

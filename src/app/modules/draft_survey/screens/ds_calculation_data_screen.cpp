@@ -101,8 +101,9 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
     if (Controller::isRequired(field)) setTextColor(w.label, colors().onSecondaryContainer);
     w.edit->setPlaceholderText(Controller::hint(field));
     w.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    QLabel* notANumber = attachNumberCheck(
-        w.edit, Controller::isSigned(field) ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal, dsParse);
+    auto* check = new NumberFieldCheck(w.edit, Controller::isSigned(field) ? kDsSignedFormat : kDsDecimalFormat);
+    if (field == Controller::TableDensity) check->setPlausibleRange(kWaterDensityRange);
+    QLabel* notANumber = check->errorLabel();
     layout->addWidget(w.label);
     layout->addWidget(w.edit);
     layout->addWidget(notANumber);
@@ -123,8 +124,9 @@ DsCalculationDataScreen::DsCalculationDataScreen(long long jobId, DsCalculationD
     } else {
       w.error->hide();
     }
-    connect(w.edit, &QLineEdit::textEdited, this,
-            [this, field](const QString& text) { controller_->editText(field, text); });
+    connect(check, &NumberFieldCheck::edited, this, [this, field](const QString& text, std::optional<double> value) {
+      controller_->editText(field, text, value);
+    });
   }
 
   // The required card.
@@ -201,8 +203,13 @@ void DsCalculationDataScreen::render() {
       w.error->setText(error);
       w.error->setVisible(!error.isEmpty());
     }
+    // The restored text was put in by the program: its check reads it.
+    QLineEdit* edit = w.edit;
     dsUndoSuffix(
-        w.edit, [this, field](const QString& text) { controller_->editText(field, text); },
+        edit,
+        [this, field, edit](const QString& text) {
+          controller_->editText(field, text, NumberFieldCheck::of(edit)->value());
+        },
         controller_->baselineText(field));
   }
 }

@@ -13,7 +13,6 @@
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "modules/draft_survey/repository/ds_tank_density_repository.h"
-#include "shared/input/typed_number.h"
 
 #include <QStringList>
 
@@ -150,11 +149,8 @@ double DsDeductionsController::tankSum(Category category) const {
 std::optional<double> DsDeductionsController::total() const {
   std::optional<double> sum;
   const auto add = [&sum](double value) { sum = sum.value_or(0) + value; };
-  // A total whose text is not a number counts as the stored one it keeps.
-  const auto typed = [this](Category category) -> std::optional<double> {
-    const QString& shown = text(category);
-    return isRefusedNumberText(shown, dsParse) ? store_->stored[category] : dsParse(shown);
-  };
+  // A total whose text is not a number counts as what its field stands for.
+  const auto typed = [this](Category category) -> std::optional<double> { return values_[category]; };
   // A tank category whose tanks are all empty counts its typed total, as the
   // stored total and the net displacement do.
   for (const Category category : kTankCategories) {
@@ -175,25 +171,19 @@ QString DsDeductionsController::totalText() const {
   return sum ? fixedQText(*sum, 3) + QStringLiteral(" mt") : QStringLiteral("—");
 }
 
-void DsDeductionsController::editTotal(Category category, const QString& text) {
+void DsDeductionsController::editTotal(Category category, const QString& text, std::optional<double> value) {
   texts_[category] = text;
+  values_[category] = value;
   Q_EMIT changed();
-  // Text that is not a number keeps the stored total.
-  if (isRefusedNumberText(text, dsParse)) {
-    totals_->unstage(category.codeText());
-    return;
-  }
-  totals_->stage(category.codeText(), numberValue(dsParse(text)));
+  // While the text is not a number, value is the total from before this edit
+  // began, and the row gets it back.
+  totals_->stage(category.codeText(), numberValue(value));
 }
 
-void DsDeductionsController::editCommonDensity(const QString& text) {
+void DsDeductionsController::editCommonDensity(const QString& text, std::optional<double> value) {
   commonDensityText_ = text;
   Q_EMIT changed();
-  if (isRefusedNumberText(text, dsParse)) {
-    densityWriter_->unstage(kCommonDensityColumn);
-    return;
-  }
-  densityWriter_->stage(kCommonDensityColumn, numberValue(dsParse(text)));
+  densityWriter_->stage(kCommonDensityColumn, numberValue(value));
 }
 
 QCoro::Task<> DsDeductionsController::setDensityMode(DsTankDensityMode mode) {
@@ -236,6 +226,7 @@ QCoro::Task<> DsDeductionsController::load() {
     const auto found = totals.find(category);
     const std::optional<double> stored = found == totals.end() ? std::nullopt : std::optional<double>(found->second);
     texts_[category] = !isTankCategory(category) || manualEntryOpen(category) ? dsFormatForField(stored) : QString();
+    values_[category] = dsParse(texts_[category]);
     baselines_[category] = texts_[category];
     store_->stored[category] = stored;
   }
@@ -329,10 +320,12 @@ QCoro::Task<> DsDeductionsController::restore(DsEntryLogEntry entry) {
   const std::optional<Category> category = categoryForLabel(entry.fieldKey);
   if (!category || !canRestoreLabel(entry.fieldKey)) co_return;
   QPointer<DsDeductionsController> self(this);
-  texts_[*category] = entry.oldValue.value_or(QString());
+  const std::optional<double> old = entry.oldValue ? dsLoggedNumber(*entry.oldValue) : std::nullopt;
+  texts_[*category] = dsFormatForField(old);
+  values_[*category] = old;
   Q_EMIT textsReplaced();
   Q_EMIT changed();
-  totals_->stage(category->codeText(), numberValue(dsParse(texts_[*category])));
+  totals_->stage(category->codeText(), numberValue(old));
   QCoro::Task<bool> writing = totals_->flush();
   co_await std::move(writing);
   if (!self) co_return;

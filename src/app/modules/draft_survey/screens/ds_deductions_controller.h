@@ -97,10 +97,12 @@ class DsDeductionsController : public QObject {
   // "—" or "12.345 mt".
   QString totalText() const;
 
-  // A typed edit (or an undo) of a total: keeps the text and stages it.
-  void editTotal(Category category, const QString& text);
-  // A typed edit of the common density field: stages it.
-  void editCommonDensity(const QString& text);
+  // A typed edit (or an undo) of a total: keeps the text and stages the value
+  // its field stands for (NumberFieldCheck::value: while the text is not a
+  // number, the total from before this edit began).
+  void editTotal(Category category, const QString& text, std::optional<double> value);
+  // A typed edit of the common density field: stages the value it stands for.
+  void editCommonDensity(const QString& text, std::optional<double> value);
   // Switches the ballast density mode, first applying a typed common density
   // when leaving common mode.
   QCoro::Task<> setDensityMode(DsTankDensityMode mode);
@@ -180,6 +182,7 @@ class DsDeductionsController : public QObject {
   DsTankDensitySetting density_;
   std::array<std::vector<DsDeductibleTank>, 2> tanks_;
   std::array<QString, 7> texts_;
+  std::array<std::optional<double>, 7> values_;
   std::array<QString, 7> baselines_;
   QString commonDensityText_;
   QString commonDensityBaseline_;

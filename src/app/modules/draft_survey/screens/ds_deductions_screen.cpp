@@ -223,8 +223,10 @@ DsDeductionsScreen::DsDeductionsScreen(long long jobId, long long surveyId, cons
     FieldWidgets& w = declared_[static_cast<size_t>(i)];
     w.label->setText(Controller::logLabel(category));
     w.help->hide();
-    connect(w.edit, &QLineEdit::textEdited, this,
-            [this, category](const QString& text) { controller_->editTotal(category, text); });
+    connect(w.check, &NumberFieldCheck::edited, this,
+            [this, category](const QString& text, std::optional<double> value) {
+              controller_->editTotal(category, text, value);
+            });
   }
   body.layout->addWidget(declaredGroup_);
 
@@ -266,7 +268,8 @@ DsDeductionsScreen::FieldWidgets DsDeductionsScreen::makeField(const QString& st
   layout->setSpacing(4);
   w.edit = makeLineField(stem + QStringLiteral("LineEdit"), w.block);
   w.edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QLabel* error = attachNumberCheck(w.edit, NumberFieldKind::Decimal, dsParse);
+  w.check = new NumberFieldCheck(w.edit, kDsDecimalFormat);
+  QLabel* error = w.check->errorLabel();
   w.label = makeFieldLabel(QString(), w.edit, w.block);
   w.label->setObjectName(stem + QStringLiteral("Label"));
   w.help = new QLabel(w.block);
@@ -331,15 +334,18 @@ void DsDeductionsScreen::buildTankSection(Category category) {
     commonDensity_ = makeField(QStringLiteral("commonDensity"), s.widget);
     commonDensity_.label->setText(QStringLiteral("Common density (t/m3)"));
     commonDensity_.help->setText(QStringLiteral("Applied to every ballast tank with a volume"));
-    connect(commonDensity_.edit, &QLineEdit::textEdited, this,
-            [this](const QString& text) { controller_->editCommonDensity(text); });
+    commonDensity_.check->setPlausibleRange(kWaterDensityRange);
+    connect(commonDensity_.check, &NumberFieldCheck::edited, this,
+            [this](const QString& text, std::optional<double> value) { controller_->editCommonDensity(text, value); });
     layout->addWidget(commonDensity_.block);
   }
 
   s.manual = makeField(stem + QStringLiteral("Total"), s.widget);
   s.manual.label->setText(Controller::logLabel(category));
-  connect(s.manual.edit, &QLineEdit::textEdited, this,
-          [this, category](const QString& text) { controller_->editTotal(category, text); });
+  connect(s.manual.check, &NumberFieldCheck::edited, this,
+          [this, category](const QString& text, std::optional<double> value) {
+            controller_->editTotal(category, text, value);
+          });
   layout->addWidget(s.manual.block);
 
   s.cards = new QWidget(s.widget);
@@ -484,8 +490,12 @@ void DsDeductionsScreen::render() {
     }
   }
   commonDensity_.block->setVisible(density.mode == DsTankDensityMode::common);
+  // A restored text was put in by the program: its check reads it.
   dsUndoSuffix(
-      commonDensity_.edit, [this](const QString& text) { controller_->editCommonDensity(text); },
+      commonDensity_.edit,
+      [this, check = commonDensity_.check](const QString& text) {
+        controller_->editCommonDensity(text, check->value());
+      },
       controller_->commonDensityBaseline());
   for (const Category category : Controller::kTankCategories) {
     TankSection& s = sections_[static_cast<size_t>(sectionIndex(category))];
@@ -499,7 +509,10 @@ void DsDeductionsScreen::render() {
                            : tanks.empty() ? QStringLiteral("Or add tanks below to sum them")
                                            : QStringLiteral("Or fill the tanks below to sum them"));
     dsUndoSuffix(
-        s.manual.edit, [this, category](const QString& text) { controller_->editTotal(category, text); },
+        s.manual.edit,
+        [this, category, check = s.manual.check](const QString& text) {
+          controller_->editTotal(category, text, check->value());
+        },
         controller_->baselineText(category));
     s.countRow->setVisible(!tanks.empty());
     s.countLabel->setText(QString::number(tanks.size()) +
@@ -517,7 +530,10 @@ void DsDeductionsScreen::render() {
   for (size_t i = 0; i < declared_.size(); ++i) {
     const Category category = Controller::kDeclaredCategories[i];
     dsUndoSuffix(
-        declared_[i].edit, [this, category](const QString& text) { controller_->editTotal(category, text); },
+        declared_[i].edit,
+        [this, category, check = declared_[i].check](const QString& text) {
+          controller_->editTotal(category, text, check->value());
+        },
         controller_->baselineText(category));
   }
   totalValue_->setText(controller_->totalText());

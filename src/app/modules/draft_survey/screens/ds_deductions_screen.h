@@ -35,6 +35,7 @@ class QVBoxLayout;
 namespace tw {
 
 class BackGuard;
+class NumberFieldCheck;
 class DsDeductionsController;
 class LoadStatePages;
 class ScreenFrame;
@@ -69,6 +70,7 @@ class DsDeductionsScreen : public QWidget {
     QWidget* block = nullptr;
     QLabel* label = nullptr;
     QLineEdit* edit = nullptr;
+    NumberFieldCheck* check = nullptr;
     QLabel* help = nullptr;
   };
   struct TankSection {

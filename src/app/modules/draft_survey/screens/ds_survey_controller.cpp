@@ -13,7 +13,6 @@
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
-#include "shared/input/typed_number.h"
 
 #include <QPointer>
 
@@ -142,15 +141,23 @@ std::optional<QString> DsSurveyController::baselineText(const QString& column) c
   return store_->tracker.baselineText(column);
 }
 
-void DsSurveyController::editNumber(const QString& column, const QString& text) {
+std::optional<double> DsSurveyController::number(const QString& column) const {
+  const auto found = numbers_.find(column);
+  return found == numbers_.end() ? std::nullopt : found->second;
+}
+
+void DsSurveyController::putNumberText(const QString& column, const QString& text) {
   texts_[column] = text;
+  numbers_[column] = dsParse(text);
+}
+
+void DsSurveyController::editNumber(const QString& column, const QString& text, std::optional<double> value) {
+  texts_[column] = text;
+  numbers_[column] = value;
   Q_EMIT changed();
-  // Text that is not a number keeps the stored value.
-  if (isRefusedNumberText(text, dsParse)) {
-    writer_->unstage(column);
-    return;
-  }
-  writer_->stage(column, numberValue(column == kLcf ? lcfValueToStore() : dsParse(text)));
+  // While the text is not a number, value is what the field held before this
+  // edit began, and the row gets it back.
+  writer_->stage(column, numberValue(column == kLcf ? lcfValueToStore() : value));
 }
 
 void DsSurveyController::editText(const QString& column, const QString& text) {
@@ -158,27 +165,26 @@ void DsSurveyController::editText(const QString& column, const QString& text) {
   writer_->stage(column, trimmedTextOrNull(text));
 }
 
-void DsSurveyController::editLcfMidships(const QString& text) {
+void DsSurveyController::editLcfMidships(const QString& text, std::optional<double> value) {
   QString shown = text;
   if (shown.startsWith(QLatin1Char('-'))) {
+    // The sign chooses the side; the field keeps the magnitude.
     shown.remove(0, 1);
     lcfAft_ = false;
+    if (!isRefusedNumberText(shown, kDsSignedFormat)) value = dsParse(shown);
     texts_[kLcf] = shown;
+    numbers_[kLcf] = value;
     Q_EMIT textsReplaced();
   }
   texts_[kLcf] = shown;
+  numbers_[kLcf] = value;
   Q_EMIT changed();
-  if (isRefusedNumberText(shown, dsParse)) {
-    writer_->unstage(kLcf);
-    return;
-  }
   writer_->stage(kLcf, numberValue(lcfValueToStore()));
 }
 
 void DsSurveyController::setLcfAft(bool aft) {
   lcfAft_ = aft;
   Q_EMIT changed();
-  if (isRefusedNumberText(text(kLcf), dsParse)) return;
   writer_->stage(kLcf, numberValue(lcfValueToStore()));
 }
 
@@ -192,14 +198,15 @@ void DsSurveyController::setLcfMode(std::optional<DsLcfMode> mode) {
 }
 
 void DsSurveyController::reshapeLcfForMode(bool wasMidships) {
+  // A text that is not a number is left as typed.
   const std::optional<double> v = dsParse(text(kLcf));
   if (lcfMode_ == DsLcfMode::midships) {
     if (v && *v != 0) {
       lcfAft_ = *v > 0;
-      texts_[kLcf] = dsFormatForField(std::abs(*v));
+      putNumberText(kLcf, dsFormatForField(std::abs(*v)));
     }
   } else if (wasMidships && v) {
-    texts_[kLcf] = dsFormatForField(lcfAft_ ? std::abs(*v) : -std::abs(*v));
+    putNumberText(kLcf, dsFormatForField(lcfAft_ ? std::abs(*v) : -std::abs(*v)));
   }
 }
 
@@ -228,7 +235,7 @@ void DsSurveyController::setCompletedAt(std::optional<QDateTime> value) {
 }
 
 std::optional<double> DsSurveyController::lcfValueToStore() const {
-  const std::optional<double> v = dsParse(text(kLcf));
+  const std::optional<double> v = number(kLcf);
   if (lcfMode_ != DsLcfMode::midships || !v) return v;
   return lcfAft_ ? std::abs(*v) : -std::abs(*v);
 }
@@ -243,7 +250,7 @@ std::optional<DsSurvey> DsSurveyController::currentSurvey() const {
   s.sequence = survey_->sequence;
   s.surveyedAt = timeOf(surveyedAt_);
   s.completedAt = timeOf(completedAt_);
-  const auto n = [this](const char* column) { return dsParse(text(QLatin1String(column))); };
+  const auto n = [this](const char* column) { return number(QLatin1String(column)); };
   s.draftFwdP = n("draft_fwd_p");
   s.draftFwdS = n("draft_fwd_s");
   s.draftMidP = n("draft_mid_p");
@@ -313,14 +320,14 @@ DsResultsPanelInputs DsSurveyController::panelInputs() const {
 }
 
 QString DsSurveyController::mtcLabel(bool plus) const {
-  const std::optional<double> d = dsParse(text(QStringLiteral("near_draft")));
+  const std::optional<double> d = number(QStringLiteral("near_draft"));
   if (!d) return plus ? QStringLiteral("MTC at nearest +0.5 m") : QStringLiteral("MTC at nearest -0.5 m");
   return QStringLiteral("MTC at ") + fixedQText(plus ? *d + 0.5 : *d - 0.5, 2) + QStringLiteral(" m");
 }
 
 bool DsSurveyController::showsMtcWarning() const {
-  const std::optional<double> plus = dsParse(text(QStringLiteral("mtc_plus")));
-  const std::optional<double> minus = dsParse(text(QStringLiteral("mtc_minus")));
+  const std::optional<double> plus = number(QStringLiteral("mtc_plus"));
+  const std::optional<double> minus = number(QStringLiteral("mtc_minus"));
   return plus && minus && *minus >= *plus;
 }
 
@@ -337,7 +344,7 @@ QString DsSurveyController::derivedLcfHint() const {
 }
 
 QString DsSurveyController::lcfMidshipsHelp() const {
-  const std::optional<double> v = dsParse(text(kLcf));
+  const std::optional<double> v = number(kLcf);
   if (!v) return {};
   const QString m = dsFormatForField(std::abs(*v));
   return lcfAft_ ? m + QStringLiteral(" m aft of amidships -> +") + m
@@ -378,16 +385,16 @@ QCoro::Task<> DsSurveyController::load() {
                                                                    {"la", s.la},
                                                                    {"lm", s.lm},
                                                                    {"density_observed", s.densityObserved}};
-  for (const auto& [column, value] : numbers) texts_[QLatin1String(column)] = dsFormatForField(value);
+  for (const auto& [column, value] : numbers) putNumberText(QLatin1String(column), dsFormatForField(value));
   texts_[QStringLiteral("parcel_label")] = s.parcelLabel.value_or(QString());
   texts_[QStringLiteral("hydrometer_no")] = s.hydrometerNo.value_or(QString());
   texts_[QStringLiteral("notes")] = s.notes.value_or(QString());
   // The LCF: a magnitude and a side in the midships mode.
   if (s.lcfMode == DsLcfMode::midships && s.lcfValue && *s.lcfValue != 0) {
     lcfAft_ = *s.lcfValue > 0;
-    texts_[kLcf] = dsFormatForField(std::abs(*s.lcfValue));
+    putNumberText(kLcf, dsFormatForField(std::abs(*s.lcfValue)));
   } else {
-    texts_[kLcf] = dsFormatForField(s.lcfValue);
+    putNumberText(kLcf, dsFormatForField(s.lcfValue));
     if (s.lcfMode == DsLcfMode::midships)
       lcfAft_ = store_->surveys.latestMidshipsLcfIsAft(jobId_, surveyId_).value_or(false);
   }
@@ -453,10 +460,11 @@ QCoro::Task<> DsSurveyController::restore(DsEntryLogEntry entry) {
   const std::optional<QString> column = columnForLabel(entry.fieldKey);
   if (!column) co_return;
   QPointer<DsSurveyController> self(this);
-  texts_[*column] = entry.oldValue.value_or(QString());
+  const std::optional<double> old = entry.oldValue ? dsLoggedNumber(*entry.oldValue) : std::nullopt;
+  putNumberText(*column, dsFormatForField(old));
   Q_EMIT textsReplaced();
   writer_->cancel();
-  writer_->stage(*column, numberValue(dsParse(texts_[*column])));
+  writer_->stage(*column, numberValue(old));
   QCoro::Task<bool> writing = writer_->flush();
   co_await std::move(writing);
   if (!self) co_return;

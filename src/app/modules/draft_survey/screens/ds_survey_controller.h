@@ -75,6 +75,8 @@ class DsSurveyController : public QObject {
   bool showsParcel() const { return survey_ && survey_->kind != DsSurveyKind::initial; }
 
   QString text(const QString& column) const;
+  // The value a numeric field stands for (what its column holds once written).
+  std::optional<double> number(const QString& column) const;
   // The field's text at the last load (the restore button's target).
   std::optional<QString> baselineText(const QString& column) const;
   std::optional<QDateTime> surveyedAt() const { return surveyedAt_; }
@@ -86,11 +88,13 @@ class DsSurveyController : public QObject {
   const std::vector<DsSiblingNet>& siblingNets() const { return siblings_; }
   bool isLoadingOperation() const { return loadingOperation_; }
 
-  // Edits; each stages its column.
-  void editNumber(const QString& column, const QString& text);
+  // Edits; each stages its column. A number field's edit gives its text and
+  // the value it stands for (NumberFieldCheck::value: while the text is not
+  // a number, the value from before this edit began).
+  void editNumber(const QString& column, const QString& text, std::optional<double> value);
   void editText(const QString& column, const QString& text);
   // The midships LCF field: a leading "-" chooses Fwd and is removed.
-  void editLcfMidships(const QString& text);
+  void editLcfMidships(const QString& text, std::optional<double> value);
   void setLcfAft(bool aft);
   void setLcfMode(std::optional<DsLcfMode> mode);
   void setSeastate(std::optional<int> seastate);
@@ -141,6 +145,8 @@ class DsSurveyController : public QObject {
   struct Store;
   static QCoro::Task<> writeAndLog(std::shared_ptr<Store> store, DbRow values);
   void reshapeLcfForMode(bool wasMidships);
+  // A text the program puts into a numeric field, with the value it reads as.
+  void putNumberText(const QString& column, const QString& text);
   void stageDate(const char* column, const std::optional<QDateTime>& value);
 
   long long surveyId_;
@@ -149,6 +155,7 @@ class DsSurveyController : public QObject {
   OpenJobs& openJobs_;
   StagedWriter* writer_;
   std::map<QString, QString> texts_;
+  std::map<QString, std::optional<double>> numbers_;
   std::optional<DsSurvey> survey_;
   std::optional<DsJobData> jobData_;
   std::optional<QDateTime> surveyedAt_;

@@ -135,16 +135,22 @@ QLineEdit* DsSurveyScreen::addNumber(QVBoxLayout* layout, const QString& column,
   QLineEdit* edit = makeLineField(stemOf(column) + QStringLiteral("LineEdit"), block);
   edit->setPlaceholderText(hint);
   edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QLabel* notANumber =
-      attachNumberCheck(edit, isSigned ? NumberFieldKind::SignedDecimal : NumberFieldKind::Decimal, dsParse);
+  auto* check = new NumberFieldCheck(edit, isSigned ? kDsSignedFormat : kDsDecimalFormat);
+  if (column.startsWith(QLatin1String("draft_")) || column == QLatin1String("near_draft")) {
+    check->setPlausibleRange(kDraughtRangeM);
+  } else if (column == QLatin1String("density_observed")) {
+    check->setPlausibleRange(kWaterDensityRange);
+  }
+  QLabel* notANumber = check->errorLabel();
   QLabel* caption = makeFieldLabel(label, edit, block);
   caption->setObjectName(stemOf(column) + QStringLiteral("Label"));
   column_->addWidget(caption);
   column_->addWidget(edit);
   column_->addWidget(notANumber);
   if (!help.isEmpty()) column_->addWidget(smallLabel(help, stemOf(column) + QStringLiteral("HelpLabel"), block));
-  connect(edit, &QLineEdit::textEdited, this,
-          [this, column](const QString& text) { controller_->editNumber(column, text); });
+  connect(check, &NumberFieldCheck::edited, this, [this, column](const QString& text, std::optional<double> value) {
+    controller_->editNumber(column, text, value);
+  });
   edits_[column] = edit;
   blocks_[column] = block;
   if (layout) layout->addWidget(block);
@@ -315,7 +321,8 @@ void DsSurveyScreen::build() {
   lcfColumn->setSpacing(4);
   lcfMidshipsEdit_ = makeLineField(QStringLiteral("lcfValueLineEdit"), lcfMidships_);
   lcfMidshipsEdit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-  QLabel* lcfNotANumber = attachNumberCheck(lcfMidshipsEdit_, NumberFieldKind::SignedDecimal, dsParse);
+  auto* lcfCheck = new NumberFieldCheck(lcfMidshipsEdit_, kDsSignedFormat);
+  QLabel* lcfNotANumber = lcfCheck->errorLabel();
   edits_[kLcf] = lcfMidshipsEdit_;
   lcfColumn->addWidget(makeFieldLabel(QStringLiteral("LCF value (m)"), lcfMidshipsEdit_, lcfMidships_));
   auto* lcfRow = new QHBoxLayout;
@@ -333,11 +340,11 @@ void DsSurveyScreen::build() {
   lcfColumn->addWidget(lcfNotANumber);
   lcfMidshipsHelp_ = smallLabel(QString(), QStringLiteral("lcfMidshipsHelpLabel"), lcfMidships_);
   lcfColumn->addWidget(lcfMidshipsHelp_);
-  connect(lcfMidshipsEdit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+  connect(lcfCheck, &NumberFieldCheck::edited, this, [this](const QString& text, std::optional<double> value) {
     if (controller_->lcfMode() == DsLcfMode::midships) {
-      controller_->editLcfMidships(text);
+      controller_->editLcfMidships(text, value);
     } else {
-      controller_->editNumber(kLcf, text);
+      controller_->editNumber(kLcf, text, value);
     }
   });
   f->addWidget(lcfMidships_);
@@ -487,11 +494,13 @@ void DsSurveyScreen::render() {
   deductionsValue_->setText(controller_->deductionsText());
   for (const QString& column : Controller::numericColumns()) {
     QLineEdit* edit = edits_.at(column);
-    DsUndoSuffix::ChangeHandler handler = [this, column](const QString& text) {
+    // The restored text was put in by the program: its check reads it.
+    DsUndoSuffix::ChangeHandler handler = [this, column, edit](const QString& text) {
+      const std::optional<double> value = NumberFieldCheck::of(edit)->value();
       if (column == kLcf && controller_->lcfMode() == DsLcfMode::midships) {
-        controller_->editLcfMidships(text);
+        controller_->editLcfMidships(text, value);
       } else {
-        controller_->editNumber(column, text);
+        controller_->editNumber(column, text, value);
       }
     };
     dsUndoSuffix(edit, std::move(handler), controller_->baselineText(column));

@@ -121,7 +121,20 @@ DsTankFormController::DsTankFormController(DsTankFormInputs inputs, AppDatabase&
 DsTankFormController::DsTankFormController(DsTankFormInputs inputs, QObject* parent)
     : DsTankFormController(std::move(inputs), AppDatabase::instance(), CrashLogger::instance(), parent) {}
 
-std::optional<double> DsTankFormController::number(Field field) const { return dsParse(text(field)); }
+NumberFormat DsTankFormController::formatOf(Field field) {
+  switch (field) {
+    case Field::soundingCorrection:
+    case Field::corrFloorT1:
+    case Field::corrFloorT2:
+    case Field::corrCeilT1:
+    case Field::corrCeilT2: return kDsSignedFormat;
+    default: return kDsDecimalFormat;
+  }
+}
+
+std::optional<double> DsTankFormController::number(Field field) const {
+  return readTypedNumber(text(field), formatOf(field));
+}
 
 void DsTankFormController::edit(Field field, const QString& text) {
   texts_[index(field)] = text;
@@ -326,20 +339,22 @@ QString DsTankFormController::adjustedSoundingText() const {
   return adjusted ? fixedQText(*adjusted, 4) + QStringLiteral(" m") : kDash;
 }
 
-bool DsTankFormController::hasRefusedNumber() const {
+std::optional<DsTankFormController::Field> DsTankFormController::firstRefusedNumber() const {
   for (int i = 0; i < kFieldCount; ++i) {
-    if (static_cast<Field>(i) != Field::name && isRefusedNumberText(texts_[i], dsParse)) return true;
+    const auto field = static_cast<Field>(i);
+    if (field != Field::name && isRefusedNumberText(texts_[i], formatOf(field))) return field;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::optional<DsTankFormResult> DsTankFormController::submit() {
   nameError_ = text(Field::name).trimmed().isEmpty() ? QStringLiteral("A tank name is required") : QString();
-  weightError_ = weightIsTyped() && !number(Field::weight) && !isRefusedNumberText(text(Field::weight), dsParse)
-                     ? QStringLiteral("A weight is required")
-                     : QString();
+  weightError_ =
+      weightIsTyped() && !number(Field::weight) && !isRefusedNumberText(text(Field::weight), formatOf(Field::weight))
+          ? QStringLiteral("A weight is required")
+          : QString();
   // A field saying "Not a number" holds the form until it is corrected.
-  if (!nameError_.isEmpty() || !weightError_.isEmpty() || hasRefusedNumber()) {
+  if (!nameError_.isEmpty() || !weightError_.isEmpty() || firstRefusedNumber()) {
     Q_EMIT changed();
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include "modules/draft_survey/models/ds_deductible_tank.h"
 #include "modules/draft_survey/models/ds_enums.h"
 #include "modules/draft_survey/repository/ds_deductible_tank_repository.h"
+#include "shared/input/typed_number.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMetaType>
@@ -121,9 +122,12 @@ class DsTankFormController : public QObject {
   // A user's edit of a field: stores the text and does what that edit does to
   // the auto flags and the auto-filled fields, then emits changed().
   void edit(Field field, const QString& text);
-  // A number field holds text that is not a number ("Not a number" under it):
-  // submit() refuses until it is corrected or emptied.
-  bool hasRefusedNumber() const;
+  // The first number field, in field order, holding text that is not a
+  // number ("Not a number" under it): submit() refuses until it is corrected
+  // or emptied.
+  std::optional<Field> firstRefusedNumber() const;
+  // How a field reads its text: the correction and its cells take a sign.
+  static NumberFormat formatOf(Field field);
   // The field the table's quantity fills: the weight for fresh water, else
   // the volume.
   Field quantityField() const { return inputs_.freshWater ? Field::weight : Field::volume; }

@@ -37,8 +37,8 @@ namespace ds_tank_form {
 // the edit's right end, and a note and a validation message under it.
 class FieldBlock : public QWidget {
  public:
-  // kind none: a text field (the tank's name).
-  FieldBlock(const QString& name, const QString& label, std::optional<NumberFieldKind> kind, QWidget* parent)
+  // format none: a text field (the tank's name).
+  FieldBlock(const QString& name, const QString& label, std::optional<NumberFormat> format, QWidget* parent)
       : QWidget(parent) {
     setObjectName(name + QStringLiteral("FieldWidget"));
     auto* layout = new QVBoxLayout(this);
@@ -46,7 +46,7 @@ class FieldBlock : public QWidget {
     layout->setSpacing(4);
     edit_ = makeLineField(name + QStringLiteral("LineEdit"), this);
     // A number field says "Not a number" under itself for text it cannot read.
-    QLabel* notANumber = kind ? attachNumberCheck(edit_, *kind, dsParse) : nullptr;
+    QLabel* notANumber = format ? attachNumberCheck(edit_, *format) : nullptr;
     label_ = makeFieldLabel(label, edit_, this);
     label_->setObjectName(name + QStringLiteral("Label"));
     label_->setWordWrap(true);
@@ -285,24 +285,25 @@ void DsTankFormScreen::build() {
   frame_->setBody(body.scroll, BodyWidth::Full);
   QVBoxLayout* layout = body.layout;
 
-  const auto block = [this](Field field, const QString& label, std::optional<NumberFieldKind> kind) {
-    auto* b = new FieldBlock(fieldName(field), label, kind, column_);
+  // number: the field reads its text as DsTankFormController::formatOf tells.
+  const auto block = [this](Field field, const QString& label, bool number) {
+    const std::optional<NumberFormat> format =
+        number ? std::optional<NumberFormat>(DsTankFormController::formatOf(field)) : std::nullopt;
+    auto* b = new FieldBlock(fieldName(field), label, format, column_);
     blocks_[field] = b;
     connect(b->edit(), &QLineEdit::textEdited, controller_,
             [this, field](const QString& text) { controller_->edit(field, text); });
     b->edit()->setText(controller_->text(field));
     return b;
   };
-  constexpr NumberFieldKind decimal = NumberFieldKind::Decimal;
-  constexpr NumberFieldKind signedDecimal = NumberFieldKind::SignedDecimal;
 
   auto* category = smallText(in.categoryLabel, QStringLiteral("categoryLabel"), column_);
   category->setTextFormat(Qt::PlainText);
   layout->addWidget(category);
-  FieldBlock* name = block(Field::name, QStringLiteral("Tank name *"), std::nullopt);
+  FieldBlock* name = block(Field::name, QStringLiteral("Tank name *"), false);
   name->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
   layout->addWidget(name);
-  block(Field::sounding, QStringLiteral("Sounding (m)"), decimal);
+  block(Field::sounding, QStringLiteral("Sounding (m)"), true);
 
   // The tables section.
   tablesSection_ = holder(column_, QStringLiteral("tablesSectionWidget"));
@@ -323,9 +324,8 @@ void DsTankFormScreen::build() {
   auto* intervals = new QHBoxLayout(intervalRow_);
   intervals->setContentsMargins(0, 0, 0, 0);
   intervals->setSpacing(12);
-  intervals->addWidget(block(Field::soundingInterval, QStringLiteral("Sounding interval (m)"), decimal), 1,
-                       Qt::AlignTop);
-  intervals->addWidget(block(Field::trimInterval, QStringLiteral("Trim interval (m)"), decimal), 1, Qt::AlignTop);
+  intervals->addWidget(block(Field::soundingInterval, QStringLiteral("Sounding interval (m)"), true), 1, Qt::AlignTop);
+  intervals->addWidget(block(Field::trimInterval, QStringLiteral("Trim interval (m)"), true), 1, Qt::AlignTop);
   intervalRow_->hide();  // shown once render puts it into its card
 
   // Correction stage: its card, the correction field and the adjusted sounding.
@@ -358,9 +358,9 @@ void DsTankFormScreen::build() {
   corrCells_->setVerticalSpacing(8);
   corrLayout->addLayout(corrCells_);
   for (Field f : {Field::corrFloorT1, Field::corrFloorT2, Field::corrCeilT1, Field::corrCeilT2})
-    block(f, QString(), signedDecimal)->setParent(corrCard);
+    block(f, QString(), true)->setParent(corrCard);
   correctionStage_->layout()->addWidget(corrCard);
-  correctionStage_->layout()->addWidget(block(Field::soundingCorrection, QString(), signedDecimal));
+  correctionStage_->layout()->addWidget(block(Field::soundingCorrection, QString(), true));
   adjustedLine_ = new QLabel(correctionStage_);
   adjustedLine_->setObjectName(QStringLiteral("adjustedSoundingLabel"));
   setTextStyle(adjustedLine_, TextStyle::Body);
@@ -410,14 +410,16 @@ void DsTankFormScreen::build() {
   quantityCells_->setVerticalSpacing(8);
   qtyLayout->addLayout(quantityCells_);
   for (Field f : {Field::volFloorT1, Field::volFloorT2, Field::volCeilT1, Field::volCeilT2})
-    block(f, QString(), decimal)->setParent(qtyCard);
+    block(f, QString(), true)->setParent(qtyCard);
   tablesBody_->layout()->addWidget(qtyCard);
 
   // Volume and density (ballast), the weight.
-  if (!in.freshWater) block(Field::volume, QStringLiteral("Volume (m3)"), decimal);
+  if (!in.freshWater) block(Field::volume, QStringLiteral("Volume (m3)"), true);
   densityCell_ = holder(column_, QStringLiteral("densityCellWidget"));
   if (!in.freshWater) {
-    densityCell_->layout()->addWidget(block(Field::density, QStringLiteral("Density"), decimal));
+    FieldBlock* density = block(Field::density, QStringLiteral("Density"), true);
+    NumberFieldCheck::of(density->edit())->setPlausibleRange(kWaterDensityRange);
+    densityCell_->layout()->addWidget(density);
     commonDensityLine_ = new QLabel(densityCell_);
     commonDensityLine_->setObjectName(QStringLiteral("commonDensityLabel"));
     commonDensityLine_->setMinimumHeight(40);
@@ -446,7 +448,7 @@ void DsTankFormScreen::build() {
   weightCell_->layout()->setSpacing(4);
   weightCell_->layout()->addWidget(weightBox_);
   weightCell_->layout()->addWidget(weightBoxNote_);
-  FieldBlock* weight = block(Field::weight, QStringLiteral("Weight (mt) *"), decimal);
+  FieldBlock* weight = block(Field::weight, QStringLiteral("Weight (mt) *"), true);
   weightCell_->layout()->addWidget(weight);
   if (in.freshWater) weight->setNote(QStringLiteral("From the ship's FW table, in tonnes"));
 
@@ -621,6 +623,11 @@ void DsTankFormScreen::submit() {
   }
   if (!controller_->nameError().isEmpty()) {
     blocks_.at(Field::name)->edit()->setFocus();
+  } else if (const std::optional<Field> refused = controller_->firstRefusedNumber()) {
+    // The field saying "Not a number" is named and takes the focus (a weight
+    // found missing may only lack the volume it refuses).
+    hideNotice(this);
+    showNotice(this, refuseNumberField(blocks_.at(*refused)->edit()));
   } else if (!controller_->weightError().isEmpty()) {
     blocks_.at(Field::weight)->edit()->setFocus();
   }

@@ -96,6 +96,7 @@ QCoro::Task<> HcCreateJobScreen::pickDate() {
 }
 
 void HcCreateJobScreen::save() {
+  if (refuseNotANumber()) return;
   const HcCreateJobController::Outcome outcome = controller()->save(particulars_->vesselDetails());
   answerPress(outcome.job ? QVariant::fromValue(*outcome.job) : QVariant(), outcome.error, routes::kHoldConditionJob);
 }

@@ -103,11 +103,7 @@ void HcFindingController::setNotes(const QString& notes) { notes_ = notes; }
 void HcFindingController::setFrameFromText(const QString& text) { frameFrom_ = text; }
 void HcFindingController::setFrameToText(const QString& text) { frameTo_ = text; }
 
-std::optional<long long> HcFindingController::frameNumber(const QString& text) {
-  bool ok = false;
-  const long long value = text.trimmed().toLongLong(&ok, 10);
-  return ok ? std::optional<long long>(value) : std::nullopt;
-}
+std::optional<long long> HcFindingController::frameNumber(const QString& text) { return readWholeNumber(text); }
 
 HcFindingValues HcFindingController::values() const {
   HcFindingValues v;
@@ -129,8 +125,8 @@ HcFindingController::SaveOutcome HcFindingController::save() {
   if (!component_) return {SaveOutcome::Refused, QString::fromLatin1(kSelectComponentFirst)};
   // A frame field saying "Not a number" (a number too long to be a frame)
   // holds the save, so the stored frame is not lost.
-  const auto frameRefused = [](const QString& text) { return !text.trimmed().isEmpty() && !frameNumber(text); };
-  if (frameRefused(frameFrom_) || frameRefused(frameTo_)) return {SaveOutcome::Ignored, {}};
+  if (isRefusedNumberText(frameFrom_, kHcFrameFormat) || isRefusedNumberText(frameTo_, kHcFrameFormat))
+    return {SaveOutcome::Ignored, {}};
   saving_ = true;
   Q_EMIT changed();
   SaveOutcome outcome;

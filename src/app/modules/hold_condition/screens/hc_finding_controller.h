@@ -6,6 +6,7 @@
 #include "modules/hold_condition/models/hc_area.h"
 #include "modules/hold_condition/models/hc_finding.h"
 #include "modules/hold_condition/models/hc_finding_photo.h"
+#include "shared/input/typed_number.h"
 
 #include <qcoro/qcorotask.h>
 #include <QMetaType>
@@ -31,6 +32,9 @@ struct HcFindingScreenArgs {
   HcArea area;
   std::optional<HcFinding> finding;
 };
+
+// Frame numbers are whole numbers of digits ("1,234.5" is no frame).
+inline constexpr NumberFormat kHcFrameFormat{NumberFieldKind::Integer, CommaReading::NotRead};
 
 class HcFindingController : public QObject {
   Q_OBJECT
@@ -107,8 +111,8 @@ class HcFindingController : public QObject {
   void setFrameFromText(const QString& text);
   void setFrameToText(const QString& text);
 
-  // A frame field's text trimmed and read as a whole number; none when empty
-  // or not a number.
+  // A frame field's text trimmed and read as a whole number of digits
+  // (kHcFrameFormat); none when empty or not such a number.
   static std::optional<long long> frameNumber(const QString& text);
 
   // Creates the finding (then holds it) or updates the held one. A failure

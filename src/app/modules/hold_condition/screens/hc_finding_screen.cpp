@@ -5,7 +5,6 @@
 #include "modules/hold_condition/constants/hc_damage_catalog.h"
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/number_field.h"
@@ -103,10 +102,7 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   frameTo_->setObjectName(QStringLiteral("frameToLineEdit"));
   for (QLineEdit* edit : {frameFrom_, frameTo_}) {
     edit->setMinimumHeight(40);
-    attachNumberCheck(edit, NumberFieldKind::Integer, [](const QString& text) {
-      const std::optional<long long> frame = HcFindingController::frameNumber(text);
-      return frame ? std::optional<double>(static_cast<double>(*frame)) : std::nullopt;
-    });
+    attachNumberCheck(edit, kHcFrameFormat);
   }
   severity_ = enumBox<HcSeverity>(QStringLiteral("severityComboBox"), form);
   extent_ = enumBox<HcExtent>(QStringLiteral("extentComboBox"), form);
@@ -308,6 +304,14 @@ void HcFindingScreen::mousePressEvent(QMouseEvent* event) {
 void HcFindingScreen::save() {
   if (!controller_->hasArguments()) return;
   unfocus();
+  // A frame saying "Not a number" is named and takes the focus; nothing is
+  // saved, so the stored frame is not lost.
+  for (QLineEdit* frame : {frameFrom_, frameTo_}) {
+    if (NumberFieldCheck::of(frame)->isRefused()) {
+      notify(refuseNumberField(frame));
+      return;
+    }
+  }
   const HcFindingController::SaveOutcome outcome = controller_->save();
   switch (outcome.kind) {
     case HcFindingController::SaveOutcome::Ignored: break;

@@ -1,10 +1,16 @@
 #pragma once
-// How the stowage screens and documents write numbers: a fixed number of
+// How the stowage screens and documents write and read numbers: a fixed number of
 // decimals, then (for the trimmed form) trailing zeros and a bare point removed.
+
+#include "shared/input/typed_number.h"
 
 #include <QString>
 
 namespace tw {
+
+// How every number field of the stowage screens reads its text: a point
+// marks the decimals; a "," makes the text no number.
+inline constexpr NumberFormat kStowNumberFormat{NumberFieldKind::Decimal, CommaReading::NotRead};
 
 // fixedText with `decimals` decimals, trailing zeros and then a bare trailing
 // point removed: 12.500 -> "12.5", 1200.000 -> "1200", 0.000 -> "0".

@@ -12,7 +12,6 @@
 #include "modules/stowage/repository/stow_grade_repository.h"
 #include "modules/stowage/repository/stow_hold_repository.h"
 #include "modules/stowage/repository/stow_job_data_repository.h"
-#include "shared/input/typed_number.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -20,13 +19,11 @@
 namespace tw {
 namespace {
 
-// A field's text as a stored quantity: empty gives a value of none (clear it),
-// a number of zero or more gives that number, anything else gives no write.
-std::optional<std::optional<double>> typedQuantity(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::optional<double>();
-  const std::optional<double> value = readTypedNumber(trimmed);
-  if (!value || *value < 0) return std::nullopt;
+// A field's value as a stored quantity: none clears it, a number of zero or
+// more is that number, a negative one gives no write.
+std::optional<std::optional<double>> typedQuantity(std::optional<double> value) {
+  if (!value) return std::optional<double>();
+  if (*value < 0) return std::nullopt;
   return std::optional<double>(*value + 0.0);  // "-0" is stored as 0
 }
 
@@ -109,9 +106,9 @@ QCoro::Task<> StowGridController::switchDataset(StowDataset dataset) {
   co_await load();
 }
 
-QCoro::Task<> StowGridController::setTonnageText(long long entryId, const QString& text) {
+QCoro::Task<> StowGridController::setTonnage(long long entryId, std::optional<double> typed) {
   if (!jobId_) co_return;
-  const auto tonnage = typedQuantity(text);
+  const auto tonnage = typedQuantity(typed);
   const StowEntry* entry = entryById(entryId);
   if (!tonnage || !entry) co_return;
   std::exception_ptr error;
@@ -203,9 +200,9 @@ QCoro::Task<> StowGridController::moveLayer(long long entryId, int step) {
   co_await load();
 }
 
-QCoro::Task<> StowGridController::setTransitDraftText(TransitDraft draft, const QString& text) {
+QCoro::Task<> StowGridController::setTransitDraft(TransitDraft draft, std::optional<double> metres) {
   if (!jobId_) co_return;
-  const auto value = typedQuantity(text);
+  const auto value = typedQuantity(metres);
   if (!value) co_return;
   const QString column =
       draft == TransitDraft::Fwd ? QStringLiteral("transit_draft_fwd_m") : QStringLiteral("transit_draft_aft_m");

@@ -73,11 +73,12 @@ class StowGridController : public QObject {
   // dataset does nothing.
   QCoro::Task<> switchDataset(StowDataset dataset);
 
-  // A tonnage field's text after a change: empty clears the stored tonnage, a
-  // number of zero or more is stored (a comma is the decimal point), anything
-  // else is ignored. Written with the entry's own layer order, then the
-  // entries are read again.
-  QCoro::Task<> setTonnageText(long long entryId, const QString& text);
+  // A tonnage field's value after a change (NumberFieldCheck::value: while
+  // its text is not a number, the tonnage from before the edit began): none
+  // clears the stored tonnage, a number of zero or more is stored, a
+  // negative one is ignored. Written with the entry's own layer order, then
+  // the entries are read again.
+  QCoro::Task<> setTonnage(long long entryId, std::optional<double> tonnage);
   // The job's grades not yet in the hold (shown dataset), in grade order.
   std::vector<StowGrade> addCandidates(long long holdId) const;
   // Adds an empty entry of the grade on top of the hold's layers.
@@ -85,9 +86,9 @@ class StowGridController : public QObject {
   QCoro::Task<> removeEntry(long long entryId);
   // Moves the entry one layer up (-1) or down (+1) within its hold.
   QCoro::Task<> moveLayer(long long entryId, int step);
-  // A transit draft field's text after a change, read like a tonnage; writes
-  // its one column and reloads nothing.
-  QCoro::Task<> setTransitDraftText(TransitDraft draft, const QString& text);
+  // A transit draft field's value after a change, taken like a tonnage;
+  // writes its one column and reloads nothing.
+  QCoro::Task<> setTransitDraft(TransitDraft draft, std::optional<double> metres);
 
   StowDataset dataset() const { return dataset_; }
   StowUnitSystem unit() const { return unit_; }

@@ -400,10 +400,12 @@ void StowGridScreen::render() {
       caption->setBuddy(field);
       box->addWidget(caption);
       box->addWidget(field);
-      box->addWidget(NumberFieldCheck::of(field)->errorLabel());
+      NumberFieldCheck* check = NumberFieldCheck::of(field);
+      check->setPlausibleRange(kDraughtRangeM);
+      box->addWidget(check->errorLabel());
       fields->addLayout(box, 1);
-      connect(field, &QLineEdit::textEdited, this, [this, which = which](const QString& text) {
-        runAndForget(controller_->setTransitDraftText(which, text));
+      connect(check, &NumberFieldCheck::edited, this, [this, which = which](const QString&, std::optional<double> m) {
+        runAndForget(controller_->setTransitDraft(which, m));
       });
     }
     layout->addLayout(fields);
@@ -510,8 +512,10 @@ StowGridEntryRow* StowGridScreen::rowFor(long long entryId, QWidget* parent, con
     row->deleteLater();
   }
   row = new StowGridEntryRow(entryId, initialText, parent);
-  connect(row->field, &QLineEdit::textEdited, this,
-          [this, entryId](const QString& text) { runAndForget(controller_->setTonnageText(entryId, text)); });
+  connect(NumberFieldCheck::of(row->field), &NumberFieldCheck::edited, this,
+          [this, entryId](const QString&, std::optional<double> tonnage) {
+            runAndForget(controller_->setTonnage(entryId, tonnage));
+          });
   connect(row->up, &QToolButton::clicked, this,
           [this, entryId]() { runAndForget(controller_->moveLayer(entryId, -1)); });
   connect(row->down, &QToolButton::clicked, this,

@@ -137,7 +137,7 @@ QString StowPlannerController::fieldLabel(Field field) const {
 }
 
 std::optional<double> StowPlannerController::fieldSf(Field field) const {
-  const std::optional<double> value = readTypedNumber(fieldText(field));
+  const std::optional<double> value = readTypedNumber(fieldText(field), kStowNumberFormat);
   if (!value || !(*value > 0)) return std::nullopt;
   return unit() == StowUnitSystem::cuft ? sfCuftToM3(*value) : *value;
 }

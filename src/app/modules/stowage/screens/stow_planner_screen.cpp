@@ -1,9 +1,9 @@
 #include "modules/stowage/screens/stow_planner_screen.h"
 
 #include "core/async/tasks.h"
+#include "modules/stowage/presentation/stow_number_text.h"
 #include "modules/stowage/screens/stow_planner_controller.h"
 #include "modules/stowage/widgets/stowage_diagram.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
@@ -77,7 +77,7 @@ QVBoxLayout* titledCard(QFrame* card, const QString& title, const QString& note 
 QLineEdit* decimalField(const QString& objectName, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(objectName);
-  attachNumberCheck(edit, NumberFieldKind::Decimal);
+  attachNumberCheck(edit, kStowNumberFormat);
   edit->setMinimumHeight(36);
   return edit;
 }

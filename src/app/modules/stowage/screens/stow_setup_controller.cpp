@@ -32,9 +32,17 @@ DbValue textOrNull(const QString& text) {
 }
 
 DbValue numberOrNull(const QString& text) {
-  const std::optional<double> value = readTypedNumber(text);
+  const std::optional<double> value = readTypedNumber(text, kStowNumberFormat);
   if (!value) return DbNull{};
   return *value;
+}
+
+// A number field still showing the text the load put in keeps the stored
+// value exactly: the field shows it at three decimals, and saving the other
+// settings must not round it.
+DbValue numberToStore(const QString& text, const QString& loadedText, std::optional<double> loaded) {
+  if (text == loadedText) return loaded ? DbValue(*loaded) : DbValue(DbNull{});
+  return numberOrNull(text);
 }
 
 }  // namespace
@@ -66,7 +74,7 @@ QCoro::Task<> StowSetupController::load() {
     std::vector<StowGrade> grades = StowGradeRepository(database_).gradesForJob(*jobId_);
     holds_ = std::move(holds);
     grades_ = std::move(grades);
-    unit_ = data.unitSystem;
+    unit_ = loadedUnit_ = data.unitSystem;
     fields_ = StowSetupFields{job ? storedText(job->vessel) : QString(),
                               storedText(data.refNo),
                               storedText(data.loadport),
@@ -74,6 +82,8 @@ QCoro::Task<> StowSetupController::load() {
                               storedText(data.cargoDescription),
                               numberField(data.contractQtyMt),
                               numberField(data.tolerancePct)};
+    loadedContractQty_ = data.contractQtyMt;
+    loadedTolerance_ = data.tolerancePct;
     loading_ = false;
   } catch (...) {
     fail(QStringLiteral("load"), std::current_exception());
@@ -89,8 +99,17 @@ void StowSetupController::setUnit(StowUnitSystem unit) {
   Q_EMIT changed();
 }
 
+bool StowSetupController::hasUnsavedSettings(const StowSetupFields& shown) const {
+  return !loading_ && (shown != fields_ || unit_ != loadedUnit_);
+}
+
 QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
   if (!jobId_ || saving_) co_return false;
+  // A number field saying "Not a number" holds the save (the screen names
+  // it): nothing is stored as empty in its place.
+  if (isRefusedNumberText(fields.contractQty, kStowNumberFormat) ||
+      isRefusedNumberText(fields.tolerance, kStowNumberFormat))
+    co_return false;
   saving_ = true;
   Q_EMIT changed();
   const long long jobId = *jobId_;
@@ -99,12 +118,9 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
       {QStringLiteral("ref_no"), textOrNull(fields.refNo)},
       {QStringLiteral("loadport"), textOrNull(fields.loadport)},
       {QStringLiteral("discharge_port"), textOrNull(fields.dischargePort)},
-      {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)}};
-  // A number field saying "Not a number" keeps its stored value.
-  if (!isRefusedNumberText(fields.contractQty))
-    columns.emplace_back(QStringLiteral("contract_qty_mt"), numberOrNull(fields.contractQty));
-  if (!isRefusedNumberText(fields.tolerance))
-    columns.emplace_back(QStringLiteral("tolerance_pct"), numberOrNull(fields.tolerance));
+      {QStringLiteral("cargo_description"), textOrNull(fields.cargoDescription)},
+      {QStringLiteral("contract_qty_mt"), numberToStore(fields.contractQty, fields_.contractQty, loadedContractQty_)},
+      {QStringLiteral("tolerance_pct"), numberToStore(fields.tolerance, fields_.tolerance, loadedTolerance_)}};
   const DbRow values(columns);
   const bool saved = write([&] {
     database_.database().transaction([&](SqliteDatabase&) {
@@ -134,7 +150,7 @@ QCoro::Task<> StowSetupController::applyCapacity(long long holdId, QString text)
   const QString trimmed = text.trimmed();
   std::optional<double> capacityM3;
   if (!trimmed.isEmpty()) {
-    const std::optional<double> typed = readTypedNumber(trimmed);
+    const std::optional<double> typed = readTypedNumber(trimmed, kStowNumberFormat);
     if (!typed || *typed <= 0) co_return;
     capacityM3 = toM3(*typed);
   }
@@ -217,7 +233,7 @@ std::optional<StowGradeInput> StowSetupController::readGradeInput(const QString&
   StowGradeInput input{name.trimmed(), colour, std::nullopt};
   if (input.name.isEmpty()) return std::nullopt;
   if (!sf.trimmed().isEmpty()) {
-    input.sf = readTypedNumber(sf);
+    input.sf = readTypedNumber(sf, kStowNumberFormat);
     if (!input.sf || *input.sf <= 0) return std::nullopt;
   }
   return input;

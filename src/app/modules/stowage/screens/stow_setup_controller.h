@@ -5,7 +5,7 @@
 // Capacities and stowage factors are stored in m3 and m3/mt; they are
 // converted at this edge with the one cubic feet constant when the unit is
 // cuft. Every number is written in the trimmed three-decimal form, and every
-// decimal text is read with a comma as the decimal point.
+// decimal text is read with a point as the decimal mark (kStowNumberFormat).
 
 #include "modules/stowage/models/stow_enums.h"
 #include "modules/stowage/models/stow_grade.h"
@@ -37,6 +37,8 @@ struct StowSetupFields {
   QString cargoDescription;
   QString contractQty;
   QString tolerance;
+
+  bool operator==(const StowSetupFields&) const = default;
 };
 
 // What the grade dialog gives back: the trimmed name, the colour and the
@@ -67,8 +69,13 @@ class StowSetupController : public QObject {
   // Changes the unit on screen only; "Save Settings" stores it.
   void setUnit(StowUnitSystem unit);
   // Writes the unit, the settings texts and the vessel in one transaction,
-  // announces "Settings saved" and loads again. False when nothing was written.
+  // announces "Settings saved" and loads again. False when nothing was
+  // written, as for a number text that is not a number (the screen names
+  // the field first).
   QCoro::Task<bool> saveSettings(StowSetupFields fields);
+  // Whether the settings shown differ from those last loaded (or the unit
+  // chosen from the stored one): leaving then asks first.
+  bool hasUnsavedSettings(const StowSetupFields& shown) const;
 
   // Appends hold number highest + 1 (1 for the first) without capacity.
   QCoro::Task<> addHold();
@@ -129,7 +136,10 @@ class StowSetupController : public QObject {
   std::vector<StowHold> holds_;
   std::vector<StowGrade> grades_;
   StowUnitSystem unit_ = StowUnitSystem::cuft;
+  StowUnitSystem loadedUnit_ = StowUnitSystem::cuft;
   StowSetupFields fields_;
+  std::optional<double> loadedContractQty_;
+  std::optional<double> loadedTolerance_;
   bool loading_ = true;
   bool saving_ = false;
 };

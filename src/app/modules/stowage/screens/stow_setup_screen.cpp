@@ -5,7 +5,6 @@
 #include "modules/stowage/screens/stow_setup_controller.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shared/widgets/number_field.h"
@@ -14,6 +13,7 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
+#include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/route_observer.h"
@@ -43,7 +43,7 @@ namespace {
 // A decimal field with its "Not a number" line (NumberFieldCheck).
 QLineEdit* decimalField(const QString& objectName, QWidget* parent) {
   QLineEdit* edit = makeLineField(objectName, parent);
-  attachNumberCheck(edit, NumberFieldKind::Decimal);
+  attachNumberCheck(edit, kStowNumberFormat);
   return edit;
 }
 
@@ -106,6 +106,9 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
   controller_->setParent(this);
   setObjectName(QStringLiteral("stowSetupScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Setup"));
+  // Settings typed and not saved are not lost in silence.
+  new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedSettings(shownFields()); }, discardChangesQuestion());
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("stowSetup"), {16, 16, 16, 24}, 6);
   QWidget* form = body.column;
@@ -216,10 +219,21 @@ void StowSetupScreen::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-QCoro::Task<> StowSetupScreen::saveSettings() {
-  StowSetupFields fields{vessel_->text(), refNo_->text(),       loadport_->text(), dischargePort_->text(),
+StowSetupFields StowSetupScreen::shownFields() const {
+  return StowSetupFields{vessel_->text(), refNo_->text(),       loadport_->text(), dischargePort_->text(),
                          cargo_->text(),  contractQty_->text(), tolerance_->text()};
-  co_await controller_->saveSettings(std::move(fields));
+}
+
+QCoro::Task<> StowSetupScreen::saveSettings() {
+  // A field saying "Not a number" is named and focused; nothing is saved.
+  for (QLineEdit* field : {contractQty_, tolerance_}) {
+    if (NumberFieldCheck::of(field)->isRefused()) {
+      hideNotice(this);
+      showNotice(this, refuseNumberField(field));
+      co_return;
+    }
+  }
+  co_await controller_->saveSettings(shownFields());
 }
 
 QCoro::Task<> StowSetupScreen::editCapacity(StowHold hold) {

@@ -18,6 +18,7 @@ namespace tw {
 class PortField;
 class ProgressCircle;
 class ScreenFrame;
+struct StowSetupFields;
 class LoadStatePages;
 class StowSetupController;
 struct StowGrade;
@@ -31,6 +32,8 @@ class StowSetupScreen : public QWidget {
 
   StowSetupController* controller() const { return controller_; }
 
+  // "Save Settings": refused, the field named and focused, while a number
+  // field says "Not a number".
   QCoro::Task<> saveSettings();
   QCoro::Task<> editCapacity(StowHold hold);
   QCoro::Task<> removeHold(StowHold hold);
@@ -43,6 +46,8 @@ class StowSetupScreen : public QWidget {
 
  private:
   void takeJob();
+  // The settings as the fields show them.
+  StowSetupFields shownFields() const;
   void refillFields();
   void render();
   void renderHolds();

@@ -1,8 +1,8 @@
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
 
 #include "modules/stowage/models/stow_grade_palette.h"
+#include "modules/stowage/presentation/stow_number_text.h"
 #include "modules/stowage/screens/stow_setup_controller.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/number_field.h"
 #include "shell/icons.h"
@@ -50,7 +50,7 @@ QLineEdit* decimalField(const QString& objectName, const QString& text, QWidget*
   auto* edit = new QLineEdit(text, parent);
   edit->setObjectName(objectName);
   edit->setMinimumHeight(40);
-  attachNumberCheck(edit, NumberFieldKind::Decimal);
+  attachNumberCheck(edit, kStowNumberFormat);
   return edit;
 }
 
@@ -90,9 +90,14 @@ StowCapacityDialog::StowCapacityDialog(long long holdNo, const QString& unitLabe
   layout->addWidget(makeFieldLabel(QStringLiteral("Capacity (") + unitLabel + QStringLiteral(")"), field_, this));
   addDecimalField(layout, field_);
   QPushButton* save = addButtons(this, layout);
-  // Text that is not a number stays in the dialog, which says so.
+  // Text that is not a number stays in the dialog, which says so under the
+  // field and gives it the focus.
   connect(save, &QPushButton::clicked, this, [this]() {
-    if (!NumberFieldCheck::of(field_)->isRefused()) finishWith(field_->text());
+    if (NumberFieldCheck::of(field_)->isRefused()) {
+      field_->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+    finishWith(field_->text());
   });
 }
 
@@ -168,6 +173,11 @@ void StowGradeDialog::choose(std::uint32_t colour) {
 }
 
 void StowGradeDialog::save() {
+  // A factor saying "Not a number" takes the focus; the dialog stays open.
+  if (NumberFieldCheck::of(sf_)->isRefused()) {
+    sf_->setFocus(Qt::OtherFocusReason);
+    return;
+  }
   const std::optional<StowGradeInput> input = StowSetupController::readGradeInput(name_->text(), colour_, sf_->text());
   if (!input) return;
   QVariantMap result{{QStringLiteral("name"), input->name},

@@ -1,5 +1,6 @@
 #include "modules/stowage/widgets/stow_suffix_line_edit.h"
 
+#include "modules/stowage/presentation/stow_number_text.h"
 #include "shared/widgets/number_field.h"
 #include "shell/theme.h"
 
@@ -15,9 +16,9 @@ constexpr int kRightPadding = 10;
 
 StowSuffixLineEdit::StowSuffixLineEdit(const QString& suffix, const QString& text, QWidget* parent)
     : QLineEdit(text, parent), suffix_(suffix) {
-  // Filtered and checked; the placing row puts the check's "Not a number"
-  // line under the field.
-  attachNumberCheck(this, NumberFieldKind::Decimal);
+  // Checked; the placing row puts the check's "Not a number" line under the
+  // field.
+  attachNumberCheck(this, kStowNumberFormat);
   setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + kSuffixGap, 0);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A decimal text field with a short unit drawn inside at its right end
-// ("mt", "m"); it takes digits, "." and "," only, and has a NumberFieldCheck
-// whose "Not a number" line the placing screen puts under it.
+// ("mt", "m"); it reads numbers as every stowage field does
+// (kStowNumberFormat) and has a NumberFieldCheck whose "Not a number" line
+// the placing screen puts under it.
 
 #include <QLineEdit>
 

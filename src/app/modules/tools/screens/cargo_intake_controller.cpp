@@ -167,10 +167,7 @@ void CargoIntakeController::setStowageFactorUnit(StowageFactorUnit unit) {
 }
 
 std::optional<double> CargoIntakeController::parse(const QString& text) {
-  QString plain = text.trimmed();
-  plain.remove(QLatin1Char(','));
-  if (plain.isEmpty()) return std::nullopt;
-  return readTypedNumber(plain);
+  return readTypedNumber(text, kToolsNumberFormat);
 }
 
 VesselState CargoIntakeController::vessel() const {

@@ -5,6 +5,7 @@
 // scratch; results() gives the results card's texts. Nothing is stored.
 
 #include "modules/tools/engine/cargo_intake_engine.h"
+#include "shared/input/typed_number.h"
 
 #include <QList>
 #include <QObject>
@@ -15,6 +16,10 @@
 #include <vector>
 
 namespace tw {
+
+// How the cargo intake and the sea distance tools read their number fields:
+// commas group thousands ("47,536.5"), a point marks the decimals.
+inline constexpr NumberFormat kToolsNumberFormat{NumberFieldKind::Decimal, CommaReading::Thousands};
 
 class CargoIntakeController : public QObject {
   Q_OBJECT
@@ -102,8 +107,8 @@ class CargoIntakeController : public QObject {
   cargo_intake::StowageFactorUnit stowageFactorUnit() const { return stowageFactorUnit_; }
   void setStowageFactorUnit(cargo_intake::StowageFactorUnit unit);
 
-  // A figure as typed: trimmed, every "," dropped as a thousands separator;
-  // empty or not a plain decimal number gives none.
+  // A figure as typed, read in kToolsNumberFormat (commas group thousands:
+  // "47,536.5"); empty or not such a number ("1,5", "1e5") gives none.
   static std::optional<double> parse(const QString& text);
 
   // The engine's inputs as the fields give them now.

@@ -1,6 +1,5 @@
 #include "modules/tools/screens/cargo_intake_screen.h"
 
-#include "shared/input/input_filters.h"
 #include "shared/widgets/number_field.h"
 #include "shared/widgets/port_field.h"
 #include "shell/cards.h"
@@ -72,12 +71,15 @@ QWidget* labelled(const QString& label, QWidget* input, const QString& unit = {}
   return box;
 }
 
-// A line edit that takes only digits, "." and ",", and says "Not a number"
-// for text the tool cannot read (labelled places that line).
-QLineEdit* numberEdit(const QString& objectName, const QString& text) {
+// A line edit that says "Not a number" for text the tool cannot read
+// (labelled places that line); draughts and densities no ship could have
+// say "Check this value".
+QLineEdit* numberEdit(const QString& objectName, const QString& text,
+                      std::optional<PlausibleRange> range = std::nullopt) {
   auto* edit = new QLineEdit(text);
   edit->setObjectName(objectName);
-  attachNumberCheck(edit, NumberFieldKind::Decimal, &CargoIntakeController::parse);
+  auto* check = new NumberFieldCheck(edit, kToolsNumberFormat);
+  if (range) check->setPlausibleRange(*range);
   return edit;
 }
 
@@ -129,7 +131,9 @@ CargoIntakeScreen::CargoIntakeScreen(QWidget* parent) : QWidget(parent), control
 
 QWidget* CargoIntakeScreen::topField(Field field, const QString& label, const QString& unit, const QString& name,
                                      const QString& hint) {
-  QLineEdit* edit = numberEdit(name + QStringLiteral("LineEdit"), controller_->text(field));
+  const std::optional<PlausibleRange> range =
+      field == Field::summerDraft ? std::optional<PlausibleRange>(kDraughtRangeM) : std::nullopt;
+  QLineEdit* edit = numberEdit(name + QStringLiteral("LineEdit"), controller_->text(field), range);
   connect(edit, &QLineEdit::textChanged, controller_,
           [this, field](const QString& text) { controller_->setText(field, text); });
   return labelled(label, edit, unit, hint);
@@ -253,9 +257,10 @@ CargoIntakeScreen::PortRowWidgets CargoIntakeScreen::buildPortRow(int row) {
             [this, row, kind](const QString& text) { controller_->setPortText(row, kind, text); });
     return edit;
   };
-  QLineEdit* draft = bind(numberEdit(QStringLiteral("permissibleDraftLineEdit"), port.permissibleDraft),
+  QLineEdit* draft = bind(numberEdit(QStringLiteral("permissibleDraftLineEdit"), port.permissibleDraft, kDraughtRangeM),
                           PortFieldKind::permissibleDraft);
-  QLineEdit* density = bind(numberEdit(QStringLiteral("densityLineEdit"), port.density), PortFieldKind::density);
+  QLineEdit* density =
+      bind(numberEdit(QStringLiteral("densityLineEdit"), port.density, kWaterDensityRange), PortFieldKind::density);
   layout->addWidget(sideBySide(labelled(QStringLiteral("Permissible draft"), draft, QStringLiteral("m")),
                                labelled(QStringLiteral("Density"), density, QStringLiteral("t/m3"),
                                         QStringLiteral("SW 1.025 / BW 1.015 / FW 1.000"))));

@@ -1,6 +1,8 @@
 #include "shared/jobs/widgets/job_form_screen.h"
 
 #include "shared/jobs/job_form_controller.h"
+#include "shared/widgets/number_field.h"
+#include "shared/widgets/particulars_form_section.h"
 #include "shared/widgets/port_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/leave_guard.h"
@@ -76,6 +78,18 @@ void JobFormScreen::answerPress(const QVariant& job, const QString& error, QLati
 
 void JobFormScreen::focusRefusedName() {
   if (header_.name && !form_controller_->nameError().isEmpty()) header_.name->setFocus();
+}
+
+bool JobFormScreen::refuseNotANumber() {
+  QLineEdit* refused = firstRefusedNumberField(form_);
+  for (ParticularsFormSection* section : form_->findChildren<ParticularsFormSection*>()) {
+    if (refused) break;
+    refused = section->refusedField();
+  }
+  if (!refused) return false;
+  hideNotice(this);
+  showNotice(this, refuseNumberField(refused));
+  return true;
 }
 
 void JobFormScreen::mousePressEvent(QMouseEvent* event) {

@@ -80,6 +80,11 @@ class JobFormScreen : public QWidget {
                    bool focusName = true);
   // The keyboard in the name when it was refused.
   void focusRefusedName();
+  // Refuses a press while a number field of the form says "Not a number"
+  // (a closed particulars section is opened to show it): the field is named
+  // in a notice and takes the keyboard, and nothing is written. True when
+  // the press is refused.
+  bool refuseNotANumber();
 
   void mousePressEvent(QMouseEvent* event) override;
 

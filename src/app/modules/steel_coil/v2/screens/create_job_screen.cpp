@@ -136,6 +136,7 @@ void CreateJobScreen::render() {
 }
 
 QCoro::Task<> CreateJobScreen::submit() {
+  if (refuseNotANumber()) co_return;
   QPointer<CreateJobScreen> self(this);
   controller()->setParticulars(particulars_->texts());
   const CreateJobController::Outcome outcome = co_await controller()->submit();

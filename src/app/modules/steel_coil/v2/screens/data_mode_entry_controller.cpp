@@ -14,6 +14,7 @@
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/steel_coil/v2/screens/coil_entry_common_controller.h"
 #include "modules/steel_coil/v2/utils/product_type_matcher.h"
+#include "shared/input/typed_number.h"
 
 #include <QFile>
 #include <QPointer>
@@ -526,16 +527,11 @@ QCoro::Task<> DataModeEntryController::discard() {
 }
 
 QString DataModeEntryController::formatMass(std::optional<double> mass) {
-  return mass ? QString::fromStdString(numberText(*mass)) : QString();
+  return mass ? QString::fromStdString(numberTextWithoutExponent(*mass)) : QString();
 }
 
 std::optional<double> DataModeEntryController::parseMass(const QString& text) {
-  const QString trimmed = text.trimmed();
-  if (trimmed.isEmpty()) return std::nullopt;
-  bool ok = false;
-  const double value = trimmed.toDouble(&ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
+  return readTypedNumber(text, kMassFormat);
 }
 
 std::optional<QString> DataModeEntryController::validateMass(const QString& text) {

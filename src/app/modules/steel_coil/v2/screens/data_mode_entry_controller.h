@@ -13,6 +13,7 @@
 #include "modules/steel_coil/v2/models/job.h"
 #include "modules/steel_coil/v2/ocr/ocr_result.h"
 #include "modules/steel_coil/v2/screens/coil_entry_controller.h"
+#include "shared/input/typed_number.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -78,7 +79,10 @@ class DataModeEntryController : public QObject {
   static inline const QString kOtherMissing = QStringLiteral("Specify product type");
   // Under a mass no coil can have (above Coil::kMaxMassKg); the save waits
   // until it is corrected.
-  static inline const QString kCheckValue = QStringLiteral("Check this value");
+  static inline const QString kCheckValue = QString::fromUtf8(kCheckThisValueText);
+  // How a mass field reads its text: a point marks the decimals, and a "-"
+  // in front is read so that a negative mass is named as such.
+  static constexpr NumberFormat kMassFormat{NumberFieldKind::SignedDecimal, CommaReading::NotRead};
 
   // arguments: a Job, or {"job": Job, "coilId": id or none}. reader reads a
   // label photo (the shared label reader when empty).
@@ -149,10 +153,12 @@ class DataModeEntryController : public QObject {
   // Deletes a coil row started in create mode (with its photos), then asks to close.
   QCoro::Task<> discard();
 
-  // 12.0 -> "12", 12.5 -> "12.5"; none -> "".
+  // 12.0 -> "12", 12.5 -> "12.5", never with an exponent (1e308 is written
+  // out, so the field reads back what a label gave); none -> "".
   static QString formatMass(std::optional<double> mass);
-  // The trimmed text as a decimal number (a point only); none for blank or
-  // unreadable text.
+  // The trimmed text as a decimal number: a point only, a "-" in front read
+  // (the check then says "Must be non-negative"); none for blank or any
+  // other text ("12,5", "1e5").
   static std::optional<double> parseMass(const QString& text);
   // Blank passes; "Enter a number"; "Must be non-negative"; "Check this
   // value" above Coil::kMaxMassKg.

@@ -12,7 +12,6 @@
 #include "modules/steel_coil/v2/widgets/label_photo_capture.h"
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/confirm_dialog.h"
@@ -213,7 +212,6 @@ void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
     row->setCapitalisation(spec.capitalisation);
     if (spec.mass) {
       row->setDecimalKeyboard(true);
-      row->setInputFilters(decimalInputFormatters());
       row->setCheck(&DataModeEntryController::validateMass);
     }
     const Field field = spec.field;
@@ -277,15 +275,7 @@ void DataModeEntryScreen::renderTexts() {
     const Field field = static_cast<Field>(it.key());
     const QString text = controller_->text(field);
     const bool mass = field == Field::netMass || field == Field::grossMass;
-    if (it.value()->text() != text) {
-      // A mass shows exactly as read ("-3", "1e+308"), so its check speaks
-      // of what is on screen.
-      if (mass) {
-        it.value()->setTextAsRead(text);
-      } else {
-        it.value()->setText(text);
-      }
-    }
+    if (it.value()->text() != text) it.value()->setText(text);
     // A mass that a reading (or the stored coil) gives and that fails its
     // check says so at once, not only at the save.
     if (mass && !text.trimmed().isEmpty()) it.value()->validate();

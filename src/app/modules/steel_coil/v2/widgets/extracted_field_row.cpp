@@ -11,16 +11,10 @@
 
 namespace tw::coil {
 
-CapitalisingValidator::CapitalisingValidator(InputFilters filters, FieldCapitalisation capitalisation, QObject* parent)
-    : QValidator(parent), filters_(std::move(filters)), capitalisation_(capitalisation) {}
+CapitalisingValidator::CapitalisingValidator(FieldCapitalisation capitalisation, QObject* parent)
+    : QValidator(parent), capitalisation_(capitalisation) {}
 
-QValidator::State CapitalisingValidator::validate(QString& input, int& pos) const {
-  if (!filters_.isEmpty()) {
-    const QString before = input.left(pos);
-    const QString keptBefore = applyInputFilters(filters_, before);
-    input = applyInputFilters(filters_, input);
-    pos = static_cast<int>(keptBefore.size());
-  }
+QValidator::State CapitalisingValidator::validate(QString& input, int&) const {
   switch (capitalisation_) {
     case FieldCapitalisation::none: break;
     case FieldCapitalisation::characters: input = input.toUpper(); break;
@@ -65,11 +59,6 @@ ExtractedFieldRow::ExtractedFieldRow(const QString& label, const QString& name, 
   connect(edit_, &QLineEdit::returnPressed, this, [this]() { moveFocusOn(edit_); });
 }
 
-void ExtractedFieldRow::setInputFilters(InputFilters filters) {
-  filters_ = std::move(filters);
-  updateValidator();
-}
-
 void ExtractedFieldRow::setCapitalisation(FieldCapitalisation capitalisation) {
   capitalisation_ = capitalisation;
   updateValidator();
@@ -81,24 +70,16 @@ void ExtractedFieldRow::setDecimalKeyboard(bool decimal) {
 
 void ExtractedFieldRow::updateValidator() {
   delete edit_->validator();
-  if (filters_.isEmpty() && capitalisation_ == FieldCapitalisation::none)
+  if (capitalisation_ == FieldCapitalisation::none)
     edit_->setValidator(nullptr);
   else
-    edit_->setValidator(new CapitalisingValidator(filters_, capitalisation_, edit_));
+    edit_->setValidator(new CapitalisingValidator(capitalisation_, edit_));
 }
 
 QString ExtractedFieldRow::text() const { return edit_->text(); }
 
 void ExtractedFieldRow::setText(const QString& text) {
   edit_->setText(text);
-  if (changed_) showCheck();
-}
-
-void ExtractedFieldRow::setTextAsRead(const QString& text) {
-  const QValidator* validator = edit_->validator();
-  edit_->setValidator(nullptr);
-  edit_->setText(text);
-  edit_->setValidator(validator);
   if (changed_) showCheck();
 }
 

@@ -5,9 +5,8 @@
 // check whose message shows under the field once the field was changed and
 // whenever the form is validated.
 
-#include "shared/input/input_filters.h"
-
 #include <QString>
+#include <QValidator>
 #include <QWidget>
 
 #include <functional>
@@ -23,14 +22,13 @@ enum class FieldCapitalisation { none, words, characters };
 // A field check: the message to show, none when the text passes.
 using FieldCheck = std::function<std::optional<QString>(const QString& text)>;
 
-// Applies the filters, then the capitalisation, to every edit of a line edit.
+// Applies the capitalisation to every edit of a line edit.
 class CapitalisingValidator : public QValidator {
  public:
-  CapitalisingValidator(InputFilters filters, FieldCapitalisation capitalisation, QObject* parent = nullptr);
+  explicit CapitalisingValidator(FieldCapitalisation capitalisation, QObject* parent = nullptr);
   State validate(QString& input, int& pos) const override;
 
  private:
-  InputFilters filters_;
   FieldCapitalisation capitalisation_;
 };
 
@@ -43,7 +41,6 @@ class ExtractedFieldRow : public QWidget {
   // name: the stem of the object names ("coilId" gives "coilIdLineEdit").
   ExtractedFieldRow(const QString& label, const QString& name, QWidget* parent = nullptr);
 
-  void setInputFilters(InputFilters filters);
   void setCapitalisation(FieldCapitalisation capitalisation);
   // A decimal keyboard: digits and a decimal separator are expected.
   void setDecimalKeyboard(bool decimal);
@@ -53,9 +50,6 @@ class ExtractedFieldRow : public QWidget {
   QString text() const;
   // Sets the text without counting as the surveyor's edit.
   void setText(const QString& text);
-  // The same, past the input filters: a value read from a label that the
-  // filters would change (a sign, an exponent) shows as its check judges it.
-  void setTextAsRead(const QString& text);
 
   // Runs the check and shows its message; true when it passed.
   bool validate();
@@ -73,7 +67,6 @@ class ExtractedFieldRow : public QWidget {
   QLineEdit* edit_;
   QLabel* error_;
   FieldCheck check_;
-  InputFilters filters_;
   FieldCapitalisation capitalisation_ = FieldCapitalisation::none;
   bool changed_ = false;
 };

@@ -54,7 +54,7 @@ ProductTypeSelector::ProductTypeSelector(QWidget* parent) : QWidget(parent) {
   other_ = new QLineEdit(otherRow_);
   other_->setObjectName(QStringLiteral("otherProductTypeLineEdit"));
   other_->setMinimumHeight(36);
-  other_->setValidator(new CapitalisingValidator({}, FieldCapitalisation::characters, other_));
+  other_->setValidator(new CapitalisingValidator(FieldCapitalisation::characters, other_));
   otherLabel->setBuddy(other_);
   otherError_ = makeErrorLine(QStringLiteral("otherProductTypeErrorLabel"), otherRow_);
   otherLayout->addWidget(otherLabel);

@@ -2,10 +2,10 @@
 
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
+#include "modules/tools/screens/cargo_intake_controller.h"
 #include "modules/tools/sea_distance/widgets/port_search_sheet.h"
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
-#include "shared/input/input_filters.h"
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
@@ -128,7 +128,7 @@ QWidget* numberField(const QString& caption, const QString& unit, const QString&
                      QLineEdit** edit) {
   *edit = new QLineEdit(text);
   (*edit)->setObjectName(objectName);
-  QLabel* notANumber = attachNumberCheck(*edit, NumberFieldKind::Decimal, &SeaDistanceController::parseNumber);
+  QLabel* notANumber = attachNumberCheck(*edit, kToolsNumberFormat);
   auto* row = new QWidget;
   row->setObjectName(objectName.chopped(8) + QStringLiteral("RowWidget"));
   auto* line = new QHBoxLayout(row);

@@ -33,7 +33,7 @@ void StowageConverterController::setUnit(Unit unit) {
 
 std::optional<double> StowageConverterController::m3PerMt() const {
   // Trimmed, a comma read as the point, a plain decimal only.
-  const std::optional<double> typed = readTypedNumber(text_);
+  const std::optional<double> typed = readTypedNumber(text_, kConverterNumberFormat);
   if (!typed || !(*typed > 0)) return std::nullopt;
   const double value = *typed;
   switch (unit_) {

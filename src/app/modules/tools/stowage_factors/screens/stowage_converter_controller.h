@@ -3,6 +3,8 @@
 // read in the selected unit and shown in all three with its bulk density.
 // Nothing is kept when the page closes.
 
+#include "shared/input/typed_number.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +18,8 @@ class StowageConverterController : public QObject {
 
  public:
   enum class Unit { m3PerMt, ft3PerMt, ft3PerLt };
+  // The figure is read with a comma as the decimal point ("1,5" is 1.5).
+  static constexpr NumberFormat kConverterNumberFormat{NumberFieldKind::Decimal, CommaReading::DecimalPoint};
 
   // One row of the results card.
   struct ResultRow {

@@ -1,6 +1,5 @@
 #include "modules/tools/stowage_factors/screens/stowage_converter_screen.h"
 
-#include "shared/input/input_filters.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
 #include "shell/screen_frame.h"
@@ -78,7 +77,7 @@ StowageConverterScreen::StowageConverterScreen(QWidget* parent)
 
   input_ = new QLineEdit;
   input_->setObjectName(QStringLiteral("sfLineEdit"));
-  QLabel* notANumber = attachNumberCheck(input_, NumberFieldKind::Decimal);
+  QLabel* notANumber = attachNumberCheck(input_, StowageConverterController::kConverterNumberFormat);
   auto* field = new QWidget;
   auto* fieldLayout = new QVBoxLayout(field);
   fieldLayout->setContentsMargins(0, 0, 0, 0);

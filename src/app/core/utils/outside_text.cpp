@@ -16,18 +16,17 @@ bool isBidiControl(char32_t c) {
          || c == 0x061C;                  // Arabic letter mark
 }
 
-// The longest prefix of at most maxLength units that ends on a character
-// boundary (a letter with its accents, a surrogate pair).
-qsizetype cutPoint(const QString& text, qsizetype maxLength) {
-  if (text.size() <= maxLength) return text.size();
+}  // namespace
+
+QString cutAtCharacterBoundary(const QString& text, qsizetype maxLength) {
+  if (text.size() <= maxLength) return text;
+  if (maxLength <= 0) return QString();
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
   finder.setPosition(maxLength);
-  if (finder.isAtBoundary()) return maxLength;
+  if (finder.isAtBoundary()) return text.left(maxLength);
   const qsizetype previous = finder.toPreviousBoundary();
-  return previous < 0 ? 0 : previous;
+  return text.left(previous < 0 ? 0 : previous);
 }
-
-}  // namespace
 
 bool isUnsafeTextCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isLineBreakOrTab(c) || isBidiControl(c) ||
@@ -55,7 +54,7 @@ QString cleanOutsideText(const QString& text, qsizetype maxLength) {
     }
   }
   out = out.trimmed();
-  if (out.size() > maxLength) out = out.left(cutPoint(out, maxLength)).trimmed();
+  if (out.size() > maxLength) out = cutAtCharacterBoundary(out, maxLength).trimmed();
   return out;
 }
 

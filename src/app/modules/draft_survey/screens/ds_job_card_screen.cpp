@@ -839,7 +839,11 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   const ShareOrSaveOutcome outcome = co_await std::move(sharing);
   if (!self) co_return;
   // A failed copy keeps its own notice; the certificate itself is saved.
-  if (outcome != ShareOrSaveOutcome::Failed) notify(QStringLiteral("Certificate exported"));
+  if (outcome != ShareOrSaveOutcome::Failed) {
+    hideNotice(this);
+    showNotice(this, reportExportedNotice(QStringLiteral("Certificate exported"), built->photosLeftOut), std::nullopt,
+               reportExportedNoticeDuration(built->photosLeftOut));
+  }
   controller_->load();
 }
 

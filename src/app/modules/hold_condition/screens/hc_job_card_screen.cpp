@@ -453,8 +453,10 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
     notify(built->failure);
     co_return;
   }
-  const std::optional<ShareOrSaveOutcome> outcome =
-      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Hold Condition Report"));
+  QCoro::Task<std::optional<ShareOrSaveOutcome>> offering =
+      offerSavedReport(this, *built->savedPath, QStringLiteral("Hold Condition Report"),
+                       QStringLiteral("Report exported"), built->photosLeftOut);
+  const std::optional<ShareOrSaveOutcome> outcome = co_await std::move(offering);
   if (!self || !outcome) co_return;
   c->setExporting(false);
   c->load();

@@ -376,8 +376,10 @@ QCoro::Task<> JobCardScreen::runExport(Job job) {
     showNotice(this, built->failure);
     co_return;
   }
-  const std::optional<ShareOrSaveOutcome> outcome =
-      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Inspection Report"));
+  QCoro::Task<std::optional<ShareOrSaveOutcome>> offering =
+      offerSavedReport(this, *built->savedPath, QStringLiteral("Inspection Report"), QStringLiteral("Report exported"),
+                       built->photosLeftOut);
+  const std::optional<ShareOrSaveOutcome> outcome = co_await std::move(offering);
   if (!self || !outcome) co_return;
   co_await reload();
 }

@@ -25,6 +25,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/elided_text_label.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -347,7 +348,11 @@ void DsJobCardScreen::render() {
     glyph->setPixmap(Icons::pixmap(icon, 20, colors().onSurfaceVariant));
     glyph->setFixedSize(20, 20);
     layout->addWidget(glyph, 0, Qt::AlignTop);
-    layout->addWidget(plainLabel(text, QStringLiteral("headerLine%1Label").arg(line++), row), 1);
+    // A job's text of any length: two lines at most, cut with "…".
+    auto* label = new ElidedTextLabel(text, 2, row);
+    label->setObjectName(QStringLiteral("headerLine%1Label").arg(line++));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
     headerLayout_->addWidget(row);
   }
   const bool missing = !c.missingRequired().isEmpty();

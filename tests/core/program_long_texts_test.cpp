@@ -13,18 +13,17 @@
 
 #include "app/tidewick_app.h"
 #include "core/database/app_database.h"
-#include "core/guide/module_guides.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "main_desktop.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/hold_condition/repository/hc_area_repository.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
-#include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/stowage/repository/stow_grade_repository.h"
 #include "modules/stowage/repository/stow_job_repository.h"
 #include "program_run_fixture.h"
+#include "program_walk_arguments.h"
 #include "screen_shots.h"
 #include "shell_test_support.h"
 #include "visibility_checks.h"
@@ -128,33 +127,7 @@ TEST_F(ProgramLongTextsTest, NoScreenLetsALongValuePushAControlOffTheWindow) {
                      1.3, 0);
   grades.insertGrade(stowJob.id, QStringLiteral("Barley"), 0xFF2E7D32, 1.45, 1);
 
-  const QVariantMap coilEntry{{QStringLiteral("job"), QVariant::fromValue(coilJob)}};
-  const QHash<QString, QVariant> arguments{
-      {QStringLiteral("/coil/list"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/entry/barcode"), coilEntry},
-      {QStringLiteral("/coil/entry/data"), coilEntry},
-      {QStringLiteral("/coil/past-jobs/detail"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/job"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/job/photos"),
-       QVariantMap{{QStringLiteral("jobId"), coilJob.id}, {QStringLiteral("holdCount"), 1}}},
-      {QStringLiteral("/coil/job/photos/bucket"),
-       QVariantMap{{QStringLiteral("jobId"), coilJob.id}, {QStringLiteral("category"), QStringLiteral("general")}}},
-      {QStringLiteral("/particulars"), QVariantMap{{QStringLiteral("jobId"), dsJob.id},
-                                                   {QStringLiteral("category"), QStringLiteral("ds_particulars")}}},
-      {QStringLiteral("/hold-condition/job"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/hold-condition/area"), QVariant::fromValue(area)},
-      {QStringLiteral("/hold-condition/finding"), QVariant::fromValue(HcFindingScreenArgs{hcJob.id, area, {}})},
-      {QStringLiteral("/hold-condition/recommendations"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/hold-condition/past-job"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/draft-survey/job"), QVariant::fromValue(dsJob)},
-      {QStringLiteral("/draft-survey/past-job"), QVariant::fromValue(dsJob)},
-      {QStringLiteral("/stowage/job"), QVariant::fromValue(stowJob)},
-      {QStringLiteral("/stowage/setup"), stowJob.id},
-      {QStringLiteral("/stowage/grid"), stowJob.id},
-      {QStringLiteral("/stowage/planner"), stowJob.id},
-      {QStringLiteral("/stowage/export"), stowJob.id},
-      {QStringLiteral("/guide"), QVariant::fromValue(coilInspectionGuide())},
-  };
+  const QHash<QString, QVariant> arguments = walkRouteArguments(dsJob, coilJob, hcJob, area, stowJob);
   // The screens a person looks at, by route.
   const QHash<QString, QString> shots{{QStringLiteral("/stowage/setup"), QStringLiteral("long_texts_stowage_setup")},
                                       {QStringLiteral("/hold-condition/job"), QStringLiteral("long_texts_hc_job_card")},

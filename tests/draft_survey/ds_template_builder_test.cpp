@@ -122,6 +122,17 @@ DsTemplateInputs inputs(int columns = 2) {
 
 QByteArray built(const DsTemplateInputs& in) { return DsTemplateBuilder().build(in); }
 
+// A company logo: a PNG of one colour at the size.
+QByteArray pngLogo(QSize size) {
+  QImage logo(size, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+  return png;
+}
+
 TEST(DsTemplateBuilder, TheBodyRunsInItsFifteenBlocks) {
   DsTemplateInputs in = inputs();
   in.pictureAlias = QStringLiteral("ds_vessel_picture_1");
@@ -440,12 +451,7 @@ TEST(DsTemplateBuilder, ThePictureControlOnlyWithAPicture) {
 // inch without a tall header; less under a logo and six header lines with two
 // survey columns; never below an inch.
 TEST(DsTemplateBuilder, ThePictureBoxLeavesTheFirstPartItsPage) {
-  QImage logo(600, 300, QImage::Format_RGB32);
-  logo.fill(Qt::darkBlue);
-  QByteArray logoPng;
-  QBuffer buffer(&logoPng);
-  buffer.open(QIODevice::WriteOnly);
-  logo.save(&buffer, "PNG");
+  const QByteArray logoPng = pngLogo(QSize(600, 300));
 
   DsTemplateInputs plain = inputs(1);
   plain.branding = {};
@@ -488,14 +494,8 @@ TEST(DsTemplateBuilder, TheClosingKeepsTheSummarysPage) {
   DsTemplateInputs plain = inputs();
   EXPECT_EQ(DsTemplateBuilder::_stampLines(plain), 6);
 
-  QImage logo(600, 300, QImage::Format_RGB32);
-  logo.fill(Qt::darkBlue);
-  QByteArray logoPng;
-  QBuffer buffer(&logoPng);
-  buffer.open(QIODevice::WriteOnly);
-  logo.save(&buffer, "PNG");
   DsTemplateInputs tall = plain;
-  tall.logo = logoPng;
+  tall.logo = pngLogo(QSize(600, 300));
   tall.branding.companyName = QStringLiteral("Harbour Marine Surveys and Cargo Superintendence International Limited");
   tall.branding.address = QStringLiteral(
       "Port Authority Building, Quai de Boisguilbert, Entrance C, Third Floor\nZone Industrielle Portuaire\n"

@@ -193,6 +193,64 @@ QString DsTemplateBuilder::_spine(const DsCertificateHeader& header) {
   return out;
 }
 
+namespace {
+
+// One row of the computation table under its headings: the label, the text a
+// column's value prints, and whether the values print bold.
+struct ComputationLine {
+  QString label;
+  std::function<QString(const DsCertificateColumn&)> value;
+  bool boldValues = false;
+};
+
+std::vector<ComputationLine> computationLines() {
+  const auto m = [](std::optional<double> DsSurveyResult::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_m(c.result.*field); };
+  };
+  const auto mt = [](std::optional<double> DsSurveyResult::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_mt(c.result.*field); };
+  };
+  const auto draught = [](std::optional<double> DsCertificateColumn::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_m(c.*field); };
+  };
+  const QString correction = QStringLiteral("CORRECTION TO PERPENDICULAR");
+  const QString corrected = QStringLiteral("CORRECTED DISPLACEMENT");
+  return {
+      {QStringLiteral("FORWARD PORT"), draught(&DsCertificateColumn::draftFwdP)},
+      {QStringLiteral("FORWARD STARBOARD"), draught(&DsCertificateColumn::draftFwdS)},
+      {QStringLiteral("FORWARD MEAN"), m(&DsSurveyResult::forwardMean)},
+      {correction, m(&DsSurveyResult::forwardCorrection)},
+      {QStringLiteral("CORRECTED FORWARD MEAN"), m(&DsSurveyResult::correctedForwardMean)},
+      {QStringLiteral("AFT PORT"), draught(&DsCertificateColumn::draftAftP)},
+      {QStringLiteral("AFT STARBOARD"), draught(&DsCertificateColumn::draftAftS)},
+      {QStringLiteral("AFT MEAN"), m(&DsSurveyResult::aftMean)},
+      {correction, m(&DsSurveyResult::aftCorrection)},
+      {QStringLiteral("CORRECTED AFTER MEAN"), m(&DsSurveyResult::correctedAftMean)},
+      {QStringLiteral("FORE AND AFT MEAN"), m(&DsSurveyResult::foreAftMean)},
+      {QStringLiteral("MIDSHIPS PORT"), draught(&DsCertificateColumn::draftMidP)},
+      {QStringLiteral("MIDSHIPS STARBOARD"), draught(&DsCertificateColumn::draftMidS)},
+      {QStringLiteral("MIDSHIPS MEAN"), m(&DsSurveyResult::midshipsMean)},
+      {QStringLiteral("CORRECTION TO MIDPOINT"), m(&DsSurveyResult::midshipsCorrection)},
+      {QStringLiteral("CORRECTED MIDSHIPS MEAN"), m(&DsSurveyResult::correctedMidshipsMean)},
+      {QStringLiteral("MEAN OF MEANS 1"), m(&DsSurveyResult::meanOfMeans)},
+      {QStringLiteral("MEAN OF MEANS 2"), m(&DsSurveyResult::quarterMean)},
+      {QStringLiteral("DISPLACEMENT"), mt(&DsSurveyResult::displacement)},
+      {QStringLiteral("TRIM"), m(&DsSurveyResult::trueTrim)},
+      {QStringLiteral("TRIM CORRECTION"), mt(&DsSurveyResult::totalTrimCorrection)},
+      {corrected, mt(&DsSurveyResult::displacementCorrectedForTrim)},
+      {QStringLiteral("DENSITY"),
+       [](const DsCertificateColumn& c) { return DsTemplateBuilder::_density(c.densityObserved); }},
+      {QStringLiteral("DENSITY CORRECTION"), mt(&DsSurveyResult::densityCorrection)},
+      {corrected, mt(&DsSurveyResult::displacementCorrectedForDensity)},
+      {QStringLiteral("TOTAL DEDUCTIONS"), mt(&DsSurveyResult::totalDeductions)},
+      {QStringLiteral("NET DISPLACEMENT"), mt(&DsSurveyResult::netDisplacement), true},
+      {QStringLiteral("LIGHTSHIP"),
+       [](const DsCertificateColumn& c) { return c.lightship ? DsTemplateBuilder::_mt(c.lightship) : QString(); }},
+  };
+}
+
+}  // namespace
+
 QString DsTemplateBuilder::_computationTable(const std::vector<DsCertificateColumn>& columns) {
   const int count = static_cast<int>(columns.size());
   const int width = count > 0 ? 5400 / count : 5400;
@@ -203,54 +261,13 @@ QString DsTemplateBuilder::_computationTable(const std::vector<DsCertificateColu
     first << cell(bold(c.heading), width, kRight);
   }
   QStringList rows{row(first)};
-  using Value = std::function<QString(const DsCertificateColumn&)>;
-  const auto line = [&](const QString& label, const Value& value, bool boldValues = false) {
-    QStringList cells{headerCell(label, 3600)};
+  for (const ComputationLine& line : computationLines()) {
+    QStringList cells{headerCell(line.label, 3600)};
     for (const DsCertificateColumn& c : columns) {
-      cells << cell(run(value(c), RunOptions().withBold(boldValues)), width, kRight);
+      cells << cell(run(line.value(c), RunOptions().withBold(line.boldValues)), width, kRight);
     }
     rows << row(cells);
-  };
-  const auto m = [](std::optional<double> DsSurveyResult::*field) {
-    return [field](const DsCertificateColumn& c) { return _m(c.result.*field); };
-  };
-  const auto mt = [](std::optional<double> DsSurveyResult::*field) {
-    return [field](const DsCertificateColumn& c) { return _mt(c.result.*field); };
-  };
-  const auto draught = [](std::optional<double> DsCertificateColumn::*field) {
-    return [field](const DsCertificateColumn& c) { return _m(c.*field); };
-  };
-  const QString correction = QStringLiteral("CORRECTION TO PERPENDICULAR");
-  const QString corrected = QStringLiteral("CORRECTED DISPLACEMENT");
-  line(QStringLiteral("FORWARD PORT"), draught(&DsCertificateColumn::draftFwdP));
-  line(QStringLiteral("FORWARD STARBOARD"), draught(&DsCertificateColumn::draftFwdS));
-  line(QStringLiteral("FORWARD MEAN"), m(&DsSurveyResult::forwardMean));
-  line(correction, m(&DsSurveyResult::forwardCorrection));
-  line(QStringLiteral("CORRECTED FORWARD MEAN"), m(&DsSurveyResult::correctedForwardMean));
-  line(QStringLiteral("AFT PORT"), draught(&DsCertificateColumn::draftAftP));
-  line(QStringLiteral("AFT STARBOARD"), draught(&DsCertificateColumn::draftAftS));
-  line(QStringLiteral("AFT MEAN"), m(&DsSurveyResult::aftMean));
-  line(correction, m(&DsSurveyResult::aftCorrection));
-  line(QStringLiteral("CORRECTED AFTER MEAN"), m(&DsSurveyResult::correctedAftMean));
-  line(QStringLiteral("FORE AND AFT MEAN"), m(&DsSurveyResult::foreAftMean));
-  line(QStringLiteral("MIDSHIPS PORT"), draught(&DsCertificateColumn::draftMidP));
-  line(QStringLiteral("MIDSHIPS STARBOARD"), draught(&DsCertificateColumn::draftMidS));
-  line(QStringLiteral("MIDSHIPS MEAN"), m(&DsSurveyResult::midshipsMean));
-  line(QStringLiteral("CORRECTION TO MIDPOINT"), m(&DsSurveyResult::midshipsCorrection));
-  line(QStringLiteral("CORRECTED MIDSHIPS MEAN"), m(&DsSurveyResult::correctedMidshipsMean));
-  line(QStringLiteral("MEAN OF MEANS 1"), m(&DsSurveyResult::meanOfMeans));
-  line(QStringLiteral("MEAN OF MEANS 2"), m(&DsSurveyResult::quarterMean));
-  line(QStringLiteral("DISPLACEMENT"), mt(&DsSurveyResult::displacement));
-  line(QStringLiteral("TRIM"), m(&DsSurveyResult::trueTrim));
-  line(QStringLiteral("TRIM CORRECTION"), mt(&DsSurveyResult::totalTrimCorrection));
-  line(corrected, mt(&DsSurveyResult::displacementCorrectedForTrim));
-  line(QStringLiteral("DENSITY"), [](const DsCertificateColumn& c) { return _density(c.densityObserved); });
-  line(QStringLiteral("DENSITY CORRECTION"), mt(&DsSurveyResult::densityCorrection));
-  line(corrected, mt(&DsSurveyResult::displacementCorrectedForDensity));
-  line(QStringLiteral("TOTAL DEDUCTIONS"), mt(&DsSurveyResult::totalDeductions));
-  line(QStringLiteral("NET DISPLACEMENT"), mt(&DsSurveyResult::netDisplacement), true);
-  line(QStringLiteral("LIGHTSHIP"),
-       [](const DsCertificateColumn& c) { return c.lightship ? _mt(c.lightship) : QString(); });
+  }
   return table(widths, rows);
 }
 
@@ -376,36 +393,7 @@ int DsTemplateBuilder::_stampLines(const DsTemplateInputs& in) {
   QList<std::pair<QString, int>> headings{{QString(), 3600}};
   for (const DsCertificateColumn& c : in.columns) headings.append({c.heading, valueWidth});
   usedPt += tableRowPt(headings, true);
-  for (const char* label : {"FORWARD PORT",
-                            "FORWARD STARBOARD",
-                            "FORWARD MEAN",
-                            "CORRECTION TO PERPENDICULAR",
-                            "CORRECTED FORWARD MEAN",
-                            "AFT PORT",
-                            "AFT STARBOARD",
-                            "AFT MEAN",
-                            "CORRECTION TO PERPENDICULAR",
-                            "CORRECTED AFTER MEAN",
-                            "FORE AND AFT MEAN",
-                            "MIDSHIPS PORT",
-                            "MIDSHIPS STARBOARD",
-                            "MIDSHIPS MEAN",
-                            "CORRECTION TO MIDPOINT",
-                            "CORRECTED MIDSHIPS MEAN",
-                            "MEAN OF MEANS 1",
-                            "MEAN OF MEANS 2",
-                            "DISPLACEMENT",
-                            "TRIM",
-                            "TRIM CORRECTION",
-                            "CORRECTED DISPLACEMENT",
-                            "DENSITY",
-                            "DENSITY CORRECTION",
-                            "CORRECTED DISPLACEMENT",
-                            "TOTAL DEDUCTIONS",
-                            "NET DISPLACEMENT",
-                            "LIGHTSHIP"}) {
-    usedPt += tableRowPt({{QString::fromLatin1(label), 3600}}, true);
-  }
+  for (const ComputationLine& computed : computationLines()) usedPt += tableRowPt({{computed.label, 3600}}, true);
   usedPt += line;  // the empty paragraph under the computation
   for (const DsSummaryLine& summary : in.summary) usedPt += tableRowPt({{summary.label, 5400}}, true);
   usedPt += line + wrappedLines(kClosingText, kTextWidthPt, 10) * line + line;

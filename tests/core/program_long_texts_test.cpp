@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QTest>
 
 namespace tw::test {
@@ -156,7 +157,15 @@ TEST_F(ProgramLongTextsTest, NoScreenLetsALongValuePushAControlOffTheWindow) {
       EXPECT_EQ(window.width(), size.width()) << "the page widened the window";
       EXPECT_EQ(cut, QStringList()) << size.width() << "x" << size.height();
     }
-    if (shots.contains(route)) saveScreenShots(&window, shots.value(route));
+    if (shots.contains(route)) {
+      // The stowage setup shows its grades, where the long grade name is.
+      const auto showGrades = [top]() {
+        auto* grades = top->findChild<QWidget*>(QStringLiteral("gradesWidget"));
+        auto* scroll = grades ? top->findChild<QScrollArea*>() : nullptr;
+        if (scroll) scroll->ensureWidgetVisible(grades);
+      };
+      saveScreenShots(&window, shots.value(route), showGrades);
+    }
     window.resize(1280, 820);
     nav().popUntil(QStringLiteral("/"));
     processEvents();

@@ -193,7 +193,12 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   centring->setContentsMargins(0, 0, 0, 0);
   column_ = new QWidget(outer);
   column_->setObjectName(QStringLiteral("dsJobCardColumnWidget"));
-  centring->addWidget(column_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  // Centred between two stretches rather than by alignment: the layout then
+  // asks the column for its height at the column's own width, so wrapped
+  // texts get all their lines.
+  centring->addStretch(1);
+  centring->addWidget(column_, 0, Qt::AlignTop);
+  centring->addStretch(1);
   scroll_->setWidget(outer);
   scroll_->viewport()->installEventFilter(this);
   auto* column = new QVBoxLayout(column_);

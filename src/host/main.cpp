@@ -10,6 +10,7 @@
 #include "core/utils/startup_marker.h"
 #include "main_desktop.h"
 #include "main_window.h"
+#include "platform/application_identity.h"
 #include "platform/command_line.h"
 #include "platform/font_config_warm_up.h"
 #include "platform/register_services.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
+  tw::applyApplicationIdentity();
   tw::startup::mark("application");
   // Fontconfig loads its configuration while start-up opens the crash log and
   // the database (started after the application, whose set-up it would slow

@@ -10,7 +10,6 @@
 
 #include "app/tidewick_app.h"
 #include "core/database/app_database.h"
-#include "core/guide/module_guides.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "features/hub/module_card.h"
@@ -18,10 +17,10 @@
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/hold_condition/repository/hc_area_repository.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
-#include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/stowage/repository/stow_job_repository.h"
 #include "program_run_fixture.h"
+#include "program_walk_arguments.h"
 #include "qt_printers.h"
 #include "shell/desktop_input.h"
 #include "shell_test_support.h"
@@ -97,33 +96,7 @@ TEST_F(ProgramButtonTextsTest, NoScreenOfTheRouteTableLosesAnAmpersand) {
   stowValues.holdCount = 3;
   const StowJob stowJob = StowJobRepository(database, JobIdentity::shared()).createJob(stowValues);
 
-  const QVariantMap coilEntry{{QStringLiteral("job"), QVariant::fromValue(coilJob)}};
-  const QHash<QString, QVariant> arguments{
-      {QStringLiteral("/coil/list"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/entry/barcode"), coilEntry},
-      {QStringLiteral("/coil/entry/data"), coilEntry},
-      {QStringLiteral("/coil/past-jobs/detail"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/job"), QVariant::fromValue(coilJob)},
-      {QStringLiteral("/coil/job/photos"),
-       QVariantMap{{QStringLiteral("jobId"), coilJob.id}, {QStringLiteral("holdCount"), 1}}},
-      {QStringLiteral("/coil/job/photos/bucket"),
-       QVariantMap{{QStringLiteral("jobId"), coilJob.id}, {QStringLiteral("category"), QStringLiteral("general")}}},
-      {QStringLiteral("/particulars"), QVariantMap{{QStringLiteral("jobId"), dsJob.id},
-                                                   {QStringLiteral("category"), QStringLiteral("ds_particulars")}}},
-      {QStringLiteral("/hold-condition/job"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/hold-condition/area"), QVariant::fromValue(area)},
-      {QStringLiteral("/hold-condition/finding"), QVariant::fromValue(HcFindingScreenArgs{hcJob.id, area, {}})},
-      {QStringLiteral("/hold-condition/recommendations"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/hold-condition/past-job"), QVariant::fromValue(hcJob)},
-      {QStringLiteral("/draft-survey/job"), QVariant::fromValue(dsJob)},
-      {QStringLiteral("/draft-survey/past-job"), QVariant::fromValue(dsJob)},
-      {QStringLiteral("/stowage/job"), QVariant::fromValue(stowJob)},
-      {QStringLiteral("/stowage/setup"), stowJob.id},
-      {QStringLiteral("/stowage/grid"), stowJob.id},
-      {QStringLiteral("/stowage/planner"), stowJob.id},
-      {QStringLiteral("/stowage/export"), stowJob.id},
-      {QStringLiteral("/guide"), QVariant::fromValue(coilInspectionGuide())},
-  };
+  const QHash<QString, QVariant> arguments = walkRouteArguments(dsJob, coilJob, hcJob, area, stowJob);
 
   QStringList seen;
   QStringList walked;

@@ -335,6 +335,23 @@ TEST_F(DsCertificateAssemblyTest, ReportEngineFillsAFullCertificate) {
   }
 }
 
+// A vessel name of 300 characters: the certificate is saved under a capped
+// name and prints the name whole.
+TEST_F(DsCertificateAssemblyTest, AVesselNameOf300CharactersStillExports) {
+  const QString vessel = QStringLiteral("Ocean Star ").repeated(27) + QStringLiteral("III");
+  const DsJob job = seedJob(DsOperation::loading, vessel);
+  const std::vector<DsSurvey> s = seedSurveys(job);
+  const ReportRequest request = build(job, DsFullScope{s[0], s[3]});
+  ReportGenerationsRepository repository(app);
+  ReportEngine engine(repository);
+  const ReportResult result = test::awaitTask(engine.generate(request));
+  EXPECT_TRUE(test::savedUnderACappedName(result.savedPath(), QStringLiteral("Ocean_Star_Ocean_Star_"),
+                                          QStringLiteral("_2024-03-05_Draft_Survey_Certificate.docx"), vessel));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(bodyText(file.readAll()).contains(QStringLiteral("VESSEL: ") + vessel));
+}
+
 // A certificate with the company's logo in the page header and the vessel
 // picture, rendered by a word processor: the first part (title to conditions)
 // on page 1, the computation from page 2 and the annex on the last page, with
@@ -345,6 +362,9 @@ struct DsLayoutCase {
   QSize logo;
   bool fullScope;
   const char* owner;
+  // A company header of many long lines, and account and cargo lines that
+  // wrap: the closing still keeps the summary's page.
+  bool longHeader = false;
 };
 
 void PrintTo(const DsLayoutCase& c, std::ostream* os) { *os << c.name; }
@@ -376,6 +396,20 @@ TEST_P(DsCertificateLayoutTest, EachPartKeepsItsPage) {
   profile.phone = QStringLiteral("+33 2 00 00 00");
   profile.email = QStringLiteral("office@harbour.example");
   profile.website = QStringLiteral("harbour.example");
+  if (c.longHeader) {
+    profile.companyName = QStringLiteral("Harbour Marine Surveys and Cargo Superintendence International Limited");
+    profile.address = QStringLiteral(
+        "Port Authority Building, Quai de Boisguilbert, Entrance C, Third Floor\nZone Industrielle Portuaire\n"
+        "76000 Rouen, Seine-Maritime, Normandy");
+    profile.email = QStringLiteral("operations.department@harbour-marine-surveys.example");
+    profile.website = QStringLiteral("www.harbour-marine-surveys.example");
+    DsJobDataRepository(app, clock)
+        .updateFields(job.id,
+                      DbRow({{"account", QStringLiteral("Nordic Grain Trading and Shipping Corporation for account "
+                                                        "of the receivers, as per charter party of 12 January 2024")},
+                             {"cargo_description", QStringLiteral("Milling wheat in bulk, 12.5 % protein, crop 2024, "
+                                                                  "loaded under the inspection of the shippers")}}));
+  }
   test::awaitTask(company.save(profile));
   QImage logo(c.logo, QImage::Format_RGB32);
   logo.fill(QColor(20, 60, 110));
@@ -437,7 +471,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ocean Star Shipping and Chartering Company Limited, c/o Mediterranean Ship Management "
                      "Services, Valletta"},
         DsLayoutCase{"full_portrait", QSize(900, 1400), QSize(400, 400), true, "Ocean Star Shipping Ltd"},
-        DsLayoutCase{"initial_square_logo", QSize(1200, 900), QSize(300, 300), false, "Ocean Star Shipping Ltd"}),
+        DsLayoutCase{"initial_square_logo", QSize(1200, 900), QSize(300, 300), false, "Ocean Star Shipping Ltd"},
+        DsLayoutCase{"full_long_header", QSize(1600, 900), QSize(600, 300), true, "Ocean Star Shipping Ltd", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -122,6 +122,17 @@ DsTemplateInputs inputs(int columns = 2) {
 
 QByteArray built(const DsTemplateInputs& in) { return DsTemplateBuilder().build(in); }
 
+// A company logo: a PNG of one colour at the size.
+QByteArray pngLogo(QSize size) {
+  QImage logo(size, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  logo.save(&buffer, "PNG");
+  return png;
+}
+
 TEST(DsTemplateBuilder, TheBodyRunsInItsFifteenBlocks) {
   DsTemplateInputs in = inputs();
   in.pictureAlias = QStringLiteral("ds_vessel_picture_1");
@@ -369,7 +380,10 @@ TEST(DsTemplateBuilder, TheAnnexWithAndWithoutTankTables) {
                             {"Sludge", "-"},
                             {"Other", "-"},
                             {"TOTAL DEDUCTIONS", "1234.500"}}));
-  EXPECT_EQ(Certificate::widths(annexTables[2]), (std::vector<int>{2400, 1300, 1300, 1400, 1200, 1400}));
+  EXPECT_EQ(Certificate::widths(annexTables[2]), (std::vector<int>{2100, 1400, 1500, 1400, 1200, 1400}));
+  // Every heading and label of the certificate's tables breaks between words
+  // only ("Correction" kept whole), even in the widest stand-in font.
+  EXPECT_EQ(test::boldCellWordsThatBreak(test::partData(c.parts, "word/document.xml"), 10), QStringList());
   EXPECT_EQ(Certificate::cells(annexTables[2]),
             (Table{{"Tank", "Sounding", "Correction", "Volume", "Density", "Weight"},
                    {"No.1 WBT P", "1.063", "-0.011", "500.000", "1.0245", "512.245"},
@@ -437,12 +451,7 @@ TEST(DsTemplateBuilder, ThePictureControlOnlyWithAPicture) {
 // inch without a tall header; less under a logo and six header lines with two
 // survey columns; never below an inch.
 TEST(DsTemplateBuilder, ThePictureBoxLeavesTheFirstPartItsPage) {
-  QImage logo(600, 300, QImage::Format_RGB32);
-  logo.fill(Qt::darkBlue);
-  QByteArray logoPng;
-  QBuffer buffer(&logoPng);
-  buffer.open(QIODevice::WriteOnly);
-  logo.save(&buffer, "PNG");
+  const QByteArray logoPng = pngLogo(QSize(600, 300));
 
   DsTemplateInputs plain = inputs(1);
   plain.branding = {};
@@ -475,6 +484,54 @@ TEST(DsTemplateBuilder, ThePictureBoxLeavesTheFirstPartItsPage) {
   EXPECT_EQ(extent.attribute("cx").as_llong(), fitted.cx);
   EXPECT_EQ(extent.attribute("cy").as_llong(), fitted.cy);
   EXPECT_EQ(fitted.cy, box.cy);
+}
+
+// The summary and the closing keep the second page: the stamp boxes give up
+// lines to a tall page header and long reference lines (never below two),
+// and the summary is kept with the closing, so that a page never holds the
+// closing alone.
+TEST(DsTemplateBuilder, TheClosingKeepsTheSummarysPage) {
+  DsTemplateInputs plain = inputs();
+  EXPECT_EQ(DsTemplateBuilder::_stampLines(plain), 6);
+
+  DsTemplateInputs tall = plain;
+  tall.logo = pngLogo(QSize(600, 300));
+  tall.branding.companyName = QStringLiteral("Harbour Marine Surveys and Cargo Superintendence International Limited");
+  tall.branding.address = QStringLiteral(
+      "Port Authority Building, Quai de Boisguilbert, Entrance C, Third Floor\nZone Industrielle Portuaire\n"
+      "76000 Rouen, Seine-Maritime, Normandy\nFrance");
+  tall.branding.phone = QStringLiteral("+33 2 35 00 00 00");
+  tall.branding.email = QStringLiteral("operations.department@harbour-marine-surveys.example");
+  tall.branding.website = QStringLiteral("www.harbour-marine-surveys.example");
+  tall.header.account = QStringLiteral("Nordic Grain Trading and Shipping Corporation for account of ").repeated(3);
+  tall.header.cargo = QStringLiteral("Milling wheat in bulk, 12.5 % protein, crop 2024, ").repeated(3);
+  const int lines = DsTemplateBuilder::_stampLines(tall);
+  EXPECT_LT(lines, 6);
+  EXPECT_GE(lines, DsTemplateBuilder::kMinStampLines);
+  DsTemplateInputs crowded = tall;
+  crowded.header.account = QString(3000, QLatin1Char('x'));
+  EXPECT_EQ(DsTemplateBuilder::_stampLines(crowded), DsTemplateBuilder::kMinStampLines);
+
+  const Certificate c(built(tall));
+  const pugi::xml_node stamps = c.tableStartingWith("For the Vessel");
+  ASSERT_TRUE(stamps);
+  for (pugi::xml_node cell : stamps.child("w:tr").children("w:tc")) {
+    EXPECT_EQ(cell.select_nodes("w:p").size(), static_cast<std::size_t>(lines + 1));
+  }
+  // From the summary's first row to the stamps, every paragraph keeps with
+  // the next (the stamp boxes' last ends the block) and no row splits.
+  const pugi::xml_node summary = c.tableStartingWith("INITIAL8000.000");
+  ASSERT_TRUE(summary) << textOf(c.tables[c.tables.size() - 2].child("w:tr"));
+  std::vector<pugi::xml_node> paragraphs;
+  for (pugi::xml_node n = summary; n && n != stamps.next_sibling(); n = n.next_sibling()) {
+    if (std::string(n.name()) == "w:p") paragraphs.push_back(n);
+    for (const pugi::xpath_node& p : n.select_nodes(".//w:p")) paragraphs.push_back(p.node());
+    for (pugi::xml_node tr : n.children("w:tr")) EXPECT_TRUE(tr.child("w:trPr").child("w:cantSplit"));
+  }
+  ASSERT_GT(paragraphs.size(), 4u);
+  for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i) {
+    EXPECT_TRUE(paragraphs[i].child("w:pPr").child("w:keepNext")) << i << " " << textOf(paragraphs[i]);
+  }
 }
 
 TEST(DsTemplateBuilder, StylesAndA4Section) {

@@ -105,6 +105,17 @@ TEST(BundleFileNames, SanitisesEachPartAndJoinsTheNonEmptyOnes) {
     EXPECT_EQ(sanitiseBundleFileNamePart(input), expected) << input.toStdString();
 }
 
+// Each part is cut to a length the file system takes; the date and the
+// extension stay.
+TEST(BundleFileNames, LongPartsAreCappedAndTheDateKept) {
+  const QString name = bundleJobFileName(QString(300, QLatin1Char('A')), QStringLiteral("Blue Star ").repeated(30),
+                                         QStringLiteral("2024-03-05"));
+  EXPECT_EQ(name, QString(80, QLatin1Char('A')) + QLatin1Char('_') + QStringLiteral("Blue_Star_").repeated(7) +
+                      QStringLiteral("Blue_Star_2024-03-05.twjob"));
+  EXPECT_EQ(bundleJobFileName(QStringLiteral("Job"), QString(), QString(300, QLatin1Char('9'))),
+            QStringLiteral("Job_") + QString(80, QLatin1Char('9')) + QStringLiteral(".twjob"));
+}
+
 TEST(BundleFileNames, BackupNamePadsTheDate) {
   EXPECT_EQ(bundleBackupFileName(localTime(2024, 3, 5)), "Tidewick_Backup_2024-03-05.twbackup");
   EXPECT_EQ(bundleBackupFileName(localTime(987, 11, 9)), "Tidewick_Backup_0987-11-09.twbackup");
@@ -330,6 +341,42 @@ TEST_F(BundleFlowTest, JobExportSavesTheBundleAndReportsMissingPhotos) {
   EXPECT_EQ(reader->manifest().kind(), BundleKind::job);
 }
 
+// A job whose name and vessel run to 300 characters exports and backs up: the
+// file's name is capped, the bundle keeps the full texts.
+TEST_F(BundleFlowTest, LongJobTextsStillExportAndBackUp) {
+  const QString longName = QStringLiteral("Blue Star coal ").repeated(20);
+  const long long job = addJob(deviceA, longName, QStringLiteral("fake_cargo"), QStringLiteral("uuid-long"));
+  BundleExportFlow flow = makeExportFlow(deviceA);
+  QDir().mkpath(out(""));
+  files().nextSaveFile.push_back(out("long.twjob"));
+  auto run = start(flow.exportJob(screen, job));
+  ASSERT_TRUE(finish(run));
+  EXPECT_EQ(topDialog(nav()), nullptr);
+  EXPECT_EQ(noticeText(), "Saved to long.twjob");
+  ASSERT_EQ(files().calls.size(), 1);
+  const QString suggested = files().calls[0].suggestedName;
+  EXPECT_TRUE(suggested.startsWith(QStringLiteral("Blue_Star_coal_Blue_Star_coal"))) << suggested.toStdString();
+  EXPECT_TRUE(suggested.endsWith(QStringLiteral("_2025-01-31.twjob"))) << suggested.toStdString();
+  EXPECT_LE(suggested.toUtf8().size(), 200);
+  const CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
+  auto reader = awaitTask(JobBundleReader::open(out("long.twjob")));
+  const std::vector<BundleJobDescription> described = awaitTask(reader->describe(deviceB.db(), lookup));
+  ASSERT_EQ(described.size(), 1u);
+  EXPECT_EQ(described.front().name, longName);
+  reader->close();
+
+  files().nextSaveFile.push_back(out("long.twbackup"));
+  auto backup = start(flow.exportBackup(screen));
+  click(waitForDialog(QStringLiteral("backupConfirmDialog")), "backUpButton");
+  ASSERT_TRUE(finish(backup));
+  EXPECT_EQ(noticeText(), "Backed up 1 job");
+  auto backupReader = awaitTask(JobBundleReader::open(out("long.twbackup")));
+  ASSERT_TRUE(backupReader->manifest().jobs());
+  ASSERT_EQ(backupReader->manifest().jobs()->size(), 1u);
+  EXPECT_EQ(backupReader->manifest().jobs()->front().name, longName);
+  EXPECT_EQ(backupReader->manifest().jobs()->front().vessel, QStringLiteral("MV ") + longName);
+}
+
 TEST_F(BundleFlowTest, JobExportOutcomesWithoutAFile) {
   const long long job = addJob(deviceA, QStringLiteral("Job"));
   const long long coil = addJob(deviceA, QStringLiteral("Coil"), QStringLiteral("steel_coil"));
@@ -406,12 +453,12 @@ TEST_F(BundleFlowTest, BackupAsksFirstAndReportsWhatWasWritten) {
   EXPECT_EQ(noticeText(), "There are no jobs on this device to back up");
   EXPECT_EQ(topDialog(nav()), nullptr);
 
-  // Only jobs of modules this app lacks: nothing is offered.
+  // Only jobs of modules this app lacks: nothing to ask about, nothing offered.
   addJob(deviceA, QStringLiteral("Coil"), QStringLiteral("steel_coil"));
   auto onlyMissing = start(flow.exportBackup(screen));
-  click(waitForDialog(QStringLiteral("backupConfirmDialog")), "backUpButton");
   ASSERT_TRUE(finish(onlyMissing));
   EXPECT_EQ(noticeText(), "Nothing was backed up: no job here is from a module on this app");
+  EXPECT_EQ(topDialog(nav()), nullptr);
   EXPECT_TRUE(files().calls.isEmpty());
 
   // Two jobs and one left out; the photo size counts files below "photos"
@@ -426,7 +473,9 @@ TEST_F(BundleFlowTest, BackupAsksFirstAndReportsWhatWasWritten) {
   QDialog* asked = waitForDialog(QStringLiteral("backupConfirmDialog"));
   ASSERT_TRUE(asked);
   EXPECT_EQ(labelText(asked, "titleLabel"), "Export full backup");
-  EXPECT_TRUE(labelText(asked, "messageLabel").startsWith("Back up 3 jobs (about 2 MB)?\n\n"));
+  // The question counts the two jobs the backup can hold, not the coil job.
+  EXPECT_TRUE(labelText(asked, "messageLabel").startsWith("Back up 2 jobs (about 2 MB)?\n\n"))
+      << labelText(asked, "messageLabel").toStdString();
   EXPECT_EQ(buttonTexts(asked), (QStringList{"Cancel", "Back up"}));
   click(asked, "cancelButton");
   ASSERT_TRUE(finish(cancelled));
@@ -677,8 +726,8 @@ TEST_F(BundleFlowTest, FailureInTheSecondJobKeepsTheFirst) {
   auto run = start(flow.run(screen));
   click(waitForDialog(QStringLiteral("backupSummaryDialog")), "importButton");
   EXPECT_EQ(takeMessage(),
-            "Import failed | Restored 1 of 2 jobs. \"Two\" could not be imported: something went wrong while "
-            "importing.");
+            "Restore stopped part-way | Restored 1 of 2 jobs: \"One\". \"Two\" could not be imported: something "
+            "went wrong while importing.");
   ASSERT_TRUE(finish(run));
   EXPECT_EQ(countRows(deviceB, "SELECT COUNT(*) FROM jobs"), 1);
 }
@@ -706,8 +755,8 @@ TEST_F(BundleFlowTest, ARestoreStoppedByADamagedPhotoNamesWhatWasRestored) {
   auto run = start(flow.run(screen));
   click(waitForDialog(QStringLiteral("backupSummaryDialog")), "importButton");
   EXPECT_EQ(takeMessage(),
-            "This file cannot be read | Restored 1 of 3 jobs. \"Beta\" could not be read: the file is damaged. The 1 "
-            "job after it was not imported.");
+            "Restore stopped part-way | Restored 1 of 3 jobs: \"Alpha\". \"Beta\" could not be read: the file is "
+            "damaged. The 1 job after it was not imported: \"Gamma\".");
   ASSERT_TRUE(finish(run));
 
   // Alpha with its three photos; Beta rolled back, Gamma never reached.
@@ -745,30 +794,48 @@ TEST(BundleRestoreStopped, SaysWhatIsHereAndWhatIsNot) {
   };
   const Case cases[] = {
       {ExistingJobDecision::skip, 0, corrupt,
-       "Restored 0 of 6 jobs. \"A\" could not be read: the file is damaged. The 5 jobs after it were not imported."},
+       "Restored 0 of 6 jobs. \"A\" could not be read: the file is damaged. The 5 jobs after it were not imported: "
+       "\"B\", \"C\", \"D\", Job 5, \"F\"."},
       {ExistingJobDecision::skip, 3, corrupt,
-       "Restored 1 of 6 jobs. Skipped 1 already on this device. Left out 1 not available on this app. \"D\" could "
-       "not be read: the file is damaged. The 2 jobs after it were not imported."},
+       "Restored 1 of 6 jobs: \"A\". Skipped 1 already on this device. Left out 1 not available on this app. \"D\" "
+       "could not be read: the file is damaged. The 2 jobs after it were not imported: Job 5, \"F\"."},
       {ExistingJobDecision::replace, 3, layout,
-       "Restored 2 of 6 jobs. Left out 1 not available on this app. \"D\" could not be read: its data has an "
-       "unexpected layout. The 2 jobs after it were not imported."},
+       "Restored 2 of 6 jobs: \"A\", \"B\". Left out 1 not available on this app. \"D\" could not be read: its "
+       "data has an unexpected layout. The 2 jobs after it were not imported: Job 5, \"F\"."},
       {ExistingJobDecision::replace, 4, nullptr,
-       "Restored 3 of 6 jobs. Left out 1 not available on this app. Job 5 could not be imported: something went "
-       "wrong while importing. The 1 job after it was not imported."},
+       "Restored 3 of 6 jobs: \"A\", \"B\", \"D\". Left out 1 not available on this app. Job 5 could not be "
+       "imported: something went wrong while importing. The 1 job after it was not imported: \"F\"."},
       {ExistingJobDecision::replace, 5, corrupt,
-       "Restored 4 of 6 jobs. Left out 1 not available on this app. \"F\" could not be read: the file is damaged."},
+       "Restored 4 of 6 jobs: \"A\", \"B\", \"D\", Job 5. Left out 1 not available on this app. \"F\" could not "
+       "be read: the file is damaged."},
   };
   for (const Case& c : cases) {
     const BundleFailureTexts texts = bundleRestoreStoppedTexts(file, c.decision, c.done, c.error);
     EXPECT_EQ(texts.text, QString::fromUtf8(c.text)) << c.done;
   }
+  // Once a job was handled the title says the restore stopped part-way;
+  // stopped at the first job, the failure's own title stands.
   EXPECT_EQ(bundleRestoreStoppedTexts(file, ExistingJobDecision::skip, 1, corrupt).title,
+            QStringLiteral("Restore stopped part-way"));
+  EXPECT_EQ(bundleRestoreStoppedTexts(file, ExistingJobDecision::skip, 0, corrupt).title,
             QStringLiteral("This file cannot be read"));
   BundleFileDescription one;
   one.kind = BundleKind::backup;
   one.jobs = {job("Solo", true, std::nullopt)};
   EXPECT_EQ(bundleRestoreStoppedTexts(one, ExistingJobDecision::skip, 0, corrupt).text,
             QStringLiteral("Restored 0 of 1 job. \"Solo\" could not be read: the file is damaged."));
+
+  // A long backup names five jobs of a list and counts the rest; a long name
+  // is cut short, so the message stays a few lines.
+  BundleFileDescription many;
+  many.kind = BundleKind::backup;
+  for (int i = 1; i <= 25; ++i) many.jobs.push_back(job(QStringLiteral("J%1").arg(i).toUtf8().constData(), true, {}));
+  many.jobs[12].name = QStringLiteral("Blue Star coal ").repeated(20);
+  const QString text = bundleRestoreStoppedTexts(many, ExistingJobDecision::skip, 12, corrupt).text;
+  EXPECT_EQ(text, QStringLiteral("Restored 12 of 25 jobs: \"J1\", \"J2\", \"J3\", \"J4\", \"J5\" and 7 more. \"") +
+                      QStringLiteral("Blue Star coal ").repeated(4).left(59) +
+                      QStringLiteral("…\" could not be read: the file is damaged. The 12 jobs after it were not "
+                                     "imported: \"J14\", \"J15\", \"J16\", \"J17\", \"J18\" and 7 more."));
 }
 
 // The settings tiles reach the program's shared flows: the import asks for a

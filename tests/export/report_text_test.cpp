@@ -32,6 +32,36 @@ TEST(ReportTextTest, FileStemKeepsPlainCharactersOnly) {
   for (const auto& [in, out] : cases) EXPECT_EQ(reportFileStem(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
 }
 
+// File-name parts made from a job's texts are cut at a character boundary,
+// so that every file name stays one the file system takes.
+TEST(ReportTextTest, FileNameTextIsCutBetweenCharacters) {
+  const QString x79(79, QLatin1Char('x'));
+  struct Case {
+    QString text;
+    qsizetype limit;
+    QString expected;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Ocean Star"), 80, QStringLiteral("Ocean Star")},
+      {QString(100, QLatin1Char('a')), 80, QString(80, QLatin1Char('a'))},
+      // A combining accent and a surrogate pair across the limit go whole.
+      {x79 + QStringLiteral("e\u0301yz"), 80, x79},
+      {x79 + QString::fromUtf8("\xF0\x9F\x9A\xA2z"), 80, x79},
+      {x79 + QStringLiteral("abc"), 81, x79 + QStringLiteral("ab")},
+      // What the cut leaves at the end of a part is no part of a name.
+      {QStringLiteral("ab_-cdef"), 4, QStringLiteral("ab")},
+      {QStringLiteral("___x"), 2, QString()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(capFileNameText(c.text, c.limit), c.expected) << c.text.toStdString();
+
+  // A 300-character vessel name gives a capped stem; the name stays whole in
+  // the documents, which take it from the job, not from the file name.
+  const QString stem = reportFileStem(QStringLiteral("M/V ") + QStringLiteral("Ocean Star ").repeated(27));
+  EXPECT_EQ(stem, QStringLiteral("M_V_") + QStringLiteral("Ocean_Star_").repeated(6) + QStringLiteral("Ocean_Star"));
+  EXPECT_EQ(reportFileStem(QStringLiteral("Blue Star ").repeated(30)),
+            QStringLiteral("Blue_Star_").repeated(7) + QStringLiteral("Blue_Star"));
+}
+
 QByteArray jpeg(int width, int height, bool progressive) {
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);

@@ -10,6 +10,8 @@
 #include "core/export/template_engine/docx_render.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/jobs/uuid_generator.h"
+#include "core/photos/job_photos_repository.h"
+#include "docx_checks.h"
 #include "hc_report_readback.h"
 #include "hc_screen_support.h"
 #include "modules/hold_condition/constants/hc_constants.h"
@@ -30,6 +32,7 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -354,6 +357,37 @@ TEST_F(HcExportTest, ManageReportsOpensThePastReportsSheetAndAfterDeletingTheExp
   awaitExportEnd(screen);
   EXPECT_EQ(saved(), 50);
   EXPECT_EQ(noticeText(), QStringLiteral("Report exported"));
+}
+
+// A vessel name of 300 characters still exports from the card, under a
+// capped file name; a stored vessel photo that cannot be read is left out of
+// the report and named in the notice.
+TEST_F(HcExportTest, ALongVesselExportsAndAnUnreadablePhotoIsNamed) {
+  const QString vessel = QStringLiteral("Ocean Star ").repeated(27) + QStringLiteral("III");
+  const HcJob longJob = createJob(1, QStringLiteral("Export"), HcSurveyPurpose::offHire, vessel);
+  const QString folder = QStringLiteral("photos/%1/job/%2").arg(longJob.id).arg(hc::kVesselPhotoCategory);
+  QDir().mkpath(env.path(folder));
+  QFile broken(env.path(folder + QStringLiteral("/photo_20250307T101500_123456.jpg")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture at all");
+  broken.close();
+  JobPhotosRepository(database).insertPhoto(longJob.id, QString::fromLatin1(hc::kVesselPhotoCategory),
+                                            folder + QStringLiteral("/photo_20250307T101500_123456.jpg"));
+
+  auto* screen = openCard(longJob);
+  const QString copy = env.scratchDir() + QStringLiteral("/copy.docx");
+  dialogs().nextSaveFile.push_back(copy);
+  clickExport();
+  awaitExportEnd(screen);
+  EXPECT_EQ(noticeText(), QStringLiteral("Report exported. Left out 1 photo that could not be read: "
+                                         "photo_20250307T101500_123456.jpg (Vessel Photos)"));
+  const QList<ReportGeneration> made = reports.listForJob(longJob.id, QStringLiteral("hold_condition"));
+  ASSERT_EQ(made.size(), 1);
+  EXPECT_TRUE(test::savedUnderACappedName(env.path(made[0].filePath), QStringLiteral("Ocean_Star_Ocean_Star_"),
+                                          QStringLiteral("_Hold_Condition_Report.docx"), vessel));
+  QFile file(copy);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ReadBackReport(file.readAll()).outline(false).contains(QStringLiteral("Vessel: ") + vessel));
 }
 
 TEST_F(HcExportTest, AFailedCopyKeepsItsOwnNotice) {

@@ -276,6 +276,8 @@ TEST_F(HcReportAssemblyTest, PhotoGroupsCappedAndNumberedWithoutGaps) {
       {"a1_area_photo_1", 701}, {"a1_area_photo_2", 703}, {"a2_area_photo_1", 800},
   };
   EXPECT_EQ(widthsOf(request.imageFiles), expected);
+  // The photo gone from disk is named for the notice after the export.
+  EXPECT_EQ(request.photosLeftOut, QStringList{QStringLiteral("w702_2.jpg (Hold 1 Photos)")});
 
   // Captions and places in the document.
   const ReadBackReport report(request.templateBytes);

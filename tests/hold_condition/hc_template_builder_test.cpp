@@ -122,7 +122,12 @@ TEST(HcTemplateBuilderTest, WholeDocumentInOrder) {
                                             QStringLiteral("05/04/2025")}
                      << HcRecommendationRow{QStringLiteral("Low"), QStringLiteral("Clean bilges"), std::nullopt};
 
-  const ReadBackReport report(HcTemplateBuilder().build(in));
+  const QByteArray built = HcTemplateBuilder().build(in);
+  const ReadBackReport report(built);
+  // Every label of the finding, particulars and recommendation tables breaks
+  // between words only, even in the widest stand-in font.
+  EXPECT_EQ(test::boldCellWordsThatBreak(test::partData(test::readPackage(built), "word/document.xml"), 11),
+            QStringList());
 
   QStringList expected{
       QStringLiteral("Reference: {reference}"),
@@ -268,6 +273,13 @@ TEST(HcTemplateBuilderTest, FindingTableHasNotesRowOnlyForNotesWithText) {
     EXPECT_EQ(rows[0], QStringLiteral("| Damage | Pitting |"));
     if (c.notesRow) {
       EXPECT_EQ(rows[5], *c.notesRow);
+    }
+    // Kept whole on its page: no row splits, and every paragraph but the
+    // table's last keeps with the next.
+    for (const pugi::xml_node& row : table.children("w:tr")) EXPECT_TRUE(row.child("w:trPr").child("w:cantSplit"));
+    const pugi::xpath_node_set paragraphs = table.select_nodes(".//w:p");
+    for (std::size_t i = 0; i + 1 < paragraphs.size(); ++i) {
+      EXPECT_TRUE(paragraphs[i].node().child("w:pPr").child("w:keepNext")) << i;
     }
     // Labels bold, values plain.
     const pugi::xml_node firstRow = table.child("w:tr");

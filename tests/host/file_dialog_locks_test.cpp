@@ -9,6 +9,7 @@
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/widgets/bundle_import_flow.h"
 #include "core/export/widgets/share_or_save_report.h"
+#include "core/images/image_readability.h"
 #include "core/photos/photo_acquisition.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/file_read.h"
@@ -420,6 +421,9 @@ TEST_F(FileDialogLocksTest, NothingOpensALinkToTheDatabase) {
     EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("photos/1")))) << "no folder for a refused photo";
     EXPECT_EQ(readWholeFile(alias, 0).error, QFileInfo(alias).fileName() + refusal) << what;
     EXPECT_THROW(awaitTask(JobBundleReader::open(alias)), ProgramFileError) << what;
+    // The check that a picked photo is a readable image never opens it: the
+    // store refuses it by identity instead.
+    EXPECT_TRUE(awaitTask(unreadableImageFiles({alias})).isEmpty()) << what;
     // A report copied over the link would have replaced the live database.
     EXPECT_THROW(copyFileReplacing(report, alias), ProgramFileError) << what;
     EXPECT_THROW(writeFileReplacing(alias, "PK bundle"), ProgramFileError) << what;

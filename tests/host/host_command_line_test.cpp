@@ -2,14 +2,18 @@
 // shell without a display: "--help" and "--version" print and exit 0; the
 // desktop entry names the icon installed with the program.
 
+#include "platform/application_identity.h"
 #include "platform/command_line.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QWidget>
 
 #include <cstdio>
 #include <vector>
@@ -114,6 +118,26 @@ TEST(HostCommandLine, TheDesktopEntryNamesTheInstalledIcon) {
   QFile svg(source + QStringLiteral("/packaging/icons/hicolor/scalable/apps/tidewick.svg"));
   ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
   EXPECT_TRUE(svg.readAll().startsWith("<svg "));
+}
+
+// The program names its desktop entry and gives every window the icon it
+// installs: the theme's once installed, else the same pictures built in.
+TEST(HostCommandLine, EveryWindowCarriesTheInstalledIcon) {
+  const QString source = qEnvironmentVariable("TIDEWICK_SOURCE_DIR");
+  ASSERT_FALSE(source.isEmpty()) << "run through ctest, which sets TIDEWICK_SOURCE_DIR";
+  tw::applyApplicationIdentity();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("tidewick"));
+  const QIcon icon = QGuiApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  QWidget window;
+  EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
+  for (const int size : {16, 48, 256}) {
+    const QImage shown = icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage installed =
+        QImage(source + QStringLiteral("/packaging/icons/hicolor/%1x%1/apps/tidewick.png").arg(size), "PNG")
+            .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown, installed) << size;
+  }
 }
 
 }  // namespace

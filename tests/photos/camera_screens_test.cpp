@@ -8,6 +8,7 @@
 #include "core/widgets/camera_capture_screen.h"
 #include "core/widgets/camera_widgets.h"
 #include "core/widgets/multi_shot_camera_screen.h"
+#include "image_bytes.h"
 #include "photo_test_support.h"
 #include "platform/platform_registry.h"
 #include "test_env.h"
@@ -342,6 +343,39 @@ TEST_F(CameraScreensTest, ChosenPhotosCloseTheScreenAsShotsWouldAndTheirFilesSta
   EXPECT_TRUE(notices.texts.last().startsWith("Capture failed: could not read the picture"))
       << notices.texts.last().toStdString();
   EXPECT_EQ(tempFiles("capture_").size(), 4);  // the four handed over above, no stray copy
+}
+
+// Chosen files that are no readable image are refused by name and never
+// handed over: the single-shot page stays open, the multi-shot page takes the
+// readable files and the notice names the others.
+TEST_F(CameraScreensTest, ChosenFilesThatAreNoImageAreRefusedByName) {
+  tw::test::FakeFileDialogs& files = *env.platform().fileDialogs;
+  tw::test::NoticeCapture notices;
+  const QString notes = tw::test::writeFile(env.scratchDir() + "/Pictures/notes.jpg", tw::test::textFileBytes());
+  const QString damaged = tw::test::writeFile(env.scratchDir() + "/Pictures/damaged.jpg", tw::test::damagedJpegBytes());
+  const QString good = tw::test::writeJpeg(env.scratchDir() + "/Pictures/good.jpg", QSize(64, 48));
+
+  auto single = open<CameraCaptureScreen>();
+  ASSERT_TRUE(waitUntil([&] { return ready(*single); }));
+  files.nextOpenFile.push_back(damaged);
+  click(*single, "titleChoosePhotosButton");
+  ASSERT_TRUE(waitUntil([&] { return !notices.texts.isEmpty() && !single->controller()->busy(); }));
+  EXPECT_EQ(files.calls.last().kind, "openFile");  // the page keeps one photo: one file
+  EXPECT_FALSE(single->isFinished());
+  EXPECT_EQ(notices.texts.last(), "\"damaged.jpg\" is not a readable image and was not added");
+  EXPECT_TRUE(tempFiles("capture_").isEmpty());
+
+  auto multi = open<MultiShotCameraScreen>();
+  ASSERT_TRUE(waitUntil([&] { return ready(*multi); }));
+  files.nextOpenFiles.push_back({notes, good, damaged});
+  click(*multi, "titleChoosePhotosButton");
+  ASSERT_TRUE(waitUntil([&] { return multi->isFinished(); }));
+  EXPECT_EQ(files.calls.last().kind, "openFiles");
+  const QStringList paths = multi->resultPaths();
+  ASSERT_EQ(paths.size(), 1);
+  EXPECT_EQ(tw::test::readFile(paths[0]), tw::test::readFile(good));
+  EXPECT_EQ(notices.texts.last(), "2 files are not readable images and were not added: \"notes.jpg\", \"damaged.jpg\"");
+  EXPECT_EQ(tempFiles("capture_").size(), 1);
 }
 
 TEST_F(CameraScreensTest, MultiShotBackKeepsTheShotsAndAFailureKeepsEarlierOnes) {

@@ -110,11 +110,15 @@ TEST_F(PhotoBucketControllerTest, ButtonFollowsTheLimitAndTheCount) {
   }
 }
 
-TEST_F(PhotoBucketControllerTest, ThreePicksIntoAnEmptyLimitOneBucketRecordOnlyTheFirst) {
+// An empty bucket of one photo lets the surveyor pick one file: no pick is
+// dropped unseen.
+TEST_F(PhotoBucketControllerTest, AnEmptyLimitOneBucketPicksOneFile) {
   auto controller = open(args("ds_general", 1));
   const QStringList picks = {pick("a.jpg", Qt::red), pick("b.jpg", Qt::green), pick("c.jpg", Qt::blue)};
-  dialogs().nextOpenFiles.push_back(picks);
+  dialogs().nextOpenFile.push_back(picks[0]);
   awaitTask(controller->addPhotos(&screen));
+  ASSERT_FALSE(dialogs().calls.isEmpty());
+  EXPECT_EQ(dialogs().calls.last().kind, "openFile");
 
   ASSERT_EQ(controller->photos().size(), 1);
   EXPECT_EQ(rowPaths("ds_general"), QStringList({controller->photos()[0].filepath}));

@@ -58,6 +58,54 @@ TEST_F(PhotoIntakeTest, RemainingRoomKeepsOnlyTheFirstPicks) {
   EXPECT_EQ(call.filters[0].extensions, QStringList({"jpg", "jpeg", "png", "heic", "heif", "webp", "bmp", "pdf"}));
 }
 
+// A picked file that is no readable image (a text file or a damaged JPEG
+// under a photo's name) is refused by name and nothing of it is stored; a
+// HEIC picture, which the program keeps undecoded, is taken.
+TEST_F(PhotoIntakeTest, FilesThatAreNoReadableImageAreRefusedByName) {
+  tw::test::NoticeCapture notices;
+  const QString a = tw::test::writeJpeg(scratch("a.jpg"), QSize(20, 20));
+  const QString notes = tw::test::writeFile(scratch("notes.jpg"), tw::test::textFileBytes());
+  const QString damaged = tw::test::writeFile(scratch("damaged.jpg"), tw::test::damagedJpegBytes());
+  const QString heic = tw::test::writeFile(scratch("IMG_0001.HEIC"), tw::test::heicStartBytes());
+  const QString b = tw::test::writeFile(scratch("b.png"), tw::test::encoded(tw::test::testPicture(QSize(9, 9)), "PNG"));
+  dialogs().nextOpenFiles.push_back({a, notes, damaged, heic, b});
+  const QStringList stored =
+      awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/general"));
+  ASSERT_EQ(stored.size(), 3);
+  EXPECT_EQ(tw::test::readFile(env.path(stored[0])), tw::test::readFile(a));
+  EXPECT_EQ(tw::test::readFile(env.path(stored[1])), tw::test::readFile(heic));
+  EXPECT_EQ(tw::test::readFile(env.path(stored[2])), tw::test::readFile(b));
+  EXPECT_EQ(QDir(env.path("photos/1/job/general")).entryList(QDir::Files).size(), 3);
+  EXPECT_EQ(notices.texts,
+            QStringList({"2 files are not readable images and were not added: \"notes.jpg\", \"damaged.jpg\""}));
+
+  // Replacing with a file that is no image keeps the photo there was.
+  dialogs().nextOpenFile.push_back(notes);
+  EXPECT_EQ(awaitTask(PhotoAcquisition::acquireForReplace(&screen, false, false, "photos/1/job/ds_general")),
+            std::nullopt);
+  EXPECT_FALSE(QFileInfo::exists(env.path("photos/1/job/ds_general")));
+  EXPECT_EQ(notices.texts.last(), "\"notes.jpg\" is not a readable image and was not added");
+
+  // A pick of a PDF that cannot be read and a text file: one notice says both.
+  const QString broken = tw::test::writeFile(scratch("broken.pdf"), "%PDF-1.4 this is not a document");
+  dialogs().nextOpenFiles.push_back({broken, notes});
+  EXPECT_TRUE(awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, std::nullopt, "photos/1/job/general"))
+                  .isEmpty());
+  EXPECT_EQ(notices.texts.last(), "Couldn't read that PDF. \"notes.jpg\" is not a readable image and was not added");
+}
+
+// Where the bucket has room for one photo, the dialog takes one file.
+TEST_F(PhotoIntakeTest, RoomForOnePhotoPicksOneFile) {
+  const QString pick = tw::test::writeJpeg(scratch("vessel.jpg"), QSize(40, 30));
+  dialogs().nextOpenFile.push_back(pick);
+  const QStringList stored =
+      awaitTask(PhotoAcquisition::acquireForAdd(&screen, false, false, 1, "photos/1/job/ds_general"));
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(tw::test::readFile(env.path(stored[0])), tw::test::readFile(pick));
+  ASSERT_EQ(dialogs().calls.size(), 1);
+  EXPECT_EQ(dialogs().calls[0].kind, "openFile");
+}
+
 TEST_F(PhotoIntakeTest, APngIsStoredByteForByteAndOnlyReencodingMakesAJpeg) {
   const QByteArray png = tw::test::encoded(tw::test::testPicture(QSize(300, 200)), "PNG");
   dialogs().nextOpenFiles.push_back({tw::test::writeFile(scratch("shot.png"), png)});

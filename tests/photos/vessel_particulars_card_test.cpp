@@ -109,4 +109,27 @@ TEST(VesselDetailsCard, ALongValueWrapsInItsColumnAndTheLabelStaysOnTop) {
   EXPECT_LT(ownerName->fontInfo().pointSizeF(), owner->fontInfo().pointSizeF()) << "labels are smaller";
 }
 
+// Values as an extraction may read them, one without a blank where a line
+// could break: the card keeps its width, each value wraps inside its column
+// and ends in "…" once it runs past a few lines.
+TEST(VesselDetailsCard, ValuesOfAnyLengthStayInTheirColumn) {
+  const QString owner = QStringLiteral("Ocean Star Shipping and Chartering Company Limited ").repeated(6);
+  const QString classification = QStringLiteral("LloydsRegisterOfShipping").repeated(8);
+  VesselDetailsCard card(VesselDetails(7, {.classification = classification, .owner = owner}));
+  EXPECT_LE(card.minimumSizeHint().width(), 320);
+  card.setFixedWidth(320);
+  card.show();
+  card.resize(320, card.heightForWidth(320));
+  test::processEvents();
+  const QList<QLabel*> values = card.findChildren<QLabel*>(QStringLiteral("particularValueLabel"));
+  ASSERT_EQ(values.size(), 2);
+  for (const QLabel* value : values) {
+    EXPECT_LE(value->geometry().right(), card.contentsRect().right());
+    EXPECT_TRUE(value->text().endsWith(QStringLiteral("…"))) << value->text().toStdString();
+    EXPECT_LE(value->height(), 4 * (value->fontMetrics().lineSpacing() + 1) + 2);
+    // Tall enough for the lines it draws: the last one keeps its descenders.
+    EXPECT_GE(value->height(), value->QLabel::heightForWidth(value->width()));
+  }
+}
+
 }  // namespace

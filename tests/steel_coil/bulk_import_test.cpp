@@ -137,7 +137,7 @@ TEST_F(BulkImportTest, AnEmptyListFinishesAtOnce) {
   const Job job = makeJob(JobMode::data);
   QCoro::Task<BulkImportResult> importing = service.importImages(job, progress, {});
   ASSERT_TRUE(importing.isReady());
-  EXPECT_EQ(awaitTask(std::move(importing)), (BulkImportResult{0, 0, 0, false}));
+  EXPECT_EQ(awaitTask(std::move(importing)), (BulkImportResult{0, 0, 0, false, {}}));
   EXPECT_TRUE(publications.empty());
   EXPECT_TRUE(coils.listCoilsForJob(job.id).isEmpty());
 }
@@ -153,7 +153,7 @@ TEST_F(BulkImportTest, EachImageBecomesAPendingCoilWithItsPhoto) {
     SCOPED_TRACE(mode.codeText().toStdString());
     const Job job = makeJob(mode);
     const QStringList images = writeImages(5);
-    EXPECT_EQ(run(service, job, images), (BulkImportResult{5, 5, 0, false}));
+    EXPECT_EQ(run(service, job, images), (BulkImportResult{5, 5, 0, false, {}}));
     ASSERT_EQ(publications.size(), 5u);
     expectPublishedStepByStep(5);
     EXPECT_EQ(progress.value().succeeded(), 5);
@@ -192,17 +192,17 @@ TEST_F(BulkImportTest, AFailedImageLeavesNothingBehind) {
     BulkImportResult expected;
   };
   const Case cases[] = {
-      {"missing file", QString(), true, {3, 2, 1, false}},
+      {"missing file", QString(), true, {3, 2, 1, false, {}}},
       {"photo row refused",
        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON coil_photos "
                       "BEGIN SELECT RAISE(ABORT, 'photo row refused'); END"),
        false,
-       {3, 0, 3, false}},
+       {3, 0, 3, false, {}}},
       {"status write refused",
        QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF capture_status ON coils "
                       "BEGIN SELECT RAISE(ABORT, 'status write refused'); END"),
        false,
-       {3, 0, 3, false}},
+       {3, 0, 3, false, {}}},
   };
   BulkImportService service(*database, storage);
   for (const Case& c : cases) {
@@ -242,7 +242,7 @@ TEST_F(BulkImportTest, NeverMoreThanThreeImagesInFlight) {
     return probedCopy(&probe, std::move(source), std::move(folder));
   });
   const Job job = makeJob(JobMode::data);
-  EXPECT_EQ(run(service, job, writeImages(7)), (BulkImportResult{7, 7, 0, false}));
+  EXPECT_EQ(run(service, job, writeImages(7)), (BulkImportResult{7, 7, 0, false, {}}));
   EXPECT_EQ(probe.started, 7);
   EXPECT_EQ(probe.most, BulkImportService::kMaxInFlight);
   QSet<long long> numbers;
@@ -272,7 +272,7 @@ TEST_F(BulkImportTest, CancelLetsTheImagesInFlightFinish) {
   QStringList images = writeImages(7);
   images[1] = env.scratchDir() + QStringLiteral("/gone.jpg");
 
-  EXPECT_EQ(run(service, job, images), (BulkImportResult{7, 2, 1, true}));
+  EXPECT_EQ(run(service, job, images), (BulkImportResult{7, 2, 1, true, {}}));
   EXPECT_EQ(probe.started, 3);
   EXPECT_EQ(progress.value().completed(), 3);
   EXPECT_TRUE(progress.value().cancelRequested());

@@ -129,7 +129,7 @@ TEST_F(CoilBatchTest, SevenCoilsRunThreeAtATimeAndAllCount) {
   BatchProgressNotifier progress(BatchProgress::start(7));
   int publications = 0;
   QObject::connect(&progress, &BatchProgressNotifier::changed, [&](const BatchProgress&) { ++publications; });
-  const BatchProgress last = awaitTask(runner.runLabels(job, idsOf(made), progress));
+  const BatchProgress last = awaitTask(runner.runLabels(job, idsOf(made), progress)).progress;
   EXPECT_EQ(mostReading, 3);
   EXPECT_EQ(last.completed(), 7);
   EXPECT_EQ(last.succeeded(), 7);
@@ -150,8 +150,8 @@ TEST_F(CoilBatchTest, CancellingLetsTheCoilsInFlightFinishAndStartsNoOther) {
     holdReadings = true;
     BatchProgressNotifier progress(BatchProgress::start(total));
     auto last = std::make_shared<std::optional<BatchProgress>>();
-    [](QCoro::Task<BatchProgress> running, std::shared_ptr<std::optional<BatchProgress>> out) -> QCoro::Task<> {
-      *out = co_await std::move(running);
+    [](QCoro::Task<coil::LabelRunResult> running, std::shared_ptr<std::optional<BatchProgress>> out) -> QCoro::Task<> {
+      *out = (co_await std::move(running)).progress;
     }(runner.runLabels(job, idsOf(made.mid(0, total)), progress), last);
     waitUntil([&] { return requests == 3; });
     progress.setValue(progress.value().copyWith({.cancelRequested = true}));
@@ -184,7 +184,8 @@ TEST_F(CoilBatchTest, LabelReadingsWriteDuplicatesAndTheJobsDefault) {
     return label(QStringLiteral(" ab-1 "));
   }));
   BatchProgressNotifier progress(BatchProgress::start(3));
-  const BatchProgress last = awaitTask(runner.runLabels(job, {onlyGeneral.id, duplicate.id, unreadable.id}, progress));
+  const BatchProgress last =
+      awaitTask(runner.runLabels(job, {onlyGeneral.id, duplicate.id, unreadable.id}, progress)).progress;
   EXPECT_EQ(requests, 2) << "the coil without a label photo is not read";
   EXPECT_EQ(last.succeeded(), 1);
   EXPECT_EQ(last.failed(), 2);
@@ -282,6 +283,16 @@ TEST_F(CoilBatchTest, EverySummaryForItsCase) {
     EXPECT_EQ(CoilBatchRunner::barcodeSummary(p).title, c.barcodeTitle);
     EXPECT_EQ(CoilBatchRunner::barcodeSummary(p).text, c.barcodeText);
   }
+
+  // Masses the labels gave that no coil can have were left out: never "all
+  // scanned successfully", and the coils are named.
+  const BatchProgress all3 = BatchProgress::start(3).copyWith({.completed = 3, .succeeded = 3});
+  EXPECT_EQ(CoilBatchRunner::labelSummary(all3, {2}).text,
+            "All 3 coils scanned. The label of Coil 2 gave a mass no coil can have; it was left out.");
+  const BatchProgress some = BatchProgress::start(9).copyWith({.completed = 9, .succeeded = 8, .failed = 1});
+  EXPECT_EQ(CoilBatchRunner::labelSummary(some, {1, 2, 3, 5, 8, 9}).text,
+            "Scanned 9 coils: 8 succeeded, 1 failed. The labels of 6 coils gave masses no coil can have; they were "
+            "left out: Coil 1, Coil 2, Coil 3, Coil 5, Coil 8 and 1 more.");
 }
 
 TEST_F(CoilBatchTest, ProcessLabelsFromTheListEndsInTheSummaryAndFreshChips) {
@@ -394,7 +405,7 @@ TEST_F(CoilBatchOverHttpTest, SevenLabelsAreReadThreeAtATime) {
     mostOutstanding = std::max(
         mostOutstanding, extraction.count(ExtractionServerDouble::kLabelPath) + 1 - static_cast<size_t>(p.completed()));
   });
-  const BatchProgress last = awaitTask(runner.runLabels(job, ids, progress));
+  const BatchProgress last = awaitTask(runner.runLabels(job, ids, progress)).progress;
   EXPECT_EQ(last.completed(), 7);
   EXPECT_EQ(last.succeeded(), 7);
   EXPECT_EQ(extraction.count(ExtractionServerDouble::kLabelPath), 7u);
@@ -418,10 +429,17 @@ TEST_F(CoilBatchOverHttpTest, AHostileReadingIsCleanedAndAnImpossibleMassNeverSt
                              R"({"coil_id":"CL-2","net_mass_kg":20500,"gross_mass_kg":-3)" + rest);
 
   const LogCapture log;
-  // One at a time, so the scripted replies meet their coils in order.
+  // One at a time, so the scripted replies meet their coils in order; each
+  // run's summary names the coil whose mass was left out.
   for (const long long id : ids) {
     BatchProgressNotifier one(BatchProgress::start(1));
-    EXPECT_EQ(awaitTask(runner.runLabels(job, {id}, one)).succeeded(), 1);
+    const coil::LabelRunResult result = awaitTask(runner.runLabels(job, {id}, one));
+    EXPECT_EQ(result.progress.succeeded(), 1);
+    const int number = coils.getCoilById(id)->sequenceNum;
+    EXPECT_EQ(result.massesLeftOut, QList<int>{number});
+    EXPECT_EQ(CoilBatchRunner::labelSummary(result.progress, result.massesLeftOut).text,
+              QStringLiteral("Coil scanned. The label of Coil %1 gave a mass no coil can have; it was left out.")
+                  .arg(number));
   }
 
   const coil::Coil first = *coils.getCoilById(ids[0]);

@@ -18,7 +18,11 @@
 #include "shared/models/batch_progress.h"
 #include "shell/kit_dialog.h"
 
+#include "image_bytes.h"
+
 #include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -140,13 +144,27 @@ TEST_F(CoilJobCardTest, ImportLimitsAndSummaries) {
     QString title, text;
   };
   const Case cases[] = {
-      {{12, 4, 0, true}, QStringLiteral("Cancelled"), QStringLiteral("Cancelled. Imported 4 of 12 photos so far.")},
-      {{1, 1, 0, false}, QStringLiteral("Import complete"), QStringLiteral("Imported the photo.")},
-      {{7, 7, 0, false}, QStringLiteral("Import complete"), QStringLiteral("Imported all 7 photos.")},
-      {{7, 5, 2, false},
+      {{12, 4, 0, true, {}}, QStringLiteral("Cancelled"), QStringLiteral("Cancelled. Imported 4 of 12 photos so far.")},
+      {{1, 1, 0, false, {}}, QStringLiteral("Import complete"), QStringLiteral("Imported the photo.")},
+      {{7, 7, 0, false, {}}, QStringLiteral("Import complete"), QStringLiteral("Imported all 7 photos.")},
+      {{7, 5, 2, false, {}},
        QStringLiteral("Import complete"),
        QStringLiteral("Imported 5 of 7 photos. 2 could not be imported.")},
-      {{3, 0, 3, false}, QStringLiteral("Import failed"), QStringLiteral("Could not import any photos.")},
+      {{3, 0, 3, false, {}}, QStringLiteral("Import failed"), QStringLiteral("Could not import any photos.")},
+      // Refused images are counted and named apart from other failures.
+      {{3, 2, 1, false, {QStringLiteral("/p/notes.jpg")}},
+       QStringLiteral("Import complete"),
+       QStringLiteral("Imported 2 of 3 photos. 1 is not a readable image: \"notes.jpg\".")},
+      {{9, 3, 6, false, {"/p/a.jpg", "/p/b.jpg", "/p/c.txt", "/p/d.jpg", "/p/e.jpg"}},
+       QStringLiteral("Import complete"),
+       QStringLiteral("Imported 3 of 9 photos. 5 are not readable images: \"a.jpg\", \"b.jpg\", \"c.txt\" and 2 "
+                      "more. 1 could not be imported.")},
+      {{2, 0, 2, false, {QStringLiteral("/p/a.jpg")}},
+       QStringLiteral("Import failed"),
+       QStringLiteral("Could not import any photos. 1 is not a readable image: \"a.jpg\". 1 could not be imported.")},
+      {{4, 1, 1, true, {QStringLiteral("/p/a.jpg")}},
+       QStringLiteral("Cancelled"),
+       QStringLiteral("Cancelled. Imported 1 of 4 photos so far. 1 is not a readable image: \"a.jpg\".")},
   };
   for (const Case& c : cases) {
     const auto summary = CoilJobCardController::importSummary(c.result);
@@ -168,6 +186,38 @@ TEST_F(CoilJobCardTest, ARealImportTurnsEachPictureIntoACoil) {
             QStringLiteral("Imported 3 of 4 photos. 1 could not be imported."));
   awaitTask(card->load());
   EXPECT_EQ(card->coilCount(), 3);
+}
+
+// A text file and a damaged JPEG among the picked labels make no coil, and
+// the summary names them; the photo folders hold the real pictures only.
+TEST_F(CoilJobCardTest, AnImportRefusesFilesThatAreNoImageByName) {
+  const coil::Job job = makeJob(3, {}, {}, coil::JobMode::data);
+  auto card = cardFor(job);
+  const auto write = [this](const QString& name, const QByteArray& bytes) {
+    const QString path = env.scratchDir() + QLatin1Char('/') + name;
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    return path;
+  };
+  QStringList paths = writeImages(2);
+  paths.insert(1, write(QStringLiteral("notes.jpg"), tw::test::textFileBytes()));
+  paths << write(QStringLiteral("damaged.jpg"), tw::test::damagedJpegBytes());
+  BatchProgressNotifier progress(BatchProgress::start(4));
+  const BulkImportResult result = awaitTask(card->importLabels(progress, paths));
+  EXPECT_EQ(result.succeeded, 2);
+  EXPECT_EQ(result.failed, 2);
+  EXPECT_EQ(result.refused, QStringList({paths[1], paths[3]}));
+  const auto summary = CoilJobCardController::importSummary(result);
+  EXPECT_EQ(summary.title, QStringLiteral("Import complete"));
+  EXPECT_EQ(summary.text,
+            QStringLiteral("Imported 2 of 4 photos. 2 are not readable images: \"notes.jpg\", \"damaged.jpg\"."));
+  awaitTask(card->load());
+  EXPECT_EQ(card->coilCount(), 2);
+  QDirIterator stored(env.path(QStringLiteral("photos/%1/coils").arg(job.id)), QDir::Files,
+                      QDirIterator::Subdirectories);
+  QStringList storedFiles;
+  while (stored.hasNext()) storedFiles << stored.next();
+  EXPECT_EQ(storedFiles.size(), 2) << storedFiles.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(CoilJobCardTest, SignedOutCoilAndImportGoToLoginOnly) {

@@ -172,8 +172,9 @@ TEST_F(CoilReportExportTest, FiguresCoverEveryCoilWhateverTheScope) {
   EXPECT_EQ(figures.totalNetMassKg, 20500.0);
 
   QStringList statuses;
-  const QString path = awaitTask(
-      exporter->generate(job, CoilReportScope::damagedOnly, [&](const QString& status) { statuses << status; }));
+  const QString path = awaitTask(exporter->generate(job, CoilReportScope::damagedOnly, [&](const QString& status) {
+                         statuses << status;
+                       })).savedPath();
   ASSERT_EQ(assembled.size(), 1u);
   EXPECT_EQ(assembled[0].pieces, 3);
   EXPECT_EQ(assembled[0].weightKg, 20500.0);

@@ -376,6 +376,32 @@ TEST_F(SteelCoilReportAssemblyTest, ABarcodeWithAGroupSeparatorGivesAReportThatO
   expectOpensInWordProcessor(filled, QStringLiteral("filled steel coil report"));
 }
 
+// A vessel name of 300 characters: the report is saved under a capped name
+// and prints the name whole; a stored coil photo that cannot be read is left
+// out and named for the notice.
+TEST_F(SteelCoilReportAssemblyTest, ALongVesselExportsAndAnUnreadablePhotoIsNamed) {
+  const QString vessel = QStringLiteral("Nordic Star ").repeated(25);
+  const coil::Job job = newJob(vessel, 1, SurveyType::loading);
+  const coil::Coil coil = coils.createCoil(job.id, QStringLiteral("BC-7"), ProductType::cr);
+  damage(*coils.getCoilById(coil.id), {SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")}},
+         SilverNitrateResult::notTested);
+  const QString relative = QStringLiteral("photos/%1/coils/%2/label.jpg").arg(job.id).arg(coil.id);
+  QDir().mkpath(QFileInfo(env.path(relative)).absolutePath());
+  QFile text(env.path(relative));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture at all");
+  text.close();
+  coils.addPhoto(coil.id, relative, CoilPhotoType::label);
+
+  ReportRequest request = assemble(job, CoilReportScope::allCoils, std::nullopt, 1);
+  EXPECT_EQ(request.photosLeftOut, QStringList{QStringLiteral("label.jpg (Coil %1)").arg(coil.sequenceNum)});
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  EXPECT_EQ(saved.photosLeftOut(), QStringList{QStringLiteral("label.jpg (Coil %1)").arg(coil.sequenceNum)});
+  EXPECT_TRUE(savedUnderACappedName(saved.savedPath(), QStringLiteral("Nordic_Star_Nordic_Star_"),
+                                    QStringLiteral("_Report.docx"), vessel.trimmed()));
+}
+
 // Every kind of photo group, a photo larger than the report keeps, one that
 // is missing on disk, the texts and the company header: the saved report
 // holds exactly the parts of the package committed beside this test.

@@ -546,6 +546,24 @@ TEST_F(StowAssemblyTest, ReportEngineSavesTheRequestAsBuilt) {
   EXPECT_EQ(row->asInt(QStringLiteral("job_id")), job.id);
 }
 
+// A vessel name of 300 characters: both plans are saved under capped names
+// and print the name whole.
+TEST_F(StowAssemblyTest, ALongVesselNameStillExportsBothPlans) {
+  const QString vessel = QStringLiteral("Ocean Star ").repeated(27) + QStringLiteral("III");
+  const StowJob job = createJob(vessel, 1, StowUnitSystem::m3);
+  const long long wheat = addGrade(job, QStringLiteral("Wheat"), 1.3, 0);
+  put(job, holds(job)[0], wheat, 100, StowDataset::plan);
+  put(job, holds(job)[0], wheat, 100, StowDataset::finalData);
+  ReportGenerationsRepository repository(*app);
+  ReportEngine engine(repository);
+  for (const auto& [request, ending] : {std::pair{loadingPlan(job, false), QStringLiteral("_Loading_Plan.docx")},
+                                        std::pair{stowagePlan(job), QStringLiteral("_Stowage_Plan.docx")}}) {
+    const ReportResult result = test::awaitTask(engine.generate(request));
+    EXPECT_TRUE(test::savedUnderACappedName(result.savedPath(), QStringLiteral("Ocean_Star_Ocean_Star_"),
+                                            QStringLiteral("_2026-03-15") + ending, vessel));
+  }
+}
+
 TEST_F(StowAssemblyTest, DatabaseFailurePassesOnUnchanged) {
   const StowJob job = planJob();
   AppDatabase closed(env.scratchDir() + QStringLiteral("/never-opened.db"));

@@ -5,7 +5,11 @@
 #include <zlib.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -135,6 +139,54 @@ std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes) {
                                        pugi::encoding_utf8);
   EXPECT_TRUE(result) << result.description() << " in: " << bytes.left(300).toStdString();
   return doc;
+}
+
+::testing::AssertionResult savedUnderACappedName(const QString& savedPath, const QString& stemStart,
+                                                 const QString& ending, const QString& fullVessel) {
+  const QFileInfo info(savedPath);
+  if (!info.isFile()) return ::testing::AssertionFailure() << "no saved file at " << savedPath.toStdString();
+  const QString name = info.fileName();
+  if (name.toUtf8().size() > 160 || !name.startsWith(stemStart) || !name.endsWith(ending)) {
+    return ::testing::AssertionFailure() << "saved as " << name.toStdString() << " (" << name.toUtf8().size()
+                                         << " bytes)";
+  }
+  QFile file(savedPath);
+  if (!file.open(QIODevice::ReadOnly)) return ::testing::AssertionFailure() << "cannot read " << name.toStdString();
+  const std::vector<PackagePart> parts = readPackage(file.readAll());
+  if (!QString::fromUtf8(partData(parts, "word/footer1.xml")).contains(fullVessel)) {
+    return ::testing::AssertionFailure() << "the footer lacks the full vessel name";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt) {
+  const std::unique_ptr<pugi::xml_document> doc = parseXml(documentXml);
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setBold(true);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  constexpr int kEm = 1000;  // measured at a large size, scaled to the run's
+  font.setPixelSize(kEm);
+  const QFontMetricsF metrics(font);
+  constexpr double kCellMarginsPt = 2 * 108 / 20.0;  // a cell's left and right margins
+  QStringList breaking;
+  for (const pugi::xpath_node& cell : doc->select_nodes("//w:tc")) {
+    const double widthPt = cell.node().child("w:tcPr").child("w:tcW").attribute("w:w").as_double() / 20.0;
+    const double room = widthPt - kCellMarginsPt;
+    for (const pugi::xpath_node& run : cell.node().select_nodes(".//w:r[w:rPr/w:b]")) {
+      const pugi::xml_node size = run.node().child("w:rPr").child("w:sz");
+      const double pt = size ? size.attribute("w:val").as_double() / 2.0 : basePt;
+      QString text;
+      for (const pugi::xml_node& t : run.node().children("w:t")) text += QString::fromUtf8(t.text().get());
+      for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        const double needed = metrics.horizontalAdvance(word) * pt / kEm;
+        if (needed > room) {
+          breaking
+              << QStringLiteral("%1: needs %2 pt, has %3 pt").arg(word).arg(needed, 0, 'f', 1).arg(room, 0, 'f', 1);
+        }
+      }
+    }
+  }
+  return breaking;
 }
 
 bool wordProcessorAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }

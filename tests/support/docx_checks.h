@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <memory>
@@ -43,6 +44,20 @@ QByteArray makeZip(const std::vector<std::pair<std::string, QByteArray>>& files,
 // Parses XML bytes the way the engine does (whitespace-only text kept where
 // it is an element's only content). Adds a failure when malformed.
 std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes);
+
+// A report saved from a job with very long texts: the file is there under a
+// name the file system takes (at most 160 bytes here, far below the 255 a
+// name may hold) that starts with stemStart and ends with ending, and its
+// page footer holds fullVessel whole.
+::testing::AssertionResult savedUnderACappedName(const QString& savedPath, const QString& stemStart,
+                                                 const QString& ending, const QString& fullVessel);
+
+// The words of bold text in table cells (the tables' headings and labels)
+// wider than their cell leaves for text, measured in DejaVu Sans Bold, the
+// widest font a word processor puts in Calibri's place: such a word breaks
+// inside itself. Each as "word: needs N pt, has M pt". basePt is the size of
+// runs without one of their own.
+QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt);
 
 // Whether `soffice` is on the PATH.
 bool wordProcessorAvailable();

@@ -42,6 +42,29 @@ QString rectText(const QRect& r) {
   return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult wholeAcross(const QWidget* widget, const QWidget* hostWindow) {
+  if (!widget) return ::testing::AssertionFailure() << "no widget";
+  if (!widget->isVisible()) return ::testing::AssertionFailure() << describe(widget).toStdString() << " is hidden";
+  const QRect own = globalRect(widget);
+  const auto across = [&own](const QRect& around) {
+    return own.left() >= around.left() && own.right() <= around.right();
+  };
+  for (const QWidget* inner = widget; !inner->isWindow() && inner->parentWidget(); inner = inner->parentWidget()) {
+    const QWidget* around = inner->parentWidget();
+    if (!across(globalRect(around))) {
+      return ::testing::AssertionFailure()
+             << describe(widget).toStdString() << " " << rectText(own).toStdString() << " reaches out across "
+             << describe(around).toStdString() << " " << rectText(globalRect(around)).toStdString();
+    }
+  }
+  if (hostWindow && !across(globalRect(hostWindow->window()))) {
+    return ::testing::AssertionFailure() << describe(widget).toStdString() << " " << rectText(own).toStdString()
+                                         << " reaches out across the window "
+                                         << rectText(globalRect(hostWindow->window())).toStdString();
+  }
+  return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult everyLabelWhole(const QWidget* root, const QWidget* hostWindow) {
   int checked = 0;
   for (const QLabel* label : root->findChildren<QLabel*>()) {

@@ -14,6 +14,12 @@ namespace tw::test {
 // window). Visible widgets only.
 ::testing::AssertionResult wholeOnScreen(const QWidget* widget, const QWidget* hostWindow = nullptr);
 
+// Nothing of widget is cut off at the left or the right: its width lies
+// inside each of its ancestors' up to its own window, and inside hostWindow's
+// window when one is given. It may lie above or below a scroll area's view.
+// Visible widgets only.
+::testing::AssertionResult wholeAcross(const QWidget* widget, const QWidget* hostWindow = nullptr);
+
 // Every visible label under root is whole on screen (wholeOnScreen) and big
 // enough for its whole text: a wrapping label as tall as its lines at its
 // width, any other as wide and tall as its text.

@@ -134,6 +134,11 @@ ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent
   title_->setObjectName(QStringLiteral("titleLabel"));
   setTextStyle(title_, TextStyle::Headline);
   setTextColor(title_, colors().onSurface);
+  // The title takes the room the bar leaves it and no more: its text is cut
+  // to fit (showTitle), so the back button and the actions stay on screen.
+  title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  title_->installEventFilter(this);
+  fullTitle_ = title;
 
   actions_ = new QHBoxLayout;
   actions_->setSpacing(4);
@@ -149,8 +154,21 @@ ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent
   outer->addLayout(bodyHost_, 1);
 }
 
-void ScreenFrame::setTitle(const QString& title) { title_->setText(title); }
-QString ScreenFrame::title() const { return title_->text(); }
+void ScreenFrame::setTitle(const QString& title) {
+  fullTitle_ = title;
+  showTitle();
+}
+
+QString ScreenFrame::title() const { return fullTitle_; }
+
+void ScreenFrame::showTitle() {
+  QString shown = fullTitle_;
+  const int room = title_->contentsRect().width();
+  if (title_->textFormat() != Qt::RichText && room > 0) {
+    shown = title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room);
+  }
+  if (title_->text() != shown) title_->setText(shown);
+}
 
 void ScreenFrame::setCenteredTitle(bool centered) {
   centered_ = centered;
@@ -260,6 +278,10 @@ void ScreenFrame::alignActionBar() {
 }
 
 bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == title_) {
+    if (event->type() == QEvent::Resize) showTitle();
+    return QWidget::eventFilter(watched, event);
+  }
   // A column moved or resized (a scroll bar came or went, a page of the body
   // was shown): the actions follow it.
   switch (event->type()) {

@@ -55,6 +55,9 @@ class ScreenFrame : public QWidget {
   // column's layout.
   QVBoxLayout* setScrollingBody(const QString& name, QMargins margins, int spacing, const QString& columnName = {});
 
+  // The title, cut with "…" where the bar is too narrow for it (a job's
+  // name of any length never widens the page); a rich-text title (set
+  // titleLabel()'s format first) is shown as given.
   void setTitle(const QString& title);
   QString title() const;
   void setCenteredTitle(bool centered);
@@ -84,11 +87,13 @@ class ScreenFrame : public QWidget {
 
  private:
   void updateBackButton();
+  void showTitle();
   void followScrollBars();
   void alignActionBar();
 
   QToolButton* back_;
   QLabel* title_;
+  QString fullTitle_;
   QWidget* leftSpacer_;
   QHBoxLayout* actions_;
   QVBoxLayout* bodyHost_;

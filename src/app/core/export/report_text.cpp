@@ -1,5 +1,7 @@
 #include "core/export/report_text.h"
 
+#include "core/utils/outside_text.h"
+
 namespace tw {
 
 QStringList reportBrandingLines(const CompanyBranding& branding) {
@@ -15,6 +17,13 @@ QStringList reportBrandingLines(const CompanyBranding& branding) {
   }
   if (!contact.isEmpty()) lines << contact.join(QStringLiteral(" | "));
   return lines;
+}
+
+QString capFileNameText(const QString& text, qsizetype maxChars) {
+  if (text.size() <= maxChars) return text;
+  QString cut = cutAtCharacterBoundary(text, maxChars);
+  while (cut.endsWith(QLatin1Char('_')) || cut.endsWith(QLatin1Char('-'))) cut.chop(1);
+  return cut;
 }
 
 QString reportFileStem(const QString& vesselName) {
@@ -36,7 +45,7 @@ QString reportFileStem(const QString& vesselName) {
   qsizetype end = out.size();
   while (start < end && out[start] == QLatin1Char('_')) ++start;
   while (end > start && out[end - 1] == QLatin1Char('_')) --end;
-  out = out.mid(start, end - start);
+  out = capFileNameText(out.mid(start, end - start));
   return out.isEmpty() ? QStringLiteral("Unknown_Vessel") : out;
 }
 

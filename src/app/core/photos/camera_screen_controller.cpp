@@ -2,6 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "core/database/write_failure.h"
+#include "core/images/image_readability.h"
 #include "core/photos/photo_acquisition.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/file_write.h"
@@ -267,7 +268,17 @@ QCoro::Task<> CameraScreenController::choosePhotoFiles() {
     co_return;
   }
 
-  // Copied off the interface thread: photos from a camera run to megabytes.
+  // A file that is no readable image is refused by name; nothing of it is
+  // kept. Checked and copied off the interface thread: photos from a camera
+  // run to megabytes.
+  const QStringList unreadable = co_await unreadableImageFiles(picked);
+  if (gone()) co_return;
+  for (const QString& path : unreadable) picked.removeAll(path);
+  if (picked.isEmpty()) {
+    setBusy(false);
+    Q_EMIT noticeRequested(unreadableImagesNotice(unreadable));
+    co_return;
+  }
   // The copies, or the reason none were kept.
   QFuture<std::pair<QStringList, QString>> copying = QtConcurrent::run([picked]() {
     QStringList copies;
@@ -289,6 +300,9 @@ QCoro::Task<> CameraScreenController::choosePhotoFiles() {
     Q_EMIT noticeRequested(QString::fromLatin1(kCaptureFailed) + why);
     co_return;
   }
+  // The files taken; the notice names those refused, and stays once the
+  // screen has closed.
+  if (!unreadable.isEmpty()) Q_EMIT noticeRequested(unreadableImagesNotice(unreadable));
   if (mode_ == Mode::single) {
     finishWith(copies.first());
     co_return;

@@ -1,6 +1,7 @@
 #include "core/photos/photo_acquisition.h"
 
 #include "core/database/write_failure.h"
+#include "core/images/image_readability.h"
 #include "core/photos/pdf_page_rasterizer.h"
 #include "core/photos/photo_notices.h"
 #include "core/storage/photo_storage_service.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QPointer>
+
+#include <algorithm>
 
 namespace tw {
 namespace {
@@ -35,8 +38,19 @@ QCoro::Task<std::optional<QString>> storePick(QString path, QString folder, bool
   co_return stored;
 }
 
-void showPdfNotice(const QPointer<QObject>& screen) {
-  if (screen) PhotoNotices::show(screen.data(), QString::fromLatin1(PhotoAcquisition::kPdfFailedNotice));
+// One notice for what a pick could not take: the PDFs that could not be read
+// and the files that are no readable image.
+void showPickNotice(const QPointer<QObject>& screen, bool failedPdf, const QStringList& unreadable) {
+  QStringList parts;
+  if (failedPdf) parts << QString::fromLatin1(PhotoAcquisition::kPdfFailedNotice);
+  if (!unreadable.isEmpty()) parts << unreadableImagesNotice(unreadable);
+  if (screen && !parts.isEmpty()) PhotoNotices::show(screen.data(), parts.join(QStringLiteral(". ")));
+}
+
+// The picks that are no readable image; a PDF is read by the rasterizer.
+QCoro::Task<QStringList> unreadablePicks(QStringList picked) {
+  picked.erase(std::remove_if(picked.begin(), picked.end(), &PhotoAcquisition::isPdf), picked.end());
+  co_return co_await unreadableImageFiles(std::move(picked));
 }
 
 }  // namespace
@@ -67,11 +81,25 @@ QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool a
   const QPointer<QObject> caller(screen);
   if (!caller) co_return QStringList();
   std::shared_ptr<FileDialogs> dialogs = PlatformRegistry::instance().shared<FileDialogs>();
-  QStringList picked =
-      co_await dialogs->openFiles(QStringLiteral("Add Photos"), fileFilters(), FileDialogFolder::Pictures);
+  QStringList picked;
+  if (remainingRoom && *remainingRoom == 1) {
+    // Room for one photo: the dialog lets the surveyor pick one only, so no
+    // pick is dropped.
+    if (const std::optional<QString> one =
+            co_await dialogs->openFile(QStringLiteral("Add Photo"), fileFilters(), FileDialogFolder::Pictures)) {
+      picked << *one;
+    }
+  } else {
+    picked = co_await dialogs->openFiles(QStringLiteral("Add Photos"), fileFilters(), FileDialogFolder::Pictures);
+  }
   picked.removeAll(QString());
   if (!caller) co_return QStringList();
 
+  // A file that is no readable image is refused before anything is stored.
+  // Picks made before the screen closes are still stored: the caller records
+  // them.
+  const QStringList unreadable = co_await unreadablePicks(picked);
+  for (const QString& path : unreadable) picked.removeAll(path);
   if (remainingRoom && *remainingRoom < picked.size()) picked = picked.mid(0, std::max(0, *remainingRoom));
   QStringList stored;
   bool failedPdf = false;
@@ -87,7 +115,7 @@ QCoro::Task<QStringList> PhotoAcquisition::acquireForAdd(QObject* screen, bool a
     for (const QString& relative : stored) QFile::remove(PhotoStorageService::instance().absolutePath(relative));
     std::rethrow_exception(failure);
   }
-  if (failedPdf) showPdfNotice(caller);
+  showPickNotice(caller, failedPdf, unreadable);
   co_return stored;
 }
 
@@ -99,9 +127,16 @@ QCoro::Task<std::optional<QString>> PhotoAcquisition::acquireForReplace(QObject*
   const std::optional<QString> picked =
       co_await dialogs->openFile(QStringLiteral("Replace Photo"), fileFilters(), FileDialogFolder::Pictures);
   if (!picked || picked->isEmpty()) co_return std::nullopt;
+  // A file that is no readable image leaves the photo it was to replace.
+  const QStringList pick{*picked};
+  const QStringList unreadable = co_await unreadablePicks(pick);
+  if (!unreadable.isEmpty()) {
+    showPickNotice(caller, false, unreadable);
+    co_return std::nullopt;
+  }
   bool failedPdf = false;
   const std::optional<QString> stored = co_await storePick(*picked, folder, &failedPdf);
-  if (failedPdf) showPdfNotice(caller);
+  showPickNotice(caller, failedPdf, {});
   co_return stored;
 }
 

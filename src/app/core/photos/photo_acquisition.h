@@ -7,9 +7,11 @@
 // The calling screen is checked before the dialog opens and after it closes:
 // once it is gone the operation stops quietly. A PDF that cannot be read is
 // skipped and "Couldn't read that PDF" is shown once per pick while the
-// screen is still there. A file that cannot be stored (a full disk) ends the
-// pick: its error reaches the caller, and none of the pick's files stays in
-// the folder; failureNotice says it in the surveyor's words.
+// screen is still there; a file that is no readable image is refused by name
+// before anything is stored (core/images/image_readability.h). A file that
+// cannot be stored (a full disk) ends the pick: its error reaches the caller,
+// and none of the pick's files stays in the folder; failureNotice says it in
+// the surveyor's words.
 
 #include "platform/file_dialogs.h"
 
@@ -35,14 +37,16 @@ class PhotoAcquisition {
   // The photo endings and pdf: the dialog's filter.
   static QList<FileFilter> fileFilters();
 
-  // The stored relative paths of the picked files, in pick order. With a
-  // remaining room only the first that many picks are kept (none for 0 or
-  // less); the rest are dropped without a notice. allowImport and highRes are
-  // accepted for the callers' sake and change nothing.
+  // The stored relative paths of the picked files, in pick order. A file that
+  // is not a readable image is refused, with a notice naming it. With a
+  // remaining room of 1 the dialog takes one file; with another room only the
+  // first that many readable picks are kept (none for 0 or less). allowImport
+  // and highRes are accepted for the callers' sake and change nothing.
   static QCoro::Task<QStringList> acquireForAdd(QObject* screen, bool allowImport, bool highRes,
                                                 std::optional<int> remainingRoom, QString folder);
 
-  // One picked file stored in folder, or none (cancelled, unreadable PDF).
+  // One picked file stored in folder, or none (cancelled, unreadable PDF, a
+  // file that is not a readable image: each with its notice).
   static QCoro::Task<std::optional<QString>> acquireForReplace(QObject* screen, bool allowImport, bool highRes,
                                                                QString folder);
 

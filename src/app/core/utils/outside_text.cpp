@@ -33,6 +33,10 @@ qsizetype textCutPoint(const QString& text, qsizetype maxLength) {
   return cut;
 }
 
+QString cutAtCharacterBoundary(const QString& text, qsizetype maxLength) {
+  return text.left(textCutPoint(text, maxLength));
+}
+
 bool isUnsafeTextCharacter(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || isLineBreakOrTab(c) || isBidiControl(c) ||
          (c >= 0xD800 && c <= 0xDFFF);

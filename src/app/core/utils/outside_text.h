@@ -27,6 +27,11 @@ inline constexpr qsizetype kOwner = 200;
 inline constexpr qsizetype kDeliveryDate = 64;
 }  // namespace text_limits
 
+// The longest start of text of at most maxLength UTF-16 units that ends on a
+// character boundary: a letter stays with its accents, a surrogate pair
+// whole.
+QString cutAtCharacterBoundary(const QString& text, qsizetype maxLength);
+
 // True for a character that cleanOutsideText removes or replaces.
 bool isUnsafeTextCharacter(char32_t c);
 

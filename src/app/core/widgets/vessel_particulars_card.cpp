@@ -1,6 +1,8 @@
 #include "core/widgets/vessel_particulars_card.h"
 
+#include "core/utils/number_text.h"
 #include "core/vessel_particulars/particulars_field_rules.h"
+#include "shared/widgets/load_error_panel.h"
 #include "shell/theme.h"
 
 #include <QGridLayout>
@@ -11,6 +13,7 @@ namespace tw {
 namespace {
 
 constexpr int kLabelColumnWidth = 120;
+constexpr int kValueMaxLines = 4;
 
 void addText(QList<QPair<QString, QString>>& rows, const char* label, const std::optional<QString>& value) {
   if (value) rows.append({QString::fromLatin1(label), *value});
@@ -73,9 +76,10 @@ VesselDetailsCard::VesselDetailsCard(const VesselDetails& details, QWidget* pare
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setTextStyle(label, TextStyle::Small);
     setTextColor(label, colors().onSurfaceVariant);
-    auto* value = new QLabel(valueText, this);
+    // A value of any length stays in its column: it wraps, between words or
+    // inside a long one, and ends in "…" after a few lines.
+    auto* value = new ElidedTextLabel(valueText, kValueMaxLines, this);
     value->setObjectName(QStringLiteral("particularValueLabel"));
-    value->setWordWrap(true);
     value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     value->setTextFormat(Qt::PlainText);
     setTextStyle(value, TextStyle::Body);

@@ -5,6 +5,7 @@
 // build came to.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,7 +26,15 @@ bool jobReportCapReached(ReportGenerationsRepository& reports, long long jobId, 
 struct BuiltReport {
   std::optional<QString> savedPath;
   QString failure;
+  // The stored photos the report left out because they could not be read.
+  QStringList photosLeftOut;
 };
+
+// The notice after an export: exported ("Report exported") alone, or followed
+// by the photos the report left out, three named and the rest counted:
+// "Report exported. Left out 1 photo that could not be read:
+// photo_20250314T093005_123456.jpg (Hold 2)".
+QString reportExportedNotice(const QString& exported, const QStringList& photosLeftOut);
 
 // Where a module's report export builds, records and finds the company
 // profile; null members mean the program's own.

@@ -323,6 +323,17 @@ QCoro::Task<ExportResult> JobBundleWriter::exportAll(ExportProgress onProgress, 
   co_return result;
 }
 
+int JobBundleWriter::packableJobCount() const {
+  const JobBundleCollaborators c = collaborators_.resolved();
+  int count = 0;
+  for (const DbRow& row :
+       c.handle().query(QStringLiteral("SELECT cargo_type, COUNT(*) AS n FROM jobs GROUP BY cargo_type"))) {
+    if (c.codecFor(row.asText(QStringLiteral("cargo_type")).value_or(QString())))
+      count += static_cast<int>(row.asInt(QStringLiteral("n")).value_or(0));
+  }
+  return count;
+}
+
 void JobBundleWriter::sweepTemporaries(const QString& documentsRoot) {
   const QDir journal(documentsRoot + QLatin1Char('/') + kJournalFolder);
   if (!journal.exists()) return;

@@ -43,6 +43,9 @@ class JobBundleWriter {
   // entry.
   QCoro::Task<ExportResult> exportAll(ExportProgress onProgress, QString outputPath);
 
+  // The jobs exportAll would pack now: those whose module has a codec.
+  int packableJobCount() const;
+
   // Removes what exports that ended suddenly left beside their output (the
   // archive's temporary file), one log line each; run at start.
   static void sweepTemporaries(const QString& documentsRoot);

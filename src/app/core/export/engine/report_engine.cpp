@@ -126,7 +126,7 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   generation.surveyType = request.surveyType;
   repository_.create(generation);
 
-  co_return ReportResult::success(path);
+  co_return ReportResult::success(path, request.photosLeftOut);
 }
 
 QString ReportEngine::_ensureJobReportsDir(long long jobId) {

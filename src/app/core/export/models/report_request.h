@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -39,18 +40,27 @@ struct ReportRequest {
   // Short code that classifies the report within its module; stored as
   // survey_type.
   QString surveyType;
+  // The stored photos the report left out because they could not be read,
+  // each as photoLeftOutText names it, for the notice after the export.
+  QStringList photosLeftOut;
 };
 
 class ReportResult {
  public:
-  static ReportResult success(QString savedPath) { return ReportResult(std::move(savedPath)); }
+  static ReportResult success(QString savedPath, QStringList photosLeftOut = {}) {
+    return ReportResult(std::move(savedPath), std::move(photosLeftOut));
+  }
 
   // Absolute path of the saved report file.
   const QString& savedPath() const { return savedPath_; }
+  // The request's photosLeftOut.
+  const QStringList& photosLeftOut() const { return photosLeftOut_; }
 
  private:
-  explicit ReportResult(QString savedPath) : savedPath_(std::move(savedPath)) {}
+  ReportResult(QString savedPath, QStringList photosLeftOut)
+      : savedPath_(std::move(savedPath)), photosLeftOut_(std::move(photosLeftOut)) {}
   QString savedPath_;
+  QStringList photosLeftOut_;
 };
 
 }  // namespace tw

@@ -127,6 +127,11 @@ bool resolvesInsideDocuments(const QString& path) {
 
 }  // namespace
 
+QString photoLeftOutText(const QString& storedPath, const QString& where) {
+  const QString name = storedPath.section(QLatin1Char('/'), -1);
+  return where.isEmpty() ? name : name + QStringLiteral(" (") + where + QLatin1Char(')');
+}
+
 PhotoLoader& PhotoLoader::instance() {
   static PhotoLoader loader;
   return loader;

@@ -29,6 +29,11 @@ struct SpooledPhoto {
   std::optional<QSize> pixelSize;
 };
 
+// How a report's notice names a stored photo it left out because it could
+// not be read: its file name and where the surveyor finds it,
+// "photo_20250314T093005_123456.jpg (Hold 2)".
+QString photoLeftOutText(const QString& storedPath, const QString& where);
+
 class PhotoLoader {
  public:
   static constexpr int kMaxDimension = 1200;

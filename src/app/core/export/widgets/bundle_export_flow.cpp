@@ -4,6 +4,7 @@
 #include "core/database/write_failure.h"
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_worker.h"
+#include "core/export/report_text.h"
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/file_write.h"
@@ -69,12 +70,16 @@ QString sanitiseBundleFileNamePart(const QString& text) {
 
 QString bundleJobFileName(const std::optional<QString>& name, const std::optional<QString>& vessel,
                           const std::optional<QString>& date) {
-  QString cleanName = sanitiseBundleFileNamePart(name.value_or(QString()));
+  // Each part capped: a long name still leaves room for the vessel and the
+  // date, and the whole name stays a name the file system takes.
+  const auto part = [](const std::optional<QString>& text) {
+    return capFileNameText(sanitiseBundleFileNamePart(text.value_or(QString())));
+  };
+  QString cleanName = part(name);
   if (cleanName.isEmpty()) cleanName = QStringLiteral("job");
   QStringList parts{cleanName};
-  for (const QString& part :
-       {sanitiseBundleFileNamePart(vessel.value_or(QString())), sanitiseBundleFileNamePart(date.value_or(QString()))}) {
-    if (!part.isEmpty()) parts << part;
+  for (const QString& cleaned : {part(vessel), part(date)}) {
+    if (!cleaned.isEmpty()) parts << cleaned;
   }
   return parts.join(QLatin1Char('_')) + QStringLiteral(".twjob");
 }
@@ -295,21 +300,27 @@ QCoro::Task<> BundleExportFlow::exportBackup(QPointer<QWidget> screen) {
         counted && !counted->columns().empty() && std::holds_alternative<long long>(counted->columns().front().second)
             ? std::get<long long>(counted->columns().front().second)
             : 0;
+    const QString nothingPacked = QStringLiteral("Nothing was backed up: no job here is from a module on this app");
+    std::unique_ptr<JobBundleWriter> writer = jobCount > 0 ? collaborators_.writerFactory() : nullptr;
+    // The question counts what the backup will hold: jobs of modules this app
+    // does not have are left out of it.
+    const int packable = writer ? writer->packableJobCount() : 0;
     if (jobCount == 0) {
       showNoticeOn(notices, QStringLiteral("There are no jobs on this device to back up"));
+    } else if (packable == 0) {
+      showNoticeOn(notices, nothingPacked);
     } else {
       const QString documents = collaborators_.documentsRoot();
       auto measure = [documents] { return measurePhotoBytes(documents); };
       const long long photoBytes = co_await runOffThread(measure);
       bool confirmed = false;
-      if (screen) confirmed = co_await showBackupConfirmDialog(screen, photoBytes, static_cast<int>(jobCount));
+      if (screen) confirmed = co_await showBackupConfirmDialog(screen, photoBytes, packable);
       if (confirmed && screen) {
         temporaryPath = prepareTemporaryPath(bundleBackupFileName(now()));
         if (screen) {
           auto progress = std::make_shared<BundleProgressValue>(
               BundleProgress{QStringLiteral("Backing up…"), 0, static_cast<int>(jobCount)});
           std::function<void()> closeProgress = showBundleProgressDialog(screen, progress);
-          std::unique_ptr<JobBundleWriter> writer = collaborators_.writerFactory();
           ExportProgress onProgress = [progress](int done, int total) {
             progress->set(BundleProgress{QStringLiteral("Backing up %1 of %2").arg(done).arg(total), done, total});
           };
@@ -326,7 +337,7 @@ QCoro::Task<> BundleExportFlow::exportBackup(QPointer<QWidget> screen) {
             const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, &keep);
             if (savedAs) showNoticeOn(notices, backupResultMessage(result));
           } else {
-            showNoticeOn(notices, QStringLiteral("Nothing was backed up: no job here is from a module on this app"));
+            showNoticeOn(notices, nothingPacked);
           }
         }
       }

@@ -28,7 +28,7 @@ class SqliteDatabase;
 // trailing "_" and "-" go.
 QString sanitiseBundleFileNamePart(const QString& text);
 // "<name>_<vessel>_<date>.twjob" of the non-empty cleaned parts ("job" for an
-// empty name).
+// empty name), each cut to kFileNameTextLimit characters.
 QString bundleJobFileName(const std::optional<QString>& name, const std::optional<QString>& vessel,
                           const std::optional<QString>& date);
 // "Tidewick_Backup_<yyyy-MM-dd>.twbackup" of the local date of time.

@@ -50,6 +50,11 @@ namespace {
 
 QString jobsText(int count) { return count == 1 ? QStringLiteral("1 job") : QStringLiteral("%1 jobs").arg(count); }
 
+// The most jobs a stopped restore names in one list (the rest are counted),
+// and the most characters of a name it shows: the message stays a few lines.
+constexpr qsizetype kRestoreNamedJobs = 5;
+constexpr qsizetype kRestoreNameLength = 60;
+
 // Why the job could not be brought in, after its name.
 QString stoppedReason(std::exception_ptr error) {
   try {
@@ -70,9 +75,26 @@ BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& descri
                                              int done, std::exception_ptr error) {
   const int total = static_cast<int>(description.jobs.size());
   done = std::clamp(done, 0, total);
+  // A job as the file names it, kept to one clean line; by its place in the
+  // file when it has no name.
+  const auto shownName = [&description](int index) {
+    QString name = cleanOutsideText(description.jobs[static_cast<size_t>(index)].name, text_limits::kJobName);
+    if (name.size() > kRestoreNameLength)
+      name = cutAtCharacterBoundary(name, kRestoreNameLength - 1) + QStringLiteral("…");
+    return name.isEmpty() ? QStringLiteral("Job %1").arg(index + 1) : QLatin1Char('"') + name + QLatin1Char('"');
+  };
+  // At most kRestoreNamedJobs names, then how many more.
+  const auto namesOf = [&shownName](const QList<int>& indexes) {
+    QStringList names;
+    for (qsizetype i = 0; i < indexes.size() && i < kRestoreNamedJobs; ++i) names << shownName(indexes[i]);
+    QString text = names.join(QStringLiteral(", "));
+    if (indexes.size() > kRestoreNamedJobs)
+      text += QStringLiteral(" and %1 more").arg(indexes.size() - kRestoreNamedJobs);
+    return text;
+  };
   // The importer handled the jobs before the failing one in file order, each
   // as the description and the decision say.
-  int restored = 0;
+  QList<int> restored;
   int skipped = 0;
   int leftOut = 0;
   for (int i = 0; i < done; ++i) {
@@ -82,26 +104,29 @@ BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& descri
     } else if (job.localId && decision == ExistingJobDecision::skip) {
       ++skipped;
     } else {
-      ++restored;
+      restored << i;
     }
   }
-  QString text = QStringLiteral("Restored %1 of %2.").arg(restored).arg(jobsText(total));
+  QString text = QStringLiteral("Restored %1 of %2").arg(restored.size()).arg(jobsText(total));
+  text += restored.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + namesOf(restored) + QLatin1Char('.');
   if (skipped > 0) text += QStringLiteral(" Skipped %1 already on this device.").arg(skipped);
   if (leftOut > 0) text += QStringLiteral(" Left out %1 not available on this app.").arg(leftOut);
   if (done < total) {
-    // The name as the file gives it, kept to one clean line.
-    const QString name = cleanOutsideText(description.jobs[static_cast<size_t>(done)].name, text_limits::kJobName);
-    const QString shown =
-        name.isEmpty() ? QStringLiteral("Job %1").arg(done + 1) : QLatin1Char('"') + name + QLatin1Char('"');
-    text += QLatin1Char(' ') + shown + QLatin1Char(' ') + stoppedReason(error);
-    const int after = total - done - 1;
-    if (after == 1) {
-      text += QStringLiteral(" The 1 job after it was not imported.");
-    } else if (after > 1) {
-      text += QStringLiteral(" The %1 jobs after it were not imported.").arg(after);
+    text += QLatin1Char(' ') + shownName(done) + QLatin1Char(' ') + stoppedReason(error);
+    QList<int> after;
+    for (int i = done + 1; i < total; ++i) after << i;
+    if (after.size() == 1) {
+      text += QStringLiteral(" The 1 job after it was not imported: ") + namesOf(after) + QLatin1Char('.');
+    } else if (after.size() > 1) {
+      text += QStringLiteral(" The %1 jobs after it were not imported: ").arg(after.size()) + namesOf(after) +
+              QLatin1Char('.');
     }
   }
-  return {bundleImportFailureTexts(error, BundleImportStage::importing).title, text};
+  // Once a job is handled the restore has done part of its work, which the
+  // failure's own title ("This file cannot be read") would deny.
+  const QString title = done > 0 ? QStringLiteral("Restore stopped part-way")
+                                 : bundleImportFailureTexts(error, BundleImportStage::importing).title;
+  return {title, text};
 }
 
 bool isBundleFileName(const QString& path) {

@@ -42,8 +42,10 @@ BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImpo
 
 // The failure dialog of a backup whose import stopped part-way, after done
 // jobs (in file order) were handled with decision: what is now on this device
-// and what is not. "Restored 1 of 2 jobs. "Beta" could not be read: the file
-// is damaged." (then the jobs after the failing one). The title is that of
+// and what is not, by name (ten at most per list, then how many more).
+// "Restored 1 of 3 jobs: "Alpha". "Beta" could not be read: the file is
+// damaged. The 1 job after it was not imported: "Gamma"." Titled "Restore
+// stopped part-way" once a job was handled; before that, as
 // bundleImportFailureTexts.
 BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& description, ExistingJobDecision decision,
                                              int done, std::exception_ptr error);

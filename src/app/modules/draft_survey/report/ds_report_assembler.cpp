@@ -527,10 +527,15 @@ QCoro::Task<ReportRequest> buildDraftSurveyReportRequest(DsJob job, DsReportScop
   report(onProgress, "Loading photos…");
   DsTemplateInputs doc;
   ReportImageFiles images;
+  QStringList photosLeftOut;
   if (const std::optional<QString> path = vesselPicturePath(job.id, database)) {
     const QStringList paths{*path};
     QList<std::optional<SpooledPhoto>> loaded = co_await PhotoLoader::instance().loadResizedBatchToFiles(paths);
-    if (!loaded.isEmpty()) setPicture(doc, images, std::move(loaded.first()));
+    if (!loaded.isEmpty() && loaded.first()) {
+      setPicture(doc, images, std::move(loaded.first()));
+    } else {
+      photosLeftOut << photoLeftOutText(*path, QStringLiteral("Vessel Picture"));
+    }
   }
 
   report(onProgress, "Building certificate…");
@@ -543,7 +548,9 @@ QCoro::Task<ReportRequest> buildDraftSurveyReportRequest(DsJob job, DsReportScop
   QFuture<BuildOutcome> packing = QtConcurrent::run(&buildCaught, doc);
   const BuildOutcome built = co_await packing;
   if (built.error) std::rethrow_exception(built.error);
-  co_return requestFor(job, scope, data.vesselName, built.bytes, std::move(images));
+  ReportRequest request = requestFor(job, scope, data.vesselName, built.bytes, std::move(images));
+  request.photosLeftOut = photosLeftOut;
+  co_return request;
 }
 
 }  // namespace tw

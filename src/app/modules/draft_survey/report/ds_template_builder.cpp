@@ -113,6 +113,42 @@ double labelLinesPt(const std::vector<LabelLine>& lines) {
   return height;
 }
 
+// The body's room on a page once the page header (the logo beside the
+// branding lines, 9 pt, in three fifths of the width, and a hairline
+// paragraph under them) and the footer (the vessel name beside the page
+// number, and an empty paragraph) have taken theirs, with a line and a half
+// to spare for the word processor's own rounding.
+double bodyRoomPt(const DsTemplateInputs& in) {
+  const double line = lineHeightPt(10);
+  const QStringList brandingLines = _brandingLines(in.branding);
+  double headerPt = 0;
+  for (const QString& text : brandingLines) {
+    headerPt += wrappedLines(text, kTextWidthPt * 0.6 - kCellPaddingPt, 9, true) * lineHeightPt(9);
+  }
+  if (const auto logo = ooxml::headerLogoExtent(in.logo.value_or(QByteArray()), !brandingLines.isEmpty())) {
+    headerPt = std::max(headerPt, logo->second / kEmuPerPoint + 2);
+  }
+  if (headerPt > 0) headerPt += 1;
+  const double top = std::max(kMarginPt, kHeaderFooterDistancePt + headerPt);
+  const double bottom = std::max(kMarginPt, kHeaderFooterDistancePt + 2 * line);
+  return kPageHeightPt - top - bottom - 1.5 * line;
+}
+
+// The height of a bordered table row whose cells hold these texts at 10 pt,
+// each in its column's width (twentieths of a point).
+double tableRowPt(const QList<std::pair<QString, int>>& cells, bool isBold = false) {
+  int lines = 1;
+  for (const auto& [text, widthDxa] : cells) {
+    lines = std::max(lines, wrappedLines(text, widthDxa / 20.0 - kCellPaddingPt, 10, isBold));
+  }
+  return lines * lineHeightPt(10) + 0.5;  // and the rule under the row
+}
+
+// The closing sentence before the stamp boxes.
+const QString kClosingText = QStringLiteral(
+    "This survey was held without prejudice and is subject to the terms and conditions of all parties concerned. "
+    "Respectfully submitted,");
+
 }  // namespace
 
 QString DsTemplateBuilder::_m(std::optional<double> value) { return fixed(value, 5); }
@@ -157,6 +193,64 @@ QString DsTemplateBuilder::_spine(const DsCertificateHeader& header) {
   return out;
 }
 
+namespace {
+
+// One row of the computation table under its headings: the label, the text a
+// column's value prints, and whether the values print bold.
+struct ComputationLine {
+  QString label;
+  std::function<QString(const DsCertificateColumn&)> value;
+  bool boldValues = false;
+};
+
+std::vector<ComputationLine> computationLines() {
+  const auto m = [](std::optional<double> DsSurveyResult::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_m(c.result.*field); };
+  };
+  const auto mt = [](std::optional<double> DsSurveyResult::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_mt(c.result.*field); };
+  };
+  const auto draught = [](std::optional<double> DsCertificateColumn::*field) {
+    return [field](const DsCertificateColumn& c) { return DsTemplateBuilder::_m(c.*field); };
+  };
+  const QString correction = QStringLiteral("CORRECTION TO PERPENDICULAR");
+  const QString corrected = QStringLiteral("CORRECTED DISPLACEMENT");
+  return {
+      {QStringLiteral("FORWARD PORT"), draught(&DsCertificateColumn::draftFwdP)},
+      {QStringLiteral("FORWARD STARBOARD"), draught(&DsCertificateColumn::draftFwdS)},
+      {QStringLiteral("FORWARD MEAN"), m(&DsSurveyResult::forwardMean)},
+      {correction, m(&DsSurveyResult::forwardCorrection)},
+      {QStringLiteral("CORRECTED FORWARD MEAN"), m(&DsSurveyResult::correctedForwardMean)},
+      {QStringLiteral("AFT PORT"), draught(&DsCertificateColumn::draftAftP)},
+      {QStringLiteral("AFT STARBOARD"), draught(&DsCertificateColumn::draftAftS)},
+      {QStringLiteral("AFT MEAN"), m(&DsSurveyResult::aftMean)},
+      {correction, m(&DsSurveyResult::aftCorrection)},
+      {QStringLiteral("CORRECTED AFTER MEAN"), m(&DsSurveyResult::correctedAftMean)},
+      {QStringLiteral("FORE AND AFT MEAN"), m(&DsSurveyResult::foreAftMean)},
+      {QStringLiteral("MIDSHIPS PORT"), draught(&DsCertificateColumn::draftMidP)},
+      {QStringLiteral("MIDSHIPS STARBOARD"), draught(&DsCertificateColumn::draftMidS)},
+      {QStringLiteral("MIDSHIPS MEAN"), m(&DsSurveyResult::midshipsMean)},
+      {QStringLiteral("CORRECTION TO MIDPOINT"), m(&DsSurveyResult::midshipsCorrection)},
+      {QStringLiteral("CORRECTED MIDSHIPS MEAN"), m(&DsSurveyResult::correctedMidshipsMean)},
+      {QStringLiteral("MEAN OF MEANS 1"), m(&DsSurveyResult::meanOfMeans)},
+      {QStringLiteral("MEAN OF MEANS 2"), m(&DsSurveyResult::quarterMean)},
+      {QStringLiteral("DISPLACEMENT"), mt(&DsSurveyResult::displacement)},
+      {QStringLiteral("TRIM"), m(&DsSurveyResult::trueTrim)},
+      {QStringLiteral("TRIM CORRECTION"), mt(&DsSurveyResult::totalTrimCorrection)},
+      {corrected, mt(&DsSurveyResult::displacementCorrectedForTrim)},
+      {QStringLiteral("DENSITY"),
+       [](const DsCertificateColumn& c) { return DsTemplateBuilder::_density(c.densityObserved); }},
+      {QStringLiteral("DENSITY CORRECTION"), mt(&DsSurveyResult::densityCorrection)},
+      {corrected, mt(&DsSurveyResult::displacementCorrectedForDensity)},
+      {QStringLiteral("TOTAL DEDUCTIONS"), mt(&DsSurveyResult::totalDeductions)},
+      {QStringLiteral("NET DISPLACEMENT"), mt(&DsSurveyResult::netDisplacement), true},
+      {QStringLiteral("LIGHTSHIP"),
+       [](const DsCertificateColumn& c) { return c.lightship ? DsTemplateBuilder::_mt(c.lightship) : QString(); }},
+  };
+}
+
+}  // namespace
+
 QString DsTemplateBuilder::_computationTable(const std::vector<DsCertificateColumn>& columns) {
   const int count = static_cast<int>(columns.size());
   const int width = count > 0 ? 5400 / count : 5400;
@@ -167,54 +261,13 @@ QString DsTemplateBuilder::_computationTable(const std::vector<DsCertificateColu
     first << cell(bold(c.heading), width, kRight);
   }
   QStringList rows{row(first)};
-  using Value = std::function<QString(const DsCertificateColumn&)>;
-  const auto line = [&](const QString& label, const Value& value, bool boldValues = false) {
-    QStringList cells{headerCell(label, 3600)};
+  for (const ComputationLine& line : computationLines()) {
+    QStringList cells{headerCell(line.label, 3600)};
     for (const DsCertificateColumn& c : columns) {
-      cells << cell(run(value(c), RunOptions().withBold(boldValues)), width, kRight);
+      cells << cell(run(line.value(c), RunOptions().withBold(line.boldValues)), width, kRight);
     }
     rows << row(cells);
-  };
-  const auto m = [](std::optional<double> DsSurveyResult::*field) {
-    return [field](const DsCertificateColumn& c) { return _m(c.result.*field); };
-  };
-  const auto mt = [](std::optional<double> DsSurveyResult::*field) {
-    return [field](const DsCertificateColumn& c) { return _mt(c.result.*field); };
-  };
-  const auto draught = [](std::optional<double> DsCertificateColumn::*field) {
-    return [field](const DsCertificateColumn& c) { return _m(c.*field); };
-  };
-  const QString correction = QStringLiteral("CORRECTION TO PERPENDICULAR");
-  const QString corrected = QStringLiteral("CORRECTED DISPLACEMENT");
-  line(QStringLiteral("FORWARD PORT"), draught(&DsCertificateColumn::draftFwdP));
-  line(QStringLiteral("FORWARD STARBOARD"), draught(&DsCertificateColumn::draftFwdS));
-  line(QStringLiteral("FORWARD MEAN"), m(&DsSurveyResult::forwardMean));
-  line(correction, m(&DsSurveyResult::forwardCorrection));
-  line(QStringLiteral("CORRECTED FORWARD MEAN"), m(&DsSurveyResult::correctedForwardMean));
-  line(QStringLiteral("AFT PORT"), draught(&DsCertificateColumn::draftAftP));
-  line(QStringLiteral("AFT STARBOARD"), draught(&DsCertificateColumn::draftAftS));
-  line(QStringLiteral("AFT MEAN"), m(&DsSurveyResult::aftMean));
-  line(correction, m(&DsSurveyResult::aftCorrection));
-  line(QStringLiteral("CORRECTED AFTER MEAN"), m(&DsSurveyResult::correctedAftMean));
-  line(QStringLiteral("FORE AND AFT MEAN"), m(&DsSurveyResult::foreAftMean));
-  line(QStringLiteral("MIDSHIPS PORT"), draught(&DsCertificateColumn::draftMidP));
-  line(QStringLiteral("MIDSHIPS STARBOARD"), draught(&DsCertificateColumn::draftMidS));
-  line(QStringLiteral("MIDSHIPS MEAN"), m(&DsSurveyResult::midshipsMean));
-  line(QStringLiteral("CORRECTION TO MIDPOINT"), m(&DsSurveyResult::midshipsCorrection));
-  line(QStringLiteral("CORRECTED MIDSHIPS MEAN"), m(&DsSurveyResult::correctedMidshipsMean));
-  line(QStringLiteral("MEAN OF MEANS 1"), m(&DsSurveyResult::meanOfMeans));
-  line(QStringLiteral("MEAN OF MEANS 2"), m(&DsSurveyResult::quarterMean));
-  line(QStringLiteral("DISPLACEMENT"), mt(&DsSurveyResult::displacement));
-  line(QStringLiteral("TRIM"), m(&DsSurveyResult::trueTrim));
-  line(QStringLiteral("TRIM CORRECTION"), mt(&DsSurveyResult::totalTrimCorrection));
-  line(corrected, mt(&DsSurveyResult::displacementCorrectedForTrim));
-  line(QStringLiteral("DENSITY"), [](const DsCertificateColumn& c) { return _density(c.densityObserved); });
-  line(QStringLiteral("DENSITY CORRECTION"), mt(&DsSurveyResult::densityCorrection));
-  line(corrected, mt(&DsSurveyResult::displacementCorrectedForDensity));
-  line(QStringLiteral("TOTAL DEDUCTIONS"), mt(&DsSurveyResult::totalDeductions));
-  line(QStringLiteral("NET DISPLACEMENT"), mt(&DsSurveyResult::netDisplacement), true);
-  line(QStringLiteral("LIGHTSHIP"),
-       [](const DsCertificateColumn& c) { return c.lightship ? _mt(c.lightship) : QString(); });
+  }
   return table(widths, rows);
 }
 
@@ -243,15 +296,13 @@ QString DsTemplateBuilder::_summaryBlock(const std::vector<DsSummaryLine>& lines
   return table({5400, 3600}, rows);
 }
 
-QString DsTemplateBuilder::_footerBlock() {
+QString DsTemplateBuilder::_footerBlock(int stampLines) {
   QString out = emptyPara();
-  out +=
-      para(run(QStringLiteral("This survey was held without prejudice and is subject to the terms and conditions "
-                              "of all parties concerned. Respectfully submitted,")));
+  out += para(run(kClosingText));
   out += emptyPara();
-  const auto stampBox = [](const QString& caption) {
+  const auto stampBox = [stampLines](const QString& caption) {
     QStringList paras{para(run(caption))};
-    for (int i = 0; i < 6; ++i) paras << emptyPara();
+    for (int i = 0; i < stampLines; ++i) paras << emptyPara();
     return ooxml::cellOfParas(paras, 4500);
   };
   out += table({4500, 4500}, {row({stampBox(QStringLiteral("For the Vessel / Ship's Stamp")),
@@ -280,14 +331,17 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
     out += emptyPara();
     for (const DsTankTable& t : c.tankTables) {
       const QString tankHeading = para(bold(c.name + QStringLiteral(" — ") + t.title));
-      const QList<int> widths{2400, 1300, 1300, 1400, 1200, 1400};
+      // Each heading's longest word fits its column in the widest font a
+      // word processor may put in Calibri's place: headings break between
+      // words only.
+      const QList<int> widths{2100, 1400, 1500, 1400, 1200, 1400};
       QStringList tankRows{
-          row({headerCell(QStringLiteral("Tank"), 2400), headerCell(QStringLiteral("Sounding"), 1300),
-               headerCell(QStringLiteral("Correction"), 1300), headerCell(QStringLiteral("Volume"), 1400),
+          row({headerCell(QStringLiteral("Tank"), 2100), headerCell(QStringLiteral("Sounding"), 1400),
+               headerCell(QStringLiteral("Correction"), 1500), headerCell(QStringLiteral("Volume"), 1400),
                headerCell(QStringLiteral("Density"), 1200), headerCell(QStringLiteral("Weight"), 1400)})};
       for (const DsTankRow& r : t.rows) {
-        tankRows << row({cell(run(r.tankName), 2400), cell(run(fixed(r.sounding, 3)), 1300, kRight),
-                         cell(run(fixed(r.soundingCorrection, 3)), 1300, kRight),
+        tankRows << row({cell(run(r.tankName), 2100), cell(run(fixed(r.sounding, 3)), 1400, kRight),
+                         cell(run(fixed(r.soundingCorrection, 3)), 1500, kRight),
                          cell(run(fixed(r.volume, 3)), 1400, kRight), cell(run(fixed(r.density, 4)), 1200, kRight),
                          cell(run(fixed(r.weight, 3)), 1400, kRight)});
       }
@@ -306,21 +360,6 @@ EmuExtent DsTemplateBuilder::_firstPagePictureBox(const DsTemplateInputs& in) {
   const double line = lineHeightPt(10);
   const double headingLine = lineHeightPt(12);
 
-  // The page header: the logo beside the branding lines (9 pt, in three
-  // fifths of the width), and a hairline paragraph under them.
-  const QStringList brandingLines = _brandingLines(in.branding);
-  double headerPt = 0;
-  for (const QString& text : brandingLines) {
-    headerPt += wrappedLines(text, kTextWidthPt * 0.6 - kCellPaddingPt, 9, true) * lineHeightPt(9);
-  }
-  if (const auto logo = ooxml::headerLogoExtent(in.logo.value_or(QByteArray()), !brandingLines.isEmpty())) {
-    headerPt = std::max(headerPt, logo->second / kEmuPerPoint + 2);
-  }
-  if (headerPt > 0) headerPt += 1;
-  const double top = std::max(kMarginPt, kHeaderFooterDistancePt + headerPt);
-  // The footer: the vessel name beside the page number, and an empty paragraph.
-  const double bottom = std::max(kMarginPt, kHeaderFooterDistancePt + 2 * line);
-
   // Everything else the first part holds.
   double usedPt = lineHeightPt(14) + line;  // the title and its empty paragraph
   usedPt += line + 2;                       // the empty paragraph under the picture, and its line's depth
@@ -335,11 +374,33 @@ EmuExtent DsTemplateBuilder::_firstPagePictureBox(const DsTemplateInputs& in) {
   usedPt += headingLine + labelLinesPt(timeLogLines(in.header, in.columns)) + line + headingLine +
             labelLinesPt(conditionLines(in.header, in.columns));
 
-  // A line and a half to spare for the word processor's own rounding.
-  const double roomPt = kPageHeightPt - top - bottom - usedPt - 1.5 * line;
+  const double roomPt = bodyRoomPt(in) - usedPt;
   const long long minimum = 914400;  // one inch
   const long long height = std::clamp(static_cast<long long>(roomPt * kEmuPerPoint), minimum, kSinglePictureBox.cy);
   return EmuExtent{kSinglePictureBox.cx, height};
+}
+
+int DsTemplateBuilder::_stampLines(const DsTemplateInputs& in) {
+  const double line = lineHeightPt(10);
+  // The second part from its title to the closing sentence.
+  double usedPt = lineHeightPt(14) + line;  // the title and its empty paragraph
+  usedPt += wrappedLines(QStringLiteral("OUR REF: ") + in.header.ourRef.value_or(kDash), kTextWidthPt, 10) * line;
+  usedPt += labelLinesPt(
+      {labelLine(QStringLiteral("ACCOUNT:"), in.header.account), labelLine(QStringLiteral("VESSEL:"), in.header.vessel),
+       labelLine(QStringLiteral("PORT:"), in.header.port), labelLine(QStringLiteral("CARGO:"), in.header.cargo)});
+  usedPt += line;  // the empty paragraph under the reference block
+  const int valueWidth = in.columns.empty() ? 5400 : 5400 / static_cast<int>(in.columns.size());
+  QList<std::pair<QString, int>> headings{{QString(), 3600}};
+  for (const DsCertificateColumn& c : in.columns) headings.append({c.heading, valueWidth});
+  usedPt += tableRowPt(headings, true);
+  for (const ComputationLine& computed : computationLines()) usedPt += tableRowPt({{computed.label, 3600}}, true);
+  usedPt += line;  // the empty paragraph under the computation
+  for (const DsSummaryLine& summary : in.summary) usedPt += tableRowPt({{summary.label, 5400}}, true);
+  usedPt += line + wrappedLines(kClosingText, kTextWidthPt, 10) * line + line;
+  // The stamp boxes: a caption line over their empty lines.
+  const double room = bodyRoomPt(in) - usedPt - line - 0.5;
+  const int fitting = static_cast<int>(std::floor(room / line));
+  return std::clamp(fitting, kMinStampLines, kStampLines);
 }
 
 QString DsTemplateBuilder::_stylesXml() { return ooxml::standardStylesXml(20); }
@@ -376,8 +437,10 @@ QByteArray DsTemplateBuilder::build(const DsTemplateInputs& in) {
   body += _spine(in.header);
   body += _computationTable(in.columns);
   body += emptyPara();
-  body += _summaryBlock(in.summary);
-  body += keptTogether(_footerBlock());
+  // The summary and the closing keep one page: the stamp boxes give up lines
+  // to a tall page header, and should the page still run short, the summary
+  // moves on with the closing, which never stands alone.
+  body += keptTogether(_summaryBlock(in.summary) + _footerBlock(_stampLines(in)));
   body += _annex(_deductionsAnnex(in.columns));
 
   return ooxml::zipAsDocx(ooxml::documentXml(body), in.vesselName, in.logo.value_or(QByteArray()),

@@ -71,7 +71,9 @@ class DsTemplateBuilder {
   static QString _summaryBlock(const std::vector<DsSummaryLine>& lines);
   static QString _summaryValueRun(const DsSummaryLine& line);
   static QString _underlinedBold(const QString& text);
-  static QString _footerBlock();
+  // The closing sentence and the two stamp boxes, each a caption over
+  // stampLines empty lines.
+  static QString _footerBlock(int stampLines = kStampLines);
   static QString _deductionsAnnex(const std::vector<DsCertificateColumn>& columns);
   // The annex from a new page, or nothing for an empty annex.
   static QString _annex(const QString& annexXml);
@@ -81,6 +83,13 @@ class DsTemplateBuilder {
   // with its logo, the footer, the particulars, the time log and the
   // conditions are counted, so that the first part keeps its page.
   static EmuExtent _firstPagePictureBox(const DsTemplateInputs& in);
+
+  // Empty lines a stamp box holds for the stamp and the signature: six, or
+  // as few as two when a tall page header (or long reference lines) leaves
+  // the second page less room, so that the summary and the closing stay on it.
+  static constexpr int kStampLines = 6;
+  static constexpr int kMinStampLines = 2;
+  static int _stampLines(const DsTemplateInputs& in);
 
   // Document defaults only: Calibri 10 pt, no space after, single lines.
   static QString _stylesXml();

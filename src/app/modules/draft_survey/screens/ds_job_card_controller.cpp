@@ -442,13 +442,12 @@ std::optional<QString> DsJobCardController::exportRefusal() const {
 
 bool DsJobCardController::reportCapReached() { return job_ && services_.capReached(job_->id, kModuleType); }
 
-QCoro::Task<QString> DsJobCardController::buildCertificate(DsJob job, DsReportScope scope,
-                                                           std::function<void(const QString&)> onStatus) {
+QCoro::Task<ReportResult> DsJobCardController::buildCertificate(DsJob job, DsReportScope scope,
+                                                                std::function<void(const QString&)> onStatus) {
   ReportEngine& engine = services_.engineInUse();
   DsCertificateSources sources = sources_ ? *sources_ : DsCertificateSources::shared();
   ReportRequest request = co_await buildDraftSurveyReportRequest(std::move(job), std::move(scope), onStatus, sources);
-  const ReportResult result = co_await engine.generate(std::move(request), onStatus);
-  co_return result.savedPath();
+  co_return co_await engine.generate(std::move(request), onStatus);
 }
 
 }  // namespace tw

@@ -171,9 +171,10 @@ class DsJobCardController : public QObject {
   SyncState* syncState() const { return services_.syncState; }
   CompanyConfigService* company() const { return services_.company; }
   const DsJobCardServices& services() const { return services_; }
-  // Assembles and saves the certificate; the saved file's path. Failures
-  // reach the caller.
-  QCoro::Task<QString> buildCertificate(DsJob job, DsReportScope scope, std::function<void(const QString&)> onStatus);
+  // Assembles and saves the certificate; the saved file's path and the photo
+  // it left out. Failures reach the caller.
+  QCoro::Task<ReportResult> buildCertificate(DsJob job, DsReportScope scope,
+                                             std::function<void(const QString&)> onStatus);
 
   // Sets the source of the certificate's reads (tests); the program's by default.
   void setCertificateSources(DsCertificateSources sources) { sources_ = sources; }

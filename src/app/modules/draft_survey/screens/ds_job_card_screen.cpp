@@ -25,6 +25,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/elided_text_label.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -192,7 +193,12 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   centring->setContentsMargins(0, 0, 0, 0);
   column_ = new QWidget(outer);
   column_->setObjectName(QStringLiteral("dsJobCardColumnWidget"));
-  centring->addWidget(column_, 0, Qt::AlignHCenter | Qt::AlignTop);
+  // Centred between two stretches rather than by alignment: the layout then
+  // asks the column for its height at the column's own width, so wrapped
+  // texts get all their lines.
+  centring->addStretch(1);
+  centring->addWidget(column_, 0, Qt::AlignTop);
+  centring->addStretch(1);
   scroll_->setWidget(outer);
   scroll_->viewport()->installEventFilter(this);
   auto* column = new QVBoxLayout(column_);
@@ -347,7 +353,11 @@ void DsJobCardScreen::render() {
     glyph->setPixmap(Icons::pixmap(icon, 20, colors().onSurfaceVariant));
     glyph->setFixedSize(20, 20);
     layout->addWidget(glyph, 0, Qt::AlignTop);
-    layout->addWidget(plainLabel(text, QStringLiteral("headerLine%1Label").arg(line++), row), 1);
+    // A job's text of any length: two lines at most, cut with "…".
+    auto* label = new ElidedTextLabel(text, 2, row);
+    label->setObjectName(QStringLiteral("headerLine%1Label").arg(line++));
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label, 1);
     headerLayout_->addWidget(row);
   }
   const bool missing = !c.missingRequired().isEmpty();
@@ -839,7 +849,11 @@ QCoro::Task<> DsJobCardScreen::exportCertificate(DsJob job, DsReportScope scope)
   const ShareOrSaveOutcome outcome = co_await std::move(sharing);
   if (!self) co_return;
   // A failed copy keeps its own notice; the certificate itself is saved.
-  if (outcome != ShareOrSaveOutcome::Failed) notify(QStringLiteral("Certificate exported"));
+  if (outcome != ShareOrSaveOutcome::Failed) {
+    hideNotice(this);
+    showNotice(this, reportExportedNotice(QStringLiteral("Certificate exported"), built->photosLeftOut), std::nullopt,
+               reportExportedNoticeDuration(built->photosLeftOut));
+  }
   controller_->load();
 }
 

@@ -36,6 +36,7 @@ struct PhotoGroup {
   QString prefix;
   std::function<QString(int)> caption;
   QStringList aliases;
+  QString where;  // where the surveyor finds the photos, for a photo left out
 };
 
 // The paths of the first `cap` photos of a job photo bucket, oldest first.
@@ -119,11 +120,13 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   groups.push_back({bucketPaths(jobPhotos, job.id, QString::fromLatin1(hc::kVesselPhotoCategory), kGroupCap),
                     QStringLiteral("vessel_photo"),
                     &HcPhotoLabel::vessel,
-                    {}});
+                    {},
+                    QStringLiteral("Vessel Photos")});
   groups.push_back({bucketPaths(jobPhotos, job.id, QString::fromLatin1(hc::kParticularsPhotoCategory), kParticularsCap),
                     QStringLiteral("particulars_photo"),
                     &HcPhotoLabel::particulars,
-                    {}});
+                    {},
+                    QStringLiteral("Vessel Particulars")});
 
   struct AreaEntry {
     HcArea area;
@@ -136,6 +139,7 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   for (std::size_t i = 0; i < areas.size(); ++i) {
     AreaEntry entry{areas[i], findingRepository.listFindingsForArea(areas[i].id), {}, groups.size()};
     const QString areaPrefix = QStringLiteral("a") + QString::number(i + 1);
+    const QString areaLabel = entry.area.displayLabel();
     for (std::size_t j = 0; j < entry.findings.size(); ++j) {
       const HcFinding& finding = entry.findings[j];
       const QString damage = hcDamageTypeById(finding.damageTypeId).label;
@@ -148,13 +152,14 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
       groups.push_back({paths,
                         areaPrefix + QStringLiteral("_f") + QString::number(j + 1) + QStringLiteral("_photo"),
                         [damage](int n) { return HcPhotoLabel::area(damage, n); },
-                        {}});
+                        {},
+                        areaLabel + QStringLiteral(", ") + damage});
     }
-    const QString areaLabel = entry.area.displayLabel();
     groups.push_back({bucketPaths(jobPhotos, job.id, hc::areaPhotoCategory(entry.area.id), kGroupCap),
                       areaPrefix + QStringLiteral("_area_photo"),
                       [areaLabel](int n) { return HcPhotoLabel::area(areaLabel, n); },
-                      {}});
+                      {},
+                      areaLabel + QStringLiteral(" Photos")});
     areaEntries.push_back(std::move(entry));
   }
 
@@ -166,12 +171,17 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   // the files to the report engine, which reads them as it writes the report.
   QList<std::optional<SpooledPhoto>> loaded = co_await loader.loadResizedBatchToFiles(allPaths);
 
-  // Numbers each group's photos that loaded, from 1, without gaps.
+  // Numbers each group's photos that loaded, from 1, without gaps; those that
+  // did not are named in the notice after the export.
   ReportImageFiles images;
+  QStringList photosLeftOut;
   qsizetype position = 0;
   for (PhotoGroup& group : groups) {
     for (qsizetype k = 0; k < group.paths.size(); ++k, ++position) {
-      if (position >= loaded.size() || !loaded[position]) continue;
+      if (position >= loaded.size() || !loaded[position]) {
+        photosLeftOut << photoLeftOutText(group.paths[k], group.where);
+        continue;
+      }
       SpooledPhoto& photo = *loaded[position];
       const int n = static_cast<int>(group.aliases.size()) + 1;
       const QString alias = group.prefix + QLatin1Char('_') + QString::number(n);
@@ -233,6 +243,7 @@ QCoro::Task<ReportRequest> buildHoldConditionReportRequest(HcJob job, HcReportPr
   request.textValues["port"] = port.isEmpty() ? std::string("-") : port.toStdString();
   request.textValues["survey_date"] = hcReportDateText(job.date).toStdString();
   request.imageFiles = std::move(images);
+  request.photosLeftOut = photosLeftOut;
   request.fileName =
       reportFileStem(vessel) + QLatin1Char('_') + hc::dateText(today) + QStringLiteral("_Hold_Condition_Report.docx");
   request.jobId = job.id;

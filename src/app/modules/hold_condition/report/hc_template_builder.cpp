@@ -201,8 +201,8 @@ QString HcTemplateBuilder::findingBlock(const HcFindingBlock& finding, const QSt
   }
   // Two tables with nothing between them are joined into one by word
   // processors, which loses this table's borders: the photos start after a
-  // paragraph of their own.
-  QString xml = ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows);
+  // paragraph of their own. The table is kept whole on its page.
+  QString xml = ooxml::keptTogether(ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows));
   if (!gridXml.isEmpty()) xml += ooxml::emptyPara() + gridXml;
   return xml + ooxml::emptyPara();
 }

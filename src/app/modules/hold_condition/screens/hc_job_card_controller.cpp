@@ -210,13 +210,12 @@ bool HcJobCardController::reportCapReached() {
   return job_ && reportTools_.capReached(job_->id, QString::fromLatin1(hc::kReportModuleType));
 }
 
-QCoro::Task<QString> HcJobCardController::buildReport(std::function<void(const QString&)> onStatus) {
+QCoro::Task<ReportResult> HcJobCardController::buildReport(std::function<void(const QString&)> onStatus) {
   const HcJob job = *job_;
   const HcReportTools tools = reportTools_;
   ReportEngine& engine = tools.engineInUse();
   ReportRequest request = co_await buildHoldConditionReportRequest(job, onStatus, tools.assembly);
-  const ReportResult result = co_await engine.generate(std::move(request), onStatus);
-  co_return result.savedPath();
+  co_return co_await engine.generate(std::move(request), onStatus);
 }
 
 QString HcJobCardController::record(const QString& what, std::exception_ptr error) {

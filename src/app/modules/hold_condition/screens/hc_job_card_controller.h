@@ -110,8 +110,8 @@ class HcJobCardController : public QObject {
   // True when the job holds as many saved hold condition reports as it may keep.
   bool reportCapReached();
   // Assembles and saves the report, reporting each step; the saved file's
-  // path. Failures reach the caller.
-  QCoro::Task<QString> buildReport(std::function<void(const QString&)> onStatus);
+  // path and the photos it left out. Failures reach the caller.
+  QCoro::Task<ReportResult> buildReport(std::function<void(const QString&)> onStatus);
   // Set from the first click on "Export Report" until that export ends.
   bool isExporting() const { return exporting_; }
   void setExporting(bool exporting) { exporting_ = exporting; }

@@ -17,6 +17,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/elided_text_label.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -126,7 +127,8 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   QWidget* content = body.column;
   QVBoxLayout* column = body.layout;
 
-  vesselLine_ = new QLabel(content);
+  // The job's texts, of any length, wrap or end in "…" in their rows.
+  vesselLine_ = new ElidedTextLabel(QString(), 1, content);
   vesselLine_->setObjectName(QStringLiteral("vesselLineLabel"));
   vesselLine_->setTextFormat(Qt::PlainText);
   setTextStyle(vesselLine_, TextStyle::Small);
@@ -140,10 +142,10 @@ HcJobCardScreen::HcJobCardScreen(HcJobCardController* controller, QWidget* paren
   completedBadge_ =
       makeTintedChip(QStringLiteral("Completed"), colors().primary, QStringLiteral("completedChipLabel"), summary);
   summaryLayout->addWidget(completedBadge_, 0, Qt::AlignLeft);
-  vessel_ = new QLabel;
+  vessel_ = new ElidedTextLabel(QString(), 2);
   vessel_->setObjectName(QStringLiteral("vesselLabel"));
   vesselRow_ = iconRow(QStringLiteral("directions_boat"), vessel_, summary);
-  port_ = new QLabel;
+  port_ = new ElidedTextLabel(QString(), 2);
   port_->setObjectName(QStringLiteral("portLabel"));
   portRow_ = iconRow(QStringLiteral("anchor"), port_, summary);
   date_ = new QLabel;
@@ -239,12 +241,12 @@ void HcJobCardScreen::render() {
     pages_->showLoading();
     return;
   }
-  vesselLine_->setText(c.vesselLine());
+  vesselLine_->setFullText(c.vesselLine());
   vesselLine_->setVisible(!c.vesselLine().isEmpty());
   completedBadge_->setVisible(c.isCompleted());
-  vessel_->setText(c.vesselLine());
+  vessel_->setFullText(c.vesselLine());
   vesselRow_->setVisible(!c.vesselLine().isEmpty());
-  port_->setText(c.portText());
+  port_->setFullText(c.portText());
   portRow_->setVisible(!c.portText().isEmpty());
   date_->setText(c.dateText());
   purpose_->setText(c.purposeLine());
@@ -453,8 +455,10 @@ QCoro::Task<> HcJobCardScreen::exportReport() {
     notify(built->failure);
     co_return;
   }
-  const std::optional<ShareOrSaveOutcome> outcome =
-      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Hold Condition Report"));
+  QCoro::Task<std::optional<ShareOrSaveOutcome>> offering =
+      offerSavedReport(this, *built->savedPath, QStringLiteral("Hold Condition Report"),
+                       QStringLiteral("Report exported"), built->photosLeftOut);
+  const std::optional<ShareOrSaveOutcome> outcome = co_await std::move(offering);
   if (!self || !outcome) co_return;
   c->setExporting(false);
   c->load();

@@ -16,6 +16,7 @@ class QVBoxLayout;
 
 namespace tw {
 
+class ElidedTextLabel;
 class LoadStatePages;
 
 class HcJobCardController;
@@ -54,11 +55,11 @@ class HcJobCardScreen : public QWidget {
   ScreenFrame* frame_;
   QToolButton* editAction_;
   LoadStatePages* pages_;
-  QLabel* vesselLine_;
+  ElidedTextLabel* vesselLine_;
   QLabel* completedBadge_;
-  QLabel* vessel_;
+  ElidedTextLabel* vessel_;
   QWidget* vesselRow_;
-  QLabel* port_;
+  ElidedTextLabel* port_;
   QWidget* portRow_;
   QLabel* date_;
   QLabel* purpose_;

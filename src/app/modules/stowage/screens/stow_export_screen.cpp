@@ -10,6 +10,7 @@
 #include "shared/jobs/widgets/report_export.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
+#include "shell/elided_text_label.h"
 #include "shell/icons.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
@@ -160,7 +161,7 @@ void StowExportScreen::renderRow(StowListTile* row, QLabel* icon, bool ready, co
   row->setEnabled(ready);
   icon->setPixmap(Icons::pixmap(ready ? readyIcon : QStringLiteral("block"), 24,
                                 ready ? colors().primary : colors().onSurfaceVariant));
-  row->subtitleLabel()->setText(ready ? readyLine : gapsLine);
+  row->subtitleLabel()->setFullText(ready ? readyLine : gapsLine);
   row->subtitleLabel()->setVisible(true);
 }
 

@@ -1,5 +1,6 @@
 #include "modules/stowage/widgets/stow_list_tile.h"
 
+#include "shell/elided_text_label.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>

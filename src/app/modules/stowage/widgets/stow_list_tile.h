@@ -25,12 +25,12 @@ class StowListTile : public JobListTileBase {
   // Appends the forward chevron.
   void addChevron() { JobListTileBase::addChevron(); }
 
-  QLabel* titleLabel() const { return title_; }
-  QLabel* subtitleLabel() const { return subtitle_; }
+  ElidedTextLabel* titleLabel() const { return title_; }
+  ElidedTextLabel* subtitleLabel() const { return subtitle_; }
 
  private:
-  QLabel* title_;
-  QLabel* subtitle_;
+  ElidedTextLabel* title_;
+  ElidedTextLabel* subtitle_;
 };
 
 }  // namespace tw

@@ -1,6 +1,6 @@
 #include "shared/jobs/widgets/job_list_tile.h"
 
-#include "shared/widgets/load_error_panel.h"
+#include "shell/elided_text_label.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -12,20 +12,18 @@
 
 namespace tw {
 
-QLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap) {
-  auto* title = new QLabel(text, parent);
+ElidedTextLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap) {
+  auto* title = new ElidedTextLabel(text, wrap ? 2 : 1, parent);
   title->setObjectName(QStringLiteral("titleLabel"));
   title->setTextFormat(Qt::PlainText);
-  title->setWordWrap(wrap);
   setTextStyle(title, TextStyle::Body);
   return title;
 }
 
-QLabel* makeTileSubtitle(const QString& text, QWidget* parent) {
-  auto* subtitle = new QLabel(text, parent);
+ElidedTextLabel* makeTileSubtitle(const QString& text, QWidget* parent) {
+  auto* subtitle = new ElidedTextLabel(text, 2, parent);
   subtitle->setObjectName(QStringLiteral("subtitleLabel"));
   subtitle->setTextFormat(Qt::PlainText);
-  subtitle->setWordWrap(true);
   setTextStyle(subtitle, TextStyle::Small);
   setTextColor(subtitle, colors().onSurfaceVariant);
   subtitle->setVisible(!text.isEmpty());
@@ -87,7 +85,7 @@ JobListTile::JobListTile(const QString& iconName, const QString& title, QWidget*
   addChevron();
 }
 
-void JobListTile::setTitle(const QString& title) { title_->setText(title); }
+void JobListTile::setTitle(const QString& title) { title_->setFullText(title); }
 
 void JobListTile::setSubtitle(const QString& subtitle) {
   subtitle_->setFullText(subtitle);

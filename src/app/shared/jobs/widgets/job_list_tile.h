@@ -3,6 +3,7 @@
 // hold): the row they lay out, the chevron at their end, and the veil drawn
 // over them while the pointer is on them or they have the focus.
 
+#include "shell/elided_text_label.h"
 #include "shell/pressable_row.h"
 
 #include <QMargins>
@@ -12,13 +13,13 @@ class QLabel;
 
 namespace tw {
 
-class ElidedTextLabel;
-
-// A tile's title, "titleLabel": plain body text, wrapped when asked.
-QLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap);
+// A tile's title, "titleLabel": plain body text on one line, or wrapped over
+// two when asked, cut with "…" beyond (a long job name never widens the
+// tile). Change it with setFullText.
+ElidedTextLabel* makeTileTitle(const QString& text, QWidget* parent, bool wrap);
 // A tile's muted line under its title, "subtitleLabel": plain small text,
-// wrapped, shown only when not empty.
-QLabel* makeTileSubtitle(const QString& text, QWidget* parent);
+// wrapped over two lines at most, shown only when not empty.
+ElidedTextLabel* makeTileSubtitle(const QString& text, QWidget* parent);
 
 class JobListTileBase : public PressableRow {
   Q_OBJECT
@@ -58,11 +59,11 @@ class JobListTile : public JobListTileBase {
   void setSubtitle(const QString& subtitle);  // empty hides it
   // Added before the chevron, in call order.
   void addTrailing(QWidget* widget);
-  QLabel* titleLabel() const { return title_; }
+  ElidedTextLabel* titleLabel() const { return title_; }
   ElidedTextLabel* subtitleLabel() const { return subtitle_; }
 
  private:
-  QLabel* title_;
+  ElidedTextLabel* title_;
   ElidedTextLabel* subtitle_;
   QHBoxLayout* trailing_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/company/widgets/company_profile_prompt.h"
 #include "core/database/write_failure.h"
+#include "core/export/models/report_request.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "shared/widgets/status_progress_dialog.h"
@@ -31,11 +32,13 @@ QString describeReportFailure(std::exception_ptr error) {
   return QStringLiteral("Report generation failed: ") + failureNoticeText(std::move(error));
 }
 
-QCoro::Task<BuiltReport> reportOrFailure(QCoro::Task<QString> build,
+QCoro::Task<BuiltReport> reportOrFailure(QCoro::Task<ReportResult> build,
                                          std::function<QString(std::exception_ptr)> describe) {
   BuiltReport built;
   try {
-    built.savedPath = co_await std::move(build);
+    const ReportResult result = co_await std::move(build);
+    built.savedPath = result.savedPath();
+    built.photosLeftOut = result.photosLeftOut();
   } catch (...) {
     built.failure = describe(std::current_exception());
   }
@@ -63,14 +66,20 @@ QCoro::Task<std::optional<BuiltReport>> buildReportWithProgress(
   co_return built;
 }
 
+std::chrono::milliseconds reportExportedNoticeDuration(const QStringList& photosLeftOut) {
+  return photosLeftOut.isEmpty() ? std::chrono::milliseconds(std::chrono::seconds(4))
+                                 : std::chrono::milliseconds(std::chrono::seconds(10));
+}
+
 QCoro::Task<std::optional<ShareOrSaveOutcome>> offerSavedReport(QWidget* screen, QString path, QString title,
-                                                                QString exported) {
+                                                                QString exported, QStringList photosLeftOut) {
   QPointer<QWidget> self(screen);
   const ShareOrSaveOutcome outcome = co_await shareOrSaveReport(self, std::move(path), std::move(title));
   if (!self) co_return std::nullopt;
   if (outcome != ShareOrSaveOutcome::Failed) {
     hideNotice(screen);
-    showNotice(screen, exported, std::nullopt, std::chrono::seconds(4));
+    showNotice(screen, reportExportedNotice(exported, photosLeftOut), std::nullopt,
+               reportExportedNoticeDuration(photosLeftOut));
   }
   co_return outcome;
 }

@@ -23,7 +23,9 @@
 #include <qcoro/qcorotask.h>
 #include <QMargins>
 #include <QString>
+#include <QStringList>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -33,6 +35,7 @@ class QWidget;
 namespace tw {
 
 class CompanyConfigService;
+class ReportResult;
 enum class ShareOrSaveOutcome;
 
 using ReportStatus = std::function<void(const QString&)>;
@@ -49,8 +52,9 @@ QCoro::Task<bool> askToManageReports(const QWidget* screen, ReportCapText text =
 // "Report generation failed: " and the failure's notice text.
 QString describeReportFailure(std::exception_ptr error);
 
-// The path build gives, or describe's text for what it throws.
-QCoro::Task<BuiltReport> reportOrFailure(QCoro::Task<QString> build,
+// The saved report build gives (its path and the photos it left out), or
+// describe's text for what it throws.
+QCoro::Task<BuiltReport> reportOrFailure(QCoro::Task<ReportResult> build,
                                          std::function<QString(std::exception_ptr)> describe);
 
 // Offers the company profile set-up, then runs build under a progress
@@ -62,9 +66,15 @@ QCoro::Task<std::optional<BuiltReport>> buildReportWithProgress(
 
 // Offers the saved report to keep a copy of (the save dialog titled title);
 // then, unless the copy failed (its own notice stays), exported as a notice
-// for 4 s. Empty when the screen has gone.
+// (reportExportedNotice, naming the photos the report left out). Empty when
+// the screen has gone.
 QCoro::Task<std::optional<ShareOrSaveOutcome>> offerSavedReport(QWidget* screen, QString path, QString title,
-                                                                QString exported = QStringLiteral("Report exported"));
+                                                                QString exported = QStringLiteral("Report exported"),
+                                                                QStringList photosLeftOut = {});
+
+// How long the notice after an export stays: 4 s, and long enough to read
+// the photos it names when the report left some out.
+std::chrono::milliseconds reportExportedNoticeDuration(const QStringList& photosLeftOut);
 
 // How a module's past reports sheet is drawn: its reports, empty text, bar
 // and names.

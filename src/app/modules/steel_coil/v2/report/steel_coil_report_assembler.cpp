@@ -122,7 +122,11 @@ QCoro::Task<ReportRequest> buildSteelCoilReportRequest(Job job, int pieces, std:
     QStringList aliases;
     for (qsizetype i = 0; i < bucket.paths.size(); ++i) {
       std::optional<SpooledPhoto>& photo = loaded[next++];
-      if (!photo) continue;
+      if (!photo) {
+        // Left out of the report; the notice after the export names it.
+        request.photosLeftOut << photoLeftOutText(bucket.paths[i], folderSegment(bucket.kind, bucket.number));
+        continue;
+      }
       const QString n = QString::number(aliases.size() + 1);
       const QString alias = bucket.prefix + QLatin1Char('_') + n;
       aliases << alias;

@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/screens/coil_card_row.h"
 
 #include "shared/jobs/widgets/job_list_tile.h"
+#include "shell/elided_text_label.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -46,12 +47,12 @@ CardRow::CardRow(const QString& iconName, const QString& title, const QString& o
 }
 
 void CardRow::setTitle(const QString& title) {
-  title_->setText(title);
+  title_->setFullText(title);
   setAccessibleName(title);
 }
 
 void CardRow::setSubtitle(const QString& subtitle) {
-  subtitle_->setText(subtitle);
+  subtitle_->setFullText(subtitle);
   subtitle_->setVisible(!subtitle.isEmpty());
 }
 

@@ -10,6 +10,10 @@
 
 class QLabel;
 
+namespace tw {
+class ElidedTextLabel;
+}
+
 namespace tw::coil {
 
 class CardRow final : public PressableRow {
@@ -24,16 +28,16 @@ class CardRow final : public PressableRow {
   void setTrailingText(const QString& text);
   void setCount(int count) { setTrailingText(QString::number(count)); }
 
-  QLabel* titleLabel() const { return title_; }
-  QLabel* subtitleLabel() const { return subtitle_; }
+  ElidedTextLabel* titleLabel() const { return title_; }
+  ElidedTextLabel* subtitleLabel() const { return subtitle_; }
   QLabel* countLabel() const { return trailing_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QLabel* title_;
-  QLabel* subtitle_;
+  ElidedTextLabel* title_;
+  ElidedTextLabel* subtitle_;
   QLabel* trailing_;
 };
 

@@ -15,6 +15,7 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/jobs/jobs_home_controller.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -173,18 +174,42 @@ QCoro::Task<BulkImportResult> CoilJobCardController::importLabels(BatchProgressN
   co_return co_await importer_.importImages(job, progress, std::move(paths));
 }
 
+namespace {
+
+// " 1 is not a readable image: "notes.jpg"." for the refused images, three
+// named and the rest counted; empty for none.
+QString refusedImagesText(const QStringList& refused) {
+  if (refused.isEmpty()) return {};
+  constexpr qsizetype kNamed = 3;
+  QStringList names;
+  for (qsizetype i = 0; i < refused.size() && i < kNamed; ++i)
+    names << QLatin1Char('"') + QFileInfo(refused[i]).fileName() + QLatin1Char('"');
+  QString text = refused.size() == 1 ? QStringLiteral(" 1 is not a readable image: ")
+                                     : QStringLiteral(" %1 are not readable images: ").arg(refused.size());
+  text += names.join(QStringLiteral(", "));
+  if (refused.size() > kNamed) text += QStringLiteral(" and %1 more").arg(refused.size() - kNamed);
+  return text + QLatin1Char('.');
+}
+
+}  // namespace
+
 DialogText CoilJobCardController::importSummary(const BulkImportResult& r) {
+  const QString refused = refusedImagesText(r.refused);
   if (r.cancelled)
     return {QStringLiteral("Cancelled"),
-            QStringLiteral("Cancelled. Imported %1 of %2 photos so far.").arg(r.succeeded).arg(r.total)};
+            QStringLiteral("Cancelled. Imported %1 of %2 photos so far.").arg(r.succeeded).arg(r.total) + refused};
   if (r.failed == 0 && r.total == 1) return {QStringLiteral("Import complete"), QStringLiteral("Imported the photo.")};
   if (r.failed == 0) return {QStringLiteral("Import complete"), QStringLiteral("Imported all %1 photos.").arg(r.total)};
+  // Failures other than the refused images.
+  const int otherFailed = r.failed - static_cast<int>(r.refused.size());
+  const QString failedText =
+      otherFailed > 0 ? QStringLiteral(" %1 could not be imported.").arg(otherFailed) : QString();
   if (r.succeeded > 0)
-    return {QStringLiteral("Import complete"), QStringLiteral("Imported %1 of %2 photos. %3 could not be imported.")
-                                                   .arg(r.succeeded)
-                                                   .arg(r.total)
-                                                   .arg(r.failed)};
-  return {QStringLiteral("Import failed"), QStringLiteral("Could not import any photos.")};
+    return {QStringLiteral("Import complete"),
+            QStringLiteral("Imported %1 of %2 photos.").arg(r.succeeded).arg(r.total) + refused + failedText};
+  // Nothing came in: the other failures are counted only beside refused ones.
+  return {QStringLiteral("Import failed"),
+          QStringLiteral("Could not import any photos.") + refused + (refused.isEmpty() ? QString() : failedText)};
 }
 
 DialogText CoilJobCardController::completeQuestion() const {

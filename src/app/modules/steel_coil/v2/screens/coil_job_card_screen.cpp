@@ -171,15 +171,20 @@ void JobCardScreen::render() {
     pages_->setCurrentIndex(controller_->isLoading() ? LoadingPage : NotFoundPage);
     return;
   }
-  // The name on one line cut with an ellipsis, the vessel and port beneath it.
+  // The name on one line cut with an ellipsis, the vessel and port beneath it,
+  // cut the same way: a long vessel name never widens the page.
   const QLabel* title = frame_->titleLabel();
   const int room = std::max(120, width() - 260);
   const QString name = QFontMetrics(title->font()).elidedText(job->name, Qt::ElideRight, room);
   QString text = name.toHtmlEscaped();
   const QString subtitle = controller_->subtitle();
-  if (!subtitle.isEmpty())
+  if (!subtitle.isEmpty()) {
+    QFont small = title->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    const QString shown = QFontMetrics(small).elidedText(subtitle, Qt::ElideRight, room);
     text += QStringLiteral("<br><span style=\"font-size: small; color: %1;\">%2</span>")
-                .arg(colors().onSurfaceVariant.name(), subtitle.toHtmlEscaped());
+                .arg(colors().onSurfaceVariant.name(), shown.toHtmlEscaped());
+  }
   frame_->setTitle(text);
   frame_->titleLabel()->setToolTip(job->name);
   const bool completed = controller_->isCompleted();
@@ -384,8 +389,10 @@ QCoro::Task<> JobCardScreen::runExport(Job job) {
     showNotice(this, built->failure);
     co_return;
   }
-  const std::optional<ShareOrSaveOutcome> outcome =
-      co_await offerSavedReport(this, *built->savedPath, QStringLiteral("Inspection Report"));
+  QCoro::Task<std::optional<ShareOrSaveOutcome>> offering =
+      offerSavedReport(this, *built->savedPath, QStringLiteral("Inspection Report"), QStringLiteral("Report exported"),
+                       built->photosLeftOut);
+  const std::optional<ShareOrSaveOutcome> outcome = co_await std::move(offering);
   if (!self || !outcome) co_return;
   co_await reload();
 }

@@ -435,8 +435,8 @@ QCoro::Task<> CoilListScreen::runBatch(bool labels, QList<long long> coilIds) {
   runAndForget(showDialog(this, std::move(builder)));
   BatchSummary summary;
   if (labels) {
-    const BatchProgress last = co_await runner->runLabels(job, std::move(coilIds), *progress);
-    summary = CoilBatchRunner::labelSummary(last);
+    const LabelRunResult last = co_await runner->runLabels(job, std::move(coilIds), *progress);
+    summary = CoilBatchRunner::labelSummary(last.progress, last.massesLeftOut);
   } else {
     const BatchProgress last = co_await runner->runBarcodes(job, std::move(coilIds), *progress);
     summary = CoilBatchRunner::barcodeSummary(last);

@@ -59,8 +59,8 @@ CoilReportExportController::JobFigures CoilReportExportController::figures(long 
   return figures;
 }
 
-QCoro::Task<QString> CoilReportExportController::generate(Job job, CoilReportScope scope,
-                                                          ReportEngine::StatusCallback onStatus) {
+QCoro::Task<ReportResult> CoilReportExportController::generate(Job job, CoilReportScope scope,
+                                                               ReportEngine::StatusCallback onStatus) {
   const JobFigures totals = figures(job.id);
   std::function<void(QString)> progress = [onStatus](QString status) {
     if (onStatus) onStatus(status);
@@ -69,8 +69,7 @@ QCoro::Task<QString> CoilReportExportController::generate(Job job, CoilReportSco
   ReportEngine& engine = services_.engineInUse();
   const Assemble assemble = services_.assemble;
   ReportRequest request = co_await assemble(job, totals.coilCount, progress, scope, totals.totalNetMassKg);
-  const ReportResult result = co_await engine.generate(std::move(request), onStatus);
-  co_return result.savedPath();
+  co_return co_await engine.generate(std::move(request), onStatus);
 }
 
 }  // namespace tw::coil

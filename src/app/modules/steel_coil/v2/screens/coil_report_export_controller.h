@@ -60,9 +60,9 @@ class CoilReportExportController : public QObject {
   // True when the job already has 50 or more saved steel coil reports.
   bool capReached(long long jobId) const;
   JobFigures figures(long long jobId) const;
-  // Assembles and saves the report; the saved file's absolute path. Failures
-  // reach the caller.
-  QCoro::Task<QString> generate(Job job, CoilReportScope scope, ReportEngine::StatusCallback onStatus);
+  // Assembles and saves the report; the saved file's absolute path and the
+  // photos it left out. Failures reach the caller.
+  QCoro::Task<ReportResult> generate(Job job, CoilReportScope scope, ReportEngine::StatusCallback onStatus);
 
   CompanyConfigService* company() const { return services_.company; }
   ReportGenerationsRepository& reports() const;

@@ -2,6 +2,7 @@
 
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
+#include "core/images/image_readability.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 #include "shared/models/batch_progress.h"
@@ -44,7 +45,28 @@ BulkImportService& BulkImportService::instance() {
 
 QCoro::Task<BulkImportResult> BulkImportService::importImages(Job job, BatchProgressNotifier& progress,
                                                               QStringList imagePaths) {
-  Run run{std::move(job), progress, std::deque<QString>(imagePaths.begin(), imagePaths.end())};
+  // Files that are no readable image make no coil: counted as done and
+  // failed before the others start.
+  QCoro::Task<QStringList> checking = unreadableImageFiles(imagePaths);
+  const QStringList refused = co_await std::move(checking);
+  QStringList readable;
+  for (const QString& path : imagePaths) {
+    if (refused.contains(path)) {
+      logLine(kTag, QStringLiteral("not a readable image, refused: %1").arg(path));
+    } else {
+      readable << path;
+    }
+  }
+  const int refusedCount = static_cast<int>(imagePaths.size() - readable.size());
+  if (refusedCount > 0) {
+    const BatchProgress current = progress.value();
+    BatchProgress::Changes changes;
+    changes.completed = current.completed() + refusedCount;
+    changes.failed = current.failed() + refusedCount;
+    progress.setValue(current.copyWith(changes));
+  }
+
+  Run run{std::move(job), progress, std::deque<QString>(readable.begin(), readable.end())};
   // Each worker takes the next image when its own is done, so at most
   // kMaxInFlight images are in flight and they start in the order picked.
   std::vector<QCoro::Task<>> workers;
@@ -66,6 +88,7 @@ QCoro::Task<BulkImportResult> BulkImportService::importImages(Job job, BatchProg
   result.succeeded = last.succeeded();
   result.failed = last.failed();
   result.cancelled = last.cancelRequested();
+  result.refused = refused;
   co_return result;
 }
 

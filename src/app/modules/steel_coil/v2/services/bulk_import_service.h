@@ -4,6 +4,10 @@
 // photo (a general photo in a barcode job), and the coil is left `pending`
 // for a later label reading. Every image ends as a coil or as a counted
 // failure; a failed image leaves neither a coil nor a copied file behind.
+// Files that are no readable image are found first (checked off the
+// interface thread, a few at a time) and refused: they make no coil, count as
+// failed at once and are named in the result, so the coils of the others
+// still take their numbers in the order picked.
 //
 // At most kMaxInFlight images are worked on at once, taken in the order
 // picked. Progress is published as a whole new record on the caller's
@@ -31,8 +35,11 @@ namespace tw::coil {
 struct BulkImportResult {
   int total = 0;  // the batch's total as the caller set it
   int succeeded = 0;
-  int failed = 0;
+  int failed = 0;          // refused images included
   bool cancelled = false;  // cancellation had been requested when the import ended
+  // The images refused as no readable image (a text file, a damaged JPEG),
+  // in the order picked; each is also counted in failed.
+  QStringList refused;
 
   friend bool operator==(const BulkImportResult&, const BulkImportResult&) = default;
 };

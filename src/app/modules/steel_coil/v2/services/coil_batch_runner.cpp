@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct CoilBatchRunner::Context {
   CoilBatchRunner::Extract extract;
   std::shared_ptr<BarcodeScanner> scanner;
   std::shared_ptr<ScannerGate> gate;
+  QList<int> massesLeftOut;  // coil numbers, label runs only
 };
 
 namespace {
@@ -140,11 +142,13 @@ QCoro::Task<bool> readLabel(std::shared_ptr<Context> ctx, long long id) {
     // left out (and never summed) and the coil counts as partly read.
     const std::pair<const char*, std::optional<double>*> masses[] = {{"netMassKg", &fields.netMassKg},
                                                                      {"grossMassKg", &fields.grossMassKg}};
+    bool massLeftOut = false;
     for (const auto& [key, mass] : masses) {
       if (!reading.flaggedFields.contains(QString::fromLatin1(key))) continue;
       logLine(kBatch, coilTag(id) + QStringLiteral(" %1 %2 kg is not a coil's mass — not stored")
                                         .arg(QString::fromLatin1(key), QString::fromStdString(numberText(**mass))));
       mass->reset();
+      massLeftOut = true;
       if (status == CaptureStatus::success) status = CaptureStatus::partial;
     }
     fields.captureStatus = status;
@@ -154,6 +158,8 @@ QCoro::Task<bool> readLabel(std::shared_ptr<Context> ctx, long long id) {
     fields.coatingCode = reading.coatingCode;
     fields.heatNumber = reading.heatNumber;
     coils.updateCoilFields(id, fields);
+    // Told in the run's summary: the surveyor enters that mass by hand.
+    if (massLeftOut) ctx->massesLeftOut << coil->sequenceNum;
     logLine(kBatch, coilTag(id) + QStringLiteral(" OCR ") + status.codeText());
     co_return true;
   } catch (...) {
@@ -323,18 +329,22 @@ QCoro::Task<BatchProgress> CoilBatchRunner::run(QList<long long> coilIds, BatchP
   co_return BatchProgress(progress.value());
 }
 
-QCoro::Task<BatchProgress> CoilBatchRunner::runLabels(Job job, QList<long long> coilIds,
-                                                      BatchProgressNotifier& progress) {
-  auto ctx = std::make_shared<Context>(Context{database_, storage_, std::move(job), options_.extract, nullptr, gate_});
+QCoro::Task<LabelRunResult> CoilBatchRunner::runLabels(Job job, QList<long long> coilIds,
+                                                       BatchProgressNotifier& progress) {
+  auto ctx =
+      std::make_shared<Context>(Context{database_, storage_, std::move(job), options_.extract, nullptr, gate_, {}});
   ProcessCoil process = [ctx](long long id) { return readLabel(ctx, id); };
-  co_return co_await run(std::move(coilIds), progress, std::move(process));
+  const BatchProgress last = co_await run(std::move(coilIds), progress, std::move(process));
+  QList<int> massesLeftOut = ctx->massesLeftOut;
+  std::sort(massesLeftOut.begin(), massesLeftOut.end());
+  co_return LabelRunResult{last, massesLeftOut};
 }
 
 QCoro::Task<BatchProgress> CoilBatchRunner::runBarcodes(Job job, QList<long long> coilIds,
                                                         BatchProgressNotifier& progress) {
   // One scanner for the run; coils whose time ran out may still hold it.
   auto ctx = std::make_shared<Context>(
-      Context{database_, storage_, std::move(job), options_.extract, options_.scannerFactory(), gate_});
+      Context{database_, storage_, std::move(job), options_.extract, options_.scannerFactory(), gate_, {}});
   const std::chrono::milliseconds limit = options_.coilTimeLimit;
   ProcessCoil process = [ctx, limit](long long id) { return detectWithinLimit(ctx, id, limit); };
   const BatchProgress last = co_await run(std::move(coilIds), progress, std::move(process));
@@ -342,14 +352,43 @@ QCoro::Task<BatchProgress> CoilBatchRunner::runBarcodes(Job job, QList<long long
   co_return BatchProgress(last);
 }
 
-BatchSummary CoilBatchRunner::labelSummary(const BatchProgress& p) {
+namespace {
+
+// " The label of Coil 2 gave a mass no coil can have; it was left out." for
+// the coils whose mass was dropped, five named and the rest counted; empty
+// for none.
+QString massesLeftOutText(const QList<int>& coils) {
+  if (coils.isEmpty()) return {};
+  if (coils.size() == 1)
+    return QStringLiteral(" The label of Coil %1 gave a mass no coil can have; it was left out.").arg(coils.first());
+  constexpr qsizetype kNamed = 5;
+  QStringList names;
+  for (qsizetype i = 0; i < coils.size() && i < kNamed; ++i) names << QStringLiteral("Coil %1").arg(coils[i]);
+  QString text =
+      QStringLiteral(" The labels of %1 coils gave masses no coil can have; they were left out: ").arg(coils.size()) +
+      names.join(QStringLiteral(", "));
+  if (coils.size() > kNamed) text += QStringLiteral(" and %1 more").arg(coils.size() - kNamed);
+  return text + QLatin1Char('.');
+}
+
+}  // namespace
+
+BatchSummary CoilBatchRunner::labelSummary(const BatchProgress& p, const QList<int>& massesLeftOut) {
+  const QString leftOut = massesLeftOutText(massesLeftOut);
   if (p.cancelRequested())
     return {QStringLiteral("Cancelled"),
-            QStringLiteral("Cancelled. %1 of %2 scanned.").arg(p.completed()).arg(p.total())};
+            QStringLiteral("Cancelled. %1 of %2 scanned.").arg(p.completed()).arg(p.total()) + leftOut};
   if (p.failed() > 0)
     return {
         QStringLiteral("Scan complete"),
-        QStringLiteral("Scanned %1 coils: %2 succeeded, %3 failed.").arg(p.total()).arg(p.succeeded()).arg(p.failed())};
+        QStringLiteral("Scanned %1 coils: %2 succeeded, %3 failed.").arg(p.total()).arg(p.succeeded()).arg(p.failed()) +
+            leftOut};
+  // A mass left out is no full success: the summary says so instead.
+  if (!leftOut.isEmpty()) {
+    const QString scanned =
+        p.total() == 1 ? QStringLiteral("Coil scanned.") : QStringLiteral("All %1 coils scanned.").arg(p.total());
+    return {QStringLiteral("Scan complete"), scanned + leftOut};
+  }
   if (p.total() == 1) return {QStringLiteral("Scan complete"), QStringLiteral("Coil scanned successfully.")};
   return {QStringLiteral("Scan complete"), QStringLiteral("All %1 coils scanned successfully.").arg(p.total())};
 }

@@ -79,6 +79,14 @@ struct BatchSummary {
   QString text;
 };
 
+// What a label run came to: its last progress record, and the numbers of the
+// coils whose label gave a mass no coil can have, which was left out
+// (ascending).
+struct LabelRunResult {
+  BatchProgress progress;
+  QList<int> massesLeftOut;
+};
+
 class CoilBatchRunner {
  public:
   static constexpr int kMaxInFlight = 3;
@@ -102,10 +110,11 @@ class CoilBatchRunner {
 
   // progress starts as BatchProgress::start(coilIds.size()) and must outlive
   // the call; the last record is returned.
-  QCoro::Task<BatchProgress> runLabels(Job job, QList<long long> coilIds, BatchProgressNotifier& progress);
+  QCoro::Task<LabelRunResult> runLabels(Job job, QList<long long> coilIds, BatchProgressNotifier& progress);
   QCoro::Task<BatchProgress> runBarcodes(Job job, QList<long long> coilIds, BatchProgressNotifier& progress);
 
-  static BatchSummary labelSummary(const BatchProgress& progress);
+  // The label run's summary; the coils whose mass was left out are named.
+  static BatchSummary labelSummary(const BatchProgress& progress, const QList<int>& massesLeftOut = {});
   static BatchSummary barcodeSummary(const BatchProgress& progress);
 
   ScannerGate& gate() { return *gate_; }

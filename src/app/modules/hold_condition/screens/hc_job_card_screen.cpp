@@ -6,6 +6,7 @@
 #include "core/widgets/photo_routes.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_job_card_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
@@ -17,6 +18,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -279,6 +281,8 @@ void HcJobCardScreen::renderParticulars() {
     entry = tile;
     particularsHost_->layout()->addWidget(makeCardWith(tile, QStringLiteral("particularsCardFrame")));
   }
+  // The card or the tile: the same entry, whichever the particulars show.
+  setFocusKey(entry, QStringLiteral("hc-particulars"));
   connect(entry, &PressableRow::clicked, this, &HcJobCardScreen::openParticulars);
 }
 
@@ -306,7 +310,7 @@ void HcJobCardScreen::renderAreas() {
     tile->setObjectName(QStringLiteral("areaTile"));
     tile->setSubtitle(HcJobCardController::areaSubtitle(area));
     QFrame* card = makeCardWith(tile, QStringLiteral("areaCardFrame"), areasHost_);
-    card->setProperty("key", QStringLiteral("hc-area-%1").arg(area.id));
+    setFocusKey(card, QStringLiteral("hc-area-%1").arg(area.id));
     const long long id = area.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openArea(id); });
     SwipeToAct::attachDirectional(
@@ -322,14 +326,17 @@ void HcJobCardScreen::notify(const QString& text) {
   showNotice(this, text);
 }
 
+QCoro::Task<bool> HcJobCardScreen::signedIn() {
+  QPointer<HcJobCardScreen> self(this);
+  HcJobCardController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool yes = co_await std::move(signingIn);
+  co_return yes&& self;
+}
+
 QCoro::Task<> HcJobCardScreen::addArea() {
   if (!controller_->job()) co_return;
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
+  if (!(co_await signedIn())) co_return;
   auto* sheet = new BottomSheet;
   sheet->setObjectName(QStringLiteral("addAreaSheet"));
   auto* heading = new QLabel(QStringLiteral("Add Inspection Area"), sheet);
@@ -389,13 +396,8 @@ QCoro::Task<> HcJobCardScreen::deleteArea(long long areaId) {
 QCoro::Task<> HcJobCardScreen::editJob() {
   const auto& job = controller_->job();
   if (!job) co_return;
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
   QPointer<HcJobCardScreen> self(this);
+  if (!(co_await signedIn()) || !self || !controller_->job()) co_return;
   QCoro::Task<bool> editing = showHcEditJobDialog(this, *job, controller_->makeEditController());
   const bool saved = co_await std::move(editing);
   if (self && saved) controller_->load();

@@ -225,6 +225,11 @@ TEST_F(KeyboardMarksTest, AQuestionStartsOnItsDefaultButtonAndShowsItsWholeText)
         << focusedName().toStdString();
     EXPECT_TRUE(dialog->cancelButton()->isDefault());
     EXPECT_TRUE(everyLabelWhole(dialog)) << "the question is sized to its text";
+    // A long question takes the dialog's full width and reads in two lines,
+    // not in a narrow column.
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("messageLabel"));
+    EXPECT_EQ(dialog->width(), dialog->maximumWidth());
+    EXPECT_LE(message->height(), 2 * message->fontMetrics().lineSpacing() + 4);
     if (enterOnly) saveScreenShots(shell.get(), QStringLiteral("confirm_dialog_focus"));
     if (!enterOnly) {
       pressOnWindow(dialog, Qt::Key_Tab);

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -38,7 +40,20 @@ class QuestionScrollArea final : public QScrollArea {
     const int h = content->heightForWidth(width);
     return h >= 0 ? h : content->sizeHint().height();
   }
-  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+  // As wide as the longest text on one line (the dialog holds it to its own
+  // widest): a long question reads in a few full lines, not in a narrow
+  // column that wrapped Qt's way.
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    QSize hint = content->sizeHint();
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+      if (label->isHidden()) continue;
+      const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 2;
+      hint.setWidth(std::max(hint.width(), oneLine));
+    }
+    return hint;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {

@@ -504,11 +504,8 @@ void DsJobCardScreen::notify(const QString& text) {
 }
 
 QCoro::Task<bool> DsJobCardScreen::signedIn() {
-  QPointer<DsJobCardScreen> self(this);
   DsJobCardController* controller = controller_;
-  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
-  const bool yes = co_await std::move(signingIn);
-  co_return yes&& self;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
 }
 
 QCoro::Task<> DsJobCardScreen::syncNow() {

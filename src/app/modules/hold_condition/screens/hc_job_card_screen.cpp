@@ -327,11 +327,8 @@ void HcJobCardScreen::notify(const QString& text) {
 }
 
 QCoro::Task<bool> HcJobCardScreen::signedIn() {
-  QPointer<HcJobCardScreen> self(this);
   HcJobCardController* controller = controller_;
-  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
-  const bool yes = co_await std::move(signingIn);
-  co_return yes&& self;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
 }
 
 QCoro::Task<> HcJobCardScreen::addArea() {

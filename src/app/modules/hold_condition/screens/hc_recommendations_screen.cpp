@@ -306,11 +306,8 @@ void HcRecommendationsScreen::render() {
 }
 
 QCoro::Task<bool> HcRecommendationsScreen::signedIn() {
-  QPointer<HcRecommendationsScreen> self(this);
   HcRecommendationsController* controller = controller_;
-  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
-  const bool yes = co_await std::move(signingIn);
-  co_return yes&& self;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
 }
 
 QCoro::Task<> HcRecommendationsScreen::generate() {

@@ -16,13 +16,14 @@ namespace {
 // Rows rebuilt from data carry their item's key in this property.
 constexpr const char* kFocusKeyProperty = "key";
 
-// The page or dialog of the navigator that shows widget, else its window.
+// The page or dialog of the navigator that shows widget; null for a widget
+// of no route (Qt's own dialogs keep Qt's ways).
 QWidget* rootOf(QWidget* widget) {
   if (!widget) return nullptr;
   if (Route* route = Route::of(widget)) {
     if (QWidget* shown = route->widget(); shown && (shown == widget || shown->isAncestorOf(widget))) return shown;
   }
-  return widget->window();
+  return nullptr;
 }
 
 bool inPopup(const QWidget* widget) {
@@ -160,15 +161,11 @@ class FocusReturn final : public QObject {
   };
 
   Waiting* waitingFor(const QWidget* root) {
+    if (!root) return nullptr;
     for (Waiting& w : waiting_) {
       if (w.root == root) return &w;
     }
     return nullptr;
-  }
-
-  // The surveyor acted on root: nothing waits there any more.
-  void ended(QWidget* root) {
-    if (root) forget(root);
   }
 
   void pressed(QWidget* widget, const QMouseEvent* mouse) {
@@ -178,7 +175,7 @@ class FocusReturn final : public QObject {
     pressTime_ = mouse->timestamp();
     pressedWidget_ = widget;
     if (inPopup(widget)) return;
-    ended(rootOf(widget));
+    if (QWidget* root = rootOf(widget)) forget(root);
     if (QWidget* actor = actorAt(widget)) touched_ = actor;
   }
 
@@ -222,18 +219,17 @@ class FocusReturn final : public QObject {
       lostFocus();
       return;
     }
+    QWidget* root = rootOf(now);
     if (!inPopup(now)) {
-      QWidget* root = rootOf(now);
       if (now != root) touched_ = now;
       focused_ = now;
       focusedRoot_ = root;
-      focusedTarget_ = describe(now, root);
+      focusedTarget_ = root ? describe(now, root) : FocusTarget{};
     }
-    if (restoring_ > 0) return;
-    QWidget* root = rootOf(now);
+    if (restoring_ > 0 || !root) return;
     // A focused control that was disabled passed the focus on: it waits for
     // the control to be enabled again instead.
-    if (old && !old->isEnabled() && !old->isWindow() && rootOf(old) == root && root != old) {
+    if (old && !old->isEnabled() && !old->isWindow() && root != old && rootOf(old) == root) {
       if (!waitingFor(root)) waiting_.append(Waiting{root, describe(old, root), nullptr});
       park(root);
       return;

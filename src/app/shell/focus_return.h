@@ -23,7 +23,9 @@
 // the focus back when that route closes (returnFocus), also when the page
 // below rebuilt it meanwhile or rebuilds it right after.
 //
-// Installed once on the application by installDesktopInput.
+// All this holds on the navigator's pages, dialogs and sheets; other windows
+// (Qt's own dialogs) keep Qt's ways. Installed once on the application by
+// installDesktopInput.
 
 #include <QPointer>
 #include <QString>

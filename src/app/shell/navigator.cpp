@@ -7,7 +7,6 @@
 #include "shell/route_observer.h"
 #include "shell/tab_order.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStackedWidget>

@@ -130,14 +130,12 @@ QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
   QCoro::Task<std::optional<DsJobAction>> asking = showDsJobActionsSheet(this, *job, false, false);
   const std::optional<DsJobAction> action = co_await std::move(asking);
   if (!self || action != DsJobAction::copy) co_return;
-  Navigator* nav = Navigator::of(this);
   DsCopyOutcome outcome = controller_->copyJob(jobId);
   if (outcome.signInRequired) {
     // The copy goes on once the surveyor has signed in.
     QCoro::Task<bool> signingIn = signedInFirst(this, {});
     const bool signedIn = co_await std::move(signingIn);
     if (!signedIn || !self) co_return;
-    nav = Navigator::of(this);
     outcome = controller_->copyJob(jobId);
     if (outcome.signInRequired) co_return;
   }

@@ -30,6 +30,7 @@
 #include "platform/screen_info.h"
 #include "platform/window_control.h"
 #include "shell/licence_registry.h"
+#include "shell/notice_area.h"
 #include "shell/window_placement.h"
 
 #include <qcoro/qcorofuture.h>
@@ -122,8 +123,37 @@ void onEventLoopOnceLoaded(const QFuture<void>& loaded, std::function<void()> th
   });
 }
 
+// Whether a dialog or sheet is open over the window: one of the navigator's,
+// or one of the system's (a file dialog).
+bool dialogIsOpen(const TidewickApp* app) {
+  const Route* top = app->navigator().currentRoute();
+  return (top && !top->isPage()) || QApplication::activeModalWidget();
+}
+
+// Pushes name once no dialog is open: a page pushed under an open question
+// would leave the question over a page it no longer belongs to. The question
+// keeps answering meanwhile.
+void openRouteOnceNoDialogIsOpen(TidewickApp* app, const QString& name) {
+  if (!dialogIsOpen(app)) {
+    openRouteByName(*app, name);
+    return;
+  }
+  auto* watcher = new QObject(app);
+  auto* poll = new QTimer(watcher);
+  const auto tryOpen = [app, name, watcher]() {
+    if (watcher->property("done").toBool() || dialogIsOpen(app)) return;
+    watcher->setProperty("done", true);
+    watcher->deleteLater();
+    QTimer::singleShot(0, app, [app, name]() { openRouteByName(*app, name); });
+  };
+  QObject::connect(&app->navigator(), &Navigator::routeClosed, watcher, [tryOpen](Route*) { tryOpen(); });
+  // The system's dialogs close outside the navigator.
+  QObject::connect(poll, &QTimer::timeout, watcher, tryOpen);
+  poll->start(250);
+}
+
 // Pushes name the first time the hub is the top route (the splash gives way
-// to it after the first frame).
+// to it after the first frame), once no dialog is open.
 void openRouteOnceTheHubShows(TidewickApp* app, const QString& name) {
   auto* watcher = new QObject(app);
   auto done = std::make_shared<bool>(false);
@@ -132,7 +162,7 @@ void openRouteOnceTheHubShows(TidewickApp* app, const QString& name) {
     if (*done || !top || top->name() != routes::kHub) return;
     *done = true;
     watcher->deleteLater();
-    QTimer::singleShot(0, app, [app, name]() { openRouteByName(*app, name); });
+    QTimer::singleShot(0, app, [app, name]() { openRouteOnceNoDialogIsOpen(app, name); });
   };
   QObject::connect(&app->navigator(), &Navigator::routePushed, watcher, [tryOpen](Route*) { tryOpen(); });
   QObject::connect(&app->navigator(), &Navigator::routeClosed, watcher, [tryOpen](Route*) { tryOpen(); });
@@ -276,8 +306,15 @@ bool openRouteByName(TidewickApp& app, const QString& name) {
     qWarning().noquote() << QStringLiteral("Unknown route: ") + name;
     return false;
   }
-  app.navigator().pushNamed(name);
-  return true;
+  const QString failure = app.navigator().tryPushNamed(name);
+  if (failure.isEmpty()) return true;
+  logLine(QStringLiteral("[Shell]"), QStringLiteral("cannot open %1: %2").arg(name, failure));
+  showNotice(&app, cannotOpenRouteText(name));
+  return false;
+}
+
+QString cannotOpenRouteText(const QString& name) {
+  return QStringLiteral("Couldn't open %1 — it opens only from a screen of the program.").arg(name);
 }
 
 void openRequestedRoute(QMainWindow* window, const QString& name) {
@@ -291,7 +328,7 @@ void openRequestedRoute(QMainWindow* window, const QString& name) {
     return;
   }
   if (app->navigator().routeNames().contains(routes::kHub)) {
-    openRouteByName(*app, name);
+    openRouteOnceNoDialogIsOpen(app, name);
   } else {
     openRouteOnceTheHubShows(app, name);
   }

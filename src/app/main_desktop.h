@@ -67,13 +67,18 @@ QString readOnlyDatabaseBanner(const QString& path);
 QString openRouteArgument(const QStringList& arguments);
 
 // Pushes name on the shell's navigator when its table holds it, else prints
-// "Unknown route: <name>" to the console. False for an unknown name.
+// "Unknown route: <name>" to the console. A screen that cannot open so (one
+// that needs arguments, such as "/guide") logs why and says so in a notice
+// (cannotOpenRouteText). False when nothing was pushed.
 bool openRouteByName(TidewickApp& app, const QString& name);
+QString cannotOpenRouteText(const QString& name);
 
 // A route asked for by a later start of the program ("--open-route" handed
 // over to this one): pushed over whatever shows once the hub has shown, as
-// "--open-route" at start. Before start-up has attached the shell it waits
-// for it; a window showing the start-up failure page opens nothing.
+// "--open-route" at start, and once no dialog is open (an open question
+// keeps answering until it is answered). Before start-up has attached the
+// shell it waits for it; a window showing the start-up failure page opens
+// nothing.
 void openRequestedRoute(QMainWindow* window, const QString& name);
 
 // What start-up works with. Every member left empty means the program's own

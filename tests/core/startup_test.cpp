@@ -366,6 +366,34 @@ TEST_F(StartupTest, RoutesAskedForByLaterStartsOpenOnceTheHubHasShown) {
             (QStringList{QStringLiteral("/"), QStringLiteral("/debug/logs"), QStringLiteral("/settings")}));
 }
 
+// A route that cannot open by its name alone ("/guide" needs the guide to
+// show), asked for at start or by a later start: a line on the console and a
+// notice, no uncaught error, and the page under it stays on top.
+TEST_F(StartupTest, ARouteThatCannotOpenByNameIsALoggedLineAndANotice) {
+  ConsoleCapture console;
+  runStartUp(AppHost{&window, QStringLiteral("/guide")}, services());
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+  ASSERT_NE(app, nullptr);
+  const QString notice = QStringLiteral("Couldn't open /guide — it opens only from a screen of the program.");
+  const auto noticeShown = [&] {
+    const std::optional<Notice> shown = app->notices().currentNotice();
+    return shown && shown->text == notice;
+  };
+  ASSERT_TRUE(waitUntil(noticeShown));
+  EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("/")});
+  EXPECT_TRUE(console.text().contains(
+      QStringLiteral("[Shell] cannot open /guide: The route \"/guide\" needs a ModuleGuide argument")))
+      << console.text().toStdString();
+
+  app->notices().hideCurrent();
+  openRequestedRoute(&window, QStringLiteral("/settings"));
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames().size() == 2; }));
+  openRequestedRoute(&window, QStringLiteral("/guide"));
+  ASSERT_TRUE(waitUntil(noticeShown));
+  EXPECT_EQ(app->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/settings")}));
+}
+
 TEST(OpenRouteArgument, ReadsTheNameAfterTheOption) {
   EXPECT_EQ(openRouteArgument({"tidewick", "--open-route", "/debug/logs"}), "/debug/logs");
   EXPECT_EQ(openRouteArgument({"tidewick", "--open-route=/settings"}), "/settings");

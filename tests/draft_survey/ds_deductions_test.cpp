@@ -5,6 +5,7 @@
 
 #include "core/database/staged_writer.h"
 #include "ds_survey_data_fixture.h"
+#include "input_support.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
@@ -17,6 +18,7 @@
 #include "shell/navigator.h"
 #include "shell/pressable_row.h"
 #include "shell/route.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QAction>
@@ -502,6 +504,45 @@ TEST_F(DsDeductionsTest, AddAndEditThroughTheTankForm) {
   EXPECT_EQ(total(initial, Category::freshWater), 40.0);
   test::processEvents();
   EXPECT_EQ(textOf(card(QStringLiteral("FW S")), "tankWeightLabel"), QStringLiteral("40.000 mt"));
+}
+
+// A tank opened with Enter and saved: back on the deductions its row has the
+// focus again, in view, and Tab and Shift+Tab go on from there (not from the
+// top of the page nor its end).
+TEST_F(DsDeductionsTest, AfterATankIsSavedItsRowHasTheFocusAndTabGoesOnFromIt) {
+  const std::vector<QString> names{QStringLiteral("DB 1 P"), QStringLiteral("DB 1 S"), QStringLiteral("DB 2 P")};
+  for (const QString& name : names) {
+    tanks().addTank(job, initial, Category::ballast, name, test::weighing(0, 100.0));
+  }
+  openScreen(initial);
+  test::activeWindowOf(shell.get());
+  card(QStringLiteral("DB 1 S"))->setFocus(Qt::TabFocusReason);
+  test::pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(nav().currentRoute()->widget()); }));
+  auto* form = qobject_cast<DsTankFormScreen*>(nav().currentRoute()->widget());
+  QLineEdit* weight = form->findChild<QLineEdit*>(QStringLiteral("weightLineEdit"));
+  weight->setFocus();
+  weight->selectAll();
+  QTest::keyClicks(weight, QStringLiteral("120"));
+  QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("submitButton")), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(nav().currentRoute()->widget()); }));
+  test::processEvents();
+  ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == card(QStringLiteral("DB 1 S")); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  EXPECT_EQ(textOf(card(QStringLiteral("DB 1 S")), "tankWeightLabel"), QStringLiteral("120.000 mt"));
+  EXPECT_TRUE(test::wholeOnScreen(card(QStringLiteral("DB 1 S"))));
+
+  // From the row, Tab goes on down the page and Shift+Tab comes back to it.
+  test::pressOnWindow(shell.get(), Qt::Key_Tab);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_TRUE(next);
+  EXPECT_NE(next->objectName(), QStringLiteral("backButton"));
+  EXPECT_TRUE(card(QStringLiteral("DB 1 S"))->isAncestorOf(next) || next == card(QStringLiteral("DB 1 S")) ||
+              next->mapTo(nav().currentRoute()->widget(), QPoint(0, 0)).y() >=
+                  card(QStringLiteral("DB 1 S"))->mapTo(nav().currentRoute()->widget(), QPoint(0, 0)).y())
+      << next->objectName().toStdString();
+  test::pressOnWindow(shell.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), card(QStringLiteral("DB 1 S")));
 }
 
 TEST_F(DsDeductionsTest, ATankThatIsNotStoredKeepsTheFormOpenWithWhatWasTyped) {

@@ -8,6 +8,7 @@
 #include "core/async/tasks.h"
 #include "core/guide/module_guide.h"
 #include "core/utils/time_stamps.h"
+#include "input_support.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_create_job_controller.h"
 #include "modules/draft_survey/screens/ds_create_job_screen.h"
@@ -342,6 +343,40 @@ TEST_F(DsHomeTest, CreateAndCopySignedOutPushSignInAndCreateNothing) {
   EXPECT_EQ(route(), QStringLiteral("/login"));
   EXPECT_EQ(jobCount(), 1);
   EXPECT_TRUE(opened.empty());
+}
+
+// Signed out, "Create New Job" opens the sign-in; once signed in the new job
+// form is on top.
+TEST_F(DsHomeTest, CreateSignedOutOpensTheFormOnceSignedIn) {
+  openHome();
+  QTest::mouseClick(find<QPushButton>("createJobButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_EQ(route(), QStringLiteral("/login"));
+  nav().pop(QVariant(true));
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurveyNew; }));
+  EXPECT_EQ(nav().routeNames(), (QStringList{QStringLiteral("/"), routes::kDraftSurvey, routes::kDraftSurveyNew}));
+}
+
+// Back on the home from a job card: the job's tile has the focus (not "Past
+// Jobs & Reports" below the list) and Enter opens the same job again.
+TEST_F(DsHomeTest, BackFromAJobCardItsTileHasTheFocusAndEnterOpensItAgain) {
+  addJob(QStringLiteral("Alpha"));
+  addJob(QStringLiteral("Beta"));
+  openHome();
+  activeWindowOf(shell.get());
+  card(QStringLiteral("Alpha"))->setFocus(Qt::TabFocusReason);
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurveyJob; }));
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurvey; }));
+  processEvents();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == card(QStringLiteral("Alpha")); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return route() == routes::kDraftSurveyJob; }));
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0].name, QStringLiteral("Alpha"));
+  EXPECT_EQ(opened[1].name, QStringLiteral("Alpha"));
 }
 
 TEST_F(DsHomeTest, CopySignedInOpensTheCopyWithItsNotice) {

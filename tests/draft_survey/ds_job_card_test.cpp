@@ -6,9 +6,12 @@
 #include "core/sync/open_jobs.h"
 #include "core/sync/sync_state.h"
 #include "ds_survey_data_fixture.h"
+#include "input_support.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
+#include "modules/draft_survey/screens/ds_deductions_controller.h"
+#include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_job_card_controller.h"
 #include "modules/draft_survey/screens/ds_job_card_screen.h"
 #include "modules/draft_survey/screens/ds_survey_controller.h"
@@ -17,6 +20,7 @@
 #include "screen_fixture.h"
 #include "shell/gestures.h"
 #include "shell/pressable_row.h"
+#include "visibility_checks.h"
 
 #include "shell/theme.h"
 
@@ -69,6 +73,11 @@ class DsJobCardTest : public test::DsSurveyDataTest, protected test::ScreenFixtu
     s.surveyPage = [this](long long surveyId, long long jobId, const QString& title) -> QWidget* {
       auto* controller = new DsSurveyController(surveyId, jobId, app, nullptr, uuidSource(), labelSource(), openJobs);
       return new DsSurveyScreen(surveyId, jobId, title, controller, [this] { return signedIn; });
+    };
+    s.deductionsPage = [this](long long jobId, long long surveyId, const QString& caption) -> QWidget* {
+      return new DsDeductionsScreen(
+          jobId, surveyId, caption,
+          new DsDeductionsController(jobId, surveyId, app, clock, uuidSource(), labelSource()));
     };
     return s;
   }
@@ -529,6 +538,117 @@ TEST_F(DsJobCardTest, SyncNowInTheMenuOnlyForTheOwner) {
   for (QAction* a : menu->actions())
     if (a->isVisible()) entries << a->text();
   EXPECT_EQ(entries, QStringList({"Edit Job", "Mark Job Complete", "Export Job", "Delete Job"}));
+}
+
+// Back on the card from a survey, by each of the back actions: the focus is
+// on the survey's row, not on "Add Interim Survey" below the rows, and Enter
+// opens the same survey again without adding one.
+TEST_F(DsJobCardTest, BackFromASurveyTheFocusIsOnItsRowAndEnterReopensItAddingNone) {
+  enum class Back { Escape, AltLeft, MouseBack };
+  for (const Back back : {Back::Escape, Back::AltLeft, Back::MouseBack}) {
+    SCOPED_TRACE(static_cast<int>(back));
+    const DsJob job = createJob();
+    surveys().addInterim(job.id);
+    ASSERT_TRUE(openCard(job));
+    test::activeWindowOf(shell.get());
+    const auto openRow = [this](const QString& label) -> QWidget* {
+      for (auto* frame : card->findChildren<QWidget*>(QStringLiteral("surveyRowCardFrame"))) {
+        if (frame->isVisible() && frame->property("label").toString() == label)
+          return frame->findChild<QWidget*>(QStringLiteral("surveyRowOpenRow"));
+      }
+      return nullptr;
+    };
+    const std::size_t made = surveys().surveysForJob(job.id).size();
+    openRow(QStringLiteral("Interim 1"))->setFocus(Qt::TabFocusReason);
+    test::pressOnWindow(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return topRouteName() == QStringLiteral("/draft-survey/survey"); }));
+    switch (back) {
+      case Back::Escape: test::pressOnWindow(shell.get(), Qt::Key_Escape); break;
+      case Back::AltLeft: test::pressOnWindow(shell.get(), Qt::Key_Left, Qt::AltModifier); break;
+      case Back::MouseBack: QTest::mouseClick(nav().currentRoute()->widget(), Qt::BackButton); break;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->widget() == card; }));
+    test::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == openRow(QStringLiteral("Interim 1")); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    test::pressOnWindow(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return topRouteName() == QStringLiteral("/draft-survey/survey"); }));
+    EXPECT_EQ(surveys().surveysForJob(job.id).size(), made) << "no interim was added";
+    EXPECT_EQ(nav().currentRoute()->widget()->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(),
+              QStringLiteral("Interim 1"));
+    nav().popUntil(QStringLiteral("/"));
+    test::processEvents();
+  }
+}
+
+// Back on the card from a survey's deductions and from the particulars: the
+// entry that opened them has the focus and is in view, however far down the
+// card it stands.
+TEST_F(DsJobCardTest, BackFromDeductionsOrParticularsTheirEntryHasTheFocusInView) {
+  const DsJob job = createJob();
+  for (int i = 0; i < 6; ++i) surveys().addInterim(job.id);
+  const struct {
+    const char* frameLabel;  // the survey row's label, or none: the particulars entry
+    const char* entry;
+    const char* route;
+  } cases[] = {
+      {"Interim 6", "surveyRowDeductionsRow", "/draft-survey/deductions"},
+      {nullptr, "particularsTile", "/particulars"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    ASSERT_TRUE(openCard(job, {1000, 520}));
+    test::activeWindowOf(shell.get());
+    const auto entry = [&]() -> QWidget* {
+      for (auto* w : card->findChildren<QWidget*>(QLatin1String(c.entry))) {
+        if (!w->isVisible()) continue;
+        if (!c.frameLabel) return w;
+        QWidget* frame = w->parentWidget();
+        while (frame && frame->objectName() != QStringLiteral("surveyRowCardFrame")) frame = frame->parentWidget();
+        if (frame && frame->property("label").toString() == QLatin1String(c.frameLabel)) return w;
+      }
+      return nullptr;
+    };
+    ASSERT_TRUE(entry());
+    entry()->setFocus(Qt::TabFocusReason);
+    test::pressOnWindow(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return topRouteName() == QLatin1String(c.route); }));
+    test::pressOnWindow(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return nav().currentRoute()->widget() == card; }));
+    test::processEvents();
+    ASSERT_TRUE(test::waitUntil([&] { return entry() && QApplication::focusWidget() == entry(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_TRUE(test::wholeOnScreen(entry()));
+    test::pressOnWindow(shell.get(), Qt::Key_Return);
+    EXPECT_TRUE(test::waitUntil([&] { return topRouteName() == QLatin1String(c.route); }));
+    nav().popUntil(QStringLiteral("/"));
+    test::processEvents();
+  }
+}
+
+// "Add Interim Survey" asked for the sign-in: once signed in, the interim is
+// added and opened; leaving the sign-in adds nothing.
+TEST_F(DsJobCardTest, AnActionThatAskedForTheSignInGoesOnOnceSignedIn) {
+  const DsJob job = createJob();
+  signedIn = false;
+  ASSERT_TRUE(openCard(job));
+  auto* add = card->findChild<QPushButton*>(QStringLiteral("addInterimButton"));
+  QTest::mouseClick(add, Qt::LeftButton);
+  test::processEvents();
+  ASSERT_EQ(topRouteName(), QStringLiteral("/login"));
+  nav().pop();
+  test::processEvents();
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_TRUE(surveys().surveysForJob(job.id).empty());
+
+  QTest::mouseClick(add, Qt::LeftButton);
+  test::processEvents();
+  ASSERT_EQ(topRouteName(), QStringLiteral("/login"));
+  signedIn = true;
+  nav().pop(QVariant(true));
+  ASSERT_TRUE(test::waitUntil([&] { return topRouteName() == QStringLiteral("/draft-survey/survey"); }));
+  ASSERT_EQ(surveys().surveysForJob(job.id).size(), 1u);
+  EXPECT_EQ(surveys().surveysForJob(job.id)[0].kind, DsSurveyKind::intermediate);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "modules/draft_survey/screens/ds_tank_form_screen.h"
 #include "qt_printers.h"
 #include "screen_shots.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -123,6 +124,37 @@ TEST_F(DsKeyboardEntryTest, AWholeInitialSurveyTypedFromTheKeyboardIsStored) {
   EXPECT_EQ(row.asInt(QStringLiteral("seastate")), 2);
   EXPECT_EQ(row.asText(QStringLiteral("hydrometer_no")), QStringLiteral("H7"));
   EXPECT_EQ(row.asText(QStringLiteral("notes")), QStringLiteral("Calm"));
+}
+
+// Tab from the title bar down the whole survey, at the window's smallest
+// size: every control that gets the focus is in view, the first one of the
+// scrolled form included, and the walk comes round to the title bar.
+TEST_F(DsKeyboardEntryTest, EveryStopOfATabWalkDownTheSurveyIsInView) {
+  db().execute(QStringLiteral("UPDATE ds_surveys SET lcf_mode = 'midships' WHERE id = ?"), {survey});
+  useSurveyRoutes();
+  shell->resize(1000, 700);
+  open<DsSurveyScreen>(QStringLiteral("/test/survey"));
+  ASSERT_TRUE(
+      test::waitUntil([&] { return top()->findChild<QLineEdit*>(QStringLiteral("draftFwdPLineEdit"))->isVisible(); }));
+  auto* form = top()->findChild<QScrollArea*>(QStringLiteral("surveyFormScrollArea"));
+  ASSERT_TRUE(form);
+  // The form scrolled to its end, the focus in the title bar.
+  form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+  top()->findChild<QWidget*>(QStringLiteral("menuToolButton"))->setFocus(Qt::MouseFocusReason);
+  test::processEvents();
+  QStringList walked;
+  for (int i = 0; i < 60; ++i) {
+    test::pressOnWindow(shell.get(), Qt::Key_Tab);
+    test::processEvents(1);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused) << "after " << walked.join(QLatin1Char(' ')).toStdString();
+    walked << focused->objectName();
+    EXPECT_TRUE(test::wholeOnScreen(focused, shell.get())) << focused->objectName().toStdString();
+    if (focused->objectName() == QStringLiteral("backButton")) break;
+  }
+  EXPECT_EQ(walked.first(), QStringLiteral("surveyedAtPickToolButton")) << walked.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(walked.last(), QStringLiteral("backButton")) << "round to the title bar";
+  EXPECT_TRUE(walked.contains(QStringLiteral("notesPlainTextEdit")));
 }
 
 TEST_F(DsKeyboardEntryTest, ASoundingTableTypedRowByRowLandsInItsCells) {

@@ -2,7 +2,8 @@
 // surveyor uses it: the hub's card, the home, the sign-in its "Create New Job"
 // asks for, the new job form with the standard tank set, the job card, the
 // required data, the initial survey and its deductions typed with the worked
-// example, and back to the hub, whose card then counts the job. Everything is
+// example, and back to the hub, whose card then counts the job. The sign-in
+// asked for by "Create New Job" goes on to the form. Everything is
 // the program's own: its entry routine, its one database, account service,
 // sync engine, crash log and update check, against the account server and
 // update host doubles on 127.0.0.1. The account's cloud sync stays off, as it
@@ -124,13 +125,13 @@ TEST_F(DsProgramFlowTest, ANewJobsInitialSurveyTypedThroughTheShellIsStoredAndCo
   typeInto(inTop<QLineEdit>("usernameLineEdit"), QStringLiteral("mara"));
   typeInto(inTop<QLineEdit>("passwordLineEdit"), QStringLiteral("s3cret pass"));
   QTest::mouseClick(inTop<QPushButton>("signInButton"), Qt::LeftButton);
-  ASSERT_TRUE(waitForRoute(routes::kDraftSurvey));
+  // Signed in, the action goes on: the new job form is on top.
+  ASSERT_TRUE(waitForRoute(routes::kDraftSurveyNew));
   ASSERT_TRUE(AuthService::instance().isSignedIn());
   EXPECT_EQ(AuthService::instance().signedInUserId(), kUserId);
+  EXPECT_EQ(nav().routeNames(), (QStringList{QStringLiteral("/"), routes::kDraftSurvey, routes::kDraftSurveyNew}));
 
   // The new job form, with the standard tank set.
-  QTest::mouseClick(inTop<QPushButton>("createJobButton"), Qt::LeftButton);
-  ASSERT_TRUE(waitForRoute(routes::kDraftSurveyNew));
   typeInto(inTop<QLineEdit>("nameLineEdit"), QStringLiteral("Santos soya 0612"));
   typeInto(inTop<QLineEdit>("vesselLineEdit"), QStringLiteral("MV Star"));
   QComboBox* operation = inTop<QComboBox>("operationComboBox");

@@ -9,6 +9,7 @@
 #include "core/utils/app_paths.h"
 #include "core/widgets/camera_screen_base.h"
 #include "hc_screen_support.h"
+#include "input_support.h"
 #include "modules/hold_condition/constants/hc_damage_catalog.h"
 #include "modules/hold_condition/screens/hc_finding_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
@@ -518,6 +519,45 @@ TEST_F(HcFindingPhotoChoiceTest, PhotosChosenFromFilesAreStoredAndListedAsShotsA
   EXPECT_EQ(calls[1].folder, FileDialogFolder::Pictures);
   ASSERT_EQ(calls[1].filters.size(), 1);
   EXPECT_EQ(calls[1].filters[0].extensions, QStringList({"jpg", "jpeg", "png", "heic", "heif", "webp", "bmp"}));
+}
+
+// The damage type and component pickers and the camera page give the focus
+// back to what opened them when they close (not to the back button, nor to
+// nothing), so Enter opens the same one again.
+TEST_F(HcFindingPhotoChoiceTest, PickersAndTheCameraPageGiveTheFocusBackToWhatOpenedThem) {
+  env.platform().camera->cameras.clear();
+  const HcFinding finding = addFinding(area.id);
+  openWithCameraPages(finding);
+  activeWindowOf(shell.get());
+  processEvents();
+  const struct {
+    const char* opener;
+    Qt::Key close;
+  } cases[] = {
+      {"damageTypePickerField", Qt::Key_Escape},
+      {"componentPickerField", Qt::Key_Escape},
+      {"addPhotoButton", Qt::Key_Escape},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.opener);
+    QWidget* opener = find<QWidget>(c.opener);
+    ASSERT_TRUE(opener);
+    opener->setFocus(Qt::TabFocusReason);
+    for (int round = 0; round < 2; ++round) {
+      pressOnWindow(shell.get(), Qt::Key_Return);
+      ASSERT_TRUE(waitUntil([&] { return currentRouteName() != routes::kHoldConditionFinding; }));
+      processEvents();
+      pressOnWindow(QApplication::activeWindow() ? QApplication::activeWindow() : shell.get(), c.close);
+      ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionFinding; }));
+      processEvents();
+      // The window is active again once a sheet over it closed (the window
+      // system's part, which the offscreen platform leaves out).
+      activeWindowOf(shell.get());
+      ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == find<QWidget>(c.opener); }))
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    }
+  }
+  EXPECT_TRUE(storedPaths(finding.id).isEmpty());
 }
 
 TEST_F(HcFindingPhotoChoiceTest, ACancelledChoiceKeepsTheCameraPageAndBackAddsNothing) {

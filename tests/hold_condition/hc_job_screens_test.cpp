@@ -7,6 +7,7 @@
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/particulars_form_texts.h"
 #include "hc_screen_support.h"
+#include "input_support.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_area_controller.h"
 #include "modules/hold_condition/screens/hc_area_screen.h"
@@ -517,6 +518,36 @@ TEST_F(HcJobScreensTest, TheCardReloadsAfterAnAreaAndTheEditDialog) {
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Renamed"));
   EXPECT_EQ(find<QLabel>("purposeLabel")->text(), QStringLiteral("Condition survey - 7 holds"));
   EXPECT_EQ(nav().currentRoute()->widget()->findChild<ScreenFrame*>()->title(), QStringLiteral("Renamed"));
+}
+
+// Back on the card from an area ("Main Deck", the last of them, just above
+// "Recommendations"): the area's tile has the focus, and Enter opens the same
+// area again, not the recommendations.
+TEST_F(HcJobScreensTest, BackFromAnAreaItsTileHasTheFocusAndEnterOpensItAgain) {
+  const HcJob job = createJob(2, QStringLiteral("Focus"));
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job)));
+  activeWindowOf(shell.get());
+  const auto tile = [&](const QString& label) -> QWidget* {
+    for (JobListTile* t : find<QWidget>("areasWidget")->findChildren<JobListTile*>(QStringLiteral("areaTile")))
+      if (t->isVisible() && t->titleLabel()->text() == label) return t;
+    return nullptr;
+  };
+  const QString mainDeck = areaLabels(job.id).last();
+  ASSERT_TRUE(tile(mainDeck)) << mainDeck.toStdString();
+  QWidget* before = tile(mainDeck);
+  before->setFocus(Qt::TabFocusReason);
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionArea; }));
+  const long long opened = nav().currentRoute()->arguments().value<HcArea>().id;
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionJob; }));
+  processEvents();
+  ASSERT_TRUE(waitUntil([&] { return tile(mainDeck) && QApplication::focusWidget() == tile(mainDeck); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == routes::kHoldConditionArea; }));
+  EXPECT_EQ(nav().currentRoute()->arguments().value<HcArea>().id, opened);
 }
 
 // Pictures of the new job form untouched, refused and filled in, and of the

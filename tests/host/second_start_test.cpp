@@ -12,6 +12,7 @@
 #include "core/utils/documents_folder_lock.h"
 #include "platform/single_instance.h"
 #include "qt_printers.h"
+#include "shell/confirm_dialog.h"
 #include "shell_test_support.h"
 #include "test_env.h"
 
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -249,6 +251,52 @@ TEST_F(SecondStartTest, TheRunningProgramOpensTheRouteTakesTheCallbackAndComesTo
   ASSERT_EQ(callbacks.count(), 1);
   EXPECT_EQ(callbacks.at(0).at(0).toUrl(), QUrl(QStringLiteral("tidewick://auth?code=c1&state=s1")));
   EXPECT_FALSE(window.isMinimized());
+  EXPECT_TRUE(window.isVisible());
+}
+
+// A route handed over while a question is open over the window: the question
+// stays on top and keeps answering, the window comes to the front, and the
+// route opens once the question has been answered.
+TEST_F(SecondStartTest, ARouteHandedOverWhileAQuestionIsOpenWaitsForItsAnswer) {
+  QMainWindow window;
+  TidewickAppOptions options;
+  options.routes = pagesTable({QStringLiteral("/"), QStringLiteral("/form"), QStringLiteral("/settings")});
+  options.initialRoute = QStringLiteral("/");
+  TidewickApp* app = TidewickApp::attach(&window, std::move(options));
+  window.resize(1280, 820);
+  window.show();
+  app->navigator().pushNamed(QStringLiteral("/form"));
+  auto answer =
+      collectValue(confirm(app, {QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."),
+                                 QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal}));
+  processEvents();
+  auto* question = topDialog<ConfirmDialog>(app->navigator());
+  ASSERT_TRUE(question);
+  window.showMinimized();
+  const auto listening = listenForLaterStarts(&window, env.documentsDir());
+  ASSERT_TRUE(listening->isListening());
+
+  const StartRequest request{QStringLiteral("/settings"), QString()};
+  QFuture<SingleInstanceForwarder::HandOver> handing =
+      QtConcurrent::run([name = serverName(), request] { return SingleInstanceForwarder::handOver(name, request); });
+  ASSERT_TRUE(waitUntil([&] { return handing.isFinished(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(handing.result(), SingleInstanceForwarder::HandOver::Delivered);
+  ASSERT_TRUE(waitUntil([&] { return !window.isMinimized(); }));
+  processEvents(10);
+  // The question is still on top and is the window's modal one; nothing was
+  // pushed under it.
+  EXPECT_EQ(topDialog<ConfirmDialog>(app->navigator()), question);
+  EXPECT_TRUE(question->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), question);
+  EXPECT_EQ(app->navigator().routeNames().mid(0, 2), (QStringList{QStringLiteral("/"), QStringLiteral("/form")}));
+
+  // It answers; then the route opens over the page.
+  QTest::mouseClick(question->cancelButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+  EXPECT_FALSE(answer->value);
+  ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames().size() == 3; }));
+  EXPECT_EQ(app->navigator().routeNames(),
+            (QStringList{QStringLiteral("/"), QStringLiteral("/form"), QStringLiteral("/settings")}));
   EXPECT_TRUE(window.isVisible());
 }
 

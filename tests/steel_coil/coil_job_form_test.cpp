@@ -5,6 +5,7 @@
 
 #include "coil_test_support.h"
 #include "core/photos/job_photos_repository.h"
+#include "input_support.h"
 #include "modules/steel_coil/v2/screens/create_job_controller.h"
 #include "modules/steel_coil/v2/screens/create_job_screen.h"
 #include "modules/steel_coil/v2/screens/edit_job_controller.h"
@@ -13,6 +14,7 @@
 #include "screen_fixture.h"
 #include "screen_shots.h"
 #include "shared/widgets/particulars_form_section.h"
+#include "shared/widgets/port_field.h"
 #include "shell/kit_dialog.h"
 #include "visibility_checks.h"
 
@@ -278,6 +280,29 @@ TEST_F(CoilJobFormTest, AParticularThatIsNotANumberRefusesTheCreate) {
   EXPECT_TRUE(section->isExpanded());
   EXPECT_EQ(screen->focusWidget(), find<QLineEdit>("yearBuiltLineEdit"));
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS c FROM jobs")), 0);
+}
+
+// Tab from the back button round the whole form with the vessel particulars
+// open: every control is reached ("Default product type", the particulars'
+// fields, "Create Job" among them) and the walk comes back to the start.
+TEST_F(CoilJobFormTest, TabReachesEveryControlOfTheCreateFormAndComesBack) {
+  auto* screen = openCreateScreen();
+  ASSERT_TRUE(screen);
+  activeWindowOf(shell.get());
+  auto* particulars = find<ParticularsFormSection>("particularsFormSection");
+  ASSERT_TRUE(particulars);
+  particulars->setExpanded(true);
+  processEvents();
+  const QList<QWidget*> stops = tabStopsOf(screen);
+  const QList<QWidget*> walk = tabRoundFrom(find<QWidget>("backButton"));
+  ASSERT_LT(walk.size(), 200) << "Tab never came back to the start";
+  QStringList missed;
+  for (QWidget* stop : stops)
+    if (!walk.contains(stop)) missed << stop->objectName();
+  EXPECT_TRUE(missed.isEmpty()) << missed.join(QLatin1Char(' ')).toStdString();
+  for (const char* name : {"productTypeComboBox", "createJobButton"})
+    EXPECT_TRUE(walk.contains(find<QWidget>(name))) << name;
+  EXPECT_TRUE(walk.contains(find<PortField>("portField")->lineEdit()));
 }
 
 TEST_F(CoilJobFormTest, CreateJobReplacesTheScreenWithTheJobCard) {

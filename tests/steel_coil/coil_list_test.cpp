@@ -5,6 +5,7 @@
 
 #include "coil_test_support.h"
 #include "features/auth/auth_routes.h"
+#include "input_support.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "modules/steel_coil/v2/screens/coil_list_controller.h"
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
@@ -369,6 +370,42 @@ TEST_F(CoilListTest, TheContextEntryDeletesAfterAskingAndAddCoilSignedOutOpensLo
   QTest::mouseClick(rows().front(), Qt::LeftButton);
   processEvents();
   EXPECT_EQ(nav().routeNames().last(), QString(routes::kCoilEntryBarcode));
+}
+
+// Back on the list from a coil's entry screen (its edit saved): the coil's row
+// has the focus, not "Add Coil", and Enter opens the same coil again.
+TEST_F(CoilListTest, BackFromACoilItsRowHasTheFocusAndEnterOpensItAgain) {
+  const coil::Job job = makeJob();
+  addCoil(job.id, QStringLiteral("A"));
+  const coil::Coil edited = addCoil(job.id, QStringLiteral("B"));
+  addCoil(job.id, QStringLiteral("C"));
+  useListRoutes();
+  open<coil::CoilListScreen>(QString(routes::kCoilList), QVariant::fromValue(job));
+  processEvents();
+  activeWindowOf(shell.get());
+  const auto rowOf = [this](long long coilId) -> QWidget* {
+    for (QWidget* row : rows())
+      if (row->property("key").toString() == QStringLiteral("coil-%1").arg(coilId)) return row;
+    return nullptr;
+  };
+  QWidget* before = rowOf(edited.id);
+  ASSERT_TRUE(before);
+  before->setFocus(Qt::TabFocusReason);
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames().last() == QString(routes::kCoilEntryBarcode); }));
+  EXPECT_EQ(nav().currentRoute()->arguments().toMap().value(QStringLiteral("coilId")).toLongLong(), edited.id);
+  coil::CoilFields fields;
+  fields.barcode = QStringLiteral("B2");
+  coils.updateCoilFields(edited.id, fields);
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames().last() == QString(routes::kCoilList); }));
+  processEvents();
+  ASSERT_TRUE(waitUntil([&] { return rowOf(edited.id) && QApplication::focusWidget() == rowOf(edited.id); }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  EXPECT_NE(rowOf(edited.id), before) << "the list was drawn anew";
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return nav().routeNames().last() == QString(routes::kCoilEntryBarcode); }));
+  EXPECT_EQ(nav().currentRoute()->arguments().toMap().value(QStringLiteral("coilId")).toLongLong(), edited.id);
 }
 
 TEST_F(CoilListTest, DraggingAHandleBelowTheLastRowMovesTheCoilThere) {

@@ -11,9 +11,12 @@
 #include "core/modules/module_registry.h"
 #include "features/auth/auth_routes.h"
 #include "features/guide/guide_routes.h"
+#include "input_support.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
 #include "modules/stowage/repository/stow_grade_repository.h"
 #include "modules/stowage/repository/stow_hold_repository.h"
+#include "modules/stowage/screens/stow_create_job_controller.h"
+#include "modules/stowage/screens/stow_create_job_screen.h"
 #include "modules/stowage/screens/stow_home_controller.h"
 #include "modules/stowage/screens/stow_home_screen.h"
 #include "modules/stowage/screens/stow_job_card_controller.h"
@@ -33,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -102,6 +106,10 @@ class StowHomeTest : public StowScreenTest {
       processEvents();
       QThread::msleep(2);
     }
+  }
+  bool waitUntilTrue(const std::function<bool()>& done) {
+    waitUntil(done);
+    return done();
   }
 
   bool signedIn = true;
@@ -218,6 +226,104 @@ TEST_F(StowHomeTest, CreatingAJobAsksForASignInFirst) {
   find<QPushButton>("createJobButton")->click();
   processEvents();
   EXPECT_EQ(currentRouteName(), QString(routes::kStowageNew));
+}
+
+// What opened a page or a question on the home has the focus when it
+// closes, found again after the list was drawn anew: a job's tile (not "Past
+// Jobs" below the list), "Create New Job" after "Discard" on the new job form,
+// a job's delete button after "Cancel" in its question. Enter or Space then
+// does it again, for the same job.
+TEST_F(StowHomeTest, WhatOpenedAPageOrAQuestionHasTheFocusWhenItCloses) {
+  const StowJob first = createJob(QStringLiteral("First"), {}, {}, QDate(2025, 3, 7));
+  clock->advance(std::chrono::seconds(5));
+  const StowJob second = createJob(QStringLiteral("Second"), {}, {}, QDate(2025, 3, 7));
+  const auto tileOf = [this](const StowJob& job) -> QWidget* {
+    for (auto* tile : nav().currentRoute()->widget()->findChildren<StowListTile*>()) {
+      if (tile->isVisible() && tile->titleLabel()->text() == job.name) return tile;
+    }
+    return nullptr;
+  };
+  const auto deleteOf = [&](const StowJob& job) -> QWidget* {
+    QWidget* tile = tileOf(job);
+    return tile ? tile->findChild<QToolButton*>(QStringLiteral("deleteJobToolButton")) : nullptr;
+  };
+  const struct {
+    const char* name;
+    std::function<QWidget*()> opener;
+    std::function<void()> open;
+    QString opened;  // the route on top once open
+    std::function<void()> close;
+  } cases[] = {
+      {"a job's tile, Escape", [&] { return tileOf(first); }, [&] { pressOnWindow(shell.get(), Qt::Key_Return); },
+       QString(routes::kStowageJob), [&] { pressOnWindow(shell.get(), Qt::Key_Escape); }},
+      {"Create New Job, Discard", [&] { return find<QWidget>("createJobButton"); },
+       [&] { pressOnWindow(shell.get(), Qt::Key_Return); }, QString(routes::kStowageNew),
+       [&] {
+         QTest::keyClicks(nav().currentRoute()->widget()->findChild<QLineEdit*>(QStringLiteral("nameLineEdit")),
+                          QStringLiteral("W"));
+         pressOnWindow(shell.get(), Qt::Key_Escape);
+         ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+       }},
+      {"a job's delete button, Cancel", [&] { return deleteOf(second); },
+       [&] { pressOnWindow(shell.get(), Qt::Key_Space); }, QString(),
+       [&] {
+         ASSERT_TRUE(expectConfirm({QStringLiteral("Delete job Second?"),
+                                    QStringLiteral("This deletes the job with all its holds, grades and tonnage "
+                                                   "entries. This cannot be undone."),
+                                    QStringLiteral("Delete")},
+                                   ConfirmAnswer::Cancel));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RouteTable table = pagesTable({QStringLiteral("/"), QString(routes::kLogin)});
+    table.add(routes::kStowage, [this](const RouteContext&) { return new StowHomeScreen(makeController()); });
+    table.add(routes::kStowageNew, [this](const RouteContext&) {
+      return new StowCreateJobScreen(new StowCreateJobController(*app, identity, clock, *crashLogger));
+    });
+    table.add(routes::kStowageJob, [this](const RouteContext&) {
+      return new StowJobCardScreen(new StowJobCardController(*app, *crashLogger));
+    });
+    useRoutes(std::move(table));
+    auto* home = open<StowHomeScreen>(routes::kStowage);
+    activeWindowOf(shell.get());
+    processEvents();
+    QWidget* opener = c.opener();
+    ASSERT_TRUE(opener);
+    const QString openerName = opener->objectName();
+    opener->setFocus(Qt::TabFocusReason);
+    c.open();
+    if (!c.opened.isEmpty()) {
+      ASSERT_TRUE(waitUntilTrue([&] { return currentRouteName() == c.opened; }));
+    } else {
+      ASSERT_TRUE(waitUntilTrue([&] { return topDialog<QDialog>(nav()) != nullptr; }));
+    }
+    c.close();
+    ASSERT_TRUE(waitUntilTrue([&] { return nav().currentRoute()->widget() == home; }));
+    processEvents();
+    // The window is active again once a question over it closed (the window
+    // system's part, which the offscreen platform leaves out).
+    activeWindowOf(shell.get());
+    ASSERT_TRUE(waitUntilTrue([&] { return QApplication::focusWidget() == c.opener(); }))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    if (std::string(c.name) != "Create New Job, Discard") {
+      EXPECT_NE(c.opener(), opener) << "the list was drawn anew";
+    }
+    EXPECT_EQ(c.opener()->objectName(), openerName);
+    EXPECT_EQ(count(QStringLiteral("jobs")), 2);
+    c.open();
+    if (!c.opened.isEmpty()) {
+      EXPECT_TRUE(waitUntilTrue([&] { return currentRouteName() == c.opened; }));
+    } else {
+      ASSERT_TRUE(waitUntilTrue([&] { return topDialog<QDialog>(nav()) != nullptr; }));
+      c.close();
+    }
+    if (currentRouteName() == QString(routes::kStowageJob)) {
+      EXPECT_EQ(nav().currentRoute()->arguments().value<StowJob>().id, first.id);
+    }
+    shell.reset();
+    processEvents();
+  }
 }
 
 TEST_F(StowHomeTest, DeletingAsksThenRemovesTheRowsAndTheReports) {

@@ -18,6 +18,8 @@
 #include "modules/stowage/widgets/stow_setup_dialogs.h"
 #include "screen_shots.h"
 #include "shared/widgets/port_field.h"
+#include "shell/focus_mark.h"
+#include "shell/theme.h"
 #include "stow_screen_support.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +296,37 @@ class StowSetupScreenTest : public StowSetupTest {
     return out;
   }
 };
+
+// Tab through the grade dialog's colours: each swatch, once it has the focus,
+// shows the kit's ring round its disc, apart from the chosen swatch's own ring,
+// and Space takes it.
+TEST_F(StowSetupScreenTest, ASwatchWithTheFocusShowsTheKitsRingAndSpaceTakesIt) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  ASSERT_TRUE(openSetup());
+  find<QPushButton>("addGradeButton")->click();
+  auto* grade = dialog<StowGradeDialog>();
+  ASSERT_TRUE(grade);
+  activeWindowOf(grade);
+  QToolButton* third = grade->swatches()[2];
+  while (QApplication::focusWidget() != third && QApplication::focusWidget() != grade->swatches().last()) {
+    pressOnWindow(grade, Qt::Key_Tab);
+    if (QApplication::focusWidget() == grade->findChild<QPushButton*>(QStringLiteral("saveButton"))) break;
+  }
+  ASSERT_EQ(QApplication::focusWidget(), third);
+  QWidget* ring = shownFocusMark();
+  ASSERT_TRUE(ring);
+  const QRect around(ring->mapTo(grade, QPoint(0, 0)), ring->size());
+  const QRect disc(third->mapTo(grade, QPoint(0, 0)), third->size());
+  EXPECT_TRUE(around.contains(disc) && around != disc) << "round the disc, outside it";
+  const QImage picture = grade->grab().toImage();
+  const QColor top = picture.pixelColor(around.center().x(), around.top() + 1);
+  EXPECT_LT(std::abs(top.red() - colors().primary.red()) + std::abs(top.green() - colors().primary.green()) +
+                std::abs(top.blue() - colors().primary.blue()),
+            60);
+  saveScreenShots(shell.get(), QStringLiteral("stow_grade_swatch_focus"));
+  pressOnWindow(grade, Qt::Key_Space);
+  EXPECT_EQ(grade->colour(), kStowGradePalette[2]);
+}
 
 TEST_F(StowSetupScreenTest, TheGradeDialogRefusesQuietlyCancelsAndTakesASwatch) {
   jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;

@@ -72,4 +72,30 @@ inline void typeText(QWidget* widget, const QString& text) {
   for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// The controls of root that Tab is to reach: shown, enabled and taking the
+// focus from Tab (a control handing its focus to another counts as that one).
+inline QList<QWidget*> tabStopsOf(const QWidget* root) {
+  QList<QWidget*> stops;
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (w->isWindow() || w->window() != root->window() || w->focusProxy()) continue;
+    if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) stops << w;
+  }
+  return stops;
+}
+
+// Tab pressed on start's window until the focus is back on start, at most
+// limit times: the controls that had the focus, start first. Never back on
+// start: the last entry is not start.
+inline QList<QWidget*> tabRoundFrom(QWidget* start, int limit = 200) {
+  start->setFocus(Qt::TabFocusReason);
+  QList<QWidget*> walk{QApplication::focusWidget()};
+  for (int i = 0; i < limit; ++i) {
+    pressOnWindow(start, Qt::Key_Tab);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == walk.first()) return walk;
+    walk << focused;
+  }
+  return walk;
+}
+
 }  // namespace tw::test

@@ -4,6 +4,7 @@
 #include "core/modules/module_registry.h"
 #include "features/hub/hub_screen.h"
 #include "features/hub/module_card.h"
+#include "input_support.h"
 #include "modules/draft_survey/draft_survey_manifest.h"
 #include "modules/stowage/stowage_manifest.h"
 #include "modules/tools/screens/cargo_intake_screen.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -268,6 +270,33 @@ TEST_F(CargoIntakeScreenTest, PortsAreAddedUpToSixAndRemovedDownToOne) {
     processEvents();
   }
   EXPECT_FALSE(findIn<QToolButton>(portRows(s)[0], "removePortToolButton")->isVisibleTo(s));
+}
+
+// Tab from the first field round the whole screen, with three port rows and
+// the cubic card open: every control is reached once and the walk comes back
+// to the first field (the port rows' port fields no longer send it round the
+// rows for ever).
+TEST_F(CargoIntakeScreenTest, TabReachesEveryControlAndComesBackToTheFirst) {
+  CargoIntakeScreen* s = openIntake();
+  ASSERT_TRUE(s);
+  for (int i = 0; i < 2; ++i) QTest::mouseClick(findIn<QPushButton>(s, "addPortButton"), Qt::LeftButton);
+  QTest::mouseClick(findIn<QToolButton>(s, "cubicToolButton"), Qt::LeftButton);
+  processEvents();
+  activeWindowOf(s);
+  const QList<QWidget*> stops = tabStopsOf(s);
+  ASSERT_GT(stops.size(), 20);
+  QWidget* first = findIn<QToolButton>(s, "backButton");
+  const QList<QWidget*> walk = tabRoundFrom(first);
+  ASSERT_LT(walk.size(), 200) << "Tab never came back to the start";
+  QStringList missed;
+  for (QWidget* stop : stops)
+    if (!walk.contains(stop)) missed << stop->objectName();
+  EXPECT_TRUE(missed.isEmpty()) << missed.join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(QSet<QWidget*>(walk.cbegin(), walk.cend()).size(), walk.size()) << "each control once";
+  for (int row = 1; row <= 3; ++row) {
+    QWidget* port = findIn<QLineEdit>(portRows(s)[row - 1], "portLineEdit");
+    EXPECT_TRUE(walk.contains(port)) << "port row " << row;
+  }
 }
 
 TEST_F(CargoIntakeScreenTest, TabRunsFromTheDeductiblesIntoThePortRowsAndOnToAddPort) {

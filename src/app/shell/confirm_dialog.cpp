@@ -6,7 +6,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw {
 namespace {
@@ -26,6 +29,9 @@ class QuestionScrollArea final : public QScrollArea {
     // fill on).
     viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
+    // A question that shows whole is no Tab stop: the dialog starts on its
+    // buttons. One taller than the window is, so the keys can scroll it.
+    setFocusPolicy(Qt::NoFocus);
   }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override {
@@ -34,7 +40,26 @@ class QuestionScrollArea final : public QScrollArea {
     const int h = content->heightForWidth(width);
     return h >= 0 ? h : content->sizeHint().height();
   }
-  QSize sizeHint() const override { return widget() ? widget()->sizeHint() : QScrollArea::sizeHint(); }
+  // As wide as the longest text on one line (the dialog holds it to its own
+  // widest): a long question reads in a few full lines, not in a narrow
+  // column that wrapped Qt's way.
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    QSize hint = content->sizeHint();
+    for (const QLabel* label : content->findChildren<QLabel*>()) {
+      if (label->isHidden()) continue;
+      const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 2;
+      hint.setWidth(std::max(hint.width(), oneLine));
+    }
+    return hint;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    setFocusPolicy(verticalScrollBar()->maximum() > 0 ? Qt::StrongFocus : Qt::NoFocus);
+  }
   QSize minimumSizeHint() const override {
     const QSize hint = widget() ? widget()->minimumSizeHint() : QSize();
     return {hint.width(), std::min(hint.height(), 3 * fontMetrics().lineSpacing())};
@@ -92,10 +117,20 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
   layout->addSpacing(4);
   layout->addLayout(buttons);
 
+  // Enter answers no: a question stands before a step that deletes, discards
+  // or cannot be undone, and a key pressed by habit must not take it.
+  cancel_->setDefault(true);
+
   setMinimumWidth(320);
   setMaximumWidth(560);
   connect(cancel_, &QPushButton::clicked, this, [this]() { finishWith(false); });
   connect(confirm_, &QPushButton::clicked, this, [this]() { finishWith(true); });
+}
+
+void ConfirmDialog::showEvent(QShowEvent* event) {
+  KitDialog::showEvent(event);
+  // The dialog starts on its default button, with its mark.
+  cancel_->setFocus(Qt::TabFocusReason);
 }
 
 QCoro::Task<bool> confirm(const QWidget* context, ConfirmRequest request) {

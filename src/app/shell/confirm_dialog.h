@@ -2,7 +2,8 @@
 // The yes/no question before a destructive step ("Delete log?"): a title, a
 // text, a plain "Cancel" text button and the confirming button, by default
 // in the theme's error colours. Cancelling or dismissing the dialog answers
-// no.
+// no. The dialog opens with the focus on "Cancel", its default button: Enter
+// answers no, Tab then Enter (or a click) yes.
 //
 //   if (!co_await confirm(this, {"Delete log?", name + " will be permanently removed.", "Delete"})) co_return;
 //
@@ -40,6 +41,9 @@ class ConfirmDialog : public KitDialog {
   explicit ConfirmDialog(const ConfirmRequest& request, QWidget* parent = nullptr);
   QPushButton* confirmButton() const { return confirm_; }
   QPushButton* cancelButton() const { return cancel_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   QPushButton* confirm_;

@@ -1,19 +1,33 @@
 #include "shell/desktop_input.h"
 
+#include "shell/focus_mark.h"
+#include "shell/focus_return.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QErrorMessage>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QFontDialog>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWizard>
 
 namespace tw {
 namespace {
@@ -60,6 +74,55 @@ bool isPlainText(const QLabel& label) {
          (label.textFormat() == Qt::AutoText && !Qt::mightBeRichText(label.text()));
 }
 
+// Qt's own dialogs write their texts with mnemonics ("File &name:", "&Open"):
+// they keep them.
+bool inQtDialog(const QWidget* widget) {
+  const QWidget* window = widget->window();
+  return qobject_cast<const QFileDialog*>(window) || qobject_cast<const QMessageBox*>(window) ||
+         qobject_cast<const QInputDialog*>(window) || qobject_cast<const QColorDialog*>(window) ||
+         qobject_cast<const QFontDialog*>(window) || qobject_cast<const QProgressDialog*>(window) ||
+         qobject_cast<const QErrorMessage*>(window) || qobject_cast<const QWizard*>(window);
+}
+
+bool bringsIntoView(Qt::FocusReason reason) {
+  return reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+// Scrolls area so that widget (inside its column) shows whole with a margin,
+// or its top when it is taller than the view. True when it shows whole.
+bool scrollToShow(QScrollArea* area, const QWidget* widget) {
+  constexpr int kMargin = 16;
+  const QRect r(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+  const QSize view = area->viewport()->size();
+  const auto follow = [](QScrollBar* bar, int from, int to, int span) {
+    int value = bar->value();
+    if (to - from + 2 * kMargin > span) {
+      value = from - kMargin;
+    } else if (from - kMargin < value) {
+      value = from - kMargin;
+    } else if (to + kMargin > value + span) {
+      value = to + kMargin - span;
+    }
+    bar->setValue(value);
+    return from >= bar->value() && to <= bar->value() + span;
+  };
+  const bool across = follow(area->horizontalScrollBar(), r.left(), r.right() + 1, view.width());
+  const bool down = follow(area->verticalScrollBar(), r.top(), r.bottom() + 1, view.height());
+  return across && down;
+}
+
+// Scrolls every scroll area around widget so that it shows whole, the inner
+// ones first. True when it does in each.
+bool bringIntoView(QWidget* widget) {
+  bool whole = true;
+  for (QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+    auto* area = qobject_cast<QScrollArea*>(w);
+    if (!area || !area->widget() || (area->widget() != widget && !area->widget()->isAncestorOf(widget))) continue;
+    whole = scrollToShow(area, widget) && whole;
+  }
+  return whole;
+}
+
 // Escapes the text of a button or buddy label that was set since the last
 // look; the widget keeps the escaped text it was given.
 template <typename W>
@@ -98,6 +161,22 @@ class DesktopInput final : public QObject {
       case QEvent::KeyPress:
         if (pressFocusedButton(watched, static_cast<QKeyEvent*>(event))) return true;
         break;
+      case QEvent::FocusIn:
+        // A control that gets the focus inside a scroll area is scrolled into
+        // view, wherever the focus came from: Tab, the title bar, the program
+        // giving it back. Not from a click (what the pointer is on stays put),
+        // nor when the window or a popup hands back the focus it had (the
+        // page stays as the surveyor scrolled it).
+        if (bringsIntoView(static_cast<QFocusEvent*>(event)->reason()) && watched->isWidgetType()) {
+          auto* widget = static_cast<QWidget*>(watched);
+          // Once more when a control built this turn has been laid out.
+          if (!bringIntoView(widget) || !widget->testAttribute(Qt::WA_Moved)) {
+            QTimer::singleShot(0, widget, [widget]() {
+              if (widget->hasFocus()) bringIntoView(widget);
+            });
+          }
+        }
+        break;
       default: break;
     }
     return QObject::eventFilter(watched, event);
@@ -113,6 +192,7 @@ class DesktopInput final : public QObject {
   }
 
   static void literalTexts(QObject* watched) {
+    if (!watched->isWidgetType() || inQtDialog(static_cast<QWidget*>(watched))) return;
     if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
       keepAmpersandsLiteral(button);
     } else if (auto* label = qobject_cast<QLabel*>(watched); label && label->buddy() && isPlainText(*label)) {
@@ -142,6 +222,8 @@ void installDesktopInput(QApplication& app) {
   if (installed()) return;
   installed() = new DesktopInput(&app);
   app.installEventFilter(installed());
+  installFocusReturn(app);
+  installFocusMark(app);
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }

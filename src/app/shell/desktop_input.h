@@ -13,10 +13,15 @@
 //   (KitDialog makes its one filled button the default).
 // - An "&" in the text of a button, or of a label that names a field (a label
 //   with a buddy), is shown as it is: the program uses no mnemonics, so such
-//   a text is kept with every "&" doubled, whoever set it and whenever.
+//   a text is kept with every "&" doubled, whoever set it and whenever. Qt's
+//   own dialogs (the file dialogs among them) keep their mnemonics.
+// - A control that gets the focus inside a scroll area, by Tab or from the
+//   program, is scrolled into view; a click, or the window coming back,
+//   leaves the page where it is.
 //
-// Tab order in reading order is kept by shell/tab_order.h; the back keys by
-// the shell (TidewickApp).
+// Installing them also installs the focus's way back (shell/focus_return.h)
+// and the keyboard's mark (shell/focus_mark.h). Tab order in reading order is
+// kept by shell/tab_order.h; the back keys by the shell (TidewickApp).
 
 #include <QString>
 

@@ -2,11 +2,11 @@
 
 #include "core/async/error_hooks.h"
 #include "shared/constants/app_keys.h"
+#include "shell/focus_return.h"
 #include "shell/route_events.h"
 #include "shell/route_observer.h"
 #include "shell/tab_order.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QStackedWidget>
@@ -149,23 +149,47 @@ Route* Navigator::placeNamed(const QString& name, QVariant arguments, Placement 
   return placePage(name, *builder, std::move(arguments), placement, std::move(replacedResult));
 }
 
+QString Navigator::tryPushNamed(const QString& name, QVariant arguments) {
+  const ScreenBuilder* builder = table_.find(name);
+  if (!builder) return QString::fromStdString(UnknownRouteError(name).what());
+  QString failure;
+  placePage(name, *builder, std::move(arguments), Placement::Push, {}, &failure);
+  return failure;
+}
+
 Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, QVariant arguments, Placement placement,
-                            QVariant replacedResult) {
-  if (!stack_) return nullptr;
+                            QVariant replacedResult, QString* failure) {
+  if (!stack_) {
+    if (failure) *failure = QStringLiteral("No window shows the route \"%1\"").arg(name);
+    return nullptr;
+  }
   auto* route = new Route(this, name, arguments, RouteKind::Page);
   QWidget* screen = nullptr;
   try {
     screen = builder(RouteContext{route, this, arguments});
     if (!screen) throw std::logic_error("The route \"" + name.toStdString() + "\" built no screen");
   } catch (...) {
-    // An error while building a screen is a toolkit error; nothing is pushed.
-    ErrorHooks::reportToolkitError(std::current_exception(), captureStack());
+    // An error while building a screen is a toolkit error (the caller's,
+    // when it asked for it); nothing is pushed.
+    if (failure) {
+      *failure = describeException(std::current_exception());
+    } else {
+      ErrorHooks::reportToolkitError(std::current_exception(), captureStack());
+    }
     route->outcome_->complete(QVariant());
     route->deleteLater();
     return nullptr;
   }
 
   Route* replaced = placement == Placement::Replace ? currentRoute() : nullptr;
+  if (replaced) {
+    // The new page stands where the replaced one stood: closing it returns
+    // the focus to what opened that one.
+    route->returnRoot_ = replaced->returnRoot_;
+    route->returnTo_ = replaced->returnTo_;
+  } else {
+    coverTop(route);
+  }
   route->widget_ = screen;
   screen->setProperty(kRouteProperty, QVariant::fromValue<QObject*>(route));
   stack_->addWidget(screen);
@@ -203,6 +227,7 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
     return finishedAtOnce();
   }
 
+  coverTop(route);
   route->widget_ = dialog;
   dialog->setProperty(kRouteProperty, QVariant::fromValue<QObject*>(route));
   if (QWidget* window = hostWindow(); window && dialog->parentWidget() != window) {
@@ -244,13 +269,17 @@ void Navigator::popUntil(const RoutePredicate& pred) {
     popped = routes_.last();
     detach(popped, QVariant());
   }
-  if (popped) notifyTop(popped);
+  if (!popped) return;
+  returnFocusFrom(popped);
+  notifyTop(popped);
 }
 
 void Navigator::closeRoute(Route* route, QVariant result) {
   const bool wasTop = currentRoute() == route;
   if (!detach(route, std::move(result))) return;
-  if (wasTop) notifyTop(route);
+  if (!wasTop) return;
+  returnFocusFrom(route);
+  notifyTop(route);
 }
 
 bool Navigator::detach(Route* route, QVariant result) {
@@ -259,13 +288,6 @@ bool Navigator::detach(Route* route, QVariant result) {
   routes_.removeAt(index);
   route->active_ = false;
   QWidget* widget = route->widget_;
-  // A page that goes with the focus hands it back to the page it uncovers.
-  const QWidget* focused = QApplication::focusWidget();
-  const bool returnFocus =
-      route->kind_ == RouteKind::Page && widget && focused && (focused == widget || widget->isAncestorOf(focused));
-  // Taken before Qt moves the focus off the page that goes.
-  const Route* uncovered = returnFocus ? currentPage() : nullptr;
-  const QPointer<QWidget> resume = uncovered && uncovered->widget_ ? uncovered->widget_->focusWidget() : nullptr;
   if (route->kind_ == RouteKind::Page) {
     if (widget && stack_) stack_->removeWidget(widget);
     showTopPage();
@@ -278,7 +300,6 @@ bool Navigator::detach(Route* route, QVariant result) {
     widget->hide();
     widget->deleteLater();
   }
-  if (returnFocus) focusTopPage(resume);
   route->widget_ = nullptr;
   route->outcome_->complete(result);
   Q_EMIT route->closed(result);
@@ -292,15 +313,18 @@ void Navigator::showTopPage() {
   if (Route* page = currentPage(); page && page->widget_) stack_->setCurrentWidget(page->widget_);
 }
 
-void Navigator::focusTopPage(QWidget* last) {
-  const Route* page = currentPage();
-  QWidget* screen = page ? page->widget_.data() : nullptr;
-  if (!screen) return;
-  if (last && last != screen && screen->isAncestorOf(last) && last->isVisibleTo(screen) && last->isEnabled()) {
-    last->setFocus(Qt::OtherFocusReason);
-  } else if (!screen->isAncestorOf(QApplication::focusWidget())) {
-    screen->setFocus(Qt::OtherFocusReason);
-  }
+void Navigator::coverTop(Route* route) {
+  Route* top = currentRoute();
+  if (!top || !top->widget_) return;
+  route->returnRoot_ = top->widget_;
+  route->returnTo_ = focusOpener(top->widget_);
+  forgetFocusReturn(top->widget_);
+}
+
+void Navigator::returnFocusFrom(const Route* closed) {
+  const Route* top = currentRoute();
+  if (!top || !top->widget_ || top->widget_ != closed->returnRoot_) return;
+  returnFocus(top->widget_, closed->returnTo_);
 }
 
 void Navigator::notifyTop(Route* popped) {

@@ -101,6 +101,10 @@ class Navigator : public QObject {
   // Pushes the new page, then closes every route below it down to the first
   // one that keep accepts (all of them when none does).
   QCoro::Task<QVariant> pushNamedAndRemoveUntil(const QString& name, RoutePredicate keep, QVariant arguments = {});
+  // Pushes a page for a request from outside (a later start's route): why it
+  // could not be pushed (a name not in the table, a screen that needs
+  // arguments), reported to nobody; empty when it was.
+  QString tryPushNamed(const QString& name, QVariant arguments = {});
 
   // Dialogs and bottom sheets: the builder's QDialog is opened window-modal
   // over the host window. A dialog that closes itself (Esc, its close button,
@@ -140,8 +144,9 @@ class Navigator : public QObject {
 
   // The new route, or null when nothing was pushed (the error is reported).
   Route* placeNamed(const QString& name, QVariant arguments, Placement placement, QVariant replacedResult);
+  // A failure goes to failure when given, else to the error sinks.
   Route* placePage(const QString& name, const ScreenBuilder& builder, QVariant arguments, Placement placement,
-                   QVariant replacedResult);
+                   QVariant replacedResult, QString* failure = nullptr);
   static QCoro::Task<QVariant> resultOf(Route* route);
   QCoro::Task<QVariant> showModal(RouteKind kind, const QString& name, const DialogBuilder& builder,
                                   QVariant arguments);
@@ -150,9 +155,12 @@ class Navigator : public QObject {
   bool detach(Route* route, QVariant result);
   void closeRoute(Route* route, QVariant result);
   void showTopPage();
-  // Gives the focus back to the top page: to last, its control that had the
-  // focus when it was covered, while that is still there; else to the page.
-  void focusTopPage(QWidget* last);
+  // route opens over the route on top: it remembers the control there that
+  // opened it.
+  void coverTop(Route* route);
+  // closed was the top route: the focus goes back to the control that opened
+  // it, on the route now on top.
+  void returnFocusFrom(const Route* closed);
   void notifyTop(Route* popped);
   void reportUnknown(const QString& name) const;
 

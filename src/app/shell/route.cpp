@@ -47,6 +47,9 @@ Route::~Route() {
   // A route deleted while still pending (its navigator went away) ends
   // without a result, so nobody waits for it forever.
   outcome_->complete(QVariant());
+  // Its widget no longer names it (the widget may outlive it a little).
+  if (widget_ && widget_->property(kRouteProperty).value<QObject*>() == this)
+    widget_->setProperty(kRouteProperty, QVariant());
 }
 
 bool Route::isCurrent() const { return active_ && navigator_->currentRoute() == this; }

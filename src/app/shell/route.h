@@ -7,6 +7,7 @@
 // their Navigator and are deleted soon after they close: hold them in a
 // QPointer across a co_await.
 
+#include "shell/focus_return.h"
 #include "shell/screen_builder.h"
 
 #include <qcoro/qcorotask.h>
@@ -100,6 +101,10 @@ class Route final : public QObject {
   QPointer<QWidget> widget_;
   std::shared_ptr<detail::RouteOutcome> outcome_ = std::make_shared<detail::RouteOutcome>();
   bool active_ = false;
+  // The page or dialog this route was opened over, and the control there
+  // that opened it: it gets the focus back when this route closes.
+  QPointer<QWidget> returnRoot_;
+  FocusTarget returnTo_;
 };
 
 // Builds the dialog of a dialog or sheet route. The navigator takes ownership.

@@ -93,6 +93,13 @@ void collectScrollArea(QScrollArea* scroll, QList<QWidget*>& out) {
   out << column;
 }
 
+// A control whose focus proxy is a child of its own (a port field and its
+// text box).
+QWidget* innerProxy(const QWidget* widget) {
+  QWidget* proxy = widget->focusProxy();
+  return proxy && widget->isAncestorOf(proxy) ? proxy : nullptr;
+}
+
 void collectWidget(QWidget* widget, QList<QWidget*>& out) {
   if (widget->isWindow()) return;
   // A scroll area's column is its own widget, not an item of a layout.
@@ -100,12 +107,39 @@ void collectWidget(QWidget* widget, QList<QWidget*>& out) {
     collectScrollArea(scroll, out);
     return;
   }
-  if (widget->focusPolicy() & Qt::TabFocus) out << widget;
+  if (QWidget* proxy = innerProxy(widget)) {
+    // Qt stops at the control wherever it stands in the chain (for its
+    // proxy's sake), hands the focus to the proxy and goes on from the proxy:
+    // the control is chained right before its children, or Tab comes back to
+    // it and round again.
+    if (widget->focusPolicy() == Qt::NoFocus) widget->setFocusPolicy(proxy->focusPolicy());
+    out << widget;
+  } else if (widget->focusPolicy() & Qt::TabFocus) {
+    out << widget;
+  }
   collectLayout(widget->layout(), out);
 }
 
 void chain(const QList<QWidget*>& widgets) {
+  // Qt's setTabOrder moves a control with a proxy inside it together with
+  // the part of the chain it takes for the control's children, which is
+  // wrong while the chain is out of order; without its proxy the control is
+  // moved alone, right before its proxy. Given back its proxy, Qt puts the
+  // control before its first child widget: the proxy, for such a control of
+  // the kit (PortField).
+  struct Lifted {
+    QWidget* widget;
+    QWidget* proxy;
+  };
+  QList<Lifted> lifted;
+  for (QWidget* widget : widgets) {
+    if (QWidget* proxy = innerProxy(widget)) {
+      lifted.append(Lifted{widget, proxy});
+      widget->setFocusProxy(nullptr);
+    }
+  }
   for (qsizetype i = 1; i < widgets.size(); ++i) QWidget::setTabOrder(widgets[i - 1], widgets[i]);
+  for (const Lifted& l : lifted) l.widget->setFocusProxy(l.proxy);
 }
 
 // The Tab stops of root in reading order.

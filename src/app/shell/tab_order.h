@@ -8,6 +8,10 @@
 // themselves into view); one that holds only text stays a stop, so that the
 // arrow keys scroll it.
 //
+// A control that hands its focus to a child of its own (setFocusProxy, a
+// port field and its text box) is chained right before that child, which is
+// to be its first child widget.
+//
 // Every page and dialog of the navigator keeps its order by itself
 // (keepTabOrder): after widgets were added, removed or moved under it, the
 // order is laid again on the next turn of the event loop. A screen calls

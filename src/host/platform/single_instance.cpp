@@ -6,6 +6,7 @@
 #include "core/utils/app_paths.h"
 #include "main_desktop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
@@ -53,6 +54,12 @@ std::unique_ptr<SingleInstanceForwarder> listenForLaterStarts(QMainWindow* windo
     guard->show();
     guard->raise();
     guard->activateWindow();
+    // An open question stays over the window and keeps the keyboard: it is
+    // what the window waits for.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+      modal->raise();
+      modal->activateWindow();
+    }
   });
   forwarder->listen();
   return forwarder;

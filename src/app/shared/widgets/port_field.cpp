@@ -86,11 +86,14 @@ PortField::PortField(const QString& label, QWidget* parent, PortCatalog* catalog
     : QWidget(parent), catalog_(catalog ? catalog : &PortCatalog::instance()) {
   setObjectName(QStringLiteral("portField"));
 
+  // The text box is the field's first child: Qt chains a control that hands
+  // its focus to a child of its own right before its first child, so Tab
+  // reaches the box where the field stands (shell/tab_order.h).
+  edit_ = new QLineEdit(this);
+  edit_->setObjectName(QStringLiteral("portLineEdit"));
   label_ = new QLabel(label, this);
   label_->setObjectName(QStringLiteral("portFieldLabel"));
   label_->setVisible(!label.isEmpty());
-  edit_ = new QLineEdit(this);
-  edit_->setObjectName(QStringLiteral("portLineEdit"));
   label_->setBuddy(edit_);
   setFocusProxy(edit_);
 

@@ -6,6 +6,7 @@
 #include "core/guide/module_guides.h"
 #include "core/layout/content_width.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "features/guide/guide_routes.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_home_controller.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -115,7 +117,7 @@ DsHomeScreen::DsHomeScreen(DsHomeController* controller, DsHomeFlows flows, QWid
   frame_->setBody(body, BodyWidth::Full);
   pull_ = new PullToRefresh(list.scroll, [this]() { return pullToRefresh(); });
 
-  connect(jobs.create, &QPushButton::clicked, this, &DsHomeScreen::createJob);
+  connect(jobs.create, &QPushButton::clicked, this, [this]() { runAndForget(createJob()); });
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &DsHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &DsHomeScreen::openGuide);
@@ -154,7 +156,7 @@ void DsHomeScreen::renderJobs() {
     tile->addTrailing(glyph);
     QFrame* card = makeCardWith(tile, QStringLiteral("jobCardFrame"), jobsHost_);
     // The frame is keyed by the job, so the swiped card is the one removed.
-    card->setProperty("key", QStringLiteral("ds-job-%1").arg(id));
+    setFocusKey(card, QStringLiteral("ds-job-%1").arg(id));
     tile->setProperty("jobId", id);
     connect(tile, &PressableRow::clicked, this, [this, id]() {
       if (const std::optional<DsJob> j = controller_->job(id)) runAndForget(openJob(*j));
@@ -168,14 +170,15 @@ void DsHomeScreen::renderJobs() {
   }
 }
 
-void DsHomeScreen::createJob() {
-  Navigator* nav = Navigator::of(this);
-  if (!nav) return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    return;
-  }
-  runAndForget(followCreatedJob(nav->pushNamed(routes::kDraftSurveyNew)));
+QCoro::Task<> DsHomeScreen::createJob() {
+  QPointer<DsHomeScreen> self(this);
+  DsHomeController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool signedIn = co_await std::move(signingIn);
+  Navigator* nav = self ? Navigator::of(this) : nullptr;
+  if (!signedIn || !nav) co_return;
+  QCoro::Task<> following = followCreatedJob(nav->pushNamed(routes::kDraftSurveyNew));
+  co_await std::move(following);
 }
 
 QCoro::Task<> DsHomeScreen::followCreatedJob(QCoro::Task<QVariant> form) {
@@ -233,14 +236,11 @@ QCoro::Task<> DsHomeScreen::showJobActions(long long jobId) {
 }
 
 QCoro::Task<> DsHomeScreen::copyJob(long long jobId) {
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
   QPointer<DsHomeScreen> self(this);
   DsHomeController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool signedIn = co_await std::move(signingIn);
+  if (!signedIn || !self) co_return;
   const DsHomeController::CopyOutcome outcome = co_await controller->copyJob(jobId);
   if (!self) co_return;
   if (outcome.failure) {

@@ -52,7 +52,7 @@ class DsHomeScreen : public QWidget {
 
   // Signed out: the sign-in screen. Otherwise the new job form; the job's
   // card it gives way to is followed as one opened from the list.
-  void createJob();
+  QCoro::Task<> createJob();
   QCoro::Task<> importJob();
   // Opens the job's card; when the card asks for the job's waiting cloud
   // update, has it applied, reloads and opens the job again.

@@ -10,6 +10,7 @@
 #include "core/widgets/photo_routes.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/draft_survey/report/ds_report_assembler.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_calculation_data_screen.h"
@@ -26,6 +27,7 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/elided_text_label.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -298,7 +300,7 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   connect(required, &PressableRow::clicked, this, [this]() { runAndForget(openCalculationData()); });
   connect(certificate, &PressableRow::clicked, this, [this]() { runAndForget(openCertificateData()); });
   connect(addInterimButton, &QPushButton::clicked, this, [this]() { runAndForget(addInterim()); });
-  connect(picture, &PressableRow::clicked, this, &DsJobCardScreen::openPhotoBucket);
+  connect(picture, &PressableRow::clicked, this, [this]() { runAndForget(openPhotoBucket()); });
   connect(exportTile, &PressableRow::clicked, this, [this]() { runAndForget(openScopeChooser()); });
   connect(pastTile, &PressableRow::clicked, this, [this]() { runAndForget(showPastReportsSheet()); });
   auto* aware = new RouteAwareness(this);
@@ -384,6 +386,7 @@ void DsJobCardScreen::renderSurveys() {
     const DsSurveyRow& row = rows[static_cast<std::size_t>(index)];
     QFrame* card = makeCard(QStringLiteral("surveyRowCardFrame"));
     card->setProperty("label", row.label);
+    setFocusKey(card, QStringLiteral("ds-survey-") + row.label);
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -500,6 +503,8 @@ void DsJobCardScreen::renderParticulars() {
     entry = tile;
     layout->addWidget(tileCard(tile, QStringLiteral("particularsCardFrame"), particularsHost_));
   }
+  // The card or the tile: the same entry, whichever the particulars show.
+  setFocusKey(entry, QStringLiteral("ds-particulars"));
   connect(entry, &PressableRow::clicked, this, [this]() { runAndForget(openParticulars()); });
 }
 
@@ -508,10 +513,9 @@ void DsJobCardScreen::notify(const QString& text) {
   showNotice(this, text);
 }
 
-bool DsJobCardScreen::requireSignIn() {
-  if (controller_->isSignedIn()) return true;
-  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kLogin);
-  return false;
+QCoro::Task<bool> DsJobCardScreen::signedIn() {
+  DsJobCardController* controller = controller_;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
 }
 
 QCoro::Task<> DsJobCardScreen::syncNow() {
@@ -575,6 +579,13 @@ void DsJobCardScreen::reloadFromCloud() {
     route->close(QVariant(QString::fromLatin1(kDsJobCardReload)));
 }
 
+std::optional<DsSurveyRow> DsJobCardScreen::rowLabelled(const QString& label) const {
+  for (const DsSurveyRow& row : controller_->rows()) {
+    if (row.label == label) return row;
+  }
+  return std::nullopt;
+}
+
 QCoro::Task<> DsJobCardScreen::pushSurvey(long long surveyId, QString title) {
   Navigator* nav = Navigator::of(this);
   if (!nav || !controller_->job()) co_return;
@@ -605,19 +616,23 @@ std::optional<DsSurvey> DsJobCardScreen::madeSurvey(const std::function<DsSurvey
 
 QCoro::Task<> DsJobCardScreen::openSurvey(int rowIndex) {
   if (!controller_->job() || rowIndex < 0 || rowIndex >= static_cast<int>(controller_->rows().size())) co_return;
-  if (!requireSignIn()) co_return;
-  const DsSurveyRow row = controller_->rows()[static_cast<std::size_t>(rowIndex)];
-  const std::optional<DsSurvey> survey = madeSurvey([&]() { return controller_->ensureSurvey(row); });
+  const QString label = controller_->rows()[static_cast<std::size_t>(rowIndex)].label;
+  if (!(co_await signedIn())) co_return;
+  const std::optional<DsSurveyRow> row = rowLabelled(label);
+  if (!row) co_return;
+  const std::optional<DsSurvey> survey = madeSurvey([&]() { return controller_->ensureSurvey(*row); });
   if (!survey) co_return;
-  co_await pushSurvey(survey->id, row.screenTitle());
+  co_await pushSurvey(survey->id, row->screenTitle());
 }
 
 QCoro::Task<> DsJobCardScreen::openDeductions(int rowIndex) {
   if (!controller_->job() || rowIndex < 0 || rowIndex >= static_cast<int>(controller_->rows().size())) co_return;
-  if (!requireSignIn()) co_return;
+  const QString label = controller_->rows()[static_cast<std::size_t>(rowIndex)].label;
+  if (!(co_await signedIn())) co_return;
   Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  const DsSurveyRow row = controller_->rows()[static_cast<std::size_t>(rowIndex)];
+  const std::optional<DsSurveyRow> found = rowLabelled(label);
+  if (!nav || !found || !controller_->job()) co_return;
+  const DsSurveyRow row = *found;
   const std::optional<DsSurvey> survey = madeSurvey([&]() { return controller_->ensureSurvey(row); });
   if (!survey) co_return;
   QPointer<DsJobCardScreen> self(this);
@@ -634,7 +649,7 @@ QCoro::Task<> DsJobCardScreen::openDeductions(int rowIndex) {
 }
 
 QCoro::Task<> DsJobCardScreen::addInterim() {
-  if (!controller_->job() || !requireSignIn()) co_return;
+  if (!controller_->job() || !(co_await signedIn()) || !controller_->job()) co_return;
   QString title;
   const std::optional<DsSurvey> survey = madeSurvey([&]() {
     auto [made, label] = controller_->addInterim();
@@ -685,7 +700,7 @@ QCoro::Task<> DsJobCardScreen::showSurveyActions(int rowIndex) {
 }
 
 QCoro::Task<> DsJobCardScreen::copyAsInterim(DsSurveyRow row) {
-  if (!row.survey || !requireSignIn()) co_return;
+  if (!row.survey || !(co_await signedIn())) co_return;
   QPointer<DsJobCardScreen> self(this);
   const QString newLabel = controller_->nextInterimLabel();
   ConfirmRequest request{QStringLiteral("Copy as new interim?"),
@@ -744,8 +759,9 @@ QCoro::Task<> DsJobCardScreen::openCertificateData() {
 }
 
 QCoro::Task<> DsJobCardScreen::openParticulars() {
+  if (!controller_->job() || !(co_await signedIn())) co_return;
   Navigator* nav = Navigator::of(this);
-  if (!controller_->job() || !nav || !requireSignIn()) co_return;
+  if (!controller_->job() || !nav) co_return;
   QPointer<DsJobCardScreen> self(this);
   QCoro::Task<QVariant> pushed = nav->pushNamed(routes::kParticulars, controller_->particularsArguments());
   co_await std::move(pushed);
@@ -754,15 +770,14 @@ QCoro::Task<> DsJobCardScreen::openParticulars() {
   controller_->load();
 }
 
-void DsJobCardScreen::openPhotoBucket() {
+QCoro::Task<> DsJobCardScreen::openPhotoBucket() {
+  if (!controller_->job() || !(co_await signedIn())) co_return;
   Navigator* nav = Navigator::of(this);
-  if (!controller_->job() || !nav || !requireSignIn()) return;
+  if (!controller_->job() || !nav) co_return;
   QPointer<DsJobCardController> controller(controller_);
   QCoro::Task<QVariant> pushed = nav->pushNamed(routes::kJobPhotoBucket, controller_->photoBucketArguments());
-  runAndForget([](QCoro::Task<QVariant> route, QPointer<DsJobCardController> c) -> QCoro::Task<> {
-    co_await std::move(route);
-    if (c) c->load();
-  }(std::move(pushed), controller));
+  co_await std::move(pushed);
+  if (controller) controller->load();
 }
 
 // Certificate export.

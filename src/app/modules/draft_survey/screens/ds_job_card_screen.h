@@ -51,7 +51,7 @@ class DsJobCardScreen : public QWidget {
   QCoro::Task<> openCalculationData();
   QCoro::Task<> openCertificateData();
   QCoro::Task<> openParticulars();
-  void openPhotoBucket();
+  QCoro::Task<> openPhotoBucket();
   QCoro::Task<> openScopeChooser();
   QCoro::Task<> showPastReportsSheet();
   // Saves the certificate of the scope for the job, with its checks,
@@ -70,7 +70,11 @@ class DsJobCardScreen : public QWidget {
   void renderCargo();
   void renderParticulars();
   void notify(const QString& text);
-  bool requireSignIn();
+  // True once an account is signed in (after the sign-in screen, when asked)
+  // and the card is still open.
+  QCoro::Task<bool> signedIn();
+  // The survey row of that label as loaded now.
+  std::optional<DsSurveyRow> rowLabelled(const QString& label) const;
   QCoro::Task<> copyAsInterim(DsSurveyRow row);
   QCoro::Task<> deleteSurvey(DsSurveyRow row);
   QCoro::Task<> pushSurvey(long long surveyId, QString title);

@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/jobs/job_identity.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/draft_survey/presentation/ds_job_summary.h"
 #include "modules/draft_survey/screens/draft_survey_routes.h"
 #include "modules/draft_survey/screens/ds_job_card_opener.h"
@@ -16,6 +17,7 @@
 #include "shared/widgets/sync_indicators.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
@@ -94,6 +96,7 @@ void DsPastJobsScreen::render() {
         job, [this, id] { runAndForget(showSyncSheet(id)); }, state);
     QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);
     card->setProperty("jobId", id);
+    setFocusKey(card, QStringLiteral("ds-past-job-%1").arg(id));
     connect(tile, &PressableRow::clicked, this, [this, id] { openJob(id); });
     LongPress::attach(tile, [this, id](QPoint) { runAndForget(showJobActions(id)); });
     listLayout_->addWidget(card);
@@ -127,11 +130,14 @@ QCoro::Task<> DsPastJobsScreen::showJobActions(long long jobId) {
   QCoro::Task<std::optional<DsJobAction>> asking = showDsJobActionsSheet(this, *job, false, false);
   const std::optional<DsJobAction> action = co_await std::move(asking);
   if (!self || action != DsJobAction::copy) co_return;
-  Navigator* nav = Navigator::of(this);
-  const DsCopyOutcome outcome = controller_->copyJob(jobId);
+  DsCopyOutcome outcome = controller_->copyJob(jobId);
   if (outcome.signInRequired) {
-    if (nav) nav->pushNamed(routes::kLogin);
-    co_return;
+    // The copy goes on once the surveyor has signed in.
+    QCoro::Task<bool> signingIn = signedInFirst(this, {});
+    const bool signedIn = co_await std::move(signingIn);
+    if (!signedIn || !self) co_return;
+    outcome = controller_->copyJob(jobId);
+    if (outcome.signInRequired) co_return;
   }
   if (outcome.notice) {
     hideNotice(this);

@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_deductions_screen.h"
 #include "modules/draft_survey/screens/ds_survey_controller.h"
@@ -528,10 +529,10 @@ QCoro::Task<> DsSurveyScreen::openDeductions() {
   QPointer<DsSurveyScreen> self(this);
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
-  if (!signedIn_()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
+  QCoro::Task<bool> signingIn = signedInFirst(this, signedIn_);
+  const bool signedIn = co_await std::move(signingIn);
+  nav = self ? Navigator::of(this) : nullptr;
+  if (!signedIn || !nav) co_return;
   // What is staged is written first, so the reload on return reads it back.
   QCoro::Task<bool> writing = controller_->flush();
   co_await std::move(writing);

@@ -3,12 +3,14 @@
 #include "core/async/tasks.h"
 #include "core/widgets/photo_routes.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/hold_condition/screens/hc_area_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -161,7 +163,7 @@ HcAreaScreen::HcAreaScreen(HcAreaController* controller, QWidget* parent)
 
   connect(gradeAction_, &QToolButton::clicked, this, [this]() { runAndForget(editGradeAndNotes()); });
   connect(photosTile_, &PressableRow::clicked, this, &HcAreaScreen::openPhotos);
-  connect(addIssue_, &QPushButton::clicked, this, &HcAreaScreen::addIssue);
+  connect(addIssue_, &QPushButton::clicked, this, [this]() { runAndForget(addIssue()); });
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &HcAreaScreen::takeArgument);
   connect(aware, &RouteAwareness::nextPopped, controller_, &HcAreaController::load);
@@ -223,7 +225,7 @@ void HcAreaScreen::renderFindings() {
     tile->addTrailing(makeTintedChip(finding.severity.labelText(), hcSeverityColor(finding.severity),
                                      QStringLiteral("severityChipLabel")));
     QFrame* card = makeCardWith(tile, QStringLiteral("findingCardFrame"), findingsHost_);
-    card->setProperty("key", QStringLiteral("hc-finding-%1").arg(finding.id));
+    setFocusKey(card, QStringLiteral("hc-finding-%1").arg(finding.id));
     const long long id = finding.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openFinding(id); });
     SwipeToAct::attachDirectional(
@@ -234,14 +236,14 @@ void HcAreaScreen::renderFindings() {
   }
 }
 
-void HcAreaScreen::addIssue() {
-  if (!controller_->area()) return;
-  Navigator* nav = Navigator::of(this);
-  if (!nav) return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    return;
-  }
+QCoro::Task<> HcAreaScreen::addIssue() {
+  if (!controller_->area()) co_return;
+  QPointer<HcAreaScreen> self(this);
+  HcAreaController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool signedIn = co_await std::move(signingIn);
+  Navigator* nav = self ? Navigator::of(this) : nullptr;
+  if (!signedIn || !nav || !controller_->area()) co_return;
   nav->pushNamed(routes::kHoldConditionFinding, QVariant::fromValue(controller_->findingArguments(std::nullopt)));
 }
 

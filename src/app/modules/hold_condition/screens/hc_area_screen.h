@@ -28,7 +28,7 @@ class HcAreaScreen : public QWidget {
 
   HcAreaController* controller() const { return controller_; }
 
-  void addIssue();
+  QCoro::Task<> addIssue();
   void openFinding(long long findingId);
   void openPhotos();
   QCoro::Task<> editGradeAndNotes();

@@ -5,6 +5,7 @@
 #include "core/export/widgets/bundle_import_flow.h"
 #include "core/guide/module_guides.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "features/guide/guide_routes.h"
 #include "modules/hold_condition/screens/hc_home_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
@@ -15,6 +16,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
@@ -60,7 +62,7 @@ HcHomeScreen::HcHomeScreen(HcHomeController* controller, HcJobExporter exporter,
   pages_->setContent(body.scroll);
   frame_->setBody(pages_);
 
-  connect(jobs.create, &QPushButton::clicked, this, &HcHomeScreen::createJob);
+  connect(jobs.create, &QPushButton::clicked, this, [this]() { runAndForget(createJob()); });
   connect(jobs.import, &QPushButton::clicked, this, [this]() { runAndForget(importJob()); });
   connect(jobs.pastJobs, &PressableRow::clicked, this, &HcHomeScreen::openPastJobs);
   connect(jobs.userGuide, &PressableRow::clicked, this, &HcHomeScreen::openGuide);
@@ -92,7 +94,7 @@ void HcHomeScreen::renderJobs() {
     tile->setObjectName(QStringLiteral("jobTile"));
     tile->setSubtitle(c.jobSubtitle(job));
     QFrame* card = makeCardWith(tile, QStringLiteral("jobCardFrame"), jobsHost_);
-    card->setProperty("key", QStringLiteral("hc-job-%1").arg(job.id));
+    setFocusKey(card, QStringLiteral("hc-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
     attachJobCardGestures(
@@ -104,10 +106,13 @@ void HcHomeScreen::renderJobs() {
   }
 }
 
-void HcHomeScreen::createJob() {
-  Navigator* nav = Navigator::of(this);
-  if (!nav) return;
-  nav->pushNamed(controller_->isSignedIn() ? QString(routes::kHoldConditionNew) : QString(routes::kLogin));
+QCoro::Task<> HcHomeScreen::createJob() {
+  QPointer<HcHomeScreen> self(this);
+  HcHomeController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool signedIn = co_await std::move(signingIn);
+  Navigator* nav = self ? Navigator::of(this) : nullptr;
+  if (signedIn && nav) nav->pushNamed(routes::kHoldConditionNew);
 }
 
 QCoro::Task<> HcHomeScreen::importJob() {

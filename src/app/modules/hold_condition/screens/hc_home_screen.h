@@ -40,7 +40,7 @@ class HcHomeScreen : public QWidget {
 
   HcHomeController* controller() const { return controller_; }
 
-  void createJob();
+  QCoro::Task<> createJob();
   QCoro::Task<> importJob();
   void openJob(long long jobId);
   QCoro::Task<> showJobActions(long long jobId);

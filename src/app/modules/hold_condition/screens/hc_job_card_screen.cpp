@@ -6,6 +6,7 @@
 #include "core/widgets/photo_routes.h"
 #include "core/widgets/vessel_particulars_card.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/screens/hc_job_card_controller.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
@@ -18,6 +19,7 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/elided_text_label.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -281,6 +283,8 @@ void HcJobCardScreen::renderParticulars() {
     entry = tile;
     particularsHost_->layout()->addWidget(makeCardWith(tile, QStringLiteral("particularsCardFrame")));
   }
+  // The card or the tile: the same entry, whichever the particulars show.
+  setFocusKey(entry, QStringLiteral("hc-particulars"));
   connect(entry, &PressableRow::clicked, this, &HcJobCardScreen::openParticulars);
 }
 
@@ -308,7 +312,7 @@ void HcJobCardScreen::renderAreas() {
     tile->setObjectName(QStringLiteral("areaTile"));
     tile->setSubtitle(HcJobCardController::areaSubtitle(area));
     QFrame* card = makeCardWith(tile, QStringLiteral("areaCardFrame"), areasHost_);
-    card->setProperty("key", QStringLiteral("hc-area-%1").arg(area.id));
+    setFocusKey(card, QStringLiteral("hc-area-%1").arg(area.id));
     const long long id = area.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openArea(id); });
     SwipeToAct::attachDirectional(
@@ -324,14 +328,14 @@ void HcJobCardScreen::notify(const QString& text) {
   showNotice(this, text);
 }
 
+QCoro::Task<bool> HcJobCardScreen::signedIn() {
+  HcJobCardController* controller = controller_;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+}
+
 QCoro::Task<> HcJobCardScreen::addArea() {
   if (!controller_->job()) co_return;
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
+  if (!(co_await signedIn())) co_return;
   auto* sheet = new BottomSheet;
   sheet->setObjectName(QStringLiteral("addAreaSheet"));
   auto* heading = new QLabel(QStringLiteral("Add Inspection Area"), sheet);
@@ -391,13 +395,8 @@ QCoro::Task<> HcJobCardScreen::deleteArea(long long areaId) {
 QCoro::Task<> HcJobCardScreen::editJob() {
   const auto& job = controller_->job();
   if (!job) co_return;
-  Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
-  if (!controller_->isSignedIn()) {
-    nav->pushNamed(routes::kLogin);
-    co_return;
-  }
   QPointer<HcJobCardScreen> self(this);
+  if (!(co_await signedIn()) || !self || !controller_->job()) co_return;
   QCoro::Task<bool> editing = showHcEditJobDialog(this, *job, controller_->makeEditController());
   const bool saved = co_await std::move(editing);
   if (self && saved) controller_->load();

@@ -50,6 +50,9 @@ class HcJobCardScreen : public QWidget {
   void renderParticulars();
   void renderAreas();
   void notify(const QString& text);
+  // True once an account is signed in (after the sign-in screen, when asked)
+  // and the card is still open.
+  QCoro::Task<bool> signedIn();
 
   HcJobCardController* controller_;
   ScreenFrame* frame_;

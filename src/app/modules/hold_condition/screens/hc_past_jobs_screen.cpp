@@ -14,6 +14,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
@@ -83,7 +84,7 @@ void HcPastJobsScreen::render() {
     tile->setObjectName(QStringLiteral("pastJobTile"));
     tile->setSubtitle(HcPastJobsController::jobSubtitle(job));
     QFrame* card = makeCardWith(tile, QStringLiteral("pastJobCardFrame"), listHost_);
-    card->setProperty("key", QStringLiteral("hc-past-job-%1").arg(job.id));
+    setFocusKey(card, QStringLiteral("hc-past-job-%1").arg(job.id));
     const long long id = job.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { openJob(id); });
     attachJobCardGestures(

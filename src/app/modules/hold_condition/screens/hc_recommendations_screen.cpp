@@ -2,6 +2,7 @@
 
 #include "core/async/tasks.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "modules/hold_condition/constants/hc_constants.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
 #include "shared/widgets/date_time_pickers.h"
@@ -9,6 +10,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -244,8 +246,8 @@ HcRecommendationsScreen::HcRecommendationsScreen(HcRecommendationsController* co
                                 .arg(colors().primaryContainer.name(), colors().primary.name()));
   addButton_->raise();
 
-  connect(generateAction, &QToolButton::clicked, this, &HcRecommendationsScreen::generate);
-  connect(generate, &QPushButton::clicked, this, &HcRecommendationsScreen::generate);
+  connect(generateAction, &QToolButton::clicked, this, [this]() { runAndForget(this->generate()); });
+  connect(generate, &QPushButton::clicked, this, [this]() { runAndForget(this->generate()); });
   connect(addButton_, &QToolButton::clicked, this, [this]() { runAndForget(add()); });
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &HcRecommendationsScreen::takeArgument);
@@ -292,7 +294,7 @@ void HcRecommendationsScreen::render() {
   for (const HcRecommendation& r : c.recommendations()) {
     auto* tile = new RecommendationTile(r);
     QFrame* card = makeCardWith(tile, QStringLiteral("recommendationCardFrame"), listHost_);
-    card->setProperty("key", QStringLiteral("hc-rec-%1").arg(r.id));
+    setFocusKey(card, QStringLiteral("hc-rec-%1").arg(r.id));
     const long long id = r.id;
     connect(tile, &PressableRow::clicked, this, [this, id]() { runAndForget(edit(id)); });
     SwipeToAct::attachDirectional(
@@ -303,12 +305,14 @@ void HcRecommendationsScreen::render() {
   pages_->setCurrentIndex(kContentPage);
 }
 
-void HcRecommendationsScreen::generate() {
-  if (!controller_->hasJob() || controller_->isGenerating()) return;
-  if (!controller_->isSignedIn()) {
-    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kLogin);
-    return;
-  }
+QCoro::Task<bool> HcRecommendationsScreen::signedIn() {
+  HcRecommendationsController* controller = controller_;
+  return signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+}
+
+QCoro::Task<> HcRecommendationsScreen::generate() {
+  if (!controller_->hasJob() || controller_->isGenerating()) co_return;
+  if (!(co_await signedIn()) || controller_->isGenerating()) co_return;
   if (const std::optional<QString> notice = controller_->generate()) {
     hideNotice(this);
     showNotice(this, *notice);
@@ -334,11 +338,8 @@ QCoro::Task<std::optional<HcRecommendationDraft>> HcRecommendationsScreen::openS
 
 QCoro::Task<> HcRecommendationsScreen::add() {
   if (!controller_->hasJob()) co_return;
-  if (!controller_->isSignedIn()) {
-    if (Navigator* nav = Navigator::of(this)) nav->pushNamed(routes::kLogin);
-    co_return;
-  }
   QPointer<HcRecommendationsScreen> self(this);
+  if (!(co_await signedIn())) co_return;
   const std::optional<HcRecommendationDraft> draft = co_await openSheet(std::nullopt);
   if (!self || !draft) co_return;
   if (const std::optional<QString> failure = controller_->add(*draft)) {

@@ -27,7 +27,7 @@ class HcRecommendationsScreen : public QWidget {
 
   HcRecommendationsController* controller() const { return controller_; }
 
-  void generate();
+  QCoro::Task<> generate();
   QCoro::Task<> add();
   QCoro::Task<> edit(long long recommendationId);
   QCoro::Task<> remove(long long recommendationId);
@@ -38,6 +38,9 @@ class HcRecommendationsScreen : public QWidget {
  private:
   void takeArgument();
   void render();
+  // True once an account is signed in (after the sign-in screen, when asked)
+  // and the screen is still open.
+  QCoro::Task<bool> signedIn();
   // The edit sheet; none when it was closed without a result.
   QCoro::Task<std::optional<HcRecommendationDraft>> openSheet(std::optional<HcRecommendation> recommendation);
 

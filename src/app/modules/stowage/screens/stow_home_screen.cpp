@@ -5,6 +5,7 @@
 #include "core/export/widgets/bundle_import_flow.h"
 #include "core/guide/module_guides.h"
 #include "features/auth/auth_routes.h"
+#include "features/auth/sign_in_first.h"
 #include "features/guide/guide_routes.h"
 #include "features/settings/settings_tile.h"
 #include "modules/stowage/screens/stow_home_controller.h"
@@ -16,6 +17,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
@@ -102,8 +104,11 @@ StowHomeScreen::StowHomeScreen(StowHomeController* controller, QWidget* parent)
 QCoro::Task<> StowHomeScreen::reload() { co_await controller_->load(); }
 
 QCoro::Task<> StowHomeScreen::createJob() {
-  push(controller_->isSignedIn() ? routes::kStowageNew : routes::kLogin);
-  co_return;
+  QPointer<StowHomeScreen> self(this);
+  StowHomeController* controller = controller_;
+  QCoro::Task<bool> signingIn = signedInFirst(this, [controller]() { return controller->isSignedIn(); });
+  const bool signedIn = co_await std::move(signingIn);
+  if (signedIn && self) push(routes::kStowageNew);
 }
 
 QCoro::Task<> StowHomeScreen::importJob() {
@@ -163,6 +168,7 @@ void StowHomeScreen::renderJobs() {
   }
   for (const StowJob& job : controller_->jobs()) {
     auto* tile = new StowListTile(job.name, StowHomeController::subtitle(job));
+    setFocusKey(tile, QStringLiteral("stow-job-%1").arg(job.id));
     QToolButton* share =
         makeIconButton(QStringLiteral("share"), QStringLiteral("Export job"), QStringLiteral("exportJobToolButton"));
     QToolButton* remove =

@@ -10,6 +10,7 @@
 #include "shared/widgets/job_actions_sheet.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/navigator.h"
 #include "shell/screen_frame.h"
@@ -75,6 +76,7 @@ void StowPastJobsScreen::render() {
   } else {
     for (const StowJob& job : controller_->jobs()) {
       auto* tile = new StowListTile(job.name, StowHomeController::subtitle(job));
+      setFocusKey(tile, QStringLiteral("stow-past-job-%1").arg(job.id));
       tile->addChevron();
       connect(tile, &StowListTile::clicked, this, [this, job]() { runAndForget(openJob(job)); });
       LongPress::attach(tile, [this, job](QPoint) { runAndForget(showJobActions(job)); });

@@ -12,6 +12,7 @@
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
@@ -323,6 +324,7 @@ void StowSetupScreen::renderHolds() {
   for (const StowHold& hold : controller_->holds()) {
     auto* tile = new StowListTile(StowSetupController::holdTitle(hold.holdNo), controller_->capacityText(hold));
     tile->setObjectName(QStringLiteral("holdTile"));
+    setFocusKey(tile, QStringLiteral("stow-hold-%1").arg(hold.id));
     QToolButton* edit =
         makeIconButton(QStringLiteral("edit"), QStringLiteral("Edit capacity"), QStringLiteral("editHoldToolButton"));
     QToolButton* remove =
@@ -354,6 +356,7 @@ void StowSetupScreen::renderGrades() {
   for (const StowGrade& grade : controller_->grades()) {
     auto* tile = new StowListTile(grade.name, controller_->sfText(grade));
     tile->setObjectName(QStringLiteral("gradeTile"));
+    setFocusKey(tile, QStringLiteral("stow-grade-%1").arg(grade.id));
     tile->setLeading(colourDisc(grade.colour, tile));
     QToolButton* edit =
         makeIconButton(QStringLiteral("edit"), QStringLiteral("Edit grade"), QStringLiteral("editGradeToolButton"));

@@ -5,6 +5,7 @@
 #include "modules/stowage/screens/stow_setup_controller.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/number_field.h"
+#include "shell/focus_mark.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -141,6 +142,8 @@ StowGradeDialog::StowGradeDialog(const QString& sfUnitLabel, std::uint32_t colou
     swatch->setIconSize(QSize(20, 20));
     swatch->setCursor(Qt::PointingHandCursor);
     swatch->setToolTip(QColor::fromRgba(swatchColour).name());
+    // The keyboard's ring goes round the disc.
+    swatch->setProperty(kFocusRingRadiusProperty, 18);
     connect(swatch, &QToolButton::clicked, this, [this, swatchColour]() { choose(swatchColour); });
     grid->addWidget(swatch, static_cast<int>(i / 5), static_cast<int>(i % 5));
     swatches_ << swatch;

@@ -1,4 +1,5 @@
 #include "modules/steel_coil/v2/screens/coil_home_screen.h"
+#include "features/auth/sign_in_first.h"
 
 #include "core/async/tasks.h"
 #include "core/export/widgets/bundle_export_flow.h"
@@ -146,7 +147,10 @@ void CoilInspectionHomeScreen::renderJobs() {
 }
 
 void CoilInspectionHomeScreen::createJob() {
-  if (Navigator* nav = Navigator::of(this)) nav->pushNamed(controller_->createJobRoute());
+  CoilHomeController* controller = controller_;
+  runAndForget(openChosenRoute(this, [controller]() {
+    return std::optional<ChosenRoute>(ChosenRoute{controller->createJobRoute(), QVariant()});
+  }));
 }
 
 QCoro::Task<> CoilInspectionHomeScreen::importJob() {

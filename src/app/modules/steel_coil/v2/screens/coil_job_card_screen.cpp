@@ -1,4 +1,5 @@
 #include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
+#include "features/auth/sign_in_first.h"
 
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
@@ -22,6 +23,7 @@
 #include "shared/widgets/load_state_pages.h"
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
@@ -216,12 +218,15 @@ void JobCardScreen::renderParticulars() {
     wrap->setContentsMargins(0, 0, 0, 0);
     wrap->addWidget(card);
     particularsLayout_->addWidget(open);
+    // The card or the prompt: the same entry, whichever the particulars show.
+    setFocusKey(open, QStringLiteral("coil-particulars"));
     connect(open, &PressableRow::clicked, this, [this]() { runAndForget(openParticulars()); });
     return;
   }
   auto* prompt = new CardRow(QStringLiteral("directions_boat"), QStringLiteral("Ship's Particulars"),
                              QStringLiteral("particularsPromptRow"), particularsHost_,
                              QStringLiteral("Add photo and extract or enter manually"));
+  setFocusKey(prompt, QStringLiteral("coil-particulars"));
   particularsLayout_->addWidget(prompt);
   connect(prompt, &PressableRow::clicked, this, [this]() { runAndForget(openParticulars()); });
 }
@@ -235,7 +240,8 @@ void JobCardScreen::openCoils() {
 }
 
 void JobCardScreen::addCoil() {
-  if (const auto target = controller_->addCoilTarget()) push(target->route, target->argument);
+  CoilJobCardController* controller = controller_;
+  runAndForget(openChosenRouteOf(this, [controller]() { return controller->addCoilTarget(); }));
 }
 
 void JobCardScreen::openPhotos() {
@@ -305,11 +311,13 @@ QCoro::Task<QStringList> JobCardScreen::pickImages(bool gallery) {
 
 QCoro::Task<> JobCardScreen::openImportLabels() {
   if (!controller_->job()) co_return;
-  if (const auto login = controller_->signInRequired()) {
-    push(login->route, login->argument);
-    co_return;
-  }
   QPointer<JobCardScreen> self(this);
+  if (controller_->signInRequired()) {
+    // The import goes on once the surveyor has signed in.
+    QCoro::Task<bool> signingIn = signedInFirst(this, {});
+    const bool signedIn = co_await std::move(signingIn);
+    if (!signedIn || !self || controller_->signInRequired() || !controller_->job()) co_return;
+  }
   const std::optional<ImportSource> source = co_await showImportSourceSheet(this);
   if (!self || !source) co_return;
   const QStringList paths = co_await pickImages(*source == ImportSource::gallery);

@@ -1,4 +1,5 @@
 #include "modules/steel_coil/v2/screens/coil_list_screen.h"
+#include "features/auth/sign_in_first.h"
 
 #include "core/async/tasks.h"
 #include "modules/steel_coil/v2/screens/coil_dialogs.h"
@@ -9,6 +10,7 @@
 #include "shared/widgets/drag_reorder.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
@@ -287,6 +289,7 @@ void CoilListScreen::renderRows() {
   for (const CoilListEntry& entry : shown) {
     const Coil coil = entry.coil;
     auto* row = new CoilRow(rowsWidget_);
+    setFocusKey(row, QStringLiteral("coil-%1").arg(coil.id));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 8, 10);
     line->setSpacing(8);
@@ -382,9 +385,8 @@ QCoro::Task<> CoilListScreen::toggleOffline() {
 }
 
 void CoilListScreen::addCoil() {
-  const auto push = controller_->addCoilTarget();
-  Navigator* nav = Navigator::of(this);
-  if (push && nav) nav->pushNamed(push->route, push->argument);
+  CoilListController* controller = controller_;
+  runAndForget(openChosenRouteOf(this, [controller]() { return controller->addCoilTarget(); }));
 }
 
 void CoilListScreen::openCoil(long long coilId) {

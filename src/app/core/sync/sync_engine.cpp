@@ -58,6 +58,13 @@ class UnexpectedBundleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The surveyor deleted the job while a step of the cycle worked on it: the
+// step ends without touching the job or the cloud copy.
+class DeletedMeanwhile : public std::runtime_error {
+ public:
+  DeletedMeanwhile() : std::runtime_error("the job was deleted here meanwhile") {}
+};
+
 void deleteQuietly(const QString& path) {
   if (!path.isEmpty() && QFile::exists(path)) QFile::remove(path);
 }
@@ -295,7 +302,18 @@ QCoro::Task<> SyncEngine::importOver(QString path, long long localId) {
   const bool replaced = std::any_of(result.jobs.begin(), result.jobs.end(), [localId](const ImportedJob& job) {
     return job.outcome == ImportOutcome::replaced && job.localId == localId;
   });
-  if (!replaced) throw std::runtime_error("the downloaded copy did not replace job " + std::to_string(localId));
+  if (replaced) co_return;
+  // Deleted here while the import read the file: the importer made it anew.
+  // It stays deleted; its queued cloud delete decides what follows.
+  for (const ImportedJob& job : result.jobs) {
+    if (job.outcome != ImportOutcome::created || !job.localId) continue;
+    database().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {*job.localId});
+    QCoro::Task<> removing = options_.deleteJobFiles(*job.localId);
+    co_await std::move(removing);
+    SyncStore::clearDirty(database(), *job.localId);
+    throw DeletedMeanwhile();
+  }
+  throw std::runtime_error("the downloaded copy did not replace job " + std::to_string(localId));
 }
 
 // ---------------------------------------------------------------------------
@@ -663,7 +681,10 @@ QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localI
     const DownloadedBundle bundle = co_await std::move(downloading);
     QCoro::Task<> checking = checkDownloaded(path, jobUuid);
     co_await std::move(checking);
-    if (openJobs().isOpen(localId)) {
+    if (!localById(db, localId)) {
+      // Deleted during the download: its queued cloud delete decides.
+      state().forgetJob(localId);
+    } else if (openJobs().isOpen(localId)) {
       // Opened during the download: the editor's typing is never overwritten.
       queue(localId, bundle.device_label);
     } else {
@@ -672,6 +693,8 @@ QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localI
       QCoro::Task<> stamping = stampAfterPull(db, localId, bundle);
       co_await std::move(stamping);
     }
+  } catch (const DeletedMeanwhile&) {
+    state().forgetJob(localId);
   } catch (...) {
     deleteQuietly(path);
     throw;
@@ -807,6 +830,14 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
   for (const RemoteJob& job : remote) listed[job.job_uuid] = &job;
   for (const SyncStore::PendingDelete& pending : SyncStore::pendingDeleteEntries(db)) {
     const QString& uuid = pending.jobUuid;
+    // Restored meanwhile (its delete is no longer queued) or being restored.
+    if (restoring_.contains(uuid) || !SyncStore::isDeletePending(db, uuid)) continue;
+    if (localByUuid(db, uuid)) {
+      // The job is live here again: its delete is dropped, never sent.
+      log(QStringLiteral("delete ") + uuid + QStringLiteral(" dropped: the job is here"));
+      SyncStore::settleDelete(db, uuid);
+      continue;
+    }
     const auto found = listed.find(uuid);
     const RemoteJob* server = found == listed.end() ? nullptr : found->second;
     // An edit wins over a delete: a live copy newer than the version known
@@ -829,8 +860,12 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
       if (kept) continue;
     }
     bool done = false;
+    auto sending = std::make_shared<SingleFlight<void>>();
+    deletesInFlight_.insert(uuid, sending);
+    const auto sent = qScopeGuard([this, uuid] { deletesInFlight_.remove(uuid); });
     try {
-      QCoro::Task<> deleting = api().deleteJob(uuid);
+      std::function<QCoro::Task<>()> send = [this, uuid]() { return api().deleteJob(uuid); };
+      QCoro::Task<> deleting = sending->run(send);
       co_await std::move(deleting);
       ++serverWrites_;
       done = true;
@@ -934,7 +969,7 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     bool conflicted = false;
     std::optional<QString> serverDevice;
     try {
-      QCoro::Task<PushResult> putting = exportAndPut(job, current, expected);
+      QCoro::Task<std::optional<PushResult>> putting = exportAndPut(job, current, expected);
       result = co_await std::move(putting);
     } catch (const SyncConflict& conflict) {
       retryAsNew = conflict.version == 0 && expected != 0;
@@ -943,7 +978,7 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     }
     if (retryAsNew) {
       try {
-        QCoro::Task<PushResult> putting = exportAndPut(job, current, 0);
+        QCoro::Task<std::optional<PushResult>> putting = exportAndPut(job, current, 0);
         result = co_await std::move(putting);
       } catch (const SyncConflict& conflict) {
         conflicted = true;
@@ -953,6 +988,11 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     if (conflicted) {
       QCoro::Task<> merging = resolveConflict(db, job, serverDevice);
       co_await std::move(merging);
+      co_return;
+    }
+    if (!result) {
+      // Deleted here before its upload went: its queued cloud delete decides.
+      state().forgetJob(job.id);
       co_return;
     }
     QCoro::Task<QString> labelling = deviceLabel().get();
@@ -996,16 +1036,19 @@ bool SyncEngine::stampUpload(SqliteDatabase& db, const LocalJob& job, const QStr
   return false;
 }
 
-QCoro::Task<PushResult> SyncEngine::exportAndPut(const LocalJob& job, QString hash, long long expected) {
+QCoro::Task<std::optional<PushResult>> SyncEngine::exportAndPut(const LocalJob& job, QString hash, long long expected) {
   const QString path = tempPath(job.jobUuid, "_push.twjob");
-  PushResult result;
+  std::optional<PushResult> result;
   try {
     QCoro::Task<ExportResult> exporting = writer().exportJob(job.id, path);
     co_await std::move(exporting);
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString label = co_await std::move(labelling);
-    QCoro::Task<PushResult> putting = putRecorded(database(), job.jobUuid, path, hash, label, expected);
-    result = co_await std::move(putting);
+    // Deleted here while it was packed: the deleted content is not sent.
+    if (localById(database(), job.id)) {
+      QCoro::Task<PushResult> putting = putRecorded(database(), job.jobUuid, path, hash, label, expected);
+      result = co_await std::move(putting);
+    }
   } catch (...) {
     deleteQuietly(path);
     throw;
@@ -1031,6 +1074,14 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     deleteQuietly(serverPath);
     deleteQuietly(mergedPath);
   };
+  // The surveyor may delete the job while the merge runs: from then on no
+  // part of its local copy goes to the cloud.
+  const auto deletedHere = [this, &db, &job, &cleanUp]() {
+    if (localById(db, job.id)) return false;
+    state().forgetJob(job.id);
+    cleanUp();
+    return true;
+  };
   state().setJobStatus(job.id, JobSyncStatus::syncing);
   try {
     DownloadedBundle bundle;
@@ -1048,8 +1099,15 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     }
     QCoro::Task<Json> readingServer = readJobJson(serverPath, job.jobUuid);
     const Json serverDoc = co_await std::move(readingServer);
-    QCoro::Task<Json> buildingLocal = writer().buildJobJson(job.id);
-    const Json localDoc = co_await std::move(buildingLocal);
+    if (deletedHere()) co_return;
+    Json localDoc;
+    try {
+      QCoro::Task<Json> buildingLocal = writer().buildJobJson(job.id);
+      localDoc = co_await std::move(buildingLocal);
+    } catch (const std::exception&) {
+      if (!localById(db, job.id)) throw DeletedMeanwhile();
+      throw;
+    }
 
     if (openJobs().isOpen(job.id)) {
       // Opened during the download: the merge waits for the editor.
@@ -1070,7 +1128,9 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
 
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString myLabel = co_await std::move(labelling);
-    if (lastEdit(localDoc) <= lastEdit(serverDoc)) {
+    if (deletedHere()) co_return;
+    const bool localWins = lastEdit(localDoc) > lastEdit(serverDoc);
+    if (!localWins) {
       QCoro::Task<> replacing = importOver(serverPath, job.id);
       co_await std::move(replacing);
       unionEntryLog(db, job.id, moduleTables(localDoc), myLabel);
@@ -1082,6 +1142,11 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     const QString merged = co_await std::move(hashing);
     QCoro::Task<ExportResult> exporting = writer().exportJob(job.id, mergedPath);
     co_await std::move(exporting);
+    if (deletedHere()) {
+      // Deleted once it held the newer copy: the delete is of that version.
+      if (!localWins) SyncStore::enqueueDelete(db, job.jobUuid, bundle.version);
+      co_return;
+    }
     PushResult result;
     bool movedOn = false;
     try {
@@ -1096,16 +1161,57 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
       co_return;
     }
     if (!stampUpload(db, job, merged, result.version)) {
+      if (localWins) {
+        // Deleted while the merged copy was on its way, and that copy had
+        // kept this computer's content over the newer cloud copy: the
+        // deleting computer's content must not stand over it. The newer
+        // copy goes back up and comes back here, with the notice.
+        QCoro::Task<> restoring = putBack(db, job.jobUuid, serverPath, serverDoc, bundle, result.version);
+        co_await std::move(restoring);
+      }
       cleanUp();
       co_return;
     }
     if (localById(db, job.id)) state().recordSynced(job.id, now(), myLabel);
     addNotice(db, job.id, bundle.device_label, false);
+  } catch (const DeletedMeanwhile&) {
+    state().forgetJob(job.id);
   } catch (...) {
     cleanUp();
     throw;
   }
   cleanUp();
+}
+
+QCoro::Task<> SyncEngine::putBack(SqliteDatabase& db, QString jobUuid, QString path, Json document,
+                                  DownloadedBundle bundle, long long expected) {
+  QCoro::Task<QString> labelling = deviceLabel().get();
+  const QString myLabel = co_await std::move(labelling);
+  PushResult restored;
+  try {
+    QCoro::Task<PushResult> putting = api().putJob(jobUuid, path, JobContentHash::compute(document),
+                                                   nonEmpty(bundle.device_label).value_or(myLabel), expected);
+    restored = co_await std::move(putting);
+    ++serverWrites_;
+  } catch (const SyncConflict& conflict) {
+    // Moved on again meanwhile: the queued delete meets that copy next time.
+    log(QStringLiteral("job %1: the newer copy could not be put back (the cloud is at version %2)")
+            .arg(jobUuid)
+            .arg(conflict.version));
+    co_return;
+  }
+  // The delete is undone by the changes it never saw: the newer copy is the
+  // job here again, and the surveyor is told.
+  log(QStringLiteral("job %1: deleted here while its merged copy was sent; the copy of version %2 is back as "
+                     "version %3 and kept")
+          .arg(jobUuid)
+          .arg(bundle.version)
+          .arg(restored.version));
+  QCoro::Task<std::optional<long long>> importing =
+      importDownloaded(db, path, DownloadedBundle{restored.version, bundle.device_label});
+  const std::optional<long long> created = co_await std::move(importing);
+  SyncStore::settleDelete(db, jobUuid);
+  if (created) addNotice(db, *created, bundle.device_label, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -1276,10 +1382,31 @@ QCoro::Task<std::vector<RemoteJob>> SyncEngine::recentlyDeleted() {
 
 QCoro::Task<> SyncEngine::restore(QString jobUuid) {
   if (!userId()) throw SyncUnauthorized(QStringLiteral("not signed in"));
-  QCoro::Task<RemoteJob> restoring = api().restoreJob(jobUuid);
-  co_await std::move(restoring);
-  // Restored on purpose: the job comes back without a notice.
-  SyncStore::forgetSentDelete(database(), jobUuid);
+  // While the restore runs no delete of the job is sent, and one already on
+  // its way reaches the server first: a delete landing after the restore
+  // would undo it.
+  restoring_.insert(jobUuid);
+  const auto done = qScopeGuard([this, jobUuid] { restoring_.remove(jobUuid); });
+  if (const std::shared_ptr<SingleFlight<void>> sending = deletesInFlight_.value(jobUuid)) {
+    std::function<QCoro::Task<>()> nothing = []() -> QCoro::Task<> { co_return; };
+    try {
+      QCoro::Task<> waiting = sending->run(nothing);
+      co_await std::move(waiting);
+    } catch (const std::exception&) {
+      // How the delete ended is its cycle's business; it has ended.
+    }
+  }
+  try {
+    QCoro::Task<RemoteJob> restoring = api().restoreJob(jobUuid);
+    co_await std::move(restoring);
+  } catch (const SyncNotDeleted&) {
+    // Back already: the surveyor still wants it kept.
+    SyncStore::forgetDeletesOf(database(), jobUuid);
+    throw;
+  }
+  // Restored on purpose: the job comes back without a notice, and this
+  // computer's own earlier delete of it is never sent.
+  SyncStore::forgetDeletesOf(database(), jobUuid);
 }
 
 QCoro::Task<> SyncEngine::deleteAllCloudData() {

@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -193,9 +194,17 @@ class SyncEngine : public QObject {
   // its status conflictResolved.
   void addNotice(SqliteDatabase& db, long long jobId, const std::optional<QString>& device, bool keptAfterDelete);
   QCoro::Task<> pushOne(SqliteDatabase& db, LocalJob job, std::optional<long long> lostVersion);
-  QCoro::Task<PushResult> exportAndPut(const LocalJob& job, QString hash, long long expected);
+  // Packs and uploads the job; none when it was deleted here before the
+  // upload could go.
+  QCoro::Task<std::optional<PushResult>> exportAndPut(const LocalJob& job, QString hash, long long expected);
   void fail(SqliteDatabase& db, long long jobId, const QString& code);
   QCoro::Task<> resolveConflict(SqliteDatabase& db, LocalJob job, std::optional<QString> serverDevice);
+  // A job deleted here while its merged copy went over a newer cloud copy:
+  // uploads that newer copy (document read from path) again over the version
+  // expected, in the name of the device that made it, and keeps it here as
+  // an undone delete.
+  QCoro::Task<> putBack(SqliteDatabase& db, QString jobUuid, QString path, Json document, DownloadedBundle bundle,
+                        long long expected);
   // Records a successful upload; false for a job deleted meanwhile, whose
   // cloud delete is then queued.
   bool stampUpload(SqliteDatabase& db, const LocalJob& job, const QString& hash, long long version);
@@ -238,6 +247,11 @@ class SyncEngine : public QObject {
   std::optional<Scope> followUp_;
   QHash<long long, std::shared_ptr<SingleFlight<void>>> applying_;
   std::optional<QString> lastFingerprint_;
+  // Job UUIDs being restored, and the cloud deletes on their way, by UUID:
+  // a restore waits for a delete of its job already sent, and no delete of
+  // the job starts while it runs.
+  QSet<QString> restoring_;
+  QHash<QString, std::shared_ptr<SingleFlight<void>>> deletesInFlight_;
   // Uploads and deletes this engine made; a cycle that made any keeps no fingerprint.
   long long serverWrites_ = 0;
   int refreshing_ = 0;

@@ -1,0 +1,255 @@
+// Two computers of one account where a delete meets a restore or a newer
+// cloud copy: a job restored from the cloud's deleted jobs is never deleted
+// again by the restoring computer's own earlier delete, whenever that delete
+// was queued or sent; and a job deleted on a computer while its merged copy
+// was on its way to the cloud comes back as the newer copy it was merged
+// with, never as the deleting computer's content from before its delete.
+
+#include "core/export/bundle/job_bundle_importer.h"
+#include "core/sync/sync_store.h"
+#include "qt_printers.h"
+#include "sync_devices.h"
+
+using namespace tw;
+using namespace tw::test;
+
+namespace {
+
+long long rowCount(SyncDevice& device, const char* table) {
+  return device.count(QStringLiteral("SELECT COUNT(*) AS c FROM %1").arg(QLatin1String(table)));
+}
+
+// The forward draughts of a job's surveys, in survey order.
+QList<double> draughtsOf(SyncDevice& device, long long jobId) {
+  QList<double> draughts;
+  for (const DbRow& row :
+       device.db().query(QStringLiteral("SELECT draft_fwd_p FROM ds_surveys WHERE job_id = ? ORDER BY id"), {jobId})) {
+    draughts << row.asDouble(QStringLiteral("draft_fwd_p")).value_or(-1);
+  }
+  std::sort(draughts.begin(), draughts.end());
+  return draughts;
+}
+
+class UndoneDeleteTest : public TwoDevicesTest {
+ protected:
+  UndoneDeleteTest() {
+    a->join();
+    b->join();
+  }
+
+  // Both devices and the server hold the same live jobs, and nothing waits.
+  void expectSettled() {
+    const auto printsA = a->fingerprints();
+    EXPECT_EQ(printsA, b->fingerprints());
+    EXPECT_EQ(printsA, serverFingerprints());
+    for (SyncDevice* d : {a.get(), b.get()}) {
+      SCOPED_TRACE(d->name.toStdString());
+      EXPECT_EQ(rowCount(*d, "sync_pending_deletes"), 0);
+      EXPECT_EQ(rowCount(*d, "sync_dirty"), 0);
+      EXPECT_EQ(d->state.phase(), SyncPhase::idle);
+    }
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      a->sync();
+      b->sync();
+    }
+  }
+  static std::string path(const QString& uuid) { return SyncServerDouble::jobPath(uuid.toStdString()); }
+
+  std::unique_ptr<SyncDevice> a = device(QStringLiteral("Deck laptop"));
+  std::unique_ptr<SyncDevice> b = device(QStringLiteral("Office PC"));
+};
+
+// --- A restore and the restoring computer's own earlier delete --------------
+
+enum class RestoreTiming {
+  beforeBothSyncAtOnce,       // restored, then both computers sync at the same time
+  whileItsCycleSendsDeletes,  // restored while the office's cycle sends another delete
+  whileItsDeleteIsOnItsWay,   // restored while the office's own delete of it is on its way
+};
+
+struct RestoreCase {
+  const char* name;
+  RestoreTiming timing;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) { *os << c.name; }
+
+class RestoreAfterOwnDeleteTest : public UndoneDeleteTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+// Both delete the job; the laptop's delete reaches the cloud; the office,
+// whose own delete is still queued (or on its way), restores the job from
+// the cloud's deleted jobs.
+TEST_P(RestoreAfterOwnDeleteTest, TheRestoredJobStaysOnBoth) {
+  const RestoreCase& c = GetParam();
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  a->addSurvey(job, 8.25);
+  const long long other = a->createJob(QStringLiteral("Wheat loading"), QStringLiteral("MV Dawn"));
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  const QString otherUuid = a->uuidOf(other);
+  const QString before = a->fingerprint(job);
+
+  if (c.timing == RestoreTiming::whileItsCycleSendsDeletes) {
+    b->deleteJob(*b->idOf(otherUuid));  // queued first, so sent first
+  }
+  b->deleteJob(*b->idOf(uuid));
+  a->deleteJob(job);
+  a->sync();
+  ASSERT_TRUE(record(uuid)->deletedAt);
+  ASSERT_EQ(SyncStore::pendingDeletes(b->db()).contains(uuid), true);
+
+  switch (c.timing) {
+    case RestoreTiming::beforeBothSyncAtOnce: {
+      awaitTask(b->engine.restore(uuid));
+      EXPECT_FALSE(SyncStore::isDeletePending(b->db(), uuid)) << "the restore clears the office's queued delete";
+      QCoro::Task<> first = a->engine.syncNow();
+      QCoro::Task<> second = b->engine.syncNow();
+      awaitTask(std::move(first));
+      awaitTask(std::move(second));
+      break;
+    }
+    case RestoreTiming::whileItsCycleSendsDeletes: {
+      // The office's cycle has read its queued deletes and waits on the first.
+      const auto gate = server.holdNext("DELETE", path(otherUuid));
+      QCoro::Task<> cycle = b->engine.syncNow();
+      ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+      awaitTask(b->engine.restore(uuid));
+      gate->release();
+      awaitTask(std::move(cycle));
+      break;
+    }
+    case RestoreTiming::whileItsDeleteIsOnItsWay: {
+      // The office's delete of the job waits at the server; a restore sent
+      // meanwhile must not reach the server before it.
+      const auto deleting = server.holdNext("DELETE", path(uuid));
+      const auto restoring = server.holdNext("POST", path(uuid) + "/restore");
+      QCoro::Task<> cycle = b->engine.syncNow();
+      ASSERT_TRUE(waitUntil([&] { return deleting->held(); }));
+      QCoro::Task<> restore = b->engine.restore(uuid);
+      // Without waiting for the delete, the restore arrives at once: let it
+      // through first, as the network could.
+      if (waitUntil([&] { return restoring->held(); }, std::chrono::seconds(2))) restoring->release();
+      processEvents();
+      deleting->release();
+      restoring->release();
+      awaitTask(std::move(cycle));
+      awaitTask(std::move(restore));
+      break;
+    }
+  }
+  settle();
+
+  ASSERT_TRUE(record(uuid));
+  EXPECT_FALSE(record(uuid)->deletedAt) << "the restore was undone";
+  ASSERT_TRUE(a->idOf(uuid));
+  ASSERT_TRUE(b->idOf(uuid));
+  EXPECT_EQ(b->fingerprint(*b->idOf(uuid)), before);
+  // Restored on purpose: no device is told that a delete was undone.
+  EXPECT_TRUE(a->state.conflictNotices().empty());
+  EXPECT_TRUE(b->state.conflictNotices().empty());
+  for (SyncDevice* d : {a.get(), b.get()}) {
+    EXPECT_EQ(SyncStore::sentDeleteVersion(d->db(), uuid), std::nullopt) << d->name.toStdString();
+  }
+  if (c.timing == RestoreTiming::whileItsCycleSendsDeletes) {
+    EXPECT_TRUE(record(otherUuid)->deletedAt) << "the other delete still went out";
+  }
+  expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, RestoreAfterOwnDeleteTest,
+    ::testing::Values(RestoreCase{"BeforeBothSyncAtOnce", RestoreTiming::beforeBothSyncAtOnce},
+                      RestoreCase{"WhileItsCycleSendsDeletes", RestoreTiming::whileItsCycleSendsDeletes},
+                      RestoreCase{"WhileItsDeleteIsOnItsWay", RestoreTiming::whileItsDeleteIsOnItsWay}),
+    [](const ::testing::TestParamInfo<RestoreCase>& info) { return info.param.name; });
+
+// A job the device holds again (imported from a bundle after its delete) is
+// not deleted in the cloud by that earlier delete.
+TEST_F(UndoneDeleteTest, AQueuedDeleteIsNotSentForAJobHeldHereAgain) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  const QString bundle = env.scratchDir() + QStringLiteral("/backup.twjob");
+  awaitTask(a->writer().exportJob(job, bundle));
+  a->deleteJob(job);
+  ASSERT_TRUE(SyncStore::isDeletePending(a->db(), uuid));
+  JobBundleImporter importer(a->bundleCollaborators());
+  awaitTask(importer.importFile(
+      bundle, [](ExistingJobSummary) -> QCoro::Task<ExistingJobDecision> { co_return ExistingJobDecision::skip; }));
+  ASSERT_TRUE(a->idOf(uuid));
+
+  settle();
+  EXPECT_EQ(server.count("DELETE", path(uuid)), 0u);
+  ASSERT_TRUE(record(uuid));
+  EXPECT_FALSE(record(uuid)->deletedAt);
+  ASSERT_TRUE(b->idOf(uuid));
+  expectSettled();
+}
+
+// --- A delete while the deleting computer's merged copy is on its way -------
+
+struct RacingDeleteCase {
+  const char* name;
+  SyncServerDouble::Hold hold;  // the merged upload waits before it is stored, or after
+};
+
+void PrintTo(const RacingDeleteCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteRacingItsMergeTest : public UndoneDeleteTest, public ::testing::WithParamInterface<RacingDeleteCase> {};
+
+// The laptop edits a draught and adds a survey, the office adds a survey and
+// syncs; the laptop's next cycle merges (its edit is the later one, so its
+// copy wins) and sends the merged copy; the laptop's surveyor deletes the job
+// while that upload is on its way. The office's survey, which the laptop's
+// surveyor never saw, keeps the job alive; what comes back on both is the
+// office's copy, not the laptop's content from before its delete.
+TEST_P(DeleteRacingItsMergeTest, TheJobComesBackAsTheNewerCopyNotTheDeletedOne) {
+  const RacingDeleteCase& c = GetParam();
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  const long long surveyA = a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  const long long onB = *b->idOf(uuid);
+
+  a->setDraft(surveyA, 8.5);
+  b->addSurvey(onB, 3.5);
+  b->sync();
+  a->addSurvey(job, 4.25);
+  const QString officeCopy = b->fingerprint(onB);
+
+  const auto gate = server.holdNext("PUT", path(uuid), c.hold);
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  a->deleteJob(job);
+  gate->release();
+  awaitTask(std::move(cycle));
+  settle();
+
+  ASSERT_TRUE(record(uuid));
+  EXPECT_FALSE(record(uuid)->deletedAt);
+  const std::optional<long long> onA = a->idOf(uuid);
+  ASSERT_TRUE(onA);
+  ASSERT_TRUE(b->idOf(uuid));
+  EXPECT_EQ(draughtsOf(*b, onB), (QList<double>{3.5, 8.25})) << "the office's survey is kept";
+  EXPECT_EQ(draughtsOf(*a, *onA), (QList<double>{3.5, 8.25}));
+  EXPECT_EQ(a->fingerprint(*onA), officeCopy) << "the laptop's content from before its delete did not win";
+  const std::vector<ConflictNotice> notices = a->state.conflictNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], (ConflictNotice{QStringLiteral("Office PC"), *onA, QStringLiteral("MV Star"),
+                                        ConflictNotice::Kind::keptAfterDelete}));
+  expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, DeleteRacingItsMergeTest,
+    ::testing::Values(RacingDeleteCase{"UploadNotYetStored", SyncServerDouble::Hold::beforeHandling},
+                      RacingDeleteCase{"UploadStoredAnswerDelayed", SyncServerDouble::Hold::afterHandling}),
+    [](const ::testing::TestParamInfo<RacingDeleteCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,12 +1,13 @@
 // Two devices of one account through random scenarios, each from a seed so
 // that a failing one can be run again alone. Surveyors create, edit, delete
 // and restore jobs while uploads are dropped before any answer, a device's
-// listing is held (fresh or stale) while the other device works, and both
-// devices sync at once. After good cycles on both until nothing more is sent:
+// listing or upload is held (before or after the server acts on it) while
+// the surveyors and the other device work — the uploaded job's own delete
+// included — and both devices sync at once. After good cycles on both until nothing more is sent:
 //  - both devices and the server hold the same jobs with the same content;
-//  - no edit is lost: every change a device logged and did not throw away
-//    with its own delete is in the job's log, unless its survey lost a merge
-//    to a copy edited later on the other device;
+//  - no edit is lost: every change a device logged, unless that device
+//    deleted the job afterwards, is in the job's log — or its survey lost a
+//    merge to a copy edited later on the other device;
 //  - nothing is doubled: no log row, survey or job twice;
 //  - a deleted job stays deleted unless another device made an edit the
 //    deleting device never saw, or it was restored afterwards;
@@ -22,6 +23,7 @@
 
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/sync/sync_errors.h"
+#include "core/sync/sync_store.h"
 #include "log_capture.h"
 #include "qt_printers.h"
 #include "sync_devices.h"
@@ -196,9 +198,12 @@ class RandomSyncScenario {
   void deleteJob(int d) {
     const std::optional<long long> job = anyJob(d);
     if (!job) return edit(d);
-    LocalDelete deletion{dev(d).uuidOf(*job), d, 0, {}};
-    for (const auto& [row, survey] : logOf(dev(d), *job)) deletion.seen.insert(row);
-    dev(d).deleteJob(*job);
+    deleteJobNamed(d, *job);
+  }
+  void deleteJobNamed(int d, long long job) {
+    LocalDelete deletion{dev(d).uuidOf(job), d, 0, {}};
+    for (const auto& [row, survey] : logOf(dev(d), job)) deletion.seen.insert(row);
+    dev(d).deleteJob(job);
     trace(name(d) + QStringLiteral(" deletes ") + deletion.jobUuid.left(8));
     deletion.step = stepNo_;
     deletes_.push_back(std::move(deletion));
@@ -211,7 +216,11 @@ class RandomSyncScenario {
   void restore(int d, bool syncAfter) {
     const std::vector<RemoteJob> deleted = awaitTask(dev(d).engine.recentlyDeleted());
     if (deleted.empty()) return sync(d);
-    const QString uuid = deleted[size_t(pick(int(deleted.size())))].job_uuid;
+    QString uuid = deleted[size_t(pick(int(deleted.size())))].job_uuid;
+    // Often one this device deleted too and has not sent yet.
+    for (const RemoteJob& job : deleted) {
+      if (SyncStore::isDeletePending(dev(d).db(), job.job_uuid) && chance(60)) uuid = job.job_uuid;
+    }
     bool restored = true;
     try {
       awaitTask(dev(d).engine.restore(uuid));
@@ -279,6 +288,14 @@ class RandomSyncScenario {
     QCoro::Task<> running = flagged(dev(d).engine.syncNow(), &done);
     waitUntil([&] { return done || gate->held(); }, std::chrono::seconds(20));
     if (gate->held()) {
+      // Often the surveyor deletes the very job on its way.
+      if (chance(50)) {
+        QString uploading;
+        for (const HttpRequestRecord& request : server_.requests()) {
+          if (request.method == "PUT") uploading = QString::fromStdString(request.path).section(QLatin1Char('/'), -1);
+        }
+        if (const std::optional<long long> job = dev(d).idOf(uploading)) deleteJobNamed(d, *job);
+      }
       const int inner = 1 + pick(3);
       for (int i = 0; i < inner; ++i) step(true, d);
       trace(name(d) + QStringLiteral("'s upload is released"));
@@ -336,17 +353,23 @@ class RandomSyncScenario {
 
   bool presentAtEnd(const QString& uuid) { return dev(0).idOf(uuid).has_value(); }
 
-  // The version each job was at when the device last listed it (live ones),
-  // per server event index, to tell a delete that overtook an unseen upload.
+  // A delete of the job deleted a version stored by another device after the
+  // deleting device's last listing: the listing was overtaken by that upload.
   bool deleteOvertookAnUpload(const QString& uuid) {
-    const std::vector<SyncServerDouble::Event> events = server_.events();
+    const std::string job = uuid.toStdString();
     std::map<std::string, std::map<std::string, long long>> lastListing;  // token -> listed
-    for (const SyncServerDouble::Event& event : events) {
+    std::map<long long, std::string> storedBy;                            // version -> token
+    for (const SyncServerDouble::Event& event : server_.events()) {
       if (event.kind == SyncServerDouble::Event::Kind::listing) {
         lastListing[event.token] = event.listed;
-      } else if (event.kind == SyncServerDouble::Event::Kind::deleted && event.jobUuid == uuid.toStdString()) {
-        const auto listed = lastListing[event.token].find(event.jobUuid);
-        if (listed == lastListing[event.token].end() || listed->second < event.version) return true;
+      } else if (event.jobUuid == job && event.kind == SyncServerDouble::Event::Kind::stored) {
+        storedBy[event.version] = event.token;
+      } else if (event.jobUuid == job && event.kind == SyncServerDouble::Event::Kind::deleted) {
+        const auto listed = lastListing[event.token].find(job);
+        const long long seen = listed == lastListing[event.token].end() ? 0 : listed->second;
+        for (auto it = storedBy.upper_bound(seen); it != storedBy.end() && it->first <= event.version; ++it) {
+          if (deviceOfToken(it->second) != deviceOfToken(event.token)) return true;
+        }
       }
     }
     return false;
@@ -395,32 +418,9 @@ class RandomSyncScenario {
     }
   }
 
-  // Rows that ever reached the server in a stored copy of the job.
-  const QSet<QString>& rowsSentOf(const QString& uuid) {
-    if (const auto known = sentRows_.find(uuid); known != sentRows_.end()) return known->second;
-    QSet<QString>& rows = sentRows_[uuid];
-    for (const SyncServerDouble::Record& version : server_.history(kSyncUser, uuid.toStdString())) {
-      const std::optional<Json> document = documentOf(version.bytes);
-      if (!document || !document->contains("module") || !(*document)["module"].contains("ds_entry_log")) continue;
-      for (const Json& row : (*document)["module"]["ds_entry_log"]) {
-        QStringList parts;
-        for (const char* column : {"field_key", "old_value", "new_value", "changed_at", "device_label"}) {
-          const auto it = row.find(column);
-          if (it == row.end() || it->is_null()) {
-            parts << QStringLiteral("null");
-          } else {
-            parts << QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
-          }
-        }
-        rows.insert(parts.join(QLatin1Char('|')));
-      }
-    }
-    return rows;
-  }
-
-  // The maker threw the edit away with its own delete before it was sent.
-  bool abandoned(const LoggedEdit& edit, const QSet<QString>& sent) {
-    if (sent.contains(edit.row)) return false;
+  // The maker deleted the job after the edit: the edit went with its own
+  // delete, and a copy revived by the other device's edit need not hold it.
+  bool withdrawn(const LoggedEdit& edit) const {
     return std::any_of(deletes_.begin(), deletes_.end(), [&](const LocalDelete& deletion) {
       return deletion.jobUuid == edit.jobUuid && deletion.device == edit.device && deletion.step > edit.step;
     });
@@ -476,8 +476,7 @@ class RandomSyncScenario {
     // No lost edit.
     for (const LoggedEdit& edit : edits_) {
       const std::optional<long long> job = a.idOf(edit.jobUuid);
-      const QSet<QString> sent = rowsSentOf(edit.jobUuid);
-      if (abandoned(edit, sent)) continue;
+      if (withdrawn(edit)) continue;
       const QString what = edit.row + QStringLiteral(" of ") + edit.jobUuid.left(8);
       if (!job) {
         // Gone with a delete: by its maker, or by a device that had seen it.
@@ -503,7 +502,7 @@ class RandomSyncScenario {
       // Its survey went: only a merge with a copy edited later elsewhere may do that.
       const bool outdone = std::any_of(edits_.begin(), edits_.end(), [&](const LoggedEdit& later) {
         return later.jobUuid == edit.jobUuid && later.device != edit.device && later.step > edit.step &&
-               !abandoned(later, sent);
+               !withdrawn(later);
       });
       if (!outdone) problem(QStringLiteral("survey lost with its edit: ") + what);
     }
@@ -515,10 +514,9 @@ class RandomSyncScenario {
       if (!presentAtEnd(uuid)) continue;
       const bool restored = std::any_of(restores_.begin(), restores_.end(),
                                         [&](const Restore& r) { return r.jobUuid == uuid && r.step > deletion->step; });
-      const QSet<QString> sent = rowsSentOf(uuid);
       const bool unseen = std::any_of(edits_.begin(), edits_.end(), [&](const LoggedEdit& edit) {
         return edit.jobUuid == uuid && edit.device != deletion->device && !deletion->seen.contains(edit.row) &&
-               !abandoned(edit, sent);
+               !withdrawn(edit);
       });
       if (!restored && !unseen) problem(QStringLiteral("deleted job came back: ") + uuid.left(8));
     }
@@ -554,7 +552,6 @@ class RandomSyncScenario {
   std::vector<LoggedEdit> edits_;
   std::vector<LocalDelete> deletes_;
   std::vector<Restore> restores_;
-  std::map<QString, QSet<QString>> sentRows_;
   ScenarioOutcome outcome_;
   int stepNo_ = 0;
   int jobs_ = 0;

@@ -1,9 +1,9 @@
 // Two computers of one account where a delete meets a restore or a newer
 // cloud copy: a job restored from the cloud's deleted jobs is never deleted
 // again by the restoring computer's own earlier delete, whenever that delete
-// was queued or sent; and a job deleted on a computer while its merged copy
-// was on its way to the cloud comes back as the newer copy it was merged
-// with, never as the deleting computer's content from before its delete.
+// was queued or sent; a queued delete is never sent for a job held here; and
+// a delete undone by a newer cloud copy brings back that copy, never the
+// deleting computer's copy from before its delete, with the notice.
 
 #include "core/export/bundle/job_bundle_importer.h"
 #include "core/sync/sync_store.h"
@@ -191,25 +191,15 @@ TEST_F(UndoneDeleteTest, AQueuedDeleteIsNotSentForAJobHeldHereAgain) {
   expectSettled();
 }
 
-// --- A delete while the deleting computer's merged copy is on its way -------
+// --- A delete undone by a newer cloud copy ------------------------------------
 
-struct RacingDeleteCase {
-  const char* name;
-  SyncServerDouble::Hold hold;  // the merged upload waits before it is stored, or after
-};
-
-void PrintTo(const RacingDeleteCase& c, std::ostream* os) { *os << c.name; }
-
-class DeleteRacingItsMergeTest : public UndoneDeleteTest, public ::testing::WithParamInterface<RacingDeleteCase> {};
-
-// The laptop edits a draught and adds a survey, the office adds a survey and
-// syncs; the laptop's next cycle merges (its edit is the later one, so its
-// copy wins) and sends the merged copy; the laptop's surveyor deletes the job
-// while that upload is on its way. The office's survey, which the laptop's
-// surveyor never saw, keeps the job alive; what comes back on both is the
-// office's copy, not the laptop's content from before its delete.
-TEST_P(DeleteRacingItsMergeTest, TheJobComesBackAsTheNewerCopyNotTheDeletedOne) {
-  const RacingDeleteCase& c = GetParam();
+// The laptop edits a draught and adds a survey after the office added one
+// (and synced it); the laptop's surveyor deletes the job and then brings it
+// back from a job bundle file saved before the delete. The office's survey,
+// which the laptop never saw, undoes the delete: the job that comes back is
+// the office's copy, which the laptop's copy from before its delete never
+// wins over; the laptop's logged changes join it, and its surveyor is told.
+TEST_F(UndoneDeleteTest, ACopyHeldAgainTakesTheNewerCloudCopyAsItsBase) {
   const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
   const long long surveyA = a->addSurvey(job, 8.25);
   a->sync();
@@ -220,25 +210,25 @@ TEST_P(DeleteRacingItsMergeTest, TheJobComesBackAsTheNewerCopyNotTheDeletedOne) 
   a->setDraft(surveyA, 8.5);
   b->addSurvey(onB, 3.5);
   b->sync();
-  a->addSurvey(job, 4.25);
-  const QString officeCopy = b->fingerprint(onB);
-
-  const auto gate = server.holdNext("PUT", path(uuid), c.hold);
-  QCoro::Task<> cycle = a->engine.syncNow();
-  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  a->addSurvey(job, 4.25);  // the laptop's edit is the later one
+  const QString laptopEdit = QStringLiteral("Fwd P|8.25|8.5|2025-03-05T08:04:00.000Z|Deck laptop");
+  ASSERT_TRUE(a->logRows(job).contains(laptopEdit));
+  const QString saved = env.scratchDir() + QStringLiteral("/before_the_delete.twjob");
+  awaitTask(a->writer().exportJob(job, saved));
   a->deleteJob(job);
-  gate->release();
-  awaitTask(std::move(cycle));
+  JobBundleImporter importer(a->bundleCollaborators());
+  awaitTask(importer.importFile(
+      saved, [](ExistingJobSummary) -> QCoro::Task<ExistingJobDecision> { co_return ExistingJobDecision::skip; }));
+  ASSERT_TRUE(a->idOf(uuid));
+  ASSERT_TRUE(SyncStore::isDeletePending(a->db(), uuid));
   settle();
 
-  ASSERT_TRUE(record(uuid));
-  EXPECT_FALSE(record(uuid)->deletedAt);
+  EXPECT_EQ(server.count("DELETE", path(uuid)), 0u);
   const std::optional<long long> onA = a->idOf(uuid);
   ASSERT_TRUE(onA);
-  ASSERT_TRUE(b->idOf(uuid));
   EXPECT_EQ(draughtsOf(*b, onB), (QList<double>{3.5, 8.25})) << "the office's survey is kept";
-  EXPECT_EQ(draughtsOf(*a, *onA), (QList<double>{3.5, 8.25}));
-  EXPECT_EQ(a->fingerprint(*onA), officeCopy) << "the laptop's content from before its delete did not win";
+  EXPECT_EQ(draughtsOf(*a, *onA), (QList<double>{3.5, 8.25})) << "the laptop's copy did not win";
+  EXPECT_TRUE(b->logRows(onB).contains(laptopEdit)) << "the laptop's logged change joined the job";
   const std::vector<ConflictNotice> notices = a->state.conflictNotices();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], (ConflictNotice{QStringLiteral("Office PC"), *onA, QStringLiteral("MV Star"),
@@ -246,10 +236,35 @@ TEST_P(DeleteRacingItsMergeTest, TheJobComesBackAsTheNewerCopyNotTheDeletedOne) 
   expectSettled();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holds, DeleteRacingItsMergeTest,
-    ::testing::Values(RacingDeleteCase{"UploadNotYetStored", SyncServerDouble::Hold::beforeHandling},
-                      RacingDeleteCase{"UploadStoredAnswerDelayed", SyncServerDouble::Hold::afterHandling}),
-    [](const ::testing::TestParamInfo<RacingDeleteCase>& info) { return info.param.name; });
+// The laptop's cycle downloads a newer copy to replace its own; the surveyor
+// deletes the job meanwhile. The download does not bring the job back behind
+// the delete's back: the delete meets the newer copy it never saw, which
+// comes back as an undone delete, with the notice.
+TEST_F(UndoneDeleteTest, ADeleteDuringADownloadIsNotUndoneByIt) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  b->addSurvey(*b->idOf(uuid), 3.5);
+  b->sync();
+
+  const auto gate = server.holdNext("GET", path(uuid));
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  a->deleteJob(job);
+  gate->release();
+  awaitTask(std::move(cycle));
+  settle();
+
+  const std::optional<long long> onA = a->idOf(uuid);
+  ASSERT_TRUE(onA);
+  EXPECT_EQ(draughtsOf(*a, *onA), (QList<double>{3.5, 8.25}));
+  const std::vector<ConflictNotice> notices = a->state.conflictNotices();
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].kind, ConflictNotice::Kind::keptAfterDelete);
+  EXPECT_EQ(a->count(QStringLiteral("SELECT COUNT(*) AS c FROM jobs WHERE cloud_error IS NOT NULL")), 0);
+  expectSettled();
+}
 
 }  // namespace

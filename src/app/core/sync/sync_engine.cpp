@@ -832,22 +832,25 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
     const QString& uuid = pending.jobUuid;
     // Restored meanwhile (its delete is no longer queued) or being restored.
     if (restoring_.contains(uuid) || !SyncStore::isDeletePending(db, uuid)) continue;
-    if (localByUuid(db, uuid)) {
-      // The job is live here again: its delete is dropped, never sent.
+    const auto found = listed.find(uuid);
+    const RemoteJob* server = found == listed.end() ? nullptr : found->second;
+    const bool newer = server && !server->deleted_at && pending.knownVersion && server->version > *pending.knownVersion;
+    // A job held here again (imported from a file after its delete, say) is
+    // never deleted in the cloud by that delete.
+    const std::optional<LocalJob> held = localByUuid(db, uuid);
+    if (held && !newer) {
       log(QStringLiteral("delete ") + uuid + QStringLiteral(" dropped: the job is here"));
       SyncStore::settleDelete(db, uuid);
       continue;
     }
-    const auto found = listed.find(uuid);
-    const RemoteJob* server = found == listed.end() ? nullptr : found->second;
     // An edit wins over a delete: a live copy newer than the version known
     // here when the job was deleted is not deleted unless it is this
     // computer's own upload. A delete without a known version (queued by an
     // earlier version of the program) is sent as it always was.
-    if (server && !server->deleted_at && pending.knownVersion && server->version > *pending.knownVersion) {
+    if (newer) {
       bool kept = true;
       try {
-        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid);
+        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid, held);
         kept = co_await std::move(keeping);
       } catch (const SyncOffline&) {
         throw;
@@ -884,7 +887,7 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
   }
 }
 
-QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid) {
+QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held) {
   const QString path = tempPath(jobUuid, "_kept.twjob");
   bool kept = false;
   try {
@@ -892,9 +895,33 @@ QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid)
     const DownloadedBundle bundle = co_await std::move(downloading);
     QCoro::Task<Json> reading = readJobJson(path, jobUuid);
     const Json document = co_await std::move(reading);
-    // The content hash of a bundle read back equals the one computed from the
-    // database when it was written, on this computer only.
-    if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
+    if (held && localById(db, held->id) && openJobs().isOpen(held->id)) {
+      // Open in an editor: the newer copy waits, and so does the delete.
+      queue(held->id, bundle.device_label);
+      kept = true;
+    } else if (held && localById(db, held->id)) {
+      // The copy held here never wins over the newer one: that is its base
+      // now, and the copy held here adds what its entry log records.
+      log(QStringLiteral("job %1: changed in the cloud (version %2) after it was deleted here; kept as the base of "
+                         "the copy held here")
+              .arg(jobUuid)
+              .arg(bundle.version));
+      QCoro::Task<Json> building = writer().buildJobJson(held->id);
+      const Json heldDoc = co_await std::move(building);
+      QCoro::Task<> replacing = importOver(path, held->id);
+      co_await std::move(replacing);
+      QCoro::Task<> stamping = stampAfterPull(db, held->id, bundle);
+      co_await std::move(stamping);
+      QCoro::Task<QString> labelling = deviceLabel().get();
+      const QString myLabel = co_await std::move(labelling);
+      unionEntryLog(db, held->id, moduleTables(heldDoc), myLabel);
+      SyncStore::settleDelete(db, jobUuid);
+      addNotice(db, held->id, bundle.device_label, true);
+      kept = true;
+    } else if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
+      // The content hash of a bundle read back equals the one computed from
+      // the database when it was written, on this computer only: this copy is
+      // not this computer's own upload whose answer was lost.
       log(QStringLiteral("job %1: changed in the cloud (version %2) after it was deleted here; kept")
               .arg(jobUuid)
               .arg(bundle.version));
@@ -1129,8 +1156,7 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString myLabel = co_await std::move(labelling);
     if (deletedHere()) co_return;
-    const bool localWins = lastEdit(localDoc) > lastEdit(serverDoc);
-    if (!localWins) {
+    if (lastEdit(localDoc) <= lastEdit(serverDoc)) {
       QCoro::Task<> replacing = importOver(serverPath, job.id);
       co_await std::move(replacing);
       unionEntryLog(db, job.id, moduleTables(localDoc), myLabel);
@@ -1143,8 +1169,9 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     QCoro::Task<ExportResult> exporting = writer().exportJob(job.id, mergedPath);
     co_await std::move(exporting);
     if (deletedHere()) {
-      // Deleted once it held the newer copy: the delete is of that version.
-      if (!localWins) SyncStore::enqueueDelete(db, job.jobUuid, bundle.version);
+      // Deleted once the merge with the newer copy was made here: the delete
+      // is of that version, as if the merged copy had gone first.
+      SyncStore::enqueueDelete(db, job.jobUuid, bundle.version);
       co_return;
     }
     PushResult result;
@@ -1161,14 +1188,6 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
       co_return;
     }
     if (!stampUpload(db, job, merged, result.version)) {
-      if (localWins) {
-        // Deleted while the merged copy was on its way, and that copy had
-        // kept this computer's content over the newer cloud copy: the
-        // deleting computer's content must not stand over it. The newer
-        // copy goes back up and comes back here, with the notice.
-        QCoro::Task<> restoring = putBack(db, job.jobUuid, serverPath, serverDoc, bundle, result.version);
-        co_await std::move(restoring);
-      }
       cleanUp();
       co_return;
     }
@@ -1181,37 +1200,6 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     throw;
   }
   cleanUp();
-}
-
-QCoro::Task<> SyncEngine::putBack(SqliteDatabase& db, QString jobUuid, QString path, Json document,
-                                  DownloadedBundle bundle, long long expected) {
-  QCoro::Task<QString> labelling = deviceLabel().get();
-  const QString myLabel = co_await std::move(labelling);
-  PushResult restored;
-  try {
-    QCoro::Task<PushResult> putting = api().putJob(jobUuid, path, JobContentHash::compute(document),
-                                                   nonEmpty(bundle.device_label).value_or(myLabel), expected);
-    restored = co_await std::move(putting);
-    ++serverWrites_;
-  } catch (const SyncConflict& conflict) {
-    // Moved on again meanwhile: the queued delete meets that copy next time.
-    log(QStringLiteral("job %1: the newer copy could not be put back (the cloud is at version %2)")
-            .arg(jobUuid)
-            .arg(conflict.version));
-    co_return;
-  }
-  // The delete is undone by the changes it never saw: the newer copy is the
-  // job here again, and the surveyor is told.
-  log(QStringLiteral("job %1: deleted here while its merged copy was sent; the copy of version %2 is back as "
-                     "version %3 and kept")
-          .arg(jobUuid)
-          .arg(bundle.version)
-          .arg(restored.version));
-  QCoro::Task<std::optional<long long>> importing =
-      importDownloaded(db, path, DownloadedBundle{restored.version, bundle.device_label});
-  const std::optional<long long> created = co_await std::move(importing);
-  SyncStore::settleDelete(db, jobUuid);
-  if (created) addNotice(db, *created, bundle.device_label, true);
 }
 
 // ---------------------------------------------------------------------------

@@ -186,8 +186,10 @@ class SyncEngine : public QObject {
   // A pending delete meets a cloud copy newer than the version known here.
   // False when that copy is this computer's own upload whose answer was lost
   // (the delete goes ahead); otherwise the copy comes back as a local job,
-  // the delete is dropped, the surveyor is told, and true.
-  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid);
+  // the delete is dropped, the surveyor is told, and true. A copy of the job
+  // held here again (held) takes the newer copy as its base and adds its
+  // entry log to it: it never wins over the newer copy.
+  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held);
   QCoro::Task<PushResult> putRecorded(SqliteDatabase& db, QString jobUuid, QString path, QString hash, QString label,
                                       long long expected);
   // A conflict notice for the job (named by its vessel, else its name) and
@@ -199,12 +201,6 @@ class SyncEngine : public QObject {
   QCoro::Task<std::optional<PushResult>> exportAndPut(const LocalJob& job, QString hash, long long expected);
   void fail(SqliteDatabase& db, long long jobId, const QString& code);
   QCoro::Task<> resolveConflict(SqliteDatabase& db, LocalJob job, std::optional<QString> serverDevice);
-  // A job deleted here while its merged copy went over a newer cloud copy:
-  // uploads that newer copy (document read from path) again over the version
-  // expected, in the name of the device that made it, and keeps it here as
-  // an undone delete.
-  QCoro::Task<> putBack(SqliteDatabase& db, QString jobUuid, QString path, Json document, DownloadedBundle bundle,
-                        long long expected);
   // Records a successful upload; false for a job deleted meanwhile, whose
   // cloud delete is then queued.
   bool stampUpload(SqliteDatabase& db, const LocalJob& job, const QString& hash, long long version);

@@ -279,6 +279,7 @@ SyncServerDouble::Record& SyncServerDouble::store(long long userId, const std::s
   record->vessel = job ? job->vessel : std::nullopt;
   record->port = job ? job->port : std::nullopt;
   record->jobDate = job ? job->date : std::nullopt;
+  history_[{userId, jobUuid}].push_back(*record);
   return *record;
 }
 
@@ -335,6 +336,12 @@ void SyncServerDouble::releaseGates() {
     gates_.clear();
   }
   for (const auto& gate : gates) gate->release();
+}
+
+std::vector<SyncServerDouble::Record> SyncServerDouble::history(long long userId, const std::string& jobUuid) {
+  std::lock_guard lock(mutex_);
+  const auto it = history_.find({userId, jobUuid});
+  return it == history_.end() ? std::vector<Record>() : it->second;
 }
 
 std::vector<SyncServerDouble::Event> SyncServerDouble::events() const {

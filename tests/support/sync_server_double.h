@@ -18,8 +18,8 @@
 // Tests act as another device of the account without HTTP, inject faults
 // per path or for any path (the next N answers), hold a request at a gate
 // (before or after it is handled) until they release it, and read the
-// request log (raw targets, headers, bodies) and what the server did at
-// whose request.
+// request log (raw targets, headers, bodies), every version stored and what
+// the server did at whose request.
 //
 // Requests are served on the test server's threads, so replies reach the
 // program through its event loop as they would from a real server.
@@ -164,6 +164,10 @@ class SyncServerDouble {
   // holds nothing).
   void releaseGates();
 
+  // Every version the server stored of a job, oldest first (kept also after
+  // the record was deleted or forgotten).
+  std::vector<Record> history(long long userId, const std::string& jobUuid);
+
   // What the server did, in order: each listing with the versions it showed,
   // each stored upload, delete and restore with the version it concerned, and
   // the bearer token of the request (which tells the devices apart).
@@ -235,6 +239,7 @@ class SyncServerDouble {
   };
   std::map<std::pair<std::string, std::string>, std::deque<HeldRequest>> gates_;
   std::vector<std::shared_ptr<Gate>> allGates_;
+  std::map<std::pair<long long, std::string>, std::vector<Record>> history_;
   std::vector<Event> events_;
 
   HttpTestServer server_;  // last: stops (joins its threads) before the state above goes

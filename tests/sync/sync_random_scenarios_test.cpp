@@ -7,7 +7,8 @@
 //  - both devices and the server hold the same jobs with the same content;
 //  - no edit is lost: every change a device logged, unless that device
 //    deleted the job afterwards, is in the job's log — or its survey lost a
-//    merge to a copy edited later on the other device;
+//    merge to a copy edited later on the other device (an edit that reached
+//    the cloud before its own device deleted the job);
 //  - nothing is doubled: no log row, survey or job twice;
 //  - a deleted job stays deleted unless another device made an edit the
 //    deleting device never saw, or it was restored afterwards;
@@ -56,7 +57,8 @@ struct LocalDelete {
   QString jobUuid;
   int device = 0;
   int step = 0;
-  QSet<QString> seen;  // the log rows the deleting device's copy held
+  QSet<QString> seen;       // the log rows the deleting device's copy held
+  size_t serverEvents = 0;  // how many server events came before it
 };
 
 struct Restore {
@@ -196,8 +198,12 @@ class RandomSyncScenario {
     }
   }
   void deleteJob(int d) {
-    const std::optional<long long> job = anyJob(d);
+    std::optional<long long> job = anyJob(d);
     if (!job) return edit(d);
+    // Often one the other device has deleted too, its delete not yet sent.
+    for (const QString& uuid : SyncStore::pendingDeletes(dev(1 - d).db())) {
+      if (const std::optional<long long> same = dev(d).idOf(uuid); same && chance(40)) job = same;
+    }
     deleteJobNamed(d, *job);
   }
   void deleteJobNamed(int d, long long job) {
@@ -206,6 +212,7 @@ class RandomSyncScenario {
     dev(d).deleteJob(job);
     trace(name(d) + QStringLiteral(" deletes ") + deletion.jobUuid.left(8));
     deletion.step = stepNo_;
+    deletion.serverEvents = server_.events().size();
     deletes_.push_back(std::move(deletion));
   }
   void sync(int d) {
@@ -311,20 +318,20 @@ class RandomSyncScenario {
   void step(bool inner, int busy = -1) {
     const int d = pick(2);
     const int roll = pick(100);
-    if (roll < 34) return edit(d);
-    if (roll < 38) return (void)addSurvey(d, createJob(d));
-    if (roll < 50) return deleteJob(d);
+    if (roll < 30) return edit(d);
+    if (roll < 34) return (void)addSurvey(d, createJob(d));
+    if (roll < 48) return deleteJob(d);
     if (inner) {
       // The other device of a held listing works in full.
       const int free = busy < 0 ? d : 1 - busy;
-      if (roll < 75) return sync(free);
+      if (roll < 70) return sync(free);
       return restore(free, true);
     }
-    if (roll < 60) return sync(d);
-    if (roll < 67) return syncWithDroppedUpload(d);
-    if (roll < 75) return syncWithHeldListing(d);
-    if (roll < 83) return syncWithHeldUpload(d);
-    if (roll < 91) return syncBothAtOnce();
+    if (roll < 58) return sync(d);
+    if (roll < 64) return syncWithDroppedUpload(d);
+    if (roll < 72) return syncWithHeldListing(d);
+    if (roll < 80) return syncWithHeldUpload(d);
+    if (roll < 88) return syncBothAtOnce();
     return restore(d, true);
   }
 
@@ -418,11 +425,64 @@ class RandomSyncScenario {
     }
   }
 
-  // The maker deleted the job after the edit: the edit went with its own
-  // delete, and a copy revived by the other device's edit need not hold it.
-  bool withdrawn(const LoggedEdit& edit) const {
-    return std::any_of(deletes_.begin(), deletes_.end(), [&](const LocalDelete& deletion) {
-      return deletion.jobUuid == edit.jobUuid && deletion.device == edit.device && deletion.step > edit.step;
+  // The maker deleted the job after the edit (and nobody restored it since):
+  // the edit went with its own delete, and a copy revived by the other
+  // device's edit need not hold it.
+  bool withdrawn(const LoggedEdit& edit) const { return deleteAfter(edit) != nullptr; }
+  const LocalDelete* deleteAfter(const LoggedEdit& edit) const {
+    for (const LocalDelete& deletion : deletes_) {
+      if (deletion.jobUuid != edit.jobUuid || deletion.device != edit.device || deletion.step < edit.step) continue;
+      const bool restoredSince = std::any_of(restores_.begin(), restores_.end(), [&](const Restore& restore) {
+        return restore.jobUuid == edit.jobUuid && restore.step > deletion.step;
+      });
+      if (!restoredSince) return &deletion;
+    }
+    return nullptr;
+  }
+
+  // The job's entry-log rows in every version the server stored before the
+  // first `events` server events.
+  QSet<QString> rowsStoredBefore(const QString& uuid, size_t events) {
+    QSet<long long> versions;
+    const std::vector<SyncServerDouble::Event> all = server_.events();
+    for (size_t i = 0; i < std::min(events, all.size()); ++i) {
+      if (all[i].kind == SyncServerDouble::Event::Kind::stored && all[i].jobUuid == uuid.toStdString()) {
+        versions.insert(all[i].version);
+      }
+    }
+    QSet<QString> rows;
+    for (const SyncServerDouble::Record& stored : server_.history(kSyncUser, uuid.toStdString())) {
+      if (!versions.contains(stored.version)) continue;
+      const std::optional<Json> document = documentOf(stored.bytes);
+      if (!document || !document->contains("module") || !(*document)["module"].contains("ds_entry_log")) continue;
+      for (const Json& row : (*document)["module"]["ds_entry_log"]) {
+        QStringList parts;
+        for (const char* column : {"field_key", "old_value", "new_value", "changed_at", "device_label"}) {
+          const auto it = row.find(column);
+          if (it == row.end() || it->is_null()) {
+            parts << QStringLiteral("null");
+          } else {
+            parts << QString::fromStdString(it->is_string() ? it->get<std::string>() : it->dump());
+          }
+        }
+        rows.insert(parts.join(QLatin1Char('|')));
+      }
+    }
+    return rows;
+  }
+
+  // The edit took part in the job's life: its maker kept the job, or it
+  // reached the cloud before its maker's delete.
+  bool tookPart(const LoggedEdit& edit) {
+    const LocalDelete* deletion = deleteAfter(edit);
+    return !deletion || rowsStoredBefore(edit.jobUuid, deletion->serverEvents).contains(edit.row);
+  }
+
+  // A later edit of the other device that took part: a merge may have let
+  // its copy win as a whole over the edit's survey.
+  bool outdone(const LoggedEdit& edit) {
+    return std::any_of(edits_.begin(), edits_.end(), [&](const LoggedEdit& later) {
+      return later.jobUuid == edit.jobUuid && later.device != edit.device && later.step > edit.step && tookPart(later);
     });
   }
 
@@ -484,7 +544,8 @@ class RandomSyncScenario {
           return d.jobUuid == edit.jobUuid &&
                  ((d.device == edit.device && d.step > edit.step) || d.seen.contains(edit.row));
         });
-        if (deletedKnowingIt) continue;
+        // Or its survey went in a merge first, and then the job.
+        if (deletedKnowingIt || outdone(edit)) continue;
         if (deleteOvertookAnUpload(edit.jobUuid)) {
           outcome_.limits << QStringLiteral("a delete overtook the upload of ") + what;
         } else {
@@ -500,11 +561,7 @@ class RandomSyncScenario {
         continue;
       }
       // Its survey went: only a merge with a copy edited later elsewhere may do that.
-      const bool outdone = std::any_of(edits_.begin(), edits_.end(), [&](const LoggedEdit& later) {
-        return later.jobUuid == edit.jobUuid && later.device != edit.device && later.step > edit.step &&
-               !withdrawn(later);
-      });
-      if (!outdone) problem(QStringLiteral("survey lost with its edit: ") + what);
+      if (!outdone(edit)) problem(QStringLiteral("survey lost with its edit: ") + what);
     }
 
     // Deletes and restores.

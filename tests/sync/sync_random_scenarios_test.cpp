@@ -425,24 +425,32 @@ class RandomSyncScenario {
     }
   }
 
-  // The maker deleted the job after the edit (and nobody restored it since):
-  // the edit went with its own delete, and a copy revived by the other
-  // device's edit need not hold it.
-  bool withdrawn(const LoggedEdit& edit) const { return deleteAfter(edit) != nullptr; }
+  // The maker deleted the job after the edit: the edit went with its own
+  // delete, and a copy revived by the other device's edit need not hold it —
+  // unless the edit had reached the cloud and the job was restored since.
+  bool withdrawn(const LoggedEdit& edit) {
+    const LocalDelete* deletion = deleteAfter(edit);
+    if (!deletion) return false;
+    const bool restoredSince = std::any_of(restores_.begin(), restores_.end(), [&](const Restore& restore) {
+      return restore.jobUuid == edit.jobUuid && restore.step > deletion->step;
+    });
+    return !restoredSince || !rowsStoredBefore(edit.jobUuid, SIZE_MAX).contains(edit.row);
+  }
   const LocalDelete* deleteAfter(const LoggedEdit& edit) const {
     for (const LocalDelete& deletion : deletes_) {
-      if (deletion.jobUuid != edit.jobUuid || deletion.device != edit.device || deletion.step < edit.step) continue;
-      const bool restoredSince = std::any_of(restores_.begin(), restores_.end(), [&](const Restore& restore) {
-        return restore.jobUuid == edit.jobUuid && restore.step > deletion.step;
-      });
-      if (!restoredSince) return &deletion;
+      if (deletion.jobUuid == edit.jobUuid && deletion.device == edit.device && deletion.step > edit.step) {
+        return &deletion;
+      }
     }
     return nullptr;
   }
 
   // The job's entry-log rows in every version the server stored before the
   // first `events` server events.
-  QSet<QString> rowsStoredBefore(const QString& uuid, size_t events) {
+  const QSet<QString>& rowsStoredBefore(const QString& uuid, size_t events) {
+    const auto key = std::make_pair(uuid, events);
+    if (const auto known = storedRows_.find(key); known != storedRows_.end()) return known->second;
+    QSet<QString>& rows = storedRows_[key];
     QSet<long long> versions;
     const std::vector<SyncServerDouble::Event> all = server_.events();
     for (size_t i = 0; i < std::min(events, all.size()); ++i) {
@@ -450,7 +458,6 @@ class RandomSyncScenario {
         versions.insert(all[i].version);
       }
     }
-    QSet<QString> rows;
     for (const SyncServerDouble::Record& stored : server_.history(kSyncUser, uuid.toStdString())) {
       if (!versions.contains(stored.version)) continue;
       const std::optional<Json> document = documentOf(stored.bytes);
@@ -609,6 +616,7 @@ class RandomSyncScenario {
   std::vector<LoggedEdit> edits_;
   std::vector<LocalDelete> deletes_;
   std::vector<Restore> restores_;
+  std::map<std::pair<QString, size_t>, QSet<QString>> storedRows_;
   ScenarioOutcome outcome_;
   int stepNo_ = 0;
   int jobs_ = 0;

@@ -1,9 +1,10 @@
 // Two devices of one account through random scenarios, each from a seed so
 // that a failing one can be run again alone. Surveyors create, edit, delete
-// and restore jobs while uploads are dropped before any answer, a device's
-// listing or upload is held (before or after the server acts on it) while
-// the surveyors and the other device work — the uploaded job's own delete
-// included — and both devices sync at once. After good cycles on both until nothing more is sent:
+// and restore jobs (from the cloud's deleted jobs, or from a bundle file saved
+// earlier) while uploads are dropped before any answer, a device's listing,
+// upload or download is held (before or after the server acts on it) while
+// the surveyors and the other device work — a delete of the very job on its
+// way included — and both devices sync at once. After good cycles on both until nothing more is sent:
 //  - both devices and the server hold the same jobs with the same content;
 //  - no edit is lost: every change a device logged, unless that device
 //    deleted the job afterwards, is in the job's log — or its survey lost a
@@ -22,6 +23,7 @@
 // scenarios from seed TIDEWICK_SYNC_SEED (default 1), e.g. several shards of a
 // long run side by side.
 
+#include "core/export/bundle/job_bundle_importer.h"
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/sync/sync_errors.h"
 #include "core/sync/sync_store.h"
@@ -61,6 +63,14 @@ struct LocalDelete {
   size_t serverEvents = 0;  // how many server events came before it
 };
 
+// A job saved to a bundle file by a device.
+struct SavedBundle {
+  QString jobUuid;
+  int device = 0;
+  QString path;
+};
+
+// A job restored from the cloud's deleted jobs, or brought back from a file.
 struct Restore {
   QString jobUuid;
   int device = 0;
@@ -248,6 +258,60 @@ class RandomSyncScenario {
     noteTokens();
     ++outcome_.faults;
   }
+  // A surveyor saves a job to a bundle file, to bring it back later.
+  void saveBundle(int d) {
+    const std::optional<long long> job = anyJob(d);
+    if (!job) return edit(d);
+    const QString path = root_ + QStringLiteral("/saved_%1.twjob").arg(saved_.size());
+    awaitTask(dev(d).writer().exportJob(*job, path));
+    saved_.push_back(SavedBundle{dev(d).uuidOf(*job), d, path});
+    trace(name(d) + QStringLiteral(" saves ") + saved_.back().jobUuid.left(8) + QStringLiteral(" to a file"));
+  }
+  // ... and brings it back from that file once it is gone from the device.
+  void importSaved(int d) {
+    for (const SavedBundle& bundle : saved_) {
+      if (bundle.device != d || dev(d).idOf(bundle.jobUuid)) continue;
+      JobBundleImporter importer(dev(d).bundleCollaborators());
+      awaitTask(importer.importFile(bundle.path, [](ExistingJobSummary) -> QCoro::Task<ExistingJobDecision> {
+        co_return ExistingJobDecision::skip;
+      }));
+      trace(name(d) + QStringLiteral(" brings ") + bundle.jobUuid.left(8) + QStringLiteral(" back from its file"));
+      restores_.push_back(Restore{bundle.jobUuid, d, stepNo_, server_.events().size()});
+      return;
+    }
+    saveBundle(d);
+  }
+
+  // The device's next download of a job waits at the server while surveyors
+  // work, the downloaded job's own surveyor included.
+  void syncWithHeldDownload(int d) {
+    const std::vector<SyncServerDouble::Record> records = server_.records(kSyncUser);
+    if (records.empty()) return sync(d);
+    const std::string uuid = records[size_t(pick(int(records.size())))].jobUuid;
+    const std::shared_ptr<SyncServerDouble::Gate> gate = server_.holdNext("GET", SyncServerDouble::jobPath(uuid));
+    trace(name(d) + QStringLiteral(" syncs; a download of ") + QString::fromStdString(uuid).left(8) +
+          QStringLiteral(" is held"));
+    bool done = false;
+    auto flagged = [](QCoro::Task<> task, bool* finished) -> QCoro::Task<> {
+      co_await std::move(task);
+      *finished = true;
+    };
+    QCoro::Task<> running = flagged(dev(d).engine.syncNow(), &done);
+    waitUntil([&] { return done || gate->held(); }, std::chrono::seconds(20));
+    if (gate->held()) {
+      if (const std::optional<long long> job = dev(d).idOf(QString::fromStdString(uuid)); job && chance(60)) {
+        deleteJobNamed(d, *job);
+      }
+      const int inner = pick(3);
+      for (int i = 0; i < inner; ++i) step(true, d);
+      trace(QStringLiteral("the download is released"));
+    }
+    server_.releaseGates();
+    awaitTask(std::move(running));
+    noteTokens();
+    ++outcome_.faults;
+  }
+
   void syncBothAtOnce() {
     trace(QStringLiteral("both sync at once"));
     QCoro::Task<> first = dev(0).engine.syncNow();
@@ -318,20 +382,23 @@ class RandomSyncScenario {
   void step(bool inner, int busy = -1) {
     const int d = pick(2);
     const int roll = pick(100);
-    if (roll < 30) return edit(d);
-    if (roll < 34) return (void)addSurvey(d, createJob(d));
-    if (roll < 48) return deleteJob(d);
+    if (roll < 28) return edit(d);
+    if (roll < 31) return (void)addSurvey(d, createJob(d));
+    if (roll < 43) return deleteJob(d);
+    if (roll < 47) return saveBundle(d);
+    if (roll < 51) return importSaved(d);
     if (inner) {
-      // The other device of a held listing works in full.
+      // The other device of a held request works in full.
       const int free = busy < 0 ? d : 1 - busy;
-      if (roll < 70) return sync(free);
+      if (roll < 75) return sync(free);
       return restore(free, true);
     }
     if (roll < 58) return sync(d);
-    if (roll < 64) return syncWithDroppedUpload(d);
-    if (roll < 72) return syncWithHeldListing(d);
-    if (roll < 80) return syncWithHeldUpload(d);
-    if (roll < 88) return syncBothAtOnce();
+    if (roll < 63) return syncWithDroppedUpload(d);
+    if (roll < 70) return syncWithHeldListing(d);
+    if (roll < 76) return syncWithHeldUpload(d);
+    if (roll < 82) return syncWithHeldDownload(d);
+    if (roll < 89) return syncBothAtOnce();
     return restore(d, true);
   }
 
@@ -616,6 +683,7 @@ class RandomSyncScenario {
   std::vector<LoggedEdit> edits_;
   std::vector<LocalDelete> deletes_;
   std::vector<Restore> restores_;
+  std::vector<SavedBundle> saved_;
   std::map<std::pair<QString, size_t>, QSet<QString>> storedRows_;
   ScenarioOutcome outcome_;
   int stepNo_ = 0;

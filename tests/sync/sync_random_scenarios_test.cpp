@@ -35,6 +35,7 @@
 #include <QSet>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -291,6 +292,19 @@ class RandomSyncScenario {
     const std::shared_ptr<SyncServerDouble::Gate> gate = server_.holdNext("GET", SyncServerDouble::jobPath(uuid));
     trace(name(d) + QStringLiteral(" syncs; a download of ") + QString::fromStdString(uuid).left(8) +
           QStringLiteral(" is held"));
+    syncWhileHeld(d, gate, 0, QStringLiteral("the download is released"), [&] {
+      if (const std::optional<long long> job = dev(d).idOf(QString::fromStdString(uuid)); job && chance(60)) {
+        deleteJobNamed(d, *job);
+      }
+    });
+  }
+
+  // The device syncs while one of its requests waits at the gate. Once it
+  // waits (a sync may end without making that request), `whileHeld` runs,
+  // then surveyors and the other device work for a few steps, and the gate
+  // opens.
+  void syncWhileHeld(int d, const std::shared_ptr<SyncServerDouble::Gate>& gate, int fewestSteps,
+                     const QString& released, const std::function<void()>& whileHeld) {
     bool done = false;
     auto flagged = [](QCoro::Task<> task, bool* finished) -> QCoro::Task<> {
       co_await std::move(task);
@@ -299,12 +313,10 @@ class RandomSyncScenario {
     QCoro::Task<> running = flagged(dev(d).engine.syncNow(), &done);
     waitUntil([&] { return done || gate->held(); }, std::chrono::seconds(20));
     if (gate->held()) {
-      if (const std::optional<long long> job = dev(d).idOf(QString::fromStdString(uuid)); job && chance(60)) {
-        deleteJobNamed(d, *job);
-      }
-      const int inner = pick(3);
+      whileHeld();
+      const int inner = fewestSteps + pick(3);
       for (int i = 0; i < inner; ++i) step(true, d);
-      trace(QStringLiteral("the download is released"));
+      trace(released);
     }
     server_.releaseGates();
     awaitTask(std::move(running));
@@ -330,17 +342,7 @@ class RandomSyncScenario {
                          stale ? SyncServerDouble::Hold::afterHandling : SyncServerDouble::Hold::beforeHandling);
     trace(name(d) + QStringLiteral(" syncs; its listing is held") +
           (stale ? QStringLiteral(" after it was taken") : ""));
-    QCoro::Task<> held = dev(d).engine.syncNow();
-    if (!waitUntil([&] { return gate->held(); }, std::chrono::seconds(20))) {
-      outcome_.problems << QStringLiteral("the held listing never reached the server");
-    }
-    const int inner = 1 + pick(3);
-    for (int i = 0; i < inner; ++i) step(true, d);
-    trace(name(d) + QStringLiteral("'s listing is released"));
-    server_.releaseGates();
-    awaitTask(std::move(held));
-    noteTokens();
-    ++outcome_.faults;
+    syncWhileHeld(d, gate, 1, name(d) + QStringLiteral("'s listing is released"), [] {});
   }
 
   // The device's next upload waits at the server (before or after it is
@@ -351,30 +353,15 @@ class RandomSyncScenario {
         server_.holdNext("PUT", SyncServerDouble::kAnyPath,
                          stored ? SyncServerDouble::Hold::afterHandling : SyncServerDouble::Hold::beforeHandling);
     trace(name(d) + QStringLiteral(" syncs; its next upload is held") + (stored ? QStringLiteral(" once stored") : ""));
-    bool done = false;
-    auto flagged = [](QCoro::Task<> task, bool* finished) -> QCoro::Task<> {
-      co_await std::move(task);
-      *finished = true;
-    };
-    QCoro::Task<> running = flagged(dev(d).engine.syncNow(), &done);
-    waitUntil([&] { return done || gate->held(); }, std::chrono::seconds(20));
-    if (gate->held()) {
+    syncWhileHeld(d, gate, 1, name(d) + QStringLiteral("'s upload is released"), [&] {
       // Often the surveyor deletes the very job on its way.
-      if (chance(50)) {
-        QString uploading;
-        for (const HttpRequestRecord& request : server_.requests()) {
-          if (request.method == "PUT") uploading = QString::fromStdString(request.path).section(QLatin1Char('/'), -1);
-        }
-        if (const std::optional<long long> job = dev(d).idOf(uploading)) deleteJobNamed(d, *job);
+      if (!chance(50)) return;
+      QString uploading;
+      for (const HttpRequestRecord& request : server_.requests()) {
+        if (request.method == "PUT") uploading = QString::fromStdString(request.path).section(QLatin1Char('/'), -1);
       }
-      const int inner = 1 + pick(3);
-      for (int i = 0; i < inner; ++i) step(true, d);
-      trace(name(d) + QStringLiteral("'s upload is released"));
-    }
-    server_.releaseGates();
-    awaitTask(std::move(running));
-    noteTokens();
-    ++outcome_.faults;
+      if (const std::optional<long long> job = dev(d).idOf(uploading)) deleteJobNamed(d, *job);
+    });
   }
 
   // One random step; inside a held listing of device `busy`, that device

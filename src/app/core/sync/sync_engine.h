@@ -118,6 +118,9 @@ class SyncEngine : public QObject {
   QCoro::Task<int> claimUnownedDsJobs();
   int unownedDsJobCount();
   QCoro::Task<std::vector<RemoteJob>> recentlyDeleted();
+  // Restores a job deleted in the cloud; this computer's own delete of it,
+  // queued or remembered as sent, goes with the restore (also when the job is
+  // back already), and a delete of it on its way is answered first.
   QCoro::Task<> restore(QString jobUuid);
   QCoro::Task<> deleteAllCloudData();
   QCoro::Task<> refreshLocalStatuses();

@@ -69,6 +69,7 @@ struct SavedBundle {
   QString jobUuid;
   int device = 0;
   QString path;
+  int step = 0;
 };
 
 // A job restored from the cloud's deleted jobs, or brought back from a file.
@@ -76,7 +77,8 @@ struct Restore {
   QString jobUuid;
   int device = 0;
   int step = 0;
-  size_t serverEvents = 0;  // how many server events came before it ended
+  size_t serverEvents = 0;           // how many server events came before it ended
+  std::optional<int> fileSavedStep;  // from a file: when the file was saved
 };
 
 // What one scenario came to.
@@ -247,7 +249,7 @@ class RandomSyncScenario {
       restored = false;
     }
     trace(name(d) + QStringLiteral(" restores ") + uuid.left(8) + (restored ? QString() : QStringLiteral(" (gone)")));
-    if (restored) restores_.push_back(Restore{uuid, d, stepNo_, server_.events().size()});
+    if (restored) restores_.push_back(Restore{uuid, d, stepNo_, server_.events().size(), std::nullopt});
     // The screen asks for a sync once the restore is through.
     if (syncAfter) sync(d);
   }
@@ -265,8 +267,9 @@ class RandomSyncScenario {
     if (!job) return edit(d);
     const QString path = root_ + QStringLiteral("/saved_%1.twjob").arg(saved_.size());
     awaitTask(dev(d).writer().exportJob(*job, path));
-    saved_.push_back(SavedBundle{dev(d).uuidOf(*job), d, path});
+    saved_.push_back(SavedBundle{dev(d).uuidOf(*job), d, path, 0});
     trace(name(d) + QStringLiteral(" saves ") + saved_.back().jobUuid.left(8) + QStringLiteral(" to a file"));
+    saved_.back().step = stepNo_;
   }
   // ... and brings it back from that file once it is gone from the device.
   void importSaved(int d) {
@@ -277,7 +280,7 @@ class RandomSyncScenario {
         co_return ExistingJobDecision::skip;
       }));
       trace(name(d) + QStringLiteral(" brings ") + bundle.jobUuid.left(8) + QStringLiteral(" back from its file"));
-      restores_.push_back(Restore{bundle.jobUuid, d, stepNo_, server_.events().size()});
+      restores_.push_back(Restore{bundle.jobUuid, d, stepNo_, server_.events().size(), bundle.step});
       return;
     }
     saveBundle(d);
@@ -481,14 +484,16 @@ class RandomSyncScenario {
 
   // The maker deleted the job after the edit: the edit went with its own
   // delete, and a copy revived by the other device's edit need not hold it —
-  // unless the edit had reached the cloud and the job was restored since.
+  // unless a restore since brought the edit back: from the cloud when it had
+  // reached it, from a file saved after it.
   bool withdrawn(const LoggedEdit& edit) {
     const LocalDelete* deletion = deleteAfter(edit);
     if (!deletion) return false;
-    const bool restoredSince = std::any_of(restores_.begin(), restores_.end(), [&](const Restore& restore) {
-      return restore.jobUuid == edit.jobUuid && restore.step > deletion->step;
+    return std::none_of(restores_.begin(), restores_.end(), [&](const Restore& restore) {
+      if (restore.jobUuid != edit.jobUuid || restore.step < deletion->step) return false;
+      return restore.fileSavedStep ? *restore.fileSavedStep > edit.step
+                                   : rowsStoredBefore(edit.jobUuid, SIZE_MAX).contains(edit.row);
     });
-    return !restoredSince || !rowsStoredBefore(edit.jobUuid, SIZE_MAX).contains(edit.row);
   }
   const LocalDelete* deleteAfter(const LoggedEdit& edit) const {
     for (const LocalDelete& deletion : deletes_) {
@@ -690,16 +695,20 @@ TEST_F(SyncRandomScenariosTest, DevicesAgreeAndNoEditDeleteOrRestoreIsLost) {
   const unsigned first = qEnvironmentVariableIsSet("TIDEWICK_SYNC_SEED")
                              ? unsigned(qEnvironmentVariableIntValue("TIDEWICK_SYNC_SEED"))
                              : 1u;
-  LogCapture quiet;
   int failed = 0;
   int faults = 0;
   int limits = 0;
   for (int i = 0; i < count; ++i) {
     const unsigned seed = first + unsigned(i);
     ScenarioOutcome outcome;
+    QStringList syncLog;
     {
-      RandomSyncScenario scenario(seed, env.scratchDir() + QStringLiteral("/s%1").arg(seed), accounts);
-      outcome = scenario.run();
+      LogCapture log;
+      {
+        RandomSyncScenario scenario(seed, env.scratchDir() + QStringLiteral("/s%1").arg(seed), accounts);
+        outcome = scenario.run();
+      }
+      syncLog = log.withTag(QStringLiteral("[Sync]"));
     }
     QDir(env.scratchDir() + QStringLiteral("/s%1").arg(seed)).removeRecursively();
     faults += outcome.faults;
@@ -707,7 +716,8 @@ TEST_F(SyncRandomScenariosTest, DevicesAgreeAndNoEditDeleteOrRestoreIsLost) {
     if (!outcome.problems.isEmpty()) {
       ++failed;
       ADD_FAILURE() << "seed " << seed << ":\n  " << outcome.problems.join(QStringLiteral("\n  ")).toStdString()
-                    << "\nsteps:\n  " << outcome.trace.join(QStringLiteral("\n  ")).toStdString();
+                    << "\nsteps:\n  " << outcome.trace.join(QStringLiteral("\n  ")).toStdString() << "\nsync log:\n  "
+                    << syncLog.join(QStringLiteral("\n  ")).toStdString();
     }
   }
   std::printf("[ scenarios] %d from seed %u, %d faults, %d with an outcome the protocol allows, %d failed\n", count,

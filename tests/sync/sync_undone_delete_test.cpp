@@ -267,4 +267,36 @@ TEST_F(UndoneDeleteTest, ADeleteDuringADownloadIsNotUndoneByIt) {
   expectSettled();
 }
 
+// The laptop's cycle waits on the download of one job while its surveyor
+// deletes another job further down the cloud's list: the cycle does not
+// bring that job back when it gets to it, and the delete goes out.
+TEST_F(UndoneDeleteTest, AJobDeletedWhileTheCycleWaitsOnAnotherStaysDeleted) {
+  const long long first = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  a->addSurvey(first, 8.25);
+  const long long second = a->createJob(QStringLiteral("Wheat loading"), QStringLiteral("MV Dawn"));
+  a->addSurvey(second, 6.5);
+  a->sync();
+  b->sync();
+  const QString firstUuid = a->uuidOf(first);
+  const QString secondUuid = a->uuidOf(second);
+  b->addSurvey(*b->idOf(firstUuid), 3.5);
+  b->sync();
+
+  const auto gate = server.holdNext("GET", path(firstUuid));
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  a->deleteJob(second);
+  gate->release();
+  awaitTask(std::move(cycle));
+  settle();
+
+  EXPECT_FALSE(a->idOf(secondUuid)) << "the cycle brought the deleted job back";
+  EXPECT_FALSE(b->idOf(secondUuid));
+  ASSERT_TRUE(record(secondUuid));
+  EXPECT_TRUE(record(secondUuid)->deletedAt);
+  ASSERT_TRUE(a->idOf(firstUuid));
+  EXPECT_EQ(draughtsOf(*a, *a->idOf(firstUuid)), (QList<double>{3.5, 8.25}));
+  expectSettled();
+}
+
 }  // namespace

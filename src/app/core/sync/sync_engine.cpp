@@ -560,7 +560,9 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
     if (local) state().recordDevice(local->id, server.device_label);
     try {
       if (!server.deleted_at) {
-        if (pending.contains(server.job_uuid)) continue;
+        // Asked now, not when the walk began: a job deleted here while the
+        // walk waited on another job is not brought back by it.
+        if (pending.contains(server.job_uuid) || SyncStore::isDeletePending(db, server.job_uuid)) continue;
         if (!local) {
           // A job deleted here and since revived in the cloud by a later edit
           // on another device comes back with a notice; one restored

@@ -678,17 +678,29 @@ QCoro::Task<std::optional<long long>> SyncEngine::importDownloaded(SqliteDatabas
 QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localId, QString jobUuid) {
   const QString path = tempPath(jobUuid, "_replace.twjob");
   state().setJobStatus(localId, JobSyncStatus::syncing);
+  std::optional<LocalJob> changedMeanwhile;
+  std::optional<QString> serverDevice;
   try {
     QCoro::Task<DownloadedBundle> downloading = api().downloadJob(jobUuid, path);
     const DownloadedBundle bundle = co_await std::move(downloading);
+    serverDevice = bundle.device_label;
     QCoro::Task<> checking = checkDownloaded(path, jobUuid);
     co_await std::move(checking);
+    const std::optional<LocalJob> local = localById(db, localId);
+    std::optional<QString> current;
+    if (local && !openJobs().isOpen(localId)) {
+      QCoro::Task<QString> hashing = hash(localId);
+      current = co_await std::move(hashing);
+    }
     if (!localById(db, localId)) {
       // Deleted during the download: its queued cloud delete decides.
       state().forgetJob(localId);
     } else if (openJobs().isOpen(localId)) {
       // Opened during the download: the editor's typing is never overwritten.
       queue(localId, bundle.device_label);
+    } else if (current != local->cloudHash) {
+      // Changed here during the download: merged, never overwritten.
+      changedMeanwhile = local;
     } else {
       QCoro::Task<> replacing = importOver(path, localId);
       co_await std::move(replacing);
@@ -702,6 +714,10 @@ QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localI
     throw;
   }
   deleteQuietly(path);
+  if (changedMeanwhile) {
+    QCoro::Task<> merging = resolveConflict(db, *changedMeanwhile, serverDevice);
+    co_await std::move(merging);
+  }
 }
 
 QCoro::Task<> SyncEngine::stampAfterPull(SqliteDatabase& db, long long localId, DownloadedBundle bundle) {

@@ -6,6 +6,7 @@
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
 #include "modules/stowage/data/stowage_database_module.h"
+#include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/export/stow_plan_assembly.h"
 #include "modules/stowage/repository/stow_entry_repository.h"
 #include "modules/stowage/repository/stow_grade_repository.h"
@@ -100,6 +101,18 @@ void BM_StowagePlanRequest(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StowagePlanRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Stowage factor sweeps whose ranges hold far more steps than rows: the row
+// limit and a start below zero must not make the sweep walk them (each well
+// under a millisecond).
+void BM_StowSweepWideRanges(benchmark::State& state) {
+  const std::vector<tw::StowHoldInput> holds{{1, 5000.0}, {2, std::nullopt}, {3, 0.0}};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tw::StowageEngine::sfSweep(holds, 1, 1e-6, 1e9, 31));
+    benchmark::DoNotOptimize(tw::StowageEngine::sfSweep(holds, -1e9, 1e-6, 1e-5));
+  }
+}
+BENCHMARK(BM_StowSweepWideRanges)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

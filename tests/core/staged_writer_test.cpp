@@ -12,7 +12,6 @@
 #include <qcoro/qcorotimer.h>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTest>
 
 #include <stdexcept>
 
@@ -38,6 +37,8 @@ struct Recorder {
   QStringList writes;
   bool pause = false;
   bool fail = false;
+  const QElapsedTimer* clock = nullptr;  // when set, each write's time is kept
+  QList<qint64> writtenAt;
 };
 
 QCoro::Task<> recordWrite(Recorder* recorder, DbRow values) {
@@ -45,6 +46,7 @@ QCoro::Task<> recordWrite(Recorder* recorder, DbRow values) {
   // SQLite's "disk I/O error" (SQLITE_IOERR, 10), as the wrapper reports it.
   if (recorder->fail) throw DatabaseError(10, "disk I/O error (code 10) in: UPDATE ds_job_data SET lbp = ?");
   recorder->writes << rowText(values);
+  if (recorder->clock) recorder->writtenAt << recorder->clock->elapsed();
 }
 
 class StagedWriterTest : public test::TidewickTest {
@@ -73,20 +75,33 @@ TEST_F(StagedWriterTest, ABurstOfEditsIsOneWriteInFirstStagedOrder) {
   EXPECT_EQ(recorder.writes.size(), 1);
 }
 
+// Each write comes a full quiet period after the last edit before it. On a
+// machine busy enough to let the first quiet period pass before the second
+// edit, that edit is written on its own, still a quiet period after it.
 TEST_F(StagedWriterTest, TheTimerRestartsOnEveryEditAndWritesOnceWhenQuiet) {
   StagedWriter writer(writeFn());
-  writer.setInterval(120ms);
+  writer.setInterval(300ms);
   QElapsedTimer clock;
   clock.start();
+  recorder.clock = &clock;
   writer.stage(QStringLiteral("lbp"), 180.0);
-  test::processEvents();
-  QTest::qWait(60);
+  const qint64 firstEdit = clock.elapsed();
+  test::waitUntil([&] { return clock.elapsed() >= 150; });
+  const bool firstAlreadyWritten = !recorder.writes.isEmpty();
   writer.stage(QStringLiteral("breadth"), 32.26);
   const qint64 lastEdit = clock.elapsed();
-  ASSERT_TRUE(test::waitUntil([&] { return !recorder.writes.isEmpty(); }, 2s));
-  EXPECT_GE(clock.elapsed() - lastEdit, 110) << "written only after a quiet period from the last edit";
-  QTest::qWait(200);
-  EXPECT_EQ(recorder.writes, QStringList{QStringLiteral("lbp=180|breadth=32.26")});
+  ASSERT_TRUE(test::waitUntil([&] { return !writer.hasPending() && !writer.isScheduled(); }, 10s));
+  ASSERT_EQ(recorder.writtenAt.size(), recorder.writes.size());
+  // A quiet period, allowing a coarse timer's early start.
+  constexpr qint64 kQuiet = 275;
+  if (!firstAlreadyWritten) {
+    EXPECT_EQ(recorder.writes, QStringList{QStringLiteral("lbp=180|breadth=32.26")});
+    EXPECT_GE(recorder.writtenAt.value(0) - lastEdit, kQuiet) << "the second edit restarted the quiet period";
+  } else {
+    EXPECT_EQ(recorder.writes, (QStringList{QStringLiteral("lbp=180"), QStringLiteral("breadth=32.26")}));
+    EXPECT_GE(recorder.writtenAt.value(0) - firstEdit, kQuiet);
+    EXPECT_GE(recorder.writtenAt.value(1) - lastEdit, kQuiet);
+  }
 }
 
 TEST_F(StagedWriterTest, EditsMadeWhileAWriteIsUnderWayGoIntoTheNextOne) {

@@ -420,7 +420,7 @@ TEST_F(DsCalculationDataTest, ScreenWritesOnceAfterTheQuietPeriod) {
   density->selectAll();
   QTest::keyClicks(density, QStringLiteral("1.02"));
   EXPECT_EQ(stored(job, "table_density"), 1.025);
-  QTest::qWait(450);
+  EXPECT_TRUE(test::waitUntil([&] { return stored(job, "table_density") != 1.025; }));
   EXPECT_EQ(stored(job, "table_density"), 1.02);
   EXPECT_EQ(logRows(job), QStringList{QStringLiteral("Hydrostatic table density: 1.025 -> 1.02")});
 }

@@ -290,7 +290,7 @@ TEST_F(DsCertificateDataTest, ScreenWritesOnceAfterTheQuietPeriod) {
   openScreen(job, true);
   QTest::keyClicks(find<QLineEdit>("ourRefLineEdit"), QStringLiteral("R-17"));
   EXPECT_EQ(stored(job, "our_ref"), QStringLiteral("null"));
-  QTest::qWait(450);
+  EXPECT_TRUE(test::waitUntil([&] { return stored(job, "our_ref") != QStringLiteral("null"); }));
   EXPECT_EQ(stored(job, "our_ref"), QStringLiteral("R-17"));
 }
 

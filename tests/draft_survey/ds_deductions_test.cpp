@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -114,9 +115,7 @@ class DsDeductionsTest : public test::DsSurveyDataTest, protected test::ScreenFi
     auto* label = root ? root->findChild<QLabel*>(QLatin1String(name)) : nullptr;
     return label ? label->text() : QStringLiteral("<none>");
   }
-  void waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 300 && !done(); ++i) QTest::qWait(10);
-  }
+  void waitUntil(const std::function<bool()>& done) { test::waitUntil(done); }
 
   long long job = 0;
   long long initial = 0;
@@ -124,11 +123,13 @@ class DsDeductionsTest : public test::DsSurveyDataTest, protected test::ScreenFi
 
 TEST_F(DsDeductionsTest, TypedTotalsAreParsedStoredAndLogged) {
   auto c = loaded(initial, 400ms);
+  QElapsedTimer sinceTyping;
+  sinceTyping.start();
   c->editTotal(Category::ifo, QStringLiteral("1,5"), dsParse(QStringLiteral("1,5")));
   EXPECT_EQ(c->totalText(), QStringLiteral("1.500 mt")) << "the total row follows the typing";
-  QTest::qWait(200);
   EXPECT_EQ(total(initial, Category::ifo), std::nullopt) << "nothing before the quiet period";
-  QTest::qWait(350);
+  waitUntil([this] { return total(initial, Category::ifo).has_value(); });
+  EXPECT_GE(sinceTyping.elapsed(), 370) << "not before the quiet period";
   EXPECT_EQ(total(initial, Category::ifo), 1.5);
   EXPECT_EQ(logRows(initial), QStringList{QStringLiteral("IFO (mt): none -> 1.5")});
 
@@ -157,7 +158,7 @@ TEST_F(DsDeductionsTest, EditsOfTwoCategoriesAreWrittenByOneFlushInFirstTypedOrd
   c->editTotal(Category::other, QStringLiteral("3"), dsParse(QStringLiteral("3")));
   c->editTotal(Category::ifo, QStringLiteral("1"), dsParse(QStringLiteral("1")));
   c->editTotal(Category::other, QStringLiteral("4"), dsParse(QStringLiteral("4")));
-  QTest::qWait(550);
+  waitUntil([&] { return !logRows(initial).isEmpty(); });
   EXPECT_EQ(logRows(initial),
             (QStringList{QStringLiteral("Other (mt): none -> 4.0"), QStringLiteral("IFO (mt): none -> 1.0")}));
   EXPECT_EQ(c->totalText(), QStringLiteral("5.000 mt"));
@@ -184,11 +185,12 @@ TEST_F(DsDeductionsTest, CommonDensityIsAppliedToTanksWithAVolumeAndBlankApplies
   auto c = loaded(initial, 400ms);
   EXPECT_EQ(c->densitySetting().mode, DsTankDensityMode::common);
   c->editCommonDensity(QString(), dsParse(QString()));
-  QTest::qWait(500);
+  EXPECT_TRUE(test::awaitTask(c->flushAll()));
   EXPECT_EQ(densities().settingFor(initial).commonDensity, std::nullopt);
 
   c->editCommonDensity(QStringLiteral("1,025"), dsParse(QStringLiteral("1,025")));
-  QTest::qWait(500);
+  EXPECT_TRUE(test::awaitTask(c->flushAll()));
+  waitUntil([&] { return c->tankSum(Category::ballast) == 102.5; });
   EXPECT_EQ(densities().settingFor(initial).commonDensity, 1.025);
   ASSERT_EQ(c->tanks(Category::ballast).size(), 1u);
   EXPECT_DOUBLE_EQ(c->tanks(Category::ballast)[0].weightMt, 102.5) << "reloaded with the new weight";

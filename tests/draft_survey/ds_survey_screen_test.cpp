@@ -111,12 +111,12 @@ TEST_F(DsSurveyScreenTest, NumbersAreStagedAndWrittenInOneUpdate) {
   auto c = loaded(initial, 400ms);
   c->editNumber(QStringLiteral("draft_fwd_p"), QStringLiteral("1,5"), dsParse(QStringLiteral("1,5")));
   EXPECT_EQ(pendingText(c.get()), QStringLiteral("draft_fwd_p=1.5"));
-  for (int i = 0; i < 10; ++i) {
+  // Typed in one go (the quiet period restarting between keys is the staged
+  // writer's own test): one write.
+  for (int i = 0; i < 10; ++i)
     c->editNumber(QStringLiteral("draft_aft_p"), QString::number(8 + i * 0.01), dsParse(QString::number(8 + i * 0.01)));
-    QTest::qWait(20);
-  }
   c->editNumber(QStringLiteral("draft_fwd_p"), QString(), dsParse(QString()));
-  QTest::qWait(500);
+  EXPECT_TRUE(test::waitUntil([&] { return updatesSoFar() > 0; }));
   EXPECT_EQ(updatesSoFar(), 1);
   EXPECT_EQ(row(initial).asDouble(QStringLiteral("draft_fwd_p")), std::nullopt);
   EXPECT_EQ(row(initial).asDouble(QStringLiteral("draft_aft_p")), 8.09);

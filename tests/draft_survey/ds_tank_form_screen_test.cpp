@@ -69,9 +69,7 @@ class DsTankFormScreenTest : public DsSurveyDataTest, protected ScreenFixture {
     edit->setFocus();
     QTest::keyClicks(edit, QString::fromUtf8(text));
   }
-  void waitUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 200 && !done(); ++i) QTest::qWait(10);
-  }
+  void waitUntil(const std::function<bool()>& done) { test::waitUntil(done); }
   bool shown(const char* name) const { return get(name)->isVisibleTo(screen.data()); }
 
   CrashLogger logger{env.scratchDir() + QStringLiteral("/logs")};

@@ -6,7 +6,6 @@
 #include "log_capture.h"
 #include "qt_printers.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -284,10 +283,8 @@ TEST_F(ClientTest, TimeOutBeforeTheHeadersAndInTheBody) {
     SCOPED_TRACE(script.stallAfterBytes ? "stall in the body" : "no headers");
     extraction.script(ExtractionServerDouble::kParticularsPath, script);
     LogCapture log;
-    QElapsedTimer timer;
-    timer.start();
+    // The server answers in full after 5 s: a time-out failure is the client's own limit at work.
     const ExtractionResult result = extract(photo, config(1500ms));
-    EXPECT_LT(timer.elapsed(), 4500);
     expectFailure(result, Kind::timeout, QStringLiteral("OCR request timed out. Check connection and retry."));
     EXPECT_EQ(result.debugDetail, QStringLiteral("TimeoutException after 1s"));
     EXPECT_TRUE(log.contains(QStringLiteral("[OCR] Caught exception: TimeoutException — "))) << log.all().toStdString();

@@ -26,25 +26,49 @@ using tw::test::awaitTask;
 
 namespace {
 
-// The real compressor, held back for a while per call, counting how many
-// calls run at once. Later calls finish sooner, so completion order is the
-// reverse of request order.
-class CountingCompressor final : public ImageCompressor {
+// The real compressor behind a gate: each call waits until `gate` calls have
+// started (or a generous time-out passes), so calls that can overlap do,
+// however busy the machine; it records the most calls that ran at once and
+// the order they finished in. With `firstWaitsForAnother`, the first call
+// also waits until a later one has finished, so results come back out of
+// request order.
+class GatedCompressor final : public ImageCompressor {
  public:
   QCoro::Task<std::optional<QByteArray>> compress(QByteArray bytes, int maxWidth, int maxHeight, int quality,
                                                   CompressFormat format) override {
     const int call = calls++;
     peak = std::max(peak, ++running);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(std::max(5, 60 - call * 6)));
+    while (calls < gate && std::chrono::steady_clock::now() < until) {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    }
+    if (calls < gate) gateTimedOut = true;
+    while (call == first && firstWaitsForAnother && finishOrder.isEmpty() && std::chrono::steady_clock::now() < until) {
+      co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    }
     std::optional<QByteArray> out = co_await real.compress(std::move(bytes), maxWidth, maxHeight, quality, format);
     --running;
     finishOrder << call;
     co_return out;
   }
+  // A new batch: calls count from here, and the gate gives up (well within
+  // the test's own time limit) 15 seconds from now.
+  void reset(int gateAt) {
+    first = calls;
+    gate = calls + gateAt;
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    peak = 0;
+    gateTimedOut = false;
+    finishOrder.clear();
+  }
   QtImageCompressor real;
+  int first = 0;
+  int gate = 4;
+  std::chrono::steady_clock::time_point until;
+  bool firstWaitsForAnother = false;
   int calls = 0;
   int running = 0;
   int peak = 0;
+  bool gateTimedOut = false;
   QList<int> finishOrder;
 };
 
@@ -82,26 +106,31 @@ TEST_F(PhotoLoaderTest, MissingAndUndecodablePhotosGiveNoneInTheirSlots) {
 }
 
 TEST_F(PhotoLoaderTest, TenPhotosKeepRequestOrderWithFourInFlight) {
-  auto counting = std::make_shared<CountingCompressor>();
-  PlatformRegistry::instance().add<ImageCompressor>(counting);
+  auto gated = std::make_shared<GatedCompressor>();
+  gated->firstWaitsForAnother = true;
+  PlatformRegistry::instance().add<ImageCompressor>(gated);
   QStringList paths;
   for (int i = 0; i < 10; ++i) paths << storePhoto(QStringLiteral("photo_%1.jpg").arg(i), QSize(100 + i, 80));
 
+  gated->reset(4);
   const auto results = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
   ASSERT_EQ(results.size(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(widthOf(results[i]), 100 + i) << i;
-  EXPECT_EQ(counting->calls, 10);
-  EXPECT_EQ(counting->peak, 4);
-  EXPECT_NE(counting->finishOrder, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));  // later ones overtook
+  EXPECT_EQ(gated->calls, 10);
+  EXPECT_FALSE(gated->gateTimedOut) << "four loads never ran at once";
+  EXPECT_LE(gated->peak, 4);
+  ASSERT_FALSE(gated->finishOrder.isEmpty());
+  EXPECT_NE(gated->finishOrder.first(), 0) << "a later load finished first";
 
-  counting->peak = 0;
+  gated->firstWaitsForAnother = false;
+  gated->reset(1);
   const auto one = awaitTask(PhotoLoader::instance().loadResizedBatch({paths[3]}));
   ASSERT_EQ(one.size(), 1);
   EXPECT_EQ(widthOf(one[0]), 103);
-  EXPECT_EQ(counting->peak, 1);
+  EXPECT_EQ(gated->peak, 1);
 
   EXPECT_TRUE(awaitTask(PhotoLoader::instance().loadResizedBatch({})).isEmpty());
-  EXPECT_EQ(counting->calls, 11);
+  EXPECT_EQ(gated->calls, 11);
 }
 
 TEST_F(PhotoLoaderTest, AFailingCompressorLeavesOnlyItsSlotEmpty) {
@@ -152,11 +181,13 @@ TEST_F(PhotoLoaderTest, FilesOfABatchHoldTheBytesOfTheBatchInMemory) {
                           storePhoto("photo_f.jpg", QSize(120, 60))};
   const auto inMemory = awaitTask(PhotoLoader::instance().loadResizedBatch(paths));
 
-  auto counting = std::make_shared<CountingCompressor>();
-  PlatformRegistry::instance().add<ImageCompressor>(counting);
+  auto gated = std::make_shared<GatedCompressor>();
+  gated->reset(4);
+  PlatformRegistry::instance().add<ImageCompressor>(gated);
   auto inFiles = awaitTask(PhotoLoader::instance().loadResizedBatchToFiles(paths));
   ASSERT_EQ(inFiles.size(), inMemory.size());
-  EXPECT_EQ(counting->peak, 4);
+  EXPECT_FALSE(gated->gateTimedOut) << "four loads never ran at once";
+  EXPECT_LE(gated->peak, 4);
   QString folder;
   for (qsizetype i = 0; i < paths.size(); ++i) {
     ASSERT_EQ(inFiles[i].has_value(), inMemory[i].has_value()) << i;

@@ -237,7 +237,12 @@ TEST_F(BulkImportTest, AFailedImageLeavesNothingBehind) {
 TEST_F(BulkImportTest, NeverMoreThanThreeImagesInFlight) {
   CopyProbe probe;
   probe.storage = &storage;
-  probe.hold = 20ms;
+  // The first copies wait until three have started, so three overlap however
+  // busy the machine is; none may start beyond them.
+  probe.open = false;
+  probe.onStart = [&probe]() {
+    if (probe.started >= BulkImportService::kMaxInFlight) probe.open = true;
+  };
   BulkImportService service(*database, storage, [&probe](QString source, QString folder) {
     return probedCopy(&probe, std::move(source), std::move(folder));
   });

@@ -218,7 +218,7 @@ TEST_F(CoilHomeTest, TheHomeScreenSwipesTapsAndGatesCreation) {
 
   // Export from the leading edge: refused for a coil job, the card stays.
   shownCard()->findChild<SwipeToAct*>()->triggerLeading();
-  for (int i = 0; i < 100 && !noticeText(); ++i) QTest::qWait(10);
+  waitUntil([&] { return noticeText().has_value(); });
   EXPECT_EQ(noticeText(), QStringLiteral("This job is from a module (coil) that is not available on this app."));
   processEvents();
   EXPECT_TRUE(shownCard());
@@ -250,7 +250,7 @@ TEST_F(CoilHomeTest, TheHomeScreenSwipesTapsAndGatesCreation) {
                             ConfirmAnswer::Confirm));
   // The row goes first, the job's folders after it.
   const QString deleted = QStringLiteral("Job \"Berth 7\" deleted");
-  for (int i = 0; i < 200 && noticeText() != deleted; ++i) QTest::qWait(10);
+  waitUntil([&] { return noticeText() == deleted; });
   EXPECT_FALSE(jobs.getJobById(job.id).has_value());
   EXPECT_EQ(noticeText(), QStringLiteral("Job \"Berth 7\" deleted"));
   EXPECT_EQ(find<QLabel>("activeJobsHeadingLabel")->text(), QStringLiteral("Active Jobs (0)"));

@@ -386,10 +386,9 @@ TEST_F(CoilJobCardTest, AnImportRunsUnderItsProgressDialogThenSummarises) {
   auto* screen = open<coil::JobCardScreen>(QString(routes::kCoilJob), QVariant::fromValue(job));
   processEvents();
   runAndForget(screen->runBulkImport(writeImages(2)));
-  for (int i = 0; i < 200 && !(topDialog<KitDialog>(nav()) &&
-                               topDialog<KitDialog>(nav())->objectName() == QStringLiteral("okDialog"));
-       ++i)
-    QTest::qWait(10);
+  waitUntil([&] {
+    return topDialog<KitDialog>(nav()) && topDialog<KitDialog>(nav())->objectName() == QStringLiteral("okDialog");
+  });
   auto* summary = topDialog<KitDialog>(nav());
   ASSERT_TRUE(summary);
   EXPECT_EQ(summary->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),

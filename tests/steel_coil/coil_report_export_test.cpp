@@ -120,7 +120,7 @@ class CoilReportExportTest : public CoilDatabaseTest, protected ScreenFixture {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
   }
   void waitForNotice(const QString& prefix) {
-    for (int i = 0; i < 500 && !(noticeText() && noticeText()->startsWith(prefix)); ++i) QTest::qWait(10);
+    waitUntil([&] { return noticeText() && noticeText()->startsWith(prefix); });
   }
 
   struct Assembled {

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -220,19 +219,16 @@ TEST(StowSweep, GuardsReturnPromptly) {
       {"infinite from", kHolds, -inf, 0.05, 1.7, {}, 0},
       {"zero row limit", kHolds, 1.4, 0.05, 1.7, 0, 0},
   };
+  // Each returns at all (a sweep walking 1e15 steps would not); how fast is
+  // bench_stowage_plan's concern.
   for (const Case& c : cases) {
-    const auto started = std::chrono::steady_clock::now();
     const auto rows = StowageEngine::sfSweep(c.holds, c.from, c.step, c.to, c.limit);
-    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(rows.size(), c.rows) << c.name;
-    EXPECT_LT(took, std::chrono::milliseconds(200)) << c.name;
   }
 
   // A start at or below 0 gives rows only from the first positive factor on,
   // without walking the non-positive part one step at a time.
-  const auto started = std::chrono::steady_clock::now();
   const auto rows = StowageEngine::sfSweep(kHolds, -1e9, 1e-6, 1e-5);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
   ASSERT_GE(rows.size(), 9u);
   EXPECT_LE(rows.size(), 11u);
   for (const StowSweepRow& row : rows) EXPECT_GT(row.sfM3PerMt, 0);

@@ -279,6 +279,7 @@ SyncServerDouble::Record& SyncServerDouble::store(long long userId, const std::s
   record->vessel = job ? job->vessel : std::nullopt;
   record->port = job ? job->port : std::nullopt;
   record->jobDate = job ? job->date : std::nullopt;
+  history_[{userId, jobUuid}].push_back(*record);
   return *record;
 }
 
@@ -313,10 +314,11 @@ void SyncServerDouble::injectFault(const std::string& method, const std::string&
   for (int i = 0; i < times; ++i) faults_[{method, path}].push_back(fault);
 }
 
-std::shared_ptr<SyncServerDouble::Gate> SyncServerDouble::holdNext(const std::string& method, const std::string& path) {
+std::shared_ptr<SyncServerDouble::Gate> SyncServerDouble::holdNext(const std::string& method, const std::string& path,
+                                                                   Hold hold) {
   auto gate = std::make_shared<Gate>();
   std::lock_guard lock(mutex_);
-  gates_[{method, path}].push_back(gate);
+  gates_[{method, path}].push_back(HeldRequest{hold, gate});
   allGates_.push_back(gate);
   return gate;
 }
@@ -326,30 +328,59 @@ void SyncServerDouble::clearFaults() {
   faults_.clear();
 }
 
+void SyncServerDouble::releaseGates() {
+  std::vector<std::shared_ptr<Gate>> gates;
+  {
+    std::lock_guard lock(mutex_);
+    gates = allGates_;
+    gates_.clear();
+  }
+  for (const auto& gate : gates) gate->release();
+}
+
+std::vector<SyncServerDouble::Record> SyncServerDouble::history(long long userId, const std::string& jobUuid) {
+  std::lock_guard lock(mutex_);
+  const auto it = history_.find({userId, jobUuid});
+  return it == history_.end() ? std::vector<Record>() : it->second;
+}
+
+std::vector<SyncServerDouble::Event> SyncServerDouble::events() const {
+  std::lock_guard lock(mutex_);
+  return events_;
+}
+
+void SyncServerDouble::note(Event event) { events_.push_back(std::move(event)); }
+
 std::optional<SyncServerDouble::Fault> SyncServerDouble::takeFault(const std::string& method, const std::string& path) {
   std::lock_guard lock(mutex_);
-  for (const std::string& key : {method, std::string()}) {
-    auto it = faults_.find({key, path});
-    if (it != faults_.end() && !it->second.empty()) {
-      Fault fault = it->second.front();
-      it->second.pop_front();
-      return fault;
+  for (const std::string& where : {path, std::string(kAnyPath)}) {
+    for (const std::string& key : {method, std::string()}) {
+      auto it = faults_.find({key, where});
+      if (it != faults_.end() && !it->second.empty()) {
+        Fault fault = it->second.front();
+        it->second.pop_front();
+        return fault;
+      }
     }
   }
   return std::nullopt;
 }
 
-std::shared_ptr<SyncServerDouble::Gate> SyncServerDouble::takeGate(const std::string& method, const std::string& path) {
+std::shared_ptr<SyncServerDouble::Gate> SyncServerDouble::takeGate(const std::string& method, const std::string& path,
+                                                                   Hold hold) {
   std::lock_guard lock(mutex_);
-  auto it = gates_.find({method, path});
-  if (it == gates_.end() || it->second.empty()) return nullptr;
-  auto gate = it->second.front();
-  it->second.pop_front();
-  return gate;
+  for (const std::string& where : {path, std::string(kAnyPath)}) {
+    auto it = gates_.find({method, where});
+    if (it == gates_.end() || it->second.empty() || it->second.front().hold != hold) continue;
+    auto gate = it->second.front().gate;
+    it->second.pop_front();
+    return gate;
+  }
+  return nullptr;
 }
 
 HttpResponseScript SyncServerDouble::serve(const HttpRequestRecord& request) {
-  if (auto gate = takeGate(request.method, request.path)) gate->wait();
+  if (auto gate = takeGate(request.method, request.path, Hold::beforeHandling)) gate->wait();
   const std::optional<Fault> fault = takeFault(request.method, request.path);
   if (fault && fault->kind == Fault::Kind::answer) return fault->script;
   if (fault && fault->kind == Fault::Kind::refuse) {
@@ -360,24 +391,36 @@ HttpResponseScript SyncServerDouble::serve(const HttpRequestRecord& request) {
 
   const std::string authorization = request.header("Authorization");
   const std::string bearer = "Bearer ";
-  const std::optional<long long> userId =
-      authorization.rfind(bearer, 0) == 0 ? tokens_(authorization.substr(bearer.size())) : std::nullopt;
+  const std::string token = authorization.rfind(bearer, 0) == 0 ? authorization.substr(bearer.size()) : std::string();
+  const std::optional<long long> userId = token.empty() ? std::nullopt : tokens_(token);
   if (!userId) return errorReply(401, "unauthorized", "missing or unknown bearer token");
 
   HttpResponseScript reply;
   {
     std::lock_guard lock(mutex_);
     purge(*userId);
-    reply = handle(*userId, request);
+    reply = handle(*userId, request, token);
   }
   if (fault) spoil(reply, *fault);
+  if (auto gate = takeGate(request.method, request.path, Hold::afterHandling)) gate->wait();
   return reply;
 }
 
-HttpResponseScript SyncServerDouble::handle(long long userId, const HttpRequestRecord& request) {
+HttpResponseScript SyncServerDouble::handle(long long userId, const HttpRequestRecord& request,
+                                            const std::string& token) {
   const std::string& method = request.method;
   const std::string& path = request.path;
-  if (path == kJobsPath) return method == "GET" ? list(userId) : errorReply(405, "method_not_allowed", method);
+  if (path == kJobsPath) {
+    if (method != "GET") return errorReply(405, "method_not_allowed", method);
+    Event listing{Event::Kind::listing, token, {}, 0, {}};
+    if (auto it = accounts_.find(userId); it != accounts_.end()) {
+      for (const Record& record : it->second.records) {
+        if (!record.deletedAt) listing.listed[record.jobUuid] = record.version;
+      }
+    }
+    note(std::move(listing));
+    return list(userId);
+  }
   if (path == kMePath) {
     if (method != "DELETE") return errorReply(405, "method_not_allowed", method);
     accounts_.erase(userId);
@@ -392,11 +435,25 @@ HttpResponseScript SyncServerDouble::handle(long long userId, const HttpRequestR
   if (restoring) rest.resize(rest.size() - restoreSuffix.size());
   if (rest.empty() || rest.find('/') != std::string::npos) return errorReply(404, "not_found", "no such resource");
   const std::string jobUuid = QByteArray::fromPercentEncoding(QByteArray::fromStdString(rest)).toStdString();
-  if (restoring) return method == "POST" ? restore(userId, jobUuid) : errorReply(405, "method_not_allowed", method);
-  if (method == "GET") return get(userId, jobUuid);
-  if (method == "PUT") return put(userId, jobUuid, request);
-  if (method == "DELETE") return remove(userId, jobUuid);
-  return errorReply(405, "method_not_allowed", method);
+  if (method == "GET" && !restoring) return get(userId, jobUuid);
+  HttpResponseScript reply;
+  Event::Kind kind = Event::Kind::stored;
+  if (restoring && method == "POST") {
+    reply = restore(userId, jobUuid);
+    kind = Event::Kind::restored;
+  } else if (!restoring && method == "PUT") {
+    reply = put(userId, jobUuid, request);
+  } else if (!restoring && method == "DELETE") {
+    reply = remove(userId, jobUuid);
+    kind = Event::Kind::deleted;
+  } else {
+    return errorReply(405, "method_not_allowed", method);
+  }
+  if (reply.status / 100 == 2) {
+    const Record* record = find(userId, jobUuid);
+    note(Event{kind, token, jobUuid, record ? record->version : 0, {}});
+  }
+  return reply;
 }
 
 HttpResponseScript SyncServerDouble::list(long long userId) {

@@ -16,8 +16,10 @@
 //  - deleted copies are kept for a retention time on an injectable clock and
 //    then forgotten.
 // Tests act as another device of the account without HTTP, inject faults
-// per path (the next N answers), hold a request at a gate until they release
-// it, and read the request log (raw targets, headers, bodies).
+// per path or for any path (the next N answers), hold a request at a gate
+// (before or after it is handled) until they release it, and read the
+// request log (raw targets, headers, bodies), every version stored and what
+// the server did at whose request.
 //
 // Requests are served on the test server's threads, so replies reach the
 // program through its event loop as they would from a real server.
@@ -94,7 +96,12 @@ class SyncServerDouble {
     static Fault brokenLabel() { return {Kind::brokenLabel, {}, 0}; }
   };
 
-  // Holds one request before it is handled until the test releases it.
+  // Where a gate holds its request: before the server handles it (the
+  // answer then reflects the state at release), or after (the answer is
+  // decided on arrival and delivered, stale, at release).
+  enum class Hold { beforeHandling, afterHandling };
+
+  // Holds one request until the test releases it.
   class Gate {
    public:
     bool held() const;      // a request waits at the gate
@@ -144,12 +151,35 @@ class SyncServerDouble {
   // nothing the test looks at); 0 when there is no record.
   long long bumpVersion(long long userId, const std::string& jobUuid);
 
-  // The next `times` requests of method and path (method "" for any) go
-  // wrong this way, oldest fault first.
+  // The next `times` requests of method and path (method "" for any, path
+  // kAnyPath for any) go wrong this way, oldest fault first; a fault for the
+  // exact path is taken before one for any path.
+  static constexpr const char* kAnyPath = "*";
   void injectFault(const std::string& method, const std::string& path, Fault fault, int times = 1);
-  // The next request of method and path waits at the returned gate.
-  std::shared_ptr<Gate> holdNext(const std::string& method, const std::string& path);
+  // The next request of method and path (kAnyPath for any) waits at the
+  // returned gate.
+  std::shared_ptr<Gate> holdNext(const std::string& method, const std::string& path, Hold hold = Hold::beforeHandling);
   void clearFaults();
+  // Releases every gate, held or still waiting for its request (which then
+  // holds nothing).
+  void releaseGates();
+
+  // Every version the server stored of a job, oldest first (kept also after
+  // the record was deleted or forgotten).
+  std::vector<Record> history(long long userId, const std::string& jobUuid);
+
+  // What the server did, in order: each listing with the versions it showed,
+  // each stored upload, delete and restore with the version it concerned, and
+  // the bearer token of the request (which tells the devices apart).
+  struct Event {
+    enum class Kind { listing, stored, deleted, restored };
+    Kind kind = Kind::listing;
+    std::string token;
+    std::string jobUuid;  // empty for a listing
+    long long version = 0;
+    std::map<std::string, long long> listed;  // live jobs of a listing by UUID
+  };
+  std::vector<Event> events() const;
 
   // A small zip shaped like a job bundle ("manifest.json" and a "job.json"
   // whose job row carries the name, vessel, port and date). The server reads
@@ -177,7 +207,7 @@ class SyncServerDouble {
   };
 
   HttpResponseScript serve(const HttpRequestRecord& request);
-  HttpResponseScript handle(long long userId, const HttpRequestRecord& request);
+  HttpResponseScript handle(long long userId, const HttpRequestRecord& request, const std::string& token);
   HttpResponseScript list(long long userId);
   HttpResponseScript put(long long userId, const std::string& jobUuid, const HttpRequestRecord& request);
   HttpResponseScript get(long long userId, const std::string& jobUuid);
@@ -193,7 +223,8 @@ class SyncServerDouble {
   Record& store(long long userId, const std::string& jobUuid, std::string bytes, std::string hash,
                 std::optional<std::string> deviceLabel, std::optional<BundleJob> job);
   std::optional<Fault> takeFault(const std::string& method, const std::string& path);
-  std::shared_ptr<Gate> takeGate(const std::string& method, const std::string& path);
+  std::shared_ptr<Gate> takeGate(const std::string& method, const std::string& path, Hold hold);
+  void note(Event event);
 
   TokenCheck tokens_;
   mutable std::mutex mutex_;
@@ -202,8 +233,14 @@ class SyncServerDouble {
   long long maxBundleBytes_ = kDefaultMaxBundleBytes;
   std::map<long long, Account> accounts_;
   std::map<std::pair<std::string, std::string>, std::deque<Fault>> faults_;
-  std::map<std::pair<std::string, std::string>, std::deque<std::shared_ptr<Gate>>> gates_;
+  struct HeldRequest {
+    Hold hold;
+    std::shared_ptr<Gate> gate;
+  };
+  std::map<std::pair<std::string, std::string>, std::deque<HeldRequest>> gates_;
   std::vector<std::shared_ptr<Gate>> allGates_;
+  std::map<std::pair<long long, std::string>, std::vector<Record>> history_;
+  std::vector<Event> events_;
 
   HttpTestServer server_;  // last: stops (joins its threads) before the state above goes
 };

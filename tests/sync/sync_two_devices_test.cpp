@@ -328,3 +328,35 @@ TEST_F(SyncTwoDevicesTest, AVersionBumpedBetweenTheListingAndTheUploadIsMerged) 
 }
 
 }  // namespace
+
+namespace {
+
+// The laptop's cycle downloads the office's newer copy to replace its own,
+// which had no edits; the surveyor edits the job during the download. The
+// edit is merged with the newer copy, never overwritten by it.
+TEST_F(SyncTwoDevicesTest, AnEditMadeWhileTheNewerCopyDownloadsIsMergedNotOverwritten) {
+  const long long job = a->createJob(QStringLiteral("Soya discharge"));
+  const long long survey = a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  b->addSurvey(*b->idOf(uuid), 3.5);
+  b->sync();
+
+  const std::shared_ptr<SyncServerDouble::Gate> gate =
+      server.holdNext("GET", SyncServerDouble::jobPath(uuid.toStdString()));
+  QCoro::Task<> cycle = a->engine.syncNow();
+  ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
+  a->setDraft(survey, 9.5);
+  const QString edit = a->logRows(job).filter(QStringLiteral("|8.25|9.5|")).value(0);
+  ASSERT_FALSE(edit.isEmpty());
+  gate->release();
+  awaitTask(std::move(cycle));
+  settle();
+
+  EXPECT_TRUE(a->logRows(job).contains(edit)) << a->logRows(job).join(QStringLiteral("\n")).toStdString();
+  EXPECT_TRUE(b->logRows(*b->idOf(uuid)).contains(edit));
+  expectConsistent();
+}
+
+}  // namespace

@@ -58,6 +58,13 @@ class UnexpectedBundleError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The surveyor deleted the job while a step of the cycle worked on it: the
+// step ends without touching the job or the cloud copy.
+class DeletedMeanwhile : public std::runtime_error {
+ public:
+  DeletedMeanwhile() : std::runtime_error("the job was deleted here meanwhile") {}
+};
+
 void deleteQuietly(const QString& path) {
   if (!path.isEmpty() && QFile::exists(path)) QFile::remove(path);
 }
@@ -295,7 +302,18 @@ QCoro::Task<> SyncEngine::importOver(QString path, long long localId) {
   const bool replaced = std::any_of(result.jobs.begin(), result.jobs.end(), [localId](const ImportedJob& job) {
     return job.outcome == ImportOutcome::replaced && job.localId == localId;
   });
-  if (!replaced) throw std::runtime_error("the downloaded copy did not replace job " + std::to_string(localId));
+  if (replaced) co_return;
+  // Deleted here while the import read the file: the importer made it anew.
+  // It stays deleted; its queued cloud delete decides what follows.
+  for (const ImportedJob& job : result.jobs) {
+    if (job.outcome != ImportOutcome::created || !job.localId) continue;
+    database().execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {*job.localId});
+    QCoro::Task<> removing = options_.deleteJobFiles(*job.localId);
+    co_await std::move(removing);
+    SyncStore::clearDirty(database(), *job.localId);
+    throw DeletedMeanwhile();
+  }
+  throw std::runtime_error("the downloaded copy did not replace job " + std::to_string(localId));
 }
 
 // ---------------------------------------------------------------------------
@@ -542,7 +560,9 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
     if (local) state().recordDevice(local->id, server.device_label);
     try {
       if (!server.deleted_at) {
-        if (pending.contains(server.job_uuid)) continue;
+        // Asked now, not when the walk began: a job deleted here while the
+        // walk waited on another job is not brought back by it.
+        if (pending.contains(server.job_uuid) || SyncStore::isDeletePending(db, server.job_uuid)) continue;
         if (!local) {
           // A job deleted here and since revived in the cloud by a later edit
           // on another device comes back with a notice; one restored
@@ -658,25 +678,46 @@ QCoro::Task<std::optional<long long>> SyncEngine::importDownloaded(SqliteDatabas
 QCoro::Task<> SyncEngine::replaceFromServer(SqliteDatabase& db, long long localId, QString jobUuid) {
   const QString path = tempPath(jobUuid, "_replace.twjob");
   state().setJobStatus(localId, JobSyncStatus::syncing);
+  std::optional<LocalJob> changedMeanwhile;
+  std::optional<QString> serverDevice;
   try {
     QCoro::Task<DownloadedBundle> downloading = api().downloadJob(jobUuid, path);
     const DownloadedBundle bundle = co_await std::move(downloading);
+    serverDevice = bundle.device_label;
     QCoro::Task<> checking = checkDownloaded(path, jobUuid);
     co_await std::move(checking);
-    if (openJobs().isOpen(localId)) {
+    const std::optional<LocalJob> local = localById(db, localId);
+    std::optional<QString> current;
+    if (local && !openJobs().isOpen(localId)) {
+      QCoro::Task<QString> hashing = hash(localId);
+      current = co_await std::move(hashing);
+    }
+    if (!localById(db, localId)) {
+      // Deleted during the download: its queued cloud delete decides.
+      state().forgetJob(localId);
+    } else if (openJobs().isOpen(localId)) {
       // Opened during the download: the editor's typing is never overwritten.
       queue(localId, bundle.device_label);
+    } else if (current != local->cloudHash) {
+      // Changed here during the download: merged, never overwritten.
+      changedMeanwhile = local;
     } else {
       QCoro::Task<> replacing = importOver(path, localId);
       co_await std::move(replacing);
       QCoro::Task<> stamping = stampAfterPull(db, localId, bundle);
       co_await std::move(stamping);
     }
+  } catch (const DeletedMeanwhile&) {
+    state().forgetJob(localId);
   } catch (...) {
     deleteQuietly(path);
     throw;
   }
   deleteQuietly(path);
+  if (changedMeanwhile) {
+    QCoro::Task<> merging = resolveConflict(db, *changedMeanwhile, serverDevice);
+    co_await std::move(merging);
+  }
 }
 
 QCoro::Task<> SyncEngine::stampAfterPull(SqliteDatabase& db, long long localId, DownloadedBundle bundle) {
@@ -807,16 +848,27 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
   for (const RemoteJob& job : remote) listed[job.job_uuid] = &job;
   for (const SyncStore::PendingDelete& pending : SyncStore::pendingDeleteEntries(db)) {
     const QString& uuid = pending.jobUuid;
+    // Restored meanwhile (its delete is no longer queued) or being restored.
+    if (restoring_.contains(uuid) || !SyncStore::isDeletePending(db, uuid)) continue;
     const auto found = listed.find(uuid);
     const RemoteJob* server = found == listed.end() ? nullptr : found->second;
+    const bool newer = server && !server->deleted_at && pending.knownVersion && server->version > *pending.knownVersion;
+    // A job held here again (imported from a file after its delete, say) is
+    // never deleted in the cloud by that delete.
+    const std::optional<LocalJob> held = localByUuid(db, uuid);
+    if (held && !newer) {
+      log(QStringLiteral("delete ") + uuid + QStringLiteral(" dropped: the job is here"));
+      SyncStore::settleDelete(db, uuid);
+      continue;
+    }
     // An edit wins over a delete: a live copy newer than the version known
     // here when the job was deleted is not deleted unless it is this
     // computer's own upload. A delete without a known version (queued by an
     // earlier version of the program) is sent as it always was.
-    if (server && !server->deleted_at && pending.knownVersion && server->version > *pending.knownVersion) {
+    if (newer) {
       bool kept = true;
       try {
-        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid);
+        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid, held);
         kept = co_await std::move(keeping);
       } catch (const SyncOffline&) {
         throw;
@@ -829,8 +881,12 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
       if (kept) continue;
     }
     bool done = false;
+    auto sending = std::make_shared<SingleFlight<void>>();
+    deletesInFlight_.insert(uuid, sending);
+    const auto sent = qScopeGuard([this, uuid] { deletesInFlight_.remove(uuid); });
     try {
-      QCoro::Task<> deleting = api().deleteJob(uuid);
+      std::function<QCoro::Task<>()> send = [this, uuid]() { return api().deleteJob(uuid); };
+      QCoro::Task<> deleting = sending->run(send);
       co_await std::move(deleting);
       ++serverWrites_;
       done = true;
@@ -849,7 +905,7 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
   }
 }
 
-QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid) {
+QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held) {
   const QString path = tempPath(jobUuid, "_kept.twjob");
   bool kept = false;
   try {
@@ -857,9 +913,33 @@ QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid)
     const DownloadedBundle bundle = co_await std::move(downloading);
     QCoro::Task<Json> reading = readJobJson(path, jobUuid);
     const Json document = co_await std::move(reading);
-    // The content hash of a bundle read back equals the one computed from the
-    // database when it was written, on this computer only.
-    if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
+    if (held && localById(db, held->id) && openJobs().isOpen(held->id)) {
+      // Open in an editor: the newer copy waits, and so does the delete.
+      queue(held->id, bundle.device_label);
+      kept = true;
+    } else if (held && localById(db, held->id)) {
+      // The copy held here never wins over the newer one: that is its base
+      // now, and the copy held here adds what its entry log records.
+      log(QStringLiteral("job %1: changed in the cloud (version %2) after it was deleted here; kept as the base of "
+                         "the copy held here")
+              .arg(jobUuid)
+              .arg(bundle.version));
+      QCoro::Task<Json> building = writer().buildJobJson(held->id);
+      const Json heldDoc = co_await std::move(building);
+      QCoro::Task<> replacing = importOver(path, held->id);
+      co_await std::move(replacing);
+      QCoro::Task<> stamping = stampAfterPull(db, held->id, bundle);
+      co_await std::move(stamping);
+      QCoro::Task<QString> labelling = deviceLabel().get();
+      const QString myLabel = co_await std::move(labelling);
+      unionEntryLog(db, held->id, moduleTables(heldDoc), myLabel);
+      SyncStore::settleDelete(db, jobUuid);
+      addNotice(db, held->id, bundle.device_label, true);
+      kept = true;
+    } else if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
+      // The content hash of a bundle read back equals the one computed from
+      // the database when it was written, on this computer only: this copy is
+      // not this computer's own upload whose answer was lost.
       log(QStringLiteral("job %1: changed in the cloud (version %2) after it was deleted here; kept")
               .arg(jobUuid)
               .arg(bundle.version));
@@ -934,7 +1014,7 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     bool conflicted = false;
     std::optional<QString> serverDevice;
     try {
-      QCoro::Task<PushResult> putting = exportAndPut(job, current, expected);
+      QCoro::Task<std::optional<PushResult>> putting = exportAndPut(job, current, expected);
       result = co_await std::move(putting);
     } catch (const SyncConflict& conflict) {
       retryAsNew = conflict.version == 0 && expected != 0;
@@ -943,7 +1023,7 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     }
     if (retryAsNew) {
       try {
-        QCoro::Task<PushResult> putting = exportAndPut(job, current, 0);
+        QCoro::Task<std::optional<PushResult>> putting = exportAndPut(job, current, 0);
         result = co_await std::move(putting);
       } catch (const SyncConflict& conflict) {
         conflicted = true;
@@ -953,6 +1033,11 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
     if (conflicted) {
       QCoro::Task<> merging = resolveConflict(db, job, serverDevice);
       co_await std::move(merging);
+      co_return;
+    }
+    if (!result) {
+      // Deleted here before its upload went: its queued cloud delete decides.
+      state().forgetJob(job.id);
       co_return;
     }
     QCoro::Task<QString> labelling = deviceLabel().get();
@@ -996,16 +1081,19 @@ bool SyncEngine::stampUpload(SqliteDatabase& db, const LocalJob& job, const QStr
   return false;
 }
 
-QCoro::Task<PushResult> SyncEngine::exportAndPut(const LocalJob& job, QString hash, long long expected) {
+QCoro::Task<std::optional<PushResult>> SyncEngine::exportAndPut(const LocalJob& job, QString hash, long long expected) {
   const QString path = tempPath(job.jobUuid, "_push.twjob");
-  PushResult result;
+  std::optional<PushResult> result;
   try {
     QCoro::Task<ExportResult> exporting = writer().exportJob(job.id, path);
     co_await std::move(exporting);
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString label = co_await std::move(labelling);
-    QCoro::Task<PushResult> putting = putRecorded(database(), job.jobUuid, path, hash, label, expected);
-    result = co_await std::move(putting);
+    // Deleted here while it was packed: the deleted content is not sent.
+    if (localById(database(), job.id)) {
+      QCoro::Task<PushResult> putting = putRecorded(database(), job.jobUuid, path, hash, label, expected);
+      result = co_await std::move(putting);
+    }
   } catch (...) {
     deleteQuietly(path);
     throw;
@@ -1031,6 +1119,14 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     deleteQuietly(serverPath);
     deleteQuietly(mergedPath);
   };
+  // The surveyor may delete the job while the merge runs: from then on no
+  // part of its local copy goes to the cloud.
+  const auto deletedHere = [this, &db, &job, &cleanUp]() {
+    if (localById(db, job.id)) return false;
+    state().forgetJob(job.id);
+    cleanUp();
+    return true;
+  };
   state().setJobStatus(job.id, JobSyncStatus::syncing);
   try {
     DownloadedBundle bundle;
@@ -1048,8 +1144,15 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     }
     QCoro::Task<Json> readingServer = readJobJson(serverPath, job.jobUuid);
     const Json serverDoc = co_await std::move(readingServer);
-    QCoro::Task<Json> buildingLocal = writer().buildJobJson(job.id);
-    const Json localDoc = co_await std::move(buildingLocal);
+    if (deletedHere()) co_return;
+    Json localDoc;
+    try {
+      QCoro::Task<Json> buildingLocal = writer().buildJobJson(job.id);
+      localDoc = co_await std::move(buildingLocal);
+    } catch (const std::exception&) {
+      if (!localById(db, job.id)) throw DeletedMeanwhile();
+      throw;
+    }
 
     if (openJobs().isOpen(job.id)) {
       // Opened during the download: the merge waits for the editor.
@@ -1070,6 +1173,7 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
 
     QCoro::Task<QString> labelling = deviceLabel().get();
     const QString myLabel = co_await std::move(labelling);
+    if (deletedHere()) co_return;
     if (lastEdit(localDoc) <= lastEdit(serverDoc)) {
       QCoro::Task<> replacing = importOver(serverPath, job.id);
       co_await std::move(replacing);
@@ -1082,6 +1186,12 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     const QString merged = co_await std::move(hashing);
     QCoro::Task<ExportResult> exporting = writer().exportJob(job.id, mergedPath);
     co_await std::move(exporting);
+    if (deletedHere()) {
+      // Deleted once the merge with the newer copy was made here: the delete
+      // is of that version, as if the merged copy had gone first.
+      SyncStore::enqueueDelete(db, job.jobUuid, bundle.version);
+      co_return;
+    }
     PushResult result;
     bool movedOn = false;
     try {
@@ -1101,6 +1211,8 @@ QCoro::Task<> SyncEngine::resolveConflict(SqliteDatabase& db, LocalJob job, std:
     }
     if (localById(db, job.id)) state().recordSynced(job.id, now(), myLabel);
     addNotice(db, job.id, bundle.device_label, false);
+  } catch (const DeletedMeanwhile&) {
+    state().forgetJob(job.id);
   } catch (...) {
     cleanUp();
     throw;
@@ -1276,10 +1388,31 @@ QCoro::Task<std::vector<RemoteJob>> SyncEngine::recentlyDeleted() {
 
 QCoro::Task<> SyncEngine::restore(QString jobUuid) {
   if (!userId()) throw SyncUnauthorized(QStringLiteral("not signed in"));
-  QCoro::Task<RemoteJob> restoring = api().restoreJob(jobUuid);
-  co_await std::move(restoring);
-  // Restored on purpose: the job comes back without a notice.
-  SyncStore::forgetSentDelete(database(), jobUuid);
+  // While the restore runs no delete of the job is sent, and one already on
+  // its way reaches the server first: a delete landing after the restore
+  // would undo it.
+  restoring_.insert(jobUuid);
+  const auto done = qScopeGuard([this, jobUuid] { restoring_.remove(jobUuid); });
+  if (const std::shared_ptr<SingleFlight<void>> sending = deletesInFlight_.value(jobUuid)) {
+    std::function<QCoro::Task<>()> nothing = []() -> QCoro::Task<> { co_return; };
+    try {
+      QCoro::Task<> waiting = sending->run(nothing);
+      co_await std::move(waiting);
+    } catch (const std::exception&) {
+      // How the delete ended is its cycle's business; it has ended.
+    }
+  }
+  try {
+    QCoro::Task<RemoteJob> restoring = api().restoreJob(jobUuid);
+    co_await std::move(restoring);
+  } catch (const SyncNotDeleted&) {
+    // Back already: the surveyor still wants it kept.
+    SyncStore::forgetDeletesOf(database(), jobUuid);
+    throw;
+  }
+  // Restored on purpose: the job comes back without a notice, and this
+  // computer's own earlier delete of it is never sent.
+  SyncStore::forgetDeletesOf(database(), jobUuid);
 }
 
 QCoro::Task<> SyncEngine::deleteAllCloudData() {

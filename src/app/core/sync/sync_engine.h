@@ -23,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -117,6 +118,9 @@ class SyncEngine : public QObject {
   QCoro::Task<int> claimUnownedDsJobs();
   int unownedDsJobCount();
   QCoro::Task<std::vector<RemoteJob>> recentlyDeleted();
+  // Restores a job deleted in the cloud; this computer's own delete of it,
+  // queued or remembered as sent, goes with the restore (also when the job is
+  // back already), and a delete of it on its way is answered first.
   QCoro::Task<> restore(QString jobUuid);
   QCoro::Task<> deleteAllCloudData();
   QCoro::Task<> refreshLocalStatuses();
@@ -185,15 +189,19 @@ class SyncEngine : public QObject {
   // A pending delete meets a cloud copy newer than the version known here.
   // False when that copy is this computer's own upload whose answer was lost
   // (the delete goes ahead); otherwise the copy comes back as a local job,
-  // the delete is dropped, the surveyor is told, and true.
-  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid);
+  // the delete is dropped, the surveyor is told, and true. A copy of the job
+  // held here again (held) takes the newer copy as its base and adds its
+  // entry log to it: it never wins over the newer copy.
+  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held);
   QCoro::Task<PushResult> putRecorded(SqliteDatabase& db, QString jobUuid, QString path, QString hash, QString label,
                                       long long expected);
   // A conflict notice for the job (named by its vessel, else its name) and
   // its status conflictResolved.
   void addNotice(SqliteDatabase& db, long long jobId, const std::optional<QString>& device, bool keptAfterDelete);
   QCoro::Task<> pushOne(SqliteDatabase& db, LocalJob job, std::optional<long long> lostVersion);
-  QCoro::Task<PushResult> exportAndPut(const LocalJob& job, QString hash, long long expected);
+  // Packs and uploads the job; none when it was deleted here before the
+  // upload could go.
+  QCoro::Task<std::optional<PushResult>> exportAndPut(const LocalJob& job, QString hash, long long expected);
   void fail(SqliteDatabase& db, long long jobId, const QString& code);
   QCoro::Task<> resolveConflict(SqliteDatabase& db, LocalJob job, std::optional<QString> serverDevice);
   // Records a successful upload; false for a job deleted meanwhile, whose
@@ -238,6 +246,11 @@ class SyncEngine : public QObject {
   std::optional<Scope> followUp_;
   QHash<long long, std::shared_ptr<SingleFlight<void>>> applying_;
   std::optional<QString> lastFingerprint_;
+  // Job UUIDs being restored, and the cloud deletes on their way, by UUID:
+  // a restore waits for a delete of its job already sent, and no delete of
+  // the job starts while it runs.
+  QSet<QString> restoring_;
+  QHash<QString, std::shared_ptr<SingleFlight<void>>> deletesInFlight_;
   // Uploads and deletes this engine made; a cycle that made any keeps no fingerprint.
   long long serverWrites_ = 0;
   int refreshing_ = 0;

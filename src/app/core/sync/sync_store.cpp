@@ -100,6 +100,16 @@ void SyncStore::settleDelete(SqliteDatabase& db, const QString& jobUuid) {
             SqlStep{QStringLiteral("DELETE FROM sync_upload_attempts WHERE job_uuid = ?"), {jobUuid}}});
 }
 
+void SyncStore::forgetDeletesOf(SqliteDatabase& db, const QString& jobUuid) {
+  db.batch({SqlStep{QStringLiteral("DELETE FROM sync_pending_deletes WHERE job_uuid = ?"), {jobUuid}},
+            SqlStep{QStringLiteral("DELETE FROM sync_upload_attempts WHERE job_uuid = ?"), {jobUuid}},
+            SqlStep{QStringLiteral("DELETE FROM sync_sent_deletes WHERE job_uuid = ?"), {jobUuid}}});
+}
+
+bool SyncStore::isDeletePending(SqliteDatabase& db, const QString& jobUuid) {
+  return db.queryFirst(QStringLiteral("SELECT 1 FROM sync_pending_deletes WHERE job_uuid = ?"), {jobUuid}).has_value();
+}
+
 void SyncStore::recordUploadAttempt(SqliteDatabase& db, const QString& jobUuid, const QString& contentHash) {
   db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_upload_attempts (job_uuid, content_hash, attempted_at) "
                             "VALUES (?, ?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))"),

@@ -76,6 +76,14 @@ class SyncStore {
   // for a newer copy): its row goes, and so do the job's upload attempts.
   static void settleDelete(SqliteDatabase& db, const QString& jobUuid);
 
+  // The job was restored from the cloud's deleted jobs on this computer: its
+  // queued delete, its upload attempts and its remembered sent delete go,
+  // in one transaction, so that nothing this computer did before the restore
+  // deletes the job again or takes it for another device's revival.
+  static void forgetDeletesOf(SqliteDatabase& db, const QString& jobUuid);
+  // True while a cloud delete of the UUID waits to be sent.
+  static bool isDeletePending(SqliteDatabase& db, const QString& jobUuid);
+
   // An upload of the job with this content hash is about to be sent; kept
   // until the job's next stamp (or its settled delete).
   static void recordUploadAttempt(SqliteDatabase& db, const QString& jobUuid, const QString& contentHash);

@@ -103,6 +103,8 @@ TEST_F(SignInScreensTest, TheSignInScreenShowsItsTexts) {
             "Don't have an account? Visit join.example.org to register.");
   EXPECT_FALSE(findIn(screen, "errorFrame")->isVisible());
   EXPECT_TRUE(findIn(screen, "backButton")->isVisible());
+  EXPECT_TRUE(waitUntil([&] { return screen->usernameField()->hasFocus(); }))
+      << "what is typed at once goes into the username";
 
   // The eye shows and hides the password.
   EXPECT_EQ(screen->passwordField()->echoMode(), QLineEdit::Password);
@@ -125,6 +127,7 @@ TEST_F(SignInScreensTest, PasswordSignInClosesTheScreenWithTrue) {
   EXPECT_TRUE(findIn(screen, "usernameErrorLabel")->isVisible());
   EXPECT_EQ(findIn<QLabel>(screen, "passwordErrorLabel")->text(), "Enter your password");
   EXPECT_TRUE(server.http().requests().empty());
+  EXPECT_TRUE(screen->usernameField()->hasFocus()) << "the first field to correct takes the keyboard";
 
   server.setDelay(AccountServerDouble::kTokenPath, 200);
   QTest::keyClicks(screen->usernameField(), "  mara ");
@@ -158,6 +161,7 @@ TEST_F(SignInScreensTest, ARefusedSignInShowsTheMessageUntilTheUserTypes) {
   EXPECT_TRUE(findIn(screen, "errorFrame")->isVisible());
   EXPECT_EQ(findIn<QLabel>(screen, "errorMessageLabel")->text(), "Unexpected response from the server.");
   EXPECT_EQ(screen->passwordField()->text(), "nope");  // the fields keep their content
+  EXPECT_TRUE(screen->passwordField()->hasFocus()) << "the password can be typed again at once";
   EXPECT_TRUE(screen->signInButton()->isEnabled());
   QTest::keyClicks(screen->passwordField(), "x");
   EXPECT_FALSE(findIn(screen, "errorFrame")->isVisible());

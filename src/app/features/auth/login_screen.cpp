@@ -5,6 +5,7 @@
 #include "features/auth/login_controller.h"
 #include "features/auth/social_login_webview_screen.h"
 #include "shared/widgets/progress_circle.h"
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/route.h"
 #include "shell/screen_frame.h"
@@ -205,12 +206,14 @@ LoginScreen::LoginScreen(AuthService* auth, QWidget* parent)
   connect(eye_, &QAction::triggered, this, &LoginScreen::togglePasswordVisibility);
   connect(username_, &QLineEdit::textEdited, controller_, &LoginController::fieldEdited);
   connect(password_, &QLineEdit::textEdited, controller_, &LoginController::fieldEdited);
+  focusWhenFirstShown(this, username_);
   render();
 }
 
 void LoginScreen::submit() {
   if (controller_->busy()) return;
   if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+  focusOnAnswer_ = true;
   runAndForget(controller_->submit(username_->text(), password_->text()));
 }
 
@@ -239,6 +242,14 @@ void LoginScreen::render() {
                           (signIn_->height() - signInProgress_->height()) / 2);
   }
   for (QPushButton* button : std::as_const(providers_)) button->setEnabled(!busy);
+  if (!busy && focusOnAnswer_) {
+    const bool refused = controller_->usernameError() || controller_->passwordError() || error.has_value();
+    if (refused) {
+      focusOnAnswer_ = false;
+      QLineEdit* field = controller_->usernameError() ? username_ : password_;
+      field->setFocus(Qt::OtherFocusReason);
+    }
+  }
 }
 
 void LoginScreen::finishSignedIn() {

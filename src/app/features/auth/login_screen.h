@@ -53,6 +53,9 @@ class LoginScreen : public QWidget {
   ProgressCircle* signInProgress_;
   QHash<int, QPushButton*> providers_;
   bool hidePassword_ = true;
+  // Set by a sign-in attempt: once it is answered with an error, the field
+  // to correct takes the keyboard again.
+  bool focusOnAnswer_ = false;
 };
 
 }  // namespace tw

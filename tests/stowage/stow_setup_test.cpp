@@ -98,7 +98,9 @@ TEST_F(StowSetupTest, CapacitiesConvertAtTheEdgeAndComeBackToTheDigit) {
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::cuft);
   awaitTask(setup->applyCapacity(hold, QStringLiteral("10.5")));
   EXPECT_EQ(*storedCapacity(hold), 10.5) << "m3 as shown";
-  EXPECT_EQ(setup->unit(), StowUnitSystem::cuft) << "the load refilled the stored unit";
+  EXPECT_EQ(setup->unit(), StowUnitSystem::m3) << "the unit chosen and not saved yet stays";
+  awaitTask(setup->load());
+  EXPECT_EQ(setup->unit(), StowUnitSystem::cuft) << "a load brings the stored unit back";
 
   // Empty clears; zero, unreadable and nothing typed in a cancelled dialog store nothing.
   for (const char* text : {"0", "0,000", "1.2.3", "abc", "10,5", "1e5"}) {
@@ -492,6 +494,55 @@ TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 5000.5);
+}
+
+// Settings typed and not saved survive the edits of holds and grades around
+// them, and a capacity or factor dialog saved as it opened rewrites nothing:
+// a stored figure with more digits than the dialog shows stays exact.
+TEST_F(StowSetupScreenTest, HoldAndGradeEditsKeepTypedSettingsAndUntouchedFigures) {
+  jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+  const long long hold = StowHoldRepository(*app).holdsForJob(jobId)[0].id;
+  StowHoldRepository(*app).updateHold(hold, 1234.56789012);
+  const long long grade =
+      StowGradeRepository(*app).insertGrade(jobId, QStringLiteral("Wheat"), kStowGradePalette[0], 1.23456789, 0);
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  auto* contract = find<QLineEdit>("contractQtyLineEdit");
+  contract->selectAll();
+  QTest::keyClicks(contract, QStringLiteral("43000"));
+  auto* units = find<QComboBox>("unitsComboBox");
+  units->setCurrentIndex(1);
+  Q_EMIT units->activated(1);
+
+  find<QPushButton>("addHoldButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return tiles("holdTile").size() == 2; }));
+  find<QToolButton>("editHoldToolButton")->click();
+  auto* capacity = dialog<StowCapacityDialog>();
+  ASSERT_TRUE(capacity);
+  EXPECT_EQ(capacity->field()->text(), QStringLiteral("1234.568"));
+  QTest::keyClick(capacity->field(), Qt::Key_Return);
+  processEvents();
+  find<QToolButton>("editGradeToolButton")->click();
+  auto* gradeDialog = dialog<StowGradeDialog>();
+  ASSERT_TRUE(gradeDialog);
+  EXPECT_EQ(gradeDialog->sfField()->text(), QStringLiteral("1.235"));
+  gradeDialog->nameField()->selectAll();
+  QTest::keyClicks(gradeDialog->nameField(), QStringLiteral("Barley"));
+  QTest::keyClick(gradeDialog->nameField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return tiles("gradeTile").join(QString()).contains(QStringLiteral("BARLEY")); }));
+
+  EXPECT_EQ(contract->text(), QStringLiteral("43000")) << "typed and not saved: still there";
+  EXPECT_EQ(units->currentText(), QStringLiteral("m3"));
+  EXPECT_EQ(*storedCapacity(hold), 1234.56789012) << "saved as opened: not rewritten rounded";
+  const std::vector<StowGrade> grades = StowGradeRepository(*app).gradesForJob(jobId);
+  ASSERT_EQ(grades.size(), 1u);
+  EXPECT_EQ(grades[0].id, grade);
+  EXPECT_EQ(grades[0].name, QStringLiteral("BARLEY"));
+  EXPECT_EQ(grades[0].assumedSfM3PerMt, 1.23456789);
+
+  find<QPushButton>("saveSettingsButton")->click();
+  ASSERT_TRUE(waitUntil([&] { return StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt == 43000.0; }));
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
 }
 
 // Settings typed and not saved are not lost in silence: leaving asks the

@@ -93,6 +93,20 @@ QCoro::Task<> StowSetupController::load() {
   Q_EMIT changed();
 }
 
+QCoro::Task<> StowSetupController::reloadLists() {
+  if (!jobId_) co_return;
+  try {
+    std::vector<StowHold> holds = StowHoldRepository(database_).holdsForJob(*jobId_);
+    std::vector<StowGrade> grades = StowGradeRepository(database_).gradesForJob(*jobId_);
+    holds_ = std::move(holds);
+    grades_ = std::move(grades);
+  } catch (...) {
+    fail(QStringLiteral("load"), std::current_exception());
+    co_return;
+  }
+  Q_EMIT changed();
+}
+
 void StowSetupController::setUnit(StowUnitSystem unit) {
   if (unit == unit_) return;
   unit_ = unit;
@@ -143,11 +157,16 @@ QCoro::Task<> StowSetupController::addHold() {
   const long long jobId = *jobId_;
   const auto sortOrder = static_cast<long long>(holds_.size());
   if (!write([&] { StowHoldRepository(database_).insertHold(jobId, highest + 1, sortOrder); })) co_return;
-  co_await load();
+  co_await reloadLists();
 }
 
 QCoro::Task<> StowSetupController::applyCapacity(long long holdId, QString text) {
   const QString trimmed = text.trimmed();
+  for (const StowHold& hold : holds_) {
+    if (hold.id != holdId) continue;
+    const std::optional<double> shown = capacityInUnit(hold);
+    if (shown ? trimmed == stowTrimmedText(*shown) : trimmed.isEmpty()) co_return;
+  }
   std::optional<double> capacityM3;
   if (!trimmed.isEmpty()) {
     const std::optional<double> typed = readTypedNumber(trimmed, kStowNumberFormat);
@@ -155,17 +174,23 @@ QCoro::Task<> StowSetupController::applyCapacity(long long holdId, QString text)
     capacityM3 = toM3(*typed);
   }
   if (!write([&] { StowHoldRepository(database_).updateHold(holdId, capacityM3, !capacityM3); })) co_return;
-  co_await load();
+  co_await reloadLists();
 }
 
 QCoro::Task<> StowSetupController::removeHold(long long holdId) {
   if (!write([&] { StowHoldRepository(database_).deleteHold(holdId); })) co_return;
-  co_await load();
+  co_await reloadLists();
 }
 
 QCoro::Task<> StowSetupController::saveGrade(std::optional<long long> gradeId, StowGradeInput input) {
   if (!jobId_) co_return;
-  const std::optional<double> sfM3 = input.sf ? std::optional<double>(toM3(*input.sf)) : std::nullopt;
+  std::optional<double> sfM3 = input.sf ? std::optional<double>(toM3(*input.sf)) : std::nullopt;
+  if (gradeId && input.sf) {
+    for (const StowGrade& grade : grades_) {
+      const std::optional<double> shown = grade.id == *gradeId ? sfInUnit(grade) : std::nullopt;
+      if (shown && stowTrimmedText(*shown) == stowTrimmedText(*input.sf)) sfM3 = grade.assumedSfM3PerMt;
+    }
+  }
   const long long jobId = *jobId_;
   const auto sortOrder = static_cast<long long>(grades_.size());
   const bool written = write([&] {
@@ -177,12 +202,12 @@ QCoro::Task<> StowSetupController::saveGrade(std::optional<long long> gradeId, S
     }
   });
   if (!written) co_return;
-  co_await load();
+  co_await reloadLists();
 }
 
 QCoro::Task<> StowSetupController::removeGrade(long long gradeId) {
   if (!write([&] { StowGradeRepository(database_).deleteGrade(gradeId); })) co_return;
-  co_await load();
+  co_await reloadLists();
 }
 
 std::optional<long long> StowSetupController::entryCountForGrade(long long gradeId) {

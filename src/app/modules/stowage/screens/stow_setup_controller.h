@@ -80,12 +80,15 @@ class StowSetupController : public QObject {
   // Appends hold number highest + 1 (1 for the first) without capacity.
   QCoro::Task<> addHold();
   // The capacity dialog's text in the job's unit: empty clears the capacity, a
-  // number above zero is stored in m3, anything else stores nothing.
+  // number above zero is stored in m3, anything else stores nothing. The text
+  // the dialog was opened with stores nothing either, so a capacity with more
+  // digits than are shown is never rewritten rounded.
   QCoro::Task<> applyCapacity(long long holdId, QString text);
   // The hold goes with its entries of both datasets.
   QCoro::Task<> removeHold(long long holdId);
   // Inserts a new grade (gradeId none) or updates one; an empty factor clears
-  // the stored one of an existing grade.
+  // the stored one of an existing grade, and a factor that reads as the one
+  // shown for it keeps the stored value exactly.
   QCoro::Task<> saveGrade(std::optional<long long> gradeId, StowGradeInput input);
   QCoro::Task<> removeGrade(long long gradeId);
   // Entries of both datasets; none when the count failed (already announced).
@@ -125,6 +128,10 @@ class StowSetupController : public QObject {
   void notice(const QString& text, int milliseconds);
 
  private:
+  // Reads the holds and grades again after one of them changed. The settings
+  // fields and the unit stay as shown: what the surveyor typed there and has
+  // not saved yet is not thrown away by a hold or grade edit.
+  QCoro::Task<> reloadLists();
   // Runs one write; a failure is logged and announced. True when it succeeded.
   bool write(const std::function<void()>& work);
   void fail(const QString& what, std::exception_ptr error);

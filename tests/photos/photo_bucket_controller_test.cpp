@@ -7,6 +7,7 @@
 #include "core/database/app_database.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/storage/photo_storage_service.h"
+#include "core/utils/app_paths.h"
 #include "mount_sandbox.h"
 #include "photo_test_support.h"
 #include "test_env.h"
@@ -200,8 +201,11 @@ TEST_F(PhotoBucketControllerTest, AFailingInsertKeepsTheOldPhotoAndLeavesNoNewFi
 TEST_F(PhotoBucketControllerTest, AddingOrReplacingOnAFullDiskSaysSoAndKeepsNothingOfThePick) {
   TW_IN_MOUNT_SANDBOX();
   const tw::test::ScopedEnvironmentVariable documents("TIDEWICK_DOCUMENTS_DIR", tw::test::MountSandbox::smallDisk());
+  const tw::test::ScopedEnvironmentVariable temp("TIDEWICK_TEMP_DIR", tw::test::MountSandbox::smallDisk() + "/tmp");
+  AppPaths::tempRoot();  // made while there is room
   const JobPhoto kept = addStored("hold_1", "kept.jpg");
   const QStringList picks = {pick("a.jpg", Qt::red), pick("b.jpg", Qt::green)};
+  const QString scan = tw::test::writePdf(env.scratchDir() + "/scan.pdf", QSizeF(595, 842));
   tw::test::MountSandbox::fill(tw::test::MountSandbox::smallDisk());
 
   auto adding = open(args("general"));
@@ -224,6 +228,15 @@ TEST_F(PhotoBucketControllerTest, AddingOrReplacingOnAFullDiskSaysSoAndKeepsNoth
   EXPECT_EQ(replacing->photos(), QList<JobPhoto>{kept});
   EXPECT_EQ(rowPaths("hold_1"), QStringList{kept.filepath});
   EXPECT_EQ(folderFiles("hold_1"), QStringList{QFileInfo(kept.filepath).fileName()});
+
+  // A PDF's page that cannot be written for want of room is a full disk too,
+  // not a PDF that could not be read; no page file is left behind.
+  dialogs().nextOpenFiles.push_back({scan});
+  awaitTask(adding->addPhotos(&screen));
+  ASSERT_EQ(addNotices.size(), 2);
+  EXPECT_EQ(addNotices[1][0].toString(), "Couldn't add the photo: the disk is full.");
+  EXPECT_TRUE(folderFiles("general").isEmpty());
+  EXPECT_TRUE(QDir(AppPaths::tempRoot()).entryList(QDir::Files | QDir::Hidden).filter("pdf_page_").isEmpty());
 }
 
 TEST_F(PhotoBucketControllerTest, PicksStoredBeforeTheScreenClosesAreStillRecorded) {

@@ -1,30 +1,32 @@
 #include "core/photos/pdf_page_rasterizer.h"
 
 #include "core/utils/app_paths.h"
+#include "core/utils/file_write.h"
 #include "core/utils/log.h"
 #include "platform/pdf_renderer.h"
 #include "platform/platform_registry.h"
 
 #include <QFile>
 
-#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 
 namespace tw {
 namespace {
 
-// Writes the bytes to a new temporary file, flushed to disk; its path.
+// Writes the bytes to a new temporary file, synced to disk; its path. A
+// write that fails removes the file and throws FileWriteError.
 QString writeTempJpeg(const QByteArray& bytes) {
   std::unique_ptr<QFile> file = AppPaths::createTempFile(QStringLiteral("pdf_page_"), QStringLiteral(".jpg"));
-  const bool written = file->write(bytes) == bytes.size() && file->flush() && ::fsync(file->handle()) == 0;
-  const QString error = file->errorString();
+  const QString path = file->fileName();
   file->close();
-  if (!written) {
-    file->remove();
-    throw std::runtime_error("could not write " + file->fileName().toStdString() + ": " + error.toStdString());
+  try {
+    writeFileReplacing(path, bytes);
+  } catch (...) {
+    QFile::remove(path);
+    throw;
   }
-  return file->fileName();
+  return path;
 }
 
 }  // namespace
@@ -53,6 +55,9 @@ QCoro::Task<std::optional<QString>> PdfPageRasterizer::rasterizeFirstPage(QStrin
       co_return std::nullopt;
     }
     co_return writeTempJpeg(*jpeg);
+  } catch (const FileWriteError& e) {
+    if (e.isDiskFull()) throw;
+    logLine(QStringLiteral("PDF rasterize failed for %1: %2").arg(path, QString::fromUtf8(e.what())));
   } catch (const std::exception& e) {
     logLine(QStringLiteral("PDF rasterize failed for %1: %2").arg(path, QString::fromUtf8(e.what())));
   } catch (...) {

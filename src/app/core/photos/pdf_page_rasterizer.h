@@ -18,7 +18,9 @@ class PdfPageRasterizer {
   // The page drawn with its longer side at 2000 pixels (at most 3 pixels per
   // point), white behind transparent parts, as a JPEG at quality 85 in the
   // temporary folder ("pdf_page_<microseconds>.jpg"). None on any failure,
-  // with the reason in the console log; never throws.
+  // with the reason in the console log, except a full disk: that throws the
+  // FileWriteError, so the surveyor is told the disk is full rather than
+  // that the PDF could not be read.
   static QCoro::Task<std::optional<QString>> rasterizeFirstPage(QString path);
 };
 

@@ -296,6 +296,11 @@ void extractEntry(zip_t* zip, zip_uint64_t index, const QString& name, const QSt
     const int closed = zip_fclose(file);
     file = nullptr;
     if (closed != 0) throw BundleCorruptError(damaged + zipErrorText(closed));
+    // On the device before the import commits the rows that name it: a power
+    // cut after the commit must not leave the job with an empty photo.
+    if (::fsync(fd) != 0) {
+      throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());
+    }
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::system_error(errno, std::generic_category(), "Cannot write " + destination.toStdString());

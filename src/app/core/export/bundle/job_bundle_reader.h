@@ -78,7 +78,7 @@ class JobBundleReader {
   QCoro::Task<BundleJobJson> readJobJson(std::optional<QString> jobUuid = std::nullopt);
 
   // Writes the entry's content to destination (parent folders created, a link
-  // at destination never followed). False when the bundle has no such entry.
+  // at destination never followed), synced to the device. False when the bundle has no such entry.
   // Content that fails its checksum, cannot be inflated, inflates to another
   // size than its header declares or is larger than kMaxPhotoEntryBytes is a
   // BundleCorruptError (the partial file is removed); a failure writing the

@@ -156,21 +156,7 @@ DsDeductionsScreen::DsDeductionsScreen(long long jobId, long long surveyId, cons
   setObjectName(QStringLiteral("dsDeductionsScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Deductions"));
   // The caption under the title, in small type.
-  if (auto* bar = qobject_cast<QBoxLayout*>(frame_->titleLabel()->parentWidget()->layout())) {
-    const int at = bar->indexOf(frame_->titleLabel());
-    auto* titles = new QWidget;
-    auto* titlesLayout = new QVBoxLayout(titles);
-    titlesLayout->setContentsMargins(0, 0, 0, 0);
-    titlesLayout->setSpacing(0);
-    titlesLayout->addWidget(frame_->titleLabel());
-    auto* captionLabel = new QLabel(caption, titles);
-    captionLabel->setObjectName(QStringLiteral("captionLabel"));
-    captionLabel->setTextFormat(Qt::PlainText);
-    setTextStyle(captionLabel, TextStyle::Small);
-    setTextColor(captionLabel, colors().onSurfaceVariant);
-    titlesLayout->addWidget(captionLabel);
-    bar->insertWidget(at, titles, 1);
-  }
+  frame_->setSubtitle(caption);
   // Back writes both staged values first; a failed write keeps the page open.
   back_ = new BackGuard(this, frame_, [this]() { return controller_->leave(); });
 

@@ -146,7 +146,7 @@ ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent
   title_->installEventFilter(this);
   fullTitle_ = title;
   subtitle_ = new QLabel(titles);
-  subtitle_->setObjectName(QStringLiteral("subtitleLabel"));
+  subtitle_->setObjectName(QStringLiteral("titleBarSubtitleLabel"));
   subtitle_->setTextFormat(Qt::PlainText);
   setTextStyle(subtitle_, TextStyle::Small);
   setTextColor(subtitle_, colors().onSurfaceVariant);

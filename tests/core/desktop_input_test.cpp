@@ -669,7 +669,8 @@ TEST_F(DesktopInputTest, EveryTabStopWithoutAMarkOfItsOwnGetsTheKitsRing) {
     const QRect around(ring->mapTo(page, QPoint(0, 0)), ring->size());
     const QRect onPage(control->mapTo(page, QPoint(0, 0)), control->size());
     EXPECT_TRUE(around.contains(onPage) || onPage.contains(around)) << "the ring stands on the control's edge";
-    EXPECT_LE(std::abs(around.width() - onPage.width()), 8);
+    // At most a small gap and the ring's 2 px on either side.
+    EXPECT_LE(std::abs(around.width() - onPage.width()), 10);
     const QImage focused = shell->grab().toImage();
     EXPECT_TRUE(ringAround(focused, shell.get(), ring)) << "a ring of the primary colour";
     EXPECT_FALSE(ringAround(unfocused, shell.get(), ring)) << "not there before";

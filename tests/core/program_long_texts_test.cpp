@@ -3,7 +3,8 @@
 // ports, particulars and grades run to 150 and 300 characters: at the
 // window's first size and at its smallest, no control and no text is cut off
 // at the window's sides, so long values wrap or end in "…" inside their cards
-// and rows. With TW_SCREENSHOT_DIR set, the stowage setup and the hold
+// and rows; a page title and its subtitle cut with "…" fill the bar up to
+// its actions. With TW_SCREENSHOT_DIR set, the stowage setup and the hold
 // condition, coil and draft survey job cards are saved at both sizes for a
 // person to look at.
 //
@@ -25,6 +26,7 @@
 #include "program_run_fixture.h"
 #include "program_walk_arguments.h"
 #include "screen_shots.h"
+#include "shell/screen_frame.h"
 #include "shell_test_support.h"
 #include "visibility_checks.h"
 
@@ -38,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextDocument>
 
 namespace tw::test {
 namespace {
@@ -77,10 +80,61 @@ class ProgramLongTextsTest : public ProgramRunTest {
     }
     return cut;
   }
+
+  // The title bars of the route on top whose title or subtitle does not use
+  // the room the bar gives it: the column of the two reaches the bar's
+  // actions (or its end), and each line drawn fits its label and, when cut
+  // with "…", fills it to within a character.
+  static QStringList titleRoomLeftUnused(QWidget* top) {
+    QStringList unused;
+    for (ScreenFrame* frame : top->findChildren<ScreenFrame*>()) {
+      if (!frame->isVisible()) continue;
+      const QWidget* titles = frame->titleLabel()->parentWidget();
+      const QWidget* bar = titles->parentWidget();
+      int end = bar->contentsRect().right() - bar->layout()->contentsMargins().right();
+      for (QWidget* control : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible() && control->x() > titles->x()) end = std::min(end, control->x() - 1);
+      }
+      const int spacing = std::max(0, bar->layout()->spacing());
+      if (titles->geometry().right() + spacing < end) {
+        unused << QStringLiteral("the titles of \"%1\" end at %2, the bar's actions at %3")
+                      .arg(frame->title().left(30))
+                      .arg(titles->geometry().right())
+                      .arg(end);
+      }
+      for (const QLabel* label : {frame->titleLabel(), frame->subtitleLabel()}) {
+        if (!label->isVisible()) continue;
+        // The lines as drawn, whatever markup a screen gave the label.
+        QString drawn = label->text();
+        if (label->textFormat() == Qt::RichText ||
+            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(drawn))) {
+          QTextDocument document;
+          document.setHtml(drawn);
+          drawn = document.toPlainText();
+        }
+        drawn.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        const QFontMetrics metrics = label->fontMetrics();
+        const int room = label->contentsRect().width();
+        for (const QString& line : drawn.split(QLatin1Char('\n'))) {
+          const int left = room - metrics.horizontalAdvance(line);
+          if (left < 0 ||
+              (line.endsWith(QStringLiteral("…")) && left >= metrics.horizontalAdvance(QStringLiteral("WW")))) {
+            unused << QStringLiteral("%1 draws \"%2\" %3 px wide in its %4 px")
+                          .arg(label->objectName(), line.left(30))
+                          .arg(room - left)
+                          .arg(room);
+          }
+        }
+      }
+    }
+    return unused;
+  }
 };
 
 TEST_F(ProgramLongTextsTest, NoScreenLetsALongValuePushAControlOffTheWindow) {
   appMain(AppHost{&window});
+  // Shown, as the host shows it: only what is on screen is checked.
+  window.show();
   ASSERT_TRUE(waitUntil([&] { return app() && nav().currentRoute() && nav().currentRoute()->name() == "/"; }));
   AppDatabase& database = AppDatabase::instance();
   VesselDetailsRepository particulars(database);
@@ -150,12 +204,15 @@ TEST_F(ProgramLongTextsTest, NoScreenLetsALongValuePushAControlOffTheWindow) {
       // Once the page is laid out at this size: it asks for no more width
       // than the window has, and nothing of it is cut off.
       QStringList cut;
+      QStringList unused;
       waitUntil([&] {
         cut = cutOffAcross(top);
-        return window.width() == size.width() && cut.isEmpty();
+        unused = titleRoomLeftUnused(top);
+        return window.width() == size.width() && cut.isEmpty() && unused.isEmpty();
       });
       EXPECT_EQ(window.width(), size.width()) << "the page widened the window";
       EXPECT_EQ(cut, QStringList()) << size.width() << "x" << size.height();
+      EXPECT_EQ(unused, QStringList()) << size.width() << "x" << size.height();
     }
     if (shots.contains(route)) {
       // The stowage setup shows its grades, where the long grade name is.

@@ -384,7 +384,7 @@ TEST_F(DsDeductionsTest, ScreenShowsCardsCountsAndTheMenu) {
   }());
   DsDeductionsScreen* screen = openScreen(initial);
   ASSERT_TRUE(screen);
-  EXPECT_EQ(find<QLabel>("captionLabel")->text(), QStringLiteral("Initial"));
+  EXPECT_EQ(find<QLabel>("titleBarSubtitleLabel")->text(), QStringLiteral("Initial"));
   EXPECT_EQ(find<QLabel>("ballastCountLabel")->text(), QStringLiteral("2 tanks"));
   EXPECT_EQ(find<QLabel>("ballastSumLabel")->text(), QStringLiteral("12.750 mt"));
   EXPECT_EQ(find<QLabel>("freshWaterCountLabel")->text(), QStringLiteral("1 tank"));

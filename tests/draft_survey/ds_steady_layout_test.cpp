@@ -3,7 +3,9 @@
 // before a change, as a surveyor aims at what the screen showed a moment ago.
 // On the survey screen the hint lines under the LCF come without moving the
 // MTC fields; on the deductions screen the first tank saved with a reading
-// leaves the tank list where it was. Each is read back from the database.
+// leaves the tank list where it was; on the tank form the notes, the error
+// lines, the trim column of the tables and the derived weight come and go
+// without moving a field. Each is read back from the database.
 
 #include "ds_program_screens_fixture.h"
 #include "input_support.h"
@@ -17,8 +19,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tw;
@@ -41,6 +45,50 @@ class DsSteadyLayoutTest : public test::DsProgramScreensTest {
       if (row->property("tankName").toString() == name) return row;
     }
     return nullptr;
+  }
+  // Where each line edit of the page on top stands in the window, by name:
+  // those on screen now, inside the scroll area's viewport.
+  QMap<QString, QPoint> fieldsOnScreen() const {
+    QMap<QString, QPoint> at;
+    auto* viewport = onTop<QScrollArea>("tankFormScrollArea")->viewport();
+    const QRect seen(viewport->mapTo(viewport->window(), QPoint()), viewport->size());
+    for (auto* edit : top()->findChildren<QLineEdit*>()) {
+      if (edit->isVisible() && seen.contains(test::rectInWindow(edit)))
+        at.insert(edit->objectName(), test::centreInWindow(edit));
+    }
+    return at;
+  }
+  // The fields of before that are on screen now elsewhere.
+  QStringList moved(const QMap<QString, QPoint>& before) const {
+    const QMap<QString, QPoint> now = fieldsOnScreen();
+    QStringList names;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+      if (now.contains(it.key()) && now.value(it.key()) != it.value()) names << it.key();
+    }
+    return names;
+  }
+  // Clicks where name stood and types text into what took the focus.
+  void clickAtAndType(const QMap<QString, QPoint>& at, const QString& name, const QString& text) {
+    ASSERT_TRUE(at.contains(name)) << name.toStdString() << " was not on screen";
+    test::clickOnWindowAt(shell.get(), at.value(name));
+    ASSERT_EQ(focusedName(), name);
+    test::typeOnWindow(shell.get(), text);
+    test::processEvents();
+  }
+  // The tank form of "Add Tank" in the ballast section, its tables open.
+  DsTankFormScreen* openTankFormWithTables() {
+    open<DsDeductionsScreen>(QStringLiteral("/test/deductions"));
+    auto* add = onTop<QPushButton>("ballastAddTankPushButton");
+    if (!test::waitUntil([&] { return add && add->isVisible(); })) return nullptr;
+    test::clickThroughWindow(add);
+    if (!test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; })) return nullptr;
+    QTest::mouseClick(onTop("tablesHeaderRow"), Qt::LeftButton);
+    test::processEvents();
+    return onTop("tablesBodyWidget")->isVisible() ? qobject_cast<DsTankFormScreen*>(top()) : nullptr;
+  }
+  std::optional<DbRow> storedTank(const QString& name) {
+    return db().queryFirst(QStringLiteral("SELECT * FROM ds_deductible_tanks WHERE survey_id = ? AND tank_name = ?"),
+                           {survey, name});
   }
   void addEmptyBallastTank(const QString& name) {
     db().execute(QStringLiteral("INSERT INTO ds_deductible_tanks (server_id, survey_id, category, tank_name, "
@@ -142,6 +190,97 @@ TEST_F(DsSteadyLayoutTest, AfterTheFirstTankSaveAClickWhereTheNextTankStoodOpens
                       {survey, names[0]});
   ASSERT_TRUE(first);
   EXPECT_EQ(first->asDouble(QStringLiteral("weight_mt")), 125.5);
+}
+
+// The whole tank form on screen: the name's error line after a press on the
+// empty form, the adjusted sounding after the first sounding, the trim column
+// after the trim interval and the weight derived from volume and density move
+// no field, so every click at a place read before typing lands in the field
+// that stood there.
+TEST_F(DsSteadyLayoutTest, TankFormFieldsStayUnderThePointerWhileTheSurveyorTypes) {
+  // The survey's drafts give a trim (by the stern), so the tables can be
+  // read across trim once a trim interval is typed.
+  db().execute(QStringLiteral("UPDATE ds_surveys SET draft_fwd_p = 5, draft_fwd_s = 5, draft_mid_p = 5.15, "
+                              "draft_mid_s = 5.15, draft_aft_p = 5.3, draft_aft_s = 5.3, lf = 0, la = 0 WHERE id = ?"),
+               {survey});
+  useSurveyRoutes();
+  shell->resize(1280, 1700);
+  ASSERT_TRUE(openTankFormWithTables());
+  ASSERT_FALSE(onTop("corrFloorT2FieldWidget")->isVisible()) << "no trim interval yet";
+  const QMap<QString, QPoint> before = fieldsOnScreen();
+  ASSERT_TRUE(before.contains(QStringLiteral("weightLineEdit"))) << "the whole form is on screen";
+
+  QTest::mouseClick(onTop<QPushButton>("submitButton"), Qt::LeftButton);
+  EXPECT_TRUE(onTop("nameErrorLabel")->isVisible());
+  clickAtAndType(before, QStringLiteral("soundingLineEdit"), QStringLiteral("1.234"));
+  EXPECT_TRUE(onTop("adjustedSoundingLabel")->isVisible());
+  clickAtAndType(before, QStringLiteral("trimIntervalLineEdit"), QStringLiteral("0.5"));
+  EXPECT_TRUE(onTop("corrFloorT2FieldWidget")->isVisible()) << "the tables are read across trim";
+  clickAtAndType(before, QStringLiteral("corrCeilT1LineEdit"), QStringLiteral("-8"));
+  clickAtAndType(before, QStringLiteral("corrFloorT1LineEdit"), QStringLiteral("-12"));
+  clickAtAndType(before, QStringLiteral("volFloorT1LineEdit"), QStringLiteral("120.5"));
+  clickAtAndType(before, QStringLiteral("volCeilT1LineEdit"), QStringLiteral("131.25"));
+  // The volume read from the tables gives the weight with the density.
+  clickAtAndType(before, QStringLiteral("densityLineEdit"), QStringLiteral("1.025"));
+  EXPECT_TRUE(onTop("weightBoxFrame")->isVisible());
+  clickAtAndType(before, QStringLiteral("nameLineEdit"), QStringLiteral("DB 3 P"));
+
+  EXPECT_EQ(moved(before), QStringList());
+  const QString volumeText = onTop<QLineEdit>("volumeLineEdit")->text();
+  QTest::mouseClick(onTop<QPushButton>("submitButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  const std::optional<DbRow> tank = storedTank(QStringLiteral("DB 3 P"));
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("sounding_m")), 1.234);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("corr_floor_t1")), -12.0);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("corr_ceil_t1")), -8.0);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("vol_floor_t1")), 120.5);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("vol_ceil_t1")), 131.25);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("density")), 1.025);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("volume_m3")), volumeText.toDouble());
+  EXPECT_NEAR(tank->asDouble(QStringLiteral("weight_mt")).value_or(0), volumeText.toDouble() * 1.025, 1e-9);
+  // The trim interval typed is the job's from now on.
+  const auto jobData =
+      db().queryFirst(QStringLiteral("SELECT tank_trim_interval FROM ds_job_data WHERE job_id = ?"), {job});
+  ASSERT_TRUE(jobData);
+  EXPECT_EQ(jobData->asDouble(QStringLiteral("tank_trim_interval")), 0.5);
+}
+
+// A form longer than the window, scrolled to its foot: the weight derived
+// once volume and density are typed takes the room the weight field had, so
+// the page keeps its length and nothing slides under the pointer.
+TEST_F(DsSteadyLayoutTest, AWeightDerivedAtTheFootOfTheTankFormMovesNoField) {
+  useSurveyRoutes();
+  shell->resize(1000, 700);
+  ASSERT_TRUE(openTankFormWithTables());
+  QScrollBar* bar = onTop<QScrollArea>("tankFormScrollArea")->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the form is longer than the window";
+  bar->setValue(bar->maximum());
+  test::processEvents();
+  const QMap<QString, QPoint> before = fieldsOnScreen();
+
+  clickAtAndType(before, QStringLiteral("volumeLineEdit"), QStringLiteral("80"));
+  clickAtAndType(before, QStringLiteral("densityLineEdit"), QStringLiteral("1.025"));
+  ASSERT_TRUE(onTop("weightBoxFrame")->isVisible());
+  EXPECT_EQ(onTop<QLabel>("weightValueLabel")->text(), QStringLiteral("82.000"));
+  EXPECT_EQ(moved(before), QStringList());
+  // The volume corrected where it stood.
+  test::clickOnWindowAt(shell.get(), before.value(QStringLiteral("volumeLineEdit")));
+  EXPECT_EQ(focusedName(), QStringLiteral("volumeLineEdit"));
+  test::saveScreenShots(shell.get(), QStringLiteral("tank_form_weight_derived"), [&] {
+    bar->setValue(bar->maximum());
+    test::processEvents();
+  });
+
+  auto* name = onTop<QLineEdit>("nameLineEdit");
+  name->setFocus();
+  QTest::keyClicks(name, QStringLiteral("DB 4 S"));
+  QTest::mouseClick(onTop<QPushButton>("submitButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  const std::optional<DbRow> tank = storedTank(QStringLiteral("DB 4 S"));
+  ASSERT_TRUE(tank);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("volume_m3")), 80.0);
+  EXPECT_EQ(tank->asDouble(QStringLiteral("weight_mt")), 82.0);
 }
 
 }  // namespace

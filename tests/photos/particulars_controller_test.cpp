@@ -30,7 +30,7 @@ using Request = ParticularsController::ConfirmRequest;
 
 // The confirm sheet saved as it opened.
 QCoro::Task<std::optional<ParticularsConfirmResult>> saveUnchanged(Request request) {
-  co_return particularsConfirmResultFrom(request.jobId, request.current,
+  co_return particularsConfirmResultFrom(request.jobId, request.current, request.extraction,
                                          particularsConfirmInitialTexts(request.current, request.extraction),
                                          particularsOffersVesselName(request.vesselName));
 }

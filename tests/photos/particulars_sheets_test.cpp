@@ -378,7 +378,8 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetStoresWhatStandsInItsFields) {
 
 // Values read at the edge of a double: each field shows a form it reads back,
 // or (where it cannot) the stored value with "Check this value"; Save then
-// stores every value unaltered, and no binary tail shows.
+// stores every value unaltered (digits the field does not show included),
+// and no binary tail shows.
 TEST_F(ParticularsSheetsTest, ConfirmSheetKeepsTheMeaningOfExtremeValuesRead) {
   VesselParticulars stored;
   stored.lbp = 185.0;
@@ -415,8 +416,69 @@ TEST_F(ParticularsSheetsTest, ConfirmSheetKeepsTheMeaningOfExtremeValuesRead) {
   EXPECT_EQ(saved.loa, 1e308);
   EXPECT_EQ(saved.lbp, 185.0);
   EXPECT_EQ(saved.beam, 5e-324);
-  EXPECT_EQ(saved.dwt, 0.3);
+  EXPECT_EQ(saved.dwt, 0.1 + 0.2);
   EXPECT_EQ(saved.yearBuilt, 2011);
+}
+
+// Figures with more digits than a field shows (15 significant): a field the
+// surveyor did not touch keeps the figure stored or read exactly when the
+// confirm sheet or the editor saves; a field the surveyor edited takes the
+// number typed. Read back from the database.
+TEST_F(ParticularsSheetsTest, AnUntouchedNumberKeepsItsFigureExactlyAndAnEditedOneTakesTheText) {
+  const double longFigure = 123456789012345678.0;
+  const double manyDecimals = 98765.43210987654;
+  VesselParticulars stored;
+  stored.dwt = longFigure;
+  stored.grossTonnage = manyDecimals;
+  stored.lbp = manyDecimals;
+  details.upsert(job, VesselDetails(job, stored));
+  addPhoto();
+  ParticularsScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(find<QLabel>("dwtValueLabel")->text(), QStringLiteral("123456789012346000"));
+
+  // The confirm sheet: a long figure read, the stored ones not read.
+  extraction.scriptExtracted(tw::test::ExtractionServerDouble::kParticularsPath,
+                             R"({"net_tonnage":123456789012345678,"loa":180})");
+  QTest::mouseClick(find<QPushButton>("extractButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(inSheet<QLineEdit>("netTonnageLineEdit")->text(), QStringLiteral("123456789012346000"));
+  EXPECT_EQ(inSheet<QLineEdit>("grossTonnageLineEdit")->text(), QStringLiteral("98765.4321098765"));
+  auto* lbp = inSheet<QLineEdit>("lbpLineEdit");
+  lbp->selectAll();
+  QTest::keyClicks(lbp, QStringLiteral("185,25"));
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !sheet() && find<QLabel>("loaValueLabel")->text() == "180"; }));
+  std::optional<VesselDetails> saved = details.forJob(job);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->dwt(), longFigure);
+  EXPECT_EQ(saved->grossTonnage(), manyDecimals);
+  EXPECT_EQ(saved->netTonnage(), longFigure);
+  EXPECT_EQ(saved->lbp(), 185.25) << "edited: as typed";
+
+  // The editor: saved as it opened, the row keeps its figure; edited, it
+  // takes the text.
+  const auto editRow = [&](const char* key, const QString& typed) {
+    QTest::mouseClick(find<QToolButton>((QByteArray(key) + "EditButton").constData()), Qt::LeftButton);
+    processEvents();
+    ASSERT_TRUE(sheet());
+    auto* edit = inSheet<QLineEdit>("valueLineEdit");
+    if (!typed.isNull()) {
+      edit->selectAll();
+      QTest::keyClicks(edit, typed);
+    }
+    QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet(); }));
+    processEvents();
+  };
+  editRow("dwt", QString());
+  editRow("grossTonnage", QString());
+  editRow("netTonnage", QStringLiteral("58000.5"));
+  saved = details.forJob(job);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->dwt(), longFigure);
+  EXPECT_EQ(saved->grossTonnage(), manyDecimals);
+  EXPECT_EQ(saved->netTonnage(), 58000.5);
 }
 
 TEST_F(ParticularsSheetsTest, RefusedArgumentsShowNotFound) {

@@ -299,9 +299,49 @@ class StowSetupScreenTest : public StowSetupTest {
   }
 };
 
+// Whether picture shows the keyboard's ring round the control at disc (in
+// the picture's coordinates) on all four sides: past its edge first 2 px or
+// more of what stood there before the focus came (the background), then at
+// least 2 px of the primary colour, so the ring stands apart from a disc of
+// any colour.
+::testing::AssertionResult ringStandsClearOf(const QImage& before, const QImage& picture, const QRect& disc) {
+  const auto near = [](const QColor& a, const QColor& b, int within) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < within;
+  };
+  const QColor primary = colors().primary;
+  const struct {
+    const char* side;
+    QPoint edge;
+    QPoint out;
+  } sides[] = {{"top", {disc.center().x(), disc.top()}, {0, -1}},
+               {"bottom", {disc.center().x(), disc.bottom()}, {0, 1}},
+               {"left", {disc.left(), disc.center().y()}, {-1, 0}},
+               {"right", {disc.right(), disc.center().y()}, {1, 0}}};
+  for (const auto& side : sides) {
+    int gap = 0;
+    int ring = 0;
+    for (int step = 1; step <= 8; ++step) {
+      const QPoint at = side.edge + step * side.out;
+      const QColor c = picture.pixelColor(at);
+      if (ring == 0 && near(c, before.pixelColor(at), 30)) {
+        ++gap;
+      } else if (near(c, primary, 60)) {
+        ++ring;
+      } else {
+        break;
+      }
+    }
+    if (gap < 2 || ring < 2) {
+      return ::testing::AssertionFailure()
+             << side.side << ": " << gap << " px of background, then " << ring << " px of the ring";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Tab through the grade dialog's colours: each swatch, once it has the focus,
-// shows the kit's ring round its disc, apart from the chosen swatch's own ring,
-// and Space takes it.
+// shows the kit's ring round its disc past a gap, apart from the chosen
+// swatch's own ring, and Space takes it; the chosen swatch keeps the ring.
 TEST_F(StowSetupScreenTest, ASwatchWithTheFocusShowsTheKitsRingAndSpaceTakesIt) {
   jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
   ASSERT_TRUE(openSetup());
@@ -309,6 +349,9 @@ TEST_F(StowSetupScreenTest, ASwatchWithTheFocusShowsTheKitsRingAndSpaceTakesIt) 
   auto* grade = dialog<StowGradeDialog>();
   ASSERT_TRUE(grade);
   activeWindowOf(grade);
+  const QImage unfocused = grade->grab().toImage();
+  // The third colour is green, on which a ring of the primary colour hugging
+  // the disc was hard to see.
   QToolButton* third = grade->swatches()[2];
   while (QApplication::focusWidget() != third && QApplication::focusWidget() != grade->swatches().last()) {
     pressOnWindow(grade, Qt::Key_Tab);
@@ -320,14 +363,16 @@ TEST_F(StowSetupScreenTest, ASwatchWithTheFocusShowsTheKitsRingAndSpaceTakesIt) 
   const QRect around(ring->mapTo(grade, QPoint(0, 0)), ring->size());
   const QRect disc(third->mapTo(grade, QPoint(0, 0)), third->size());
   EXPECT_TRUE(around.contains(disc) && around != disc) << "round the disc, outside it";
-  const QImage picture = grade->grab().toImage();
-  const QColor top = picture.pixelColor(around.center().x(), around.top() + 1);
-  EXPECT_LT(std::abs(top.red() - colors().primary.red()) + std::abs(top.green() - colors().primary.green()) +
-                std::abs(top.blue() - colors().primary.blue()),
-            60);
+  EXPECT_TRUE(ringStandsClearOf(unfocused, grade->grab().toImage(), disc));
+  EXPECT_FALSE(ringStandsClearOf(unfocused, grade->grab().toImage(),
+                                 QRect(grade->swatches()[3]->mapTo(grade, QPoint(0, 0)), grade->swatches()[3]->size())))
+      << "on the focused swatch only";
   saveScreenShots(shell.get(), QStringLiteral("stow_grade_swatch_focus"));
   pressOnWindow(grade, Qt::Key_Space);
   EXPECT_EQ(grade->colour(), kStowGradePalette[2]);
+  // Chosen and focused: the chosen mark inside the disc, the ring outside.
+  processEvents();
+  EXPECT_TRUE(ringStandsClearOf(unfocused, grade->grab().toImage(), disc));
 }
 
 TEST_F(StowSetupScreenTest, TheGradeDialogRefusesQuietlyCancelsAndTakesASwatch) {

@@ -19,8 +19,11 @@
 namespace tw {
 namespace {
 
-// The gap between a control and a ring drawn outside it.
+// A ring drawn outside a control stands clear of its edge: a gap of the
+// background, then the ring's 2 px, so it shows on a control of any colour (a
+// green swatch against a primary ring) and apart from the control's own edge.
 constexpr int kOutsideGap = 3;
+constexpr int kRingWidth = 2;
 constexpr int kFieldRadius = 8;
 
 class FocusRing final : public QWidget {
@@ -134,9 +137,12 @@ class FocusMark final : public QObject {
       ring_->setGeometry(target_->rect());
       ring_->setRadius(qobject_cast<QAbstractScrollArea*>(target_.data()) && !isInnerField(target_) ? 4 : kFieldRadius);
     } else {
-      ring_->setGeometry(target_->geometry().adjusted(-kOutsideGap, -kOutsideGap, kOutsideGap, kOutsideGap));
+      constexpr int out = kOutsideGap + kRingWidth;
+      ring_->setGeometry(target_->geometry().adjusted(-out, -out, out, out));
+      // The ring's middle line runs round the control's corners at the same
+      // distance all along.
       const QVariant own = target_->property(kFocusRingRadiusProperty);
-      ring_->setRadius((own.isValid() ? own.toDouble() : 4.0) + kOutsideGap);
+      ring_->setRadius((own.isValid() ? own.toDouble() : 4.0) + kOutsideGap + kRingWidth / 2.0);
     }
     ring_->show();
     ring_->raise();

@@ -7,8 +7,9 @@
 // are Tab stops get this one.
 //
 // Field-like controls and scroll areas get the ring just inside their edge
-// (corner radius 8); other controls just outside it, following the control's
-// own corner radius when it sets one:
+// (corner radius 8); other controls outside it, past a 3 px gap that keeps
+// the ring apart from the control's own colour and edge, following the
+// control's own corner radius when it sets one:
 //
 //   swatch->setProperty(kFocusRingRadiusProperty, 18);  // a round swatch
 //

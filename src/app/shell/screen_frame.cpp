@@ -130,22 +130,40 @@ ScreenFrame::ScreenFrame(const QString& title, QWidget* parent) : QWidget(parent
   leftSpacer_ = new QWidget(bar);
   leftSpacer_->setFixedWidth(0);
 
-  title_ = new QLabel(title, bar);
+  // The title over its subtitle, in one column that takes the room the bar
+  // leaves it and no more: their texts are cut to fit (showTitle), so the
+  // back button and the actions stay on screen.
+  auto* titles = new QWidget(bar);
+  titles->setObjectName(QStringLiteral("titlesWidget"));
+  auto* titlesLayout = new QVBoxLayout(titles);
+  titlesLayout->setContentsMargins(0, 0, 0, 0);
+  titlesLayout->setSpacing(0);
+  title_ = new QLabel(title, titles);
   title_->setObjectName(QStringLiteral("titleLabel"));
   setTextStyle(title_, TextStyle::Headline);
   setTextColor(title_, colors().onSurface);
-  // The title takes the room the bar leaves it and no more: its text is cut
-  // to fit (showTitle), so the back button and the actions stay on screen.
   title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   title_->installEventFilter(this);
   fullTitle_ = title;
+  subtitle_ = new QLabel(titles);
+  subtitle_->setObjectName(QStringLiteral("titleBarSubtitleLabel"));
+  subtitle_->setTextFormat(Qt::PlainText);
+  setTextStyle(subtitle_, TextStyle::Small);
+  setTextColor(subtitle_, colors().onSurfaceVariant);
+  subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  subtitle_->installEventFilter(this);
+  subtitle_->hide();
+  titlesLayout->addStretch(1);
+  titlesLayout->addWidget(title_);
+  titlesLayout->addWidget(subtitle_);
+  titlesLayout->addStretch(1);
 
   actions_ = new QHBoxLayout;
   actions_->setSpacing(4);
 
   barLayout->addWidget(back_);
   barLayout->addWidget(leftSpacer_);
-  barLayout->addWidget(title_, 1);
+  barLayout->addWidget(titles, 1);
   barLayout->addLayout(actions_);
   outer->addWidget(bar);
 
@@ -161,18 +179,35 @@ void ScreenFrame::setTitle(const QString& title) {
 
 QString ScreenFrame::title() const { return fullTitle_; }
 
-void ScreenFrame::showTitle() {
-  QString shown = fullTitle_;
-  const int room = title_->contentsRect().width();
-  if (title_->textFormat() != Qt::RichText && room > 0) {
-    shown = title_->fontMetrics().elidedText(fullTitle_, Qt::ElideRight, room);
+void ScreenFrame::setSubtitle(const QString& subtitle) {
+  fullSubtitle_ = subtitle;
+  subtitle_->setVisible(!subtitle.isEmpty());
+  showTitle();
+}
+
+namespace {
+
+// full cut with "…" to the width label has now (as given while it has none).
+void showElided(QLabel* label, const QString& full) {
+  QString shown = full;
+  const int room = label->contentsRect().width();
+  if (label->textFormat() != Qt::RichText && room > 0) {
+    shown = label->fontMetrics().elidedText(full, Qt::ElideRight, room);
   }
-  if (title_->text() != shown) title_->setText(shown);
+  if (label->text() != shown) label->setText(shown);
+}
+
+}  // namespace
+
+void ScreenFrame::showTitle() {
+  showElided(title_, fullTitle_);
+  showElided(subtitle_, fullSubtitle_);
 }
 
 void ScreenFrame::setCenteredTitle(bool centered) {
   centered_ = centered;
   title_->setAlignment(centered ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+  subtitle_->setAlignment(title_->alignment());
   updateBackButton();
 }
 
@@ -278,7 +313,7 @@ void ScreenFrame::alignActionBar() {
 }
 
 bool ScreenFrame::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == title_) {
+  if (watched == title_ || watched == subtitle_) {
     if (event->type() == QEvent::Resize) showTitle();
     return QWidget::eventFilter(watched, event);
   }

@@ -61,6 +61,11 @@ class ScreenFrame : public QWidget {
   void setTitle(const QString& title);
   QString title() const;
   void setCenteredTitle(bool centered);
+  // A line in small type under the title (a job's vessel and port), cut
+  // with "…" the same way; an empty text takes the line away. Title and
+  // subtitle take the width the bar has up to its actions.
+  void setSubtitle(const QString& subtitle);
+  QString subtitle() const { return fullSubtitle_; }
 
   // An icon button at the right end of the title bar.
   QToolButton* addAction(const QString& iconName, const QString& toolTip, const QString& objectName);
@@ -80,6 +85,7 @@ class ScreenFrame : public QWidget {
 
   QToolButton* backButton() const { return back_; }
   QLabel* titleLabel() const { return title_; }
+  QLabel* subtitleLabel() const { return subtitle_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -93,7 +99,9 @@ class ScreenFrame : public QWidget {
 
   QToolButton* back_;
   QLabel* title_;
+  QLabel* subtitle_;
   QString fullTitle_;
+  QString fullSubtitle_;
   QWidget* leftSpacer_;
   QHBoxLayout* actions_;
   QVBoxLayout* bodyHost_;

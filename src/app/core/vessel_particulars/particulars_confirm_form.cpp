@@ -24,8 +24,14 @@ QString whole(std::optional<long long> read, std::optional<long long> stored) {
   return value ? QString::number(*value) : QString();
 }
 
+// The figure a number field opens with: the one read when the field can
+// show it, else the stored one.
+std::optional<double> opening(std::optional<double> read, std::optional<double> stored) {
+  return showable(read) ? read : stored;
+}
+
 QString number(std::optional<double> read, std::optional<double> stored) {
-  const std::optional<double> value = showable(read) ? read : stored;
+  const std::optional<double> value = opening(read, stored);
   return value ? particularsNumberText(*value) : QString();
 }
 
@@ -101,8 +107,16 @@ QSet<QString> particularsConfirmFlags(const ParticularsExtraction& extraction) {
 }
 
 ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std::optional<VesselDetails>& current,
+                                                      const ParticularsExtraction& extraction,
                                                       const ParticularsConfirmTexts& texts, bool offersVesselName) {
   const auto at = [&texts](const char* key) { return texts.value(QString::fromLatin1(key)); };
+  // A number field still showing the text it opened with keeps the figure
+  // behind that text exactly: the text shows it at 15 significant digits.
+  const VesselParticulars stored = current ? current->particulars() : VesselParticulars{};
+  const auto decimal = [&at](const char* key, std::optional<double> read, std::optional<double> kept) {
+    const std::optional<double> shown = opening(read, kept);
+    return readKeptNumber(at(key), number(read, kept), shown, kParticularsDecimalFormat);
+  };
   // Texts go as typed (the repository trims them); a blank one is none, so a
   // form emptied by the surveyor removes the record rather than storing a
   // row of nothing.
@@ -119,15 +133,15 @@ ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std
   p.owner = typed("owner");
   p.yearBuilt = particularsParseInt(at("yearBuilt"));
   p.deliveryDate = current ? current->deliveryDate() : std::nullopt;
-  p.loa = particularsParseDouble(at("loa"));
-  p.lbp = particularsParseDouble(at("lbp"));
-  p.beam = particularsParseDouble(at("beam"));
-  p.depthMoulded = particularsParseDouble(at("depthMoulded"));
-  p.grossTonnage = particularsParseDouble(at("grossTonnage"));
-  p.netTonnage = particularsParseDouble(at("netTonnage"));
-  p.dwt = particularsParseDouble(at("dwt"));
-  p.summerDraft = particularsParseDouble(at("summerDraft"));
-  p.lightship = particularsParseDouble(at("lightship"));
+  p.loa = decimal("loa", extraction.loa, stored.loa);
+  p.lbp = decimal("lbp", extraction.lbp, stored.lbp);
+  p.beam = decimal("beam", extraction.beam, stored.beam);
+  p.depthMoulded = decimal("depthMoulded", extraction.depthMoulded, stored.depthMoulded);
+  p.grossTonnage = decimal("grossTonnage", extraction.grossTonnage, stored.grossTonnage);
+  p.netTonnage = decimal("netTonnage", extraction.netTonnage, stored.netTonnage);
+  p.dwt = decimal("dwt", extraction.dwt, stored.dwt);
+  p.summerDraft = decimal("summerDraft", extraction.summerDraft, stored.summerDraft);
+  p.lightship = decimal("lightship", extraction.lightship, stored.lightship);
   std::optional<QString> serverId;
   if (current) serverId = current->serverId();
   ParticularsConfirmResult result{VesselDetails(jobId, p, serverId), std::nullopt};

@@ -55,8 +55,12 @@ QSet<QString> particularsConfirmFlags(const ParticularsExtraction& extraction);
 
 // The record the form's texts make for the job: texts as typed, the year and
 // the numbers read by particularsParseInt / particularsParseDouble (unreadable
-// gives none); server id and delivery date come from the current record.
+// gives none); server id and delivery date come from the current record. A
+// number whose text is still the one the form opened with (from current and
+// extraction) keeps the figure read or stored exactly, digits the text does
+// not show included; only an edited field takes its text's number.
 ParticularsConfirmResult particularsConfirmResultFrom(long long jobId, const std::optional<VesselDetails>& current,
+                                                      const ParticularsExtraction& extraction,
                                                       const ParticularsConfirmTexts& texts, bool offersVesselName);
 
 }  // namespace tw

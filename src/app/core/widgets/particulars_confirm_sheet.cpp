@@ -25,6 +25,7 @@ class ConfirmSheet : public BottomSheet {
                const std::optional<QString>& currentVesselName, ParticularsConfirmStore store)
       : jobId_(jobId),
         current_(std::move(current)),
+        extraction_(extraction),
         offersVesselName_(particularsOffersVesselName(currentVesselName)),
         store_(std::move(store)) {
     setObjectName(QStringLiteral("particularsConfirmSheet"));
@@ -149,7 +150,8 @@ class ConfirmSheet : public BottomSheet {
     refusing_ = false;
     ParticularsConfirmTexts texts;
     for (auto it = edits_.cbegin(); it != edits_.cend(); ++it) texts.insert(it.key(), it.value()->text());
-    const ParticularsConfirmResult result = particularsConfirmResultFrom(jobId_, current_, texts, offersVesselName_);
+    const ParticularsConfirmResult result =
+        particularsConfirmResultFrom(jobId_, current_, extraction_, texts, offersVesselName_);
     if (store_) {
       if (const std::optional<QString> failure = store_(result)) {
         error_->setText(*failure);
@@ -162,6 +164,7 @@ class ConfirmSheet : public BottomSheet {
 
   long long jobId_;
   std::optional<VesselDetails> current_;
+  ParticularsExtraction extraction_;
   bool offersVesselName_;
   ParticularsConfirmStore store_;
   QScrollArea* scroll_;

@@ -32,10 +32,6 @@ struct RowRule {
   std::function<void(VesselParticulars&, const std::optional<QString>&)> write;
 };
 
-std::optional<double> parseNum(const std::optional<QString>& text) {
-  return text ? particularsParseDouble(*text) : std::nullopt;
-}
-
 std::optional<long long> parseInt(const std::optional<QString>& text) {
   return text ? particularsParseInt(*text) : std::nullopt;
 }
@@ -43,6 +39,14 @@ std::optional<long long> parseInt(const std::optional<QString>& text) {
 std::optional<QString> numText(std::optional<double> value) {
   if (!value) return std::nullopt;
   return particularsNumberText(*value);
+}
+
+// A number row's new value from the editor's text: the stored figure exactly
+// while the text is still the one the editor opened with (which shows it at
+// 15 significant digits), else the text read by particularsParseDouble.
+std::optional<double> parseNum(const std::optional<QString>& text, std::optional<double> stored) {
+  return readKeptNumber(text.value_or(QString()), numText(stored).value_or(QString()), stored,
+                        kParticularsDecimalFormat);
 }
 
 template <std::optional<QString> VesselParticulars::*Field>
@@ -54,7 +58,7 @@ RowRule textRow(const char* key, const char* label, K kind = K::text) {
 template <std::optional<double> VesselParticulars::*Field>
 RowRule numberRow(const char* key, const char* label) {
   return {key, label, K::decimal, [](const VesselParticulars& p) { return numText(p.*Field); },
-          [](VesselParticulars& p, const std::optional<QString>& text) { p.*Field = parseNum(text); }};
+          [](VesselParticulars& p, const std::optional<QString>& text) { p.*Field = parseNum(text, p.*Field); }};
 }
 
 const std::array<RowRule, 16>& rowRules() {

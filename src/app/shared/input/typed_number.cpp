@@ -94,6 +94,12 @@ std::optional<double> readTypedNumber(const QString& text, NumberFormat format) 
   return value;
 }
 
+std::optional<double> readKeptNumber(const QString& text, const QString& shownText, std::optional<double> shownValue,
+                                     NumberFormat format) {
+  if (text == shownText) return shownValue;
+  return readTypedNumber(text, format);
+}
+
 bool isRefusedNumberText(const QString& text, NumberFormat format) {
   if (text.trimmed().isEmpty()) return false;
   return !readTypedNumber(text, format).has_value();

@@ -46,6 +46,15 @@ struct NumberFormat {
 // digits, a value out of a double's range, or a whole number out of 64 bits.
 std::optional<double> readTypedNumber(const QString& text, NumberFormat format);
 
+// The value of a number field into which the program put shownText for
+// shownValue (a stored or extracted figure, which the text may show
+// shortened: 15 significant digits, three decimals): shownValue exactly
+// while the field still holds that text, so a form saved without touching
+// the field stores the figure unchanged; once the text differs, what it
+// reads as in format.
+std::optional<double> readKeptNumber(const QString& text, const QString& shownText, std::optional<double> shownValue,
+                                     NumberFormat format);
+
 // An integer field's text as a whole number (digits only, 64 bits); none as
 // for readTypedNumber.
 std::optional<long long> readWholeNumber(const QString& text);

@@ -43,13 +43,29 @@ QLabel* makeErrorLine(const QString& objectName, QWidget* parent) {
   return label;
 }
 
+namespace {
+
+// The height a label of line's font takes for one line of text, as QLabel
+// measures it (a line's bounding box can be a pixel taller than the font's
+// line spacing).
+int oneLineHeight(const QWidget* line) {
+  const QRect box =
+      line->fontMetrics().boundingRect(QRect(0, 0, 4096, 4096), Qt::AlignLeft | Qt::TextWordWrap, QStringLiteral("X"));
+  const QMargins margins = line->contentsMargins();
+  int height = box.height() + margins.top() + margins.bottom();
+  if (const auto* label = qobject_cast<const QLabel*>(line)) height += 2 * label->margin();
+  return height;
+}
+
+}  // namespace
+
 void keepRoomWhenHidden(QWidget* line, bool keep) {
   QSizePolicy policy = line->sizePolicy();
   if (policy.retainSizeWhenHidden() == keep) return;
   policy.setRetainSizeWhenHidden(keep);
   line->setSizePolicy(policy);
   // An empty line still keeps the height of one line of its text.
-  line->setMinimumHeight(keep ? line->fontMetrics().lineSpacing() : 0);
+  line->setMinimumHeight(keep ? oneLineHeight(line) : 0);
 }
 
 }  // namespace tw

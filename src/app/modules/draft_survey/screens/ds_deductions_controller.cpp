@@ -67,6 +67,7 @@ DsDeductionsController::DsDeductionsController(long long jobId, long long survey
     : QObject(parent),
       jobId_(jobId),
       surveyId_(surveyId),
+      database_(database),
       store_(std::make_shared<Store>(Store{jobId,
                                            surveyId,
                                            DsDeductibleTankRepository(database, clock, uuids),

@@ -73,6 +73,8 @@ class DsDeductionsController : public QObject {
 
   long long jobId() const { return jobId_; }
   long long surveyId() const { return surveyId_; }
+  // The database the screen's tanks and totals are kept in.
+  AppDatabase& database() const { return database_; }
   bool isLoading() const { return loading_; }
   bool isInitial() const { return isInitial_; }
   const std::optional<DsJobData>& jobData() const { return jobData_; }
@@ -171,6 +173,7 @@ class DsDeductionsController : public QObject {
 
   long long jobId_;
   long long surveyId_;
+  AppDatabase& database_;
   std::shared_ptr<Store> store_;
   StagedWriter* totals_;
   StagedWriter* densityWriter_;

@@ -4,6 +4,7 @@
 
 #include "core/async/tasks.h"
 #include "core/layout/content_width.h"
+#include "core/logging/crash_logger.h"
 #include "core/utils/number_text.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/screens/ds_deductions_controller.h"
@@ -155,21 +156,7 @@ DsDeductionsScreen::DsDeductionsScreen(long long jobId, long long surveyId, cons
   setObjectName(QStringLiteral("dsDeductionsScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Deductions"));
   // The caption under the title, in small type.
-  if (auto* bar = qobject_cast<QBoxLayout*>(frame_->titleLabel()->parentWidget()->layout())) {
-    const int at = bar->indexOf(frame_->titleLabel());
-    auto* titles = new QWidget;
-    auto* titlesLayout = new QVBoxLayout(titles);
-    titlesLayout->setContentsMargins(0, 0, 0, 0);
-    titlesLayout->setSpacing(0);
-    titlesLayout->addWidget(frame_->titleLabel());
-    auto* captionLabel = new QLabel(caption, titles);
-    captionLabel->setObjectName(QStringLiteral("captionLabel"));
-    captionLabel->setTextFormat(Qt::PlainText);
-    setTextStyle(captionLabel, TextStyle::Small);
-    setTextColor(captionLabel, colors().onSurfaceVariant);
-    titlesLayout->addWidget(captionLabel);
-    bar->insertWidget(at, titles, 1);
-  }
+  frame_->setSubtitle(caption);
   // Back writes both staged values first; a failed write keeps the page open.
   back_ = new BackGuard(this, frame_, [this]() { return controller_->leave(); });
 
@@ -621,14 +608,21 @@ QCoro::Task<> DsDeductionsScreen::copyFrom() {
   co_await std::move(copying);
 }
 
+ScreenBuilder DsDeductionsScreen::tankFormBuilder(DsTankFormInputs inputs) const {
+  // The form remembers the tables' intervals in the database this screen
+  // keeps the tanks in.
+  return [inputs = std::move(inputs), database = &controller_->database()](const RouteContext&) {
+    return new DsTankFormScreen(new DsTankFormController(inputs, *database, CrashLogger::instance()));
+  };
+}
+
 QCoro::Task<> DsDeductionsScreen::addTank(Category category) {
   QPointer<DsDeductionsScreen> self(this);
   Navigator* nav = Navigator::of(this);
   if (!nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, std::nullopt, [self]() { return ensureSettings(self); });
   inputs.store = storeFrom(controller_, category, std::nullopt);
-  QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"),
-                                         [inputs](const RouteContext&) { return new DsTankFormScreen(inputs); });
+  QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"), tankFormBuilder(inputs));
   const QVariant result = co_await std::move(form);
   if (!self || !result.canConvert<DsTankFormResult>()) co_return;
   QCoro::Task<> reloading = controller_->load();  // the form stored the tank before it closed
@@ -641,8 +635,7 @@ QCoro::Task<> DsDeductionsScreen::editTank(Category category, DsDeductibleTank t
   if (!nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, tank, [self]() { return ensureSettings(self); });
   inputs.store = storeFrom(controller_, category, tank);
-  QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"),
-                                         [inputs](const RouteContext&) { return new DsTankFormScreen(inputs); });
+  QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"), tankFormBuilder(inputs));
   const QVariant result = co_await std::move(form);
   if (!self || !result.canConvert<DsTankFormResult>()) co_return;
   QCoro::Task<> reloading = controller_->load();  // the form stored the tank before it closed

@@ -40,6 +40,7 @@ class DsDeductionsController;
 class LoadStatePages;
 class ScreenFrame;
 struct DsCopySource;
+struct DsTankFormInputs;
 
 inline constexpr QLatin1StringView kDsDeductionsRouteName{"/draft-survey/deductions"};
 
@@ -91,6 +92,8 @@ class DsDeductionsScreen : public QWidget {
   void rebuildCards();
   void arrange(bool wide);
 
+  // The tank form over this screen's database.
+  ScreenBuilder tankFormBuilder(DsTankFormInputs inputs) const;
   QCoro::Task<> addTank(DsDeductibleCategory category);
   QCoro::Task<> editTank(DsDeductibleCategory category, DsDeductibleTank tank);
   QCoro::Task<> deleteTankFromIcon(DsDeductibleCategory category, DsDeductibleTank tank);

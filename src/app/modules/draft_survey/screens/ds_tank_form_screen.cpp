@@ -26,8 +26,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <array>
 #include <optional>
 
 namespace tw {
@@ -59,8 +61,16 @@ class FieldBlock : public QWidget {
     inside->addStretch(1);
     inside->addWidget(autoMark_, 0, Qt::AlignVCenter);
     autoMark_->hide();
-    note_ = smallLine(name + QStringLiteral("NoteLabel"), colors().onSurfaceVariant);
-    error_ = smallLine(name + QStringLiteral("ErrorLabel"), colors().error);
+    note_ = new QLabel(this);
+    note_->setObjectName(name + QStringLiteral("NoteLabel"));
+    note_->setWordWrap(true);
+    setTextStyle(note_, TextStyle::Small);
+    setTextColor(note_, colors().onSurfaceVariant);
+    note_->hide();
+    error_ = makeErrorLine(name + QStringLiteral("ErrorLabel"), this);
+    error_->setWordWrap(true);
+    // Only a field with a validator has something to say under it.
+    keepRoomWhenHidden(error_, false);
     layout->addWidget(label_);
     layout->addWidget(edit_);
     if (notANumber) layout->addWidget(notANumber);
@@ -85,19 +95,17 @@ class FieldBlock : public QWidget {
 
   void setNote(const QString& text) { show(note_, text); }
   void setError(const QString& text) { show(error_, text); }
+  // The note's and the error line's room stays while they are hidden, so the
+  // fields below stay where the pointer aims when a note goes or an error
+  // comes (a validated field, a note shown at the start).
+  void keepNoteRoom() { keepRoomWhenHidden(note_); }
+  void keepErrorRoom() { keepRoomWhenHidden(error_); }
 
  private:
-  QLabel* smallLine(const QString& name, const QColor& color) {
-    auto* label = new QLabel(this);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    setTextStyle(label, TextStyle::Small);
-    setTextColor(label, color);
-    label->hide();
-    return label;
-  }
+  // A line that goes keeps its last text, so the room it keeps is that of
+  // the lines it showed.
   static void show(QLabel* label, const QString& text) {
-    if (label->text() != text) label->setText(text);
+    if (!text.isEmpty() && label->text() != text) label->setText(text);
     label->setVisible(!text.isEmpty());
   }
 
@@ -302,6 +310,7 @@ void DsTankFormScreen::build() {
   layout->addWidget(category);
   FieldBlock* name = block(Field::name, QStringLiteral("Tank name *"), false);
   name->edit()->setInputMethodHints(Qt::ImhUppercaseOnly);
+  name->keepErrorRoom();
   layout->addWidget(name);
   block(Field::sounding, QStringLiteral("Sounding (m)"), true);
 
@@ -349,22 +358,28 @@ void DsTankFormScreen::build() {
   const QString trimNote = QStringLiteral(
       "Enter a trim interval and the survey drafts to interpolate across trim; until then the first column is used.");
   corrTrimNote_ = smallText(trimNote, QStringLiteral("corrTrimNoteLabel"), corrCard);
+  // The note goes once a trim interval is typed; the cells under it stay put.
+  keepRoomWhenHidden(corrTrimNote_);
   corrLayout->addWidget(corrTrimNote_);
   corrIntervalSlot_ = new QVBoxLayout;
   corrIntervalSlot_->setContentsMargins(0, 0, 0, 0);
   corrLayout->addLayout(corrIntervalSlot_);
-  corrCells_ = new QGridLayout;
-  corrCells_->setHorizontalSpacing(12);
-  corrCells_->setVerticalSpacing(8);
-  corrLayout->addLayout(corrCells_);
+  auto* corrCells = new QGridLayout;
+  corrCells->setHorizontalSpacing(12);
+  corrCells->setVerticalSpacing(8);
+  corrLayout->addLayout(corrCells);
   for (Field f : {Field::corrFloorT1, Field::corrFloorT2, Field::corrCeilT1, Field::corrCeilT2})
     block(f, QString(), true)->setParent(corrCard);
+  placeCells(corrCells, {Field::corrFloorT1, Field::corrFloorT2, Field::corrCeilT1, Field::corrCeilT2});
   correctionStage_->layout()->addWidget(corrCard);
   correctionStage_->layout()->addWidget(block(Field::soundingCorrection, QString(), true));
   adjustedLine_ = new QLabel(correctionStage_);
   adjustedLine_->setObjectName(QStringLiteral("adjustedSoundingLabel"));
   setTextStyle(adjustedLine_, TextStyle::Body);
   setTextColor(adjustedLine_, colors().primary);
+  // The line comes with the first sounding typed; the volume table and the
+  // fields under it stay put.
+  keepRoomWhenHidden(adjustedLine_);
   correctionStage_->layout()->addWidget(adjustedLine_);
   tablesBody_->layout()->addWidget(correctionStage_);
 
@@ -395,6 +410,7 @@ void DsTankFormScreen::build() {
   quantityTableTrims_ =
       addLine(trimLines, QStringLiteral("Table trims"), QStringLiteral("quantityTableTrims"), quantityTrimLines_);
   quantityTrimNote_ = smallText(trimNote, QStringLiteral("quantityTrimNoteLabel"), quantityTrimLines_);
+  keepRoomWhenHidden(quantityTrimNote_);
   trimLines->addWidget(quantityTrimNote_, trimLines->rowCount(), 0, 1, 2);
   qtyLayout->addWidget(quantityTrimLines_);
   evenKeelNote_ =
@@ -405,12 +421,13 @@ void DsTankFormScreen::build() {
   quantityIntervalSlot_ = new QVBoxLayout;
   quantityIntervalSlot_->setContentsMargins(0, 0, 0, 0);
   qtyLayout->addLayout(quantityIntervalSlot_);
-  quantityCells_ = new QGridLayout;
-  quantityCells_->setHorizontalSpacing(12);
-  quantityCells_->setVerticalSpacing(8);
-  qtyLayout->addLayout(quantityCells_);
+  auto* quantityCells = new QGridLayout;
+  quantityCells->setHorizontalSpacing(12);
+  quantityCells->setVerticalSpacing(8);
+  qtyLayout->addLayout(quantityCells);
   for (Field f : {Field::volFloorT1, Field::volFloorT2, Field::volCeilT1, Field::volCeilT2})
     block(f, QString(), true)->setParent(qtyCard);
+  placeCells(quantityCells, {Field::volFloorT1, Field::volFloorT2, Field::volCeilT1, Field::volCeilT2});
   tablesBody_->layout()->addWidget(qtyCard);
 
   // Volume and density (ballast), the weight.
@@ -419,6 +436,8 @@ void DsTankFormScreen::build() {
   if (!in.freshWater) {
     FieldBlock* density = block(Field::density, QStringLiteral("Density"), true);
     NumberFieldCheck::of(density->edit())->setPlausibleRange(kWaterDensityRange);
+    // The note on an inherited density goes when the surveyor types one.
+    if (controller_->densityInherited()) density->keepNoteRoom();
     densityCell_->layout()->addWidget(density);
     commonDensityLine_ = new QLabel(densityCell_);
     commonDensityLine_->setObjectName(QStringLiteral("commonDensityLabel"));
@@ -426,8 +445,16 @@ void DsTankFormScreen::build() {
     setTextStyle(commonDensityLine_, TextStyle::Body);
     densityCell_->layout()->addWidget(commonDensityLine_);
   }
-  weightCell_ = holder(column_, QStringLiteral("weightCellWidget"));
-  weightBox_ = new QFrame(weightCell_);
+  // The weight: the box of a derived weight, or the field to type it in.
+  // Both stand in one place as tall as the taller of them, so the form keeps
+  // its length when the volume and density come to derive the weight.
+  weightCell_ = new QWidget(column_);
+  weightCell_->setObjectName(QStringLiteral("weightCellWidget"));
+  weightPages_ = new QStackedLayout(weightCell_);
+  weightPages_->setContentsMargins(0, 0, 0, 0);
+  weightDerived_ = holder(weightCell_, QStringLiteral("weightDerivedWidget"));
+  weightDerived_->layout()->setSpacing(4);
+  weightBox_ = new QFrame(weightDerived_);
   weightBox_->setObjectName(QStringLiteral("weightBoxFrame"));
   weightBox_->setStyleSheet(QStringLiteral("#weightBoxFrame { background: %1; border-radius: 8px; }")
                                 .arg(colors().surfaceContainerHighest.name(QColor::HexRgb)));
@@ -444,13 +471,16 @@ void DsTankFormScreen::build() {
   setTextStyle(weightValue_, TextStyle::Title);
   boxLayout->addWidget(boxLabel);
   boxLayout->addWidget(weightValue_);
-  weightBoxNote_ = smallText(QString(), QStringLiteral("weightBoxNoteLabel"), weightCell_);
-  weightCell_->layout()->setSpacing(4);
-  weightCell_->layout()->addWidget(weightBox_);
-  weightCell_->layout()->addWidget(weightBoxNote_);
+  weightBoxNote_ = smallText(QString(), QStringLiteral("weightBoxNoteLabel"), weightDerived_);
+  weightDerived_->layout()->addWidget(weightBox_);
+  weightDerived_->layout()->addWidget(weightBoxNote_);
+  static_cast<QVBoxLayout*>(weightDerived_->layout())->addStretch(1);
   FieldBlock* weight = block(Field::weight, QStringLiteral("Weight (mt) *"), true);
-  weightCell_->layout()->addWidget(weight);
+  weight->setParent(weightCell_);
+  weight->keepErrorRoom();
   if (in.freshWater) weight->setNote(QStringLiteral("From the ship's FW table, in tonnes"));
+  weightPages_->addWidget(weight);
+  weightPages_->addWidget(weightDerived_);
 
   auto* fields = new QWidget(column_);
   fields->setObjectName(QStringLiteral("tankFieldsWidget"));
@@ -498,28 +528,28 @@ void DsTankFormScreen::arrange(bool wide) {
   orderTabsByLayout(column_->layout());
 }
 
-void DsTankFormScreen::renderCells(QGridLayout* grid, const std::vector<Field>& cells, int& shownCount) {
-  const int count = static_cast<int>(cells.size());
-  if (count != shownCount) {
-    shownCount = count;
-    // Floor row above the ceiling row; T1 left of T2.
-    for (int i = 0; i < count; ++i) {
-      QWidget* cell = blocks_.at(cells[static_cast<std::size_t>(i)]);
-      grid->removeWidget(cell);
-      grid->addWidget(cell, count == 4 ? i / 2 : 0, count == 4 ? i % 2 : i, Qt::AlignTop);
+void DsTankFormScreen::placeCells(QGridLayout* grid, const std::array<Field, 4>& cells) {
+  // Rows are the table's sounding rows (floor above ceiling) and columns its
+  // trims (T1 left of T2), as the ship's tables stand. The T2 column comes
+  // with a trim bracket beside T1 cells that stay where they were, and keeps
+  // its room while it is away, so no cell moves under the pointer.
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    FieldBlock* cell = blocks_.at(cells[i]);
+    grid->addWidget(cell, static_cast<int>(i / 2), static_cast<int>(i % 2), Qt::AlignTop);
+    if (i % 2 == 1) {
+      QSizePolicy policy = cell->sizePolicy();
+      policy.setRetainSizeWhenHidden(true);
+      cell->setSizePolicy(policy);
     }
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
-    orderTabsByLayout(column_->layout());
   }
-  const bool correction = grid == corrCells_;
-  const Field all[] = {
-      correction ? Field::corrFloorT1 : Field::volFloorT1, correction ? Field::corrFloorT2 : Field::volFloorT2,
-      correction ? Field::corrCeilT1 : Field::volCeilT1, correction ? Field::corrCeilT2 : Field::volCeilT2};
+  grid->setColumnStretch(0, 1);
+  grid->setColumnStretch(1, 1);
+}
+
+void DsTankFormScreen::renderCells(const std::array<Field, 4>& all, const std::vector<Field>& cells) {
   for (Field f : all) {
     FieldBlock* b = blocks_.at(f);
     const bool shown = std::find(cells.begin(), cells.end(), f) != cells.end();
-    if (!shown) grid->removeWidget(b);
     b->setVisible(shown);
     if (shown) setTextIfChanged(b->label(), controller_->cellLabel(f));
   }
@@ -558,7 +588,7 @@ void DsTankFormScreen::render() {
       setTextIfChanged(corrSurveyTrim_, c.surveyTrimText());
       setTextIfChanged(corrTableTrims_, c.tableTrimsText());
       corrTrimNote_->setVisible(!c.trimBracket());
-      renderCells(corrCells_, c.correctionCells(), corrCellsShown_);
+      renderCells({Field::corrFloorT1, Field::corrFloorT2, Field::corrCeilT1, Field::corrCeilT2}, c.correctionCells());
     }
     const bool trimColumns = c.quantityHasTrimColumns();
     setTextIfChanged(quantitySoundingName_,
@@ -571,7 +601,7 @@ void DsTankFormScreen::render() {
       setTextIfChanged(quantityTableTrims_, c.tableTrimsText());
       quantityTrimNote_->setVisible(!c.trimBracket());
     }
-    renderCells(quantityCells_, c.quantityCells(), quantityCellsShown_);
+    renderCells({Field::volFloorT1, Field::volFloorT2, Field::volCeilT1, Field::volCeilT2}, c.quantityCells());
   }
 
   // Volume, density and weight.
@@ -589,15 +619,13 @@ void DsTankFormScreen::render() {
                                                    QStringLiteral(")")
                                              : QStringLiteral("Density: common - not yet entered"));
   }
-  weightBox_->setVisible(derived.has_value());
-  weightBoxNote_->setVisible(derived.has_value());
+  weightPages_->setCurrentWidget(derived ? weightDerived_ : static_cast<QWidget*>(blocks_.at(Field::weight)));
   if (derived) {
     setTextIfChanged(weightValue_, QString::fromStdString(fixedText(*derived, 3)));
     setTextIfChanged(weightBoxNote_, c.awaitingCommonDensity() ? QStringLiteral("Awaiting common density")
                                                                : QStringLiteral("Derived from volume x density"));
   }
   FieldBlock* weight = blocks_.at(Field::weight);
-  weight->setVisible(!derived);
   if (in.freshWater) {
     weight->setAuto(c.quantityAuto());
   } else {

@@ -9,11 +9,13 @@
 
 #include <QWidget>
 
+#include <array>
 #include <map>
 
 class QLabel;
 class QPushButton;
 class QGridLayout;
+class QStackedLayout;
 class QVBoxLayout;
 
 namespace tw {
@@ -49,7 +51,8 @@ class DsTankFormScreen : public QWidget {
 
   void build();
   void render();
-  void renderCells(QGridLayout* grid, const std::vector<Field>& cells, int& shownCount);
+  void placeCells(QGridLayout* grid, const std::array<Field, 4>& cells);
+  void renderCells(const std::array<Field, 4>& all, const std::vector<Field>& cells);
   void arrange(bool wide);
   void submit();
 
@@ -69,7 +72,6 @@ class DsTankFormScreen : public QWidget {
   QLabel* corrTableTrims_ = nullptr;
   QLabel* corrTrimNote_ = nullptr;
   QVBoxLayout* corrIntervalSlot_ = nullptr;
-  QGridLayout* corrCells_ = nullptr;
   QLabel* quantityTitle_ = nullptr;
   QLabel* quantitySoundingName_ = nullptr;
   QLabel* quantitySounding_ = nullptr;
@@ -79,17 +81,16 @@ class DsTankFormScreen : public QWidget {
   QLabel* quantityTrimNote_ = nullptr;
   QLabel* evenKeelNote_ = nullptr;
   QVBoxLayout* quantityIntervalSlot_ = nullptr;
-  QGridLayout* quantityCells_ = nullptr;
   QWidget* intervalRow_ = nullptr;
   QWidget* densityCell_ = nullptr;
   QLabel* commonDensityLine_ = nullptr;
   QWidget* weightCell_ = nullptr;
+  QStackedLayout* weightPages_ = nullptr;
+  QWidget* weightDerived_ = nullptr;
   QWidget* weightBox_ = nullptr;
   QLabel* weightValue_ = nullptr;
   QLabel* weightBoxNote_ = nullptr;
   QPushButton* submit_ = nullptr;
-  int corrCellsShown_ = -1;
-  int quantityCellsShown_ = -1;
   int wide_ = -1;  // -1 until first arranged
 };
 

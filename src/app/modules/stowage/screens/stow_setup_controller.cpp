@@ -31,18 +31,13 @@ DbValue textOrNull(const QString& text) {
   return trimmed;
 }
 
-DbValue numberOrNull(const QString& text) {
-  const std::optional<double> value = readTypedNumber(text, kStowNumberFormat);
-  if (!value) return DbNull{};
-  return *value;
-}
-
 // A number field still showing the text the load put in keeps the stored
 // value exactly: the field shows it at three decimals, and saving the other
 // settings must not round it.
 DbValue numberToStore(const QString& text, const QString& loadedText, std::optional<double> loaded) {
-  if (text == loadedText) return loaded ? DbValue(*loaded) : DbValue(DbNull{});
-  return numberOrNull(text);
+  const std::optional<double> value = readKeptNumber(text, loadedText, loaded, kStowNumberFormat);
+  if (!value) return DbNull{};
+  return *value;
 }
 
 }  // namespace

@@ -33,7 +33,6 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -68,7 +67,7 @@ JobCardScreen::JobCardScreen(CoilJobCardController* controller, CoilReportExport
   exporter_->setParent(this);
   setObjectName(QStringLiteral("coilJobCardScreen"));
   frame_ = ScreenFrame::fill(this, QString());
-  frame_->titleLabel()->setTextFormat(Qt::RichText);
+  frame_->titleLabel()->setTextFormat(Qt::PlainText);
   edit_ = frame_->addAction(QStringLiteral("edit"), QStringLiteral("Edit Job"), QStringLiteral("editJobButton"));
   edit_->setText(QStringLiteral("Edit Job"));
   edit_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -169,25 +168,15 @@ void JobCardScreen::render() {
   const auto& job = controller_->job();
   if (controller_->isLoading() || !job) {
     frame_->setTitle(QString());
+    frame_->setSubtitle(QString());
     edit_->hide();
     pages_->setCurrentIndex(controller_->isLoading() ? LoadingPage : NotFoundPage);
     return;
   }
-  // The name on one line cut with an ellipsis, the vessel and port beneath it,
-  // cut the same way: a long vessel name never widens the page.
-  const QLabel* title = frame_->titleLabel();
-  const int room = std::max(120, width() - 260);
-  const QString name = QFontMetrics(title->font()).elidedText(job->name, Qt::ElideRight, room);
-  QString text = name.toHtmlEscaped();
-  const QString subtitle = controller_->subtitle();
-  if (!subtitle.isEmpty()) {
-    QFont small = title->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    const QString shown = QFontMetrics(small).elidedText(subtitle, Qt::ElideRight, room);
-    text += QStringLiteral("<br><span style=\"font-size: small; color: %1;\">%2</span>")
-                .arg(colors().onSurfaceVariant.name(), shown.toHtmlEscaped());
-  }
-  frame_->setTitle(text);
+  // The name on one line, the vessel and port beneath it, each cut with an
+  // ellipsis where the bar ends: a long vessel name never widens the page.
+  frame_->setTitle(job->name);
+  frame_->setSubtitle(controller_->subtitle());
   frame_->titleLabel()->setToolTip(job->name);
   const bool completed = controller_->isCompleted();
   edit_->setVisible(!completed);

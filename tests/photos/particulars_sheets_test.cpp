@@ -527,6 +527,38 @@ TEST_F(ParticularsSheetsTest, ScreenEditsARowThroughTheEditor) {
   EXPECT_EQ(find<QLabel>("beamValueLabel")->text(), "—");
 }
 
+// A summer draft no ship has (45 m, as from a slip of the keys) is flagged
+// under its field in the editor and the confirm sheet, and still stored as
+// typed: the surveyor is asked to look, not refused.
+TEST_F(ParticularsSheetsTest, ASummerDraftNoShipHasIsFlaggedAndStoredAsTyped) {
+  auto pending = openConfirm(std::nullopt, ParticularsExtraction{}, std::nullopt);
+  auto* draft = inSheet<QLineEdit>("summerDraftLineEdit");
+  ASSERT_TRUE(draft);
+  QTest::keyClicks(draft, "31");
+  EXPECT_TRUE(inSheet<QLabel>("summerDraftNumberErrorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("summerDraftNumberErrorLabel")->text(), QStringLiteral("Check this value"));
+  EXPECT_FALSE(inSheet<QLabel>("loaNumberErrorLabel")->isVisible());
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  const std::optional<ParticularsConfirmResult> result = finish(pending);
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->details.particulars().summerDraft, 31.0);
+
+  details.upsert(job, VesselDetails(job, VesselParticulars{}));
+  ParticularsScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  QTest::mouseClick(find<QToolButton>("summerDraftEditButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(sheet());
+  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "45");
+  EXPECT_TRUE(inSheet<QLabel>("valueNumberErrorLabel")->isVisible());
+  EXPECT_EQ(inSheet<QLabel>("valueNumberErrorLabel")->text(), QStringLiteral("Check this value"));
+  QTest::keyClick(inSheet<QLineEdit>("valueLineEdit"), Qt::Key_Backspace);
+  EXPECT_FALSE(inSheet<QLabel>("valueNumberErrorLabel")->isVisible()) << "4 m is a draught";
+  QTest::keyClicks(inSheet<QLineEdit>("valueLineEdit"), "5");
+  QTest::mouseClick(inSheet<QPushButton>("saveButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return details.forJob(job)->summerDraft() == 45.0; }));
+}
+
 // A 20,000-character value (with and without blanks to wrap at) stays in its
 // column: its own pencil and the rows after it remain on screen and work.
 TEST_F(ParticularsSheetsTest, AVeryLongValueLeavesItsPencilAndTheNextRowsOnScreen) {

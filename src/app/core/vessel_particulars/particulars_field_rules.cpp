@@ -8,6 +8,11 @@ NumberFormat particularsNumberFormat(ParticularsFieldKind kind) {
   return kind == ParticularsFieldKind::digits ? kParticularsDigitsFormat : kParticularsDecimalFormat;
 }
 
+std::optional<PlausibleRange> particularsPlausibleRange(const QString& key) {
+  if (key == QLatin1String("summerDraft")) return kDraughtRangeM;
+  return std::nullopt;
+}
+
 std::optional<double> particularsParseDouble(const QString& text) {
   return readTypedNumber(text, kParticularsDecimalFormat);
 }

@@ -24,6 +24,10 @@ inline constexpr NumberFormat kParticularsDigitsFormat{NumberFieldKind::Integer,
 // The format of a number kind; the decimal one for text (never asked).
 NumberFormat particularsNumberFormat(ParticularsFieldKind kind);
 
+// The range outside which a typed particular is flagged "Check this value":
+// the summer draft ("summerDraft") is a draught; other particulars have none.
+std::optional<PlausibleRange> particularsPlausibleRange(const QString& key);
+
 // The trimmed text read in kParticularsDecimalFormat: "12,5" is 12.5; none
 // for an empty text and for any text that is not such a number ("1e5",
 // "1,234.5", a value out of a double's range).

@@ -56,7 +56,7 @@ class ConfirmSheet : public BottomSheet {
       QLineEdit* edit = makeLineField(field.key + QStringLiteral("LineEdit"), list);
       edit->setAccessibleName(field.label);
       edit->setInputMethodHints(field.allCapitals ? Qt::ImhUppercaseOnly : Qt::ImhNone);
-      QLabel* notANumber = attachParticularsNumberCheck(edit, field.kind);
+      QLabel* notANumber = attachParticularsNumberCheck(edit, field.kind, particularsPlausibleRange(field.key));
       edit->setText(texts.value(field.key));
       edit->setCursorPosition(0);
       column->addWidget(makeFieldLabel(field.label, edit, list));

@@ -16,8 +16,9 @@ Q_DECLARE_METATYPE(tw::ParticularsFieldEditResult)
 
 namespace tw {
 
-QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind) {
+QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind, std::optional<PlausibleRange> range) {
   if (kind == ParticularsFieldKind::text) return nullptr;
+  if (range) return attachNumberCheck(edit, particularsNumberFormat(kind), *range);
   return attachNumberCheck(edit, particularsNumberFormat(kind));
 }
 
@@ -27,7 +28,7 @@ namespace {
 class FieldEditorSheet : public BottomSheet {
  public:
   FieldEditorSheet(const QString& label, ParticularsFieldKind kind, const std::optional<QString>& currentText,
-                   ParticularsFieldStore store)
+                   ParticularsFieldStore store, std::optional<PlausibleRange> range)
       : store_(std::move(store)) {
     setObjectName(QStringLiteral("particularsFieldEditorSheet"));
     auto* column = new QVBoxLayout;
@@ -44,7 +45,7 @@ class FieldEditorSheet : public BottomSheet {
 
     edit_ = makeLineField(QStringLiteral("valueLineEdit"), this);
     edit_->setAccessibleName(label);
-    QLabel* notANumber = attachParticularsNumberCheck(edit_, kind);
+    QLabel* notANumber = attachParticularsNumberCheck(edit_, kind, range);
     edit_->setText(currentText.value_or(QString()));
     column->addWidget(edit_);
     if (notANumber) column->addWidget(notANumber);
@@ -134,9 +135,10 @@ class FieldEditorSheet : public BottomSheet {
 QCoro::Task<std::optional<ParticularsFieldEditResult>> showParticularsFieldEditor(const QWidget* screen, QString label,
                                                                                   ParticularsFieldKind kind,
                                                                                   std::optional<QString> currentText,
-                                                                                  ParticularsFieldStore store) {
-  DialogBuilder builder = [label, kind, currentText, store = std::move(store)](const RouteContext&) {
-    return new FieldEditorSheet(label, kind, currentText, store);
+                                                                                  ParticularsFieldStore store,
+                                                                                  std::optional<PlausibleRange> range) {
+  DialogBuilder builder = [label, kind, currentText, store = std::move(store), range](const RouteContext&) {
+    return new FieldEditorSheet(label, kind, currentText, store, range);
   };
   const QVariant answer = co_await showSheet(screen, std::move(builder));
   if (answer.metaType() != QMetaType::fromType<ParticularsFieldEditResult>()) co_return std::nullopt;

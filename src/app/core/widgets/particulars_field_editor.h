@@ -24,8 +24,10 @@ namespace tw {
 // The number check of a particulars field of kind (NumberFieldCheck, reading
 // as particularsParseInt / particularsParseDouble): its "Not a number" line
 // for the caller to place under the field, or null for a text field (which
-// only gets nothing).
-QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind);
+// only gets nothing). With range, a value outside it is flagged "Check this
+// value" on the same line.
+QLabel* attachParticularsNumberCheck(QLineEdit* edit, ParticularsFieldKind kind,
+                                     std::optional<PlausibleRange> range = std::nullopt);
 
 struct ParticularsFieldEditResult {
   std::optional<QString> value;  // the trimmed text; none when nothing is left
@@ -38,9 +40,9 @@ using ParticularsFieldStore = std::function<std::optional<QString>(const Particu
 // Opens the editor over screen's window and waits; none when it is closed
 // without Save (Cancel, Esc, a click outside). With store, Save closes the
 // sheet only once store answered none.
-QCoro::Task<std::optional<ParticularsFieldEditResult>> showParticularsFieldEditor(const QWidget* screen, QString label,
-                                                                                  ParticularsFieldKind kind,
-                                                                                  std::optional<QString> currentText,
-                                                                                  ParticularsFieldStore store = {});
+// range as for attachParticularsNumberCheck.
+QCoro::Task<std::optional<ParticularsFieldEditResult>> showParticularsFieldEditor(
+    const QWidget* screen, QString label, ParticularsFieldKind kind, std::optional<QString> currentText,
+    ParticularsFieldStore store = {}, std::optional<PlausibleRange> range = std::nullopt);
 
 }  // namespace tw

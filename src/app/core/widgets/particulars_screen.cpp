@@ -313,8 +313,8 @@ QCoro::Task<> ParticularsScreen::editRow(int row) {
     if (!owner) return userMessageForWriteFailure(nullptr);
     return owner->storeField(row, edited.value);
   };
-  const std::optional<ParticularsFieldEditResult> result =
-      co_await showParticularsFieldEditor(this, shown.label, shown.kind, shown.editText, std::move(store));
+  const std::optional<ParticularsFieldEditResult> result = co_await showParticularsFieldEditor(
+      this, shown.label, shown.kind, shown.editText, std::move(store), particularsPlausibleRange(shown.key));
   if (!result || !self) co_return;
   ParticularsController* controller = controller_;
   co_await controller->load();

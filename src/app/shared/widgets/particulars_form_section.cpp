@@ -39,14 +39,17 @@ ParticularsFormSection::ParticularsFormSection(QWidget* parent) : QWidget(parent
   auto* column = new QVBoxLayout(body_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  const auto field = [this, column](const QString& label, const char* name, ParticularsFieldKind kind) {
+  const auto field = [this, column](const QString& label, const char* name, ParticularsFieldKind kind,
+                                    std::optional<PlausibleRange> range = std::nullopt) {
     QLineEdit* edit = makeLineField(QString::fromLatin1(name), body_);
-    // Numbers the form cannot read say so under their field.
+    // Numbers the form cannot read say so under their field, as does a
+    // draught no ship has.
     QLabel* notANumber = nullptr;
     if (kind == ParticularsFieldKind::digits) {
       notANumber = attachNumberCheck(edit, kParticularsDigitsFormat);
     } else if (kind == ParticularsFieldKind::decimal) {
-      notANumber = attachNumberCheck(edit, kCreateFormDecimalFormat);
+      notANumber = range ? attachNumberCheck(edit, kCreateFormDecimalFormat, *range)
+                         : attachNumberCheck(edit, kCreateFormDecimalFormat);
     }
     column->addWidget(makeFieldLabel(label, edit, body_));
     column->addWidget(edit);
@@ -73,7 +76,8 @@ ParticularsFormSection::ParticularsFormSection(QWidget* parent) : QWidget(parent
   grossTonnage_ = field(QStringLiteral("Gross Tonnage"), "grossTonnageLineEdit", decimal);
   netTonnage_ = field(QStringLiteral("Net Tonnage"), "netTonnageLineEdit", decimal);
   dwt_ = field(QStringLiteral("DWT"), "dwtLineEdit", decimal);
-  summerDraft_ = field(QStringLiteral("Summer Draft (m)"), "summerDraftLineEdit", decimal);
+  summerDraft_ = field(QStringLiteral("Summer Draft (m)"), "summerDraftLineEdit", decimal,
+                       particularsPlausibleRange(QStringLiteral("summerDraft")));
   lightship_ = field(QStringLiteral("Lightship (mt)"), "lightshipLineEdit", decimal);
   layout->addWidget(body_);
   body_->setVisible(false);

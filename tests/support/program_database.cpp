@@ -4,6 +4,8 @@
 
 namespace tw::test {
 
+void registerProgramModules(AppDatabase& database) { tw::registerProgramDatabaseModules(database); }
+
 std::unique_ptr<AppDatabase> openProgramDatabase(const QString& path) {
   auto database = std::make_unique<AppDatabase>(path);
   tw::registerProgramDatabaseModules(*database);

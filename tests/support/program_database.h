@@ -12,6 +12,9 @@
 
 namespace tw::test {
 
+// Registers the program's database modules on database, before it is opened.
+void registerProgramModules(AppDatabase& database);
+
 // Registers the program's database modules on a new AppDatabase for path and
 // opens it.
 std::unique_ptr<AppDatabase> openProgramDatabase(const QString& path);

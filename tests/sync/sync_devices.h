@@ -20,12 +20,12 @@
 #include "core/sync/open_jobs.h"
 #include "core/sync/sync_engine.h"
 #include "core/sync/sync_state.h"
-#include "modules/draft_survey/data/draft_survey_database_module.h"
 #include "modules/draft_survey/export/ds_job_bundle_codec.h"
 #include "modules/draft_survey/repository/ds_entry_log_repository.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
 #include "platform/ini_preferences_store.h"
+#include "program_database.h"
 #include "sync_server_double.h"
 #include "test_env.h"
 
@@ -76,7 +76,9 @@ class SyncDevice {
         deviceLabel([label]() { return label; }),
         identity([] { return UuidGenerator::generate(); }, [this] { return auth.signedInUserId(); }),
         engine(options(root, server, settings)) {
-    app.registerModule(std::make_shared<DraftSurveyDatabaseModule>());
+    // The program's database as start-up opens it: every module's tables and
+    // change triggers are there while the devices sync.
+    registerProgramModules(app);
     app.initialize();
   }
 

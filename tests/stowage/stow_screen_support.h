@@ -20,7 +20,7 @@ class StowScreenTest : public StowDatabaseTest, protected ScreenFixture {
   void SetUp() override {
     clock = std::make_shared<FakeClock>();
     Clock::setCurrent(clock);
-    openApp();
+    openProgramApp();
     crashLogger = std::make_unique<CrashLogger>(env.scratchDir() + QStringLiteral("/logs"), clock);
     awaitTask(crashLogger->init());
   }

@@ -5,6 +5,7 @@
 #include "core/database/app_database.h"
 #include "core/database_legacy_files.h"
 #include "modules/stowage/data/stowage_database_module.h"
+#include "program_database.h"
 #include "test_env.h"
 
 #include <memory>
@@ -76,6 +77,14 @@ class StowDatabaseTest : public TidewickTest {
   AppDatabase& openApp() {
     app = std::make_unique<AppDatabase>(dbPath());
     app->registerModule(std::make_shared<StowageDatabaseModule>());
+    app->initialize();
+    return *app;
+  }
+  // The program's database as start-up opens it: every module's tables and
+  // change triggers, for the screens' writes.
+  AppDatabase& openProgramApp() {
+    app = std::make_unique<AppDatabase>(dbPath());
+    registerProgramModules(*app);
     app->initialize();
     return *app;
   }

@@ -282,6 +282,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   }
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
+  if (host.afterStartUp) s.afterStart->queue(app, host.afterStartUp);
   s.afterStart->queue(app, s.checkForUpdates);
   new StartupFinishWatcher(app, s.afterStart);
 }
@@ -363,7 +364,9 @@ QCoro::Task<> startUpOrShowFailure(AppHost host, StartupServices services, Crash
   } catch (...) {
   }
   const QString logPath = co_await logger->currentLogPath();
-  if (window) StartupFailurePage::show(window, describeException(failure), logPath, reason);
+  if (!window) co_return;
+  StartupFailurePage::show(window, describeException(failure), logPath, reason);
+  if (host.afterStartUp) QTimer::singleShot(0, window, host.afterStartUp);
 }
 
 }  // namespace

@@ -56,6 +56,11 @@ struct AppHost {
   // worker thread; the window is shown, and the shell built, only then (the
   // first steps that lay out text). Empty: nothing to wait for.
   QFuture<void> fontsLoaded;
+  // The host's own work that waits until start-up has ended: queued on the
+  // start's AfterStartUp once the shell is attached (it runs once the first
+  // page after the splash has been drawn), or, when start-up fails, run on
+  // the event loop turn after the failure page was shown. Empty: none.
+  std::function<void()> afterStartUp;
 };
 
 // The line across the top of the window when the database opened read-only:

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(QStringLiteral(TIDEWICK_VERSION));
   tw::GuardedApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
-  tw::applyApplicationIdentity();
+  tw::nameDesktopEntry();
   tw::startup::mark("application");
   // Fontconfig loads its configuration while start-up opens the crash log and
   // the database (started after the application, whose set-up it would slow
@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
   // "--open-route <name>" opens a screen of the route table over the hub.
   tw::AppHost host{&window, tw::openRouteArgument(QCoreApplication::arguments())};
   host.fontsLoaded = fontConfig.loaded();
+  // The windows take the program's icon once the first page after the
+  // splash (or the start-up failure page) is on screen; they show without it
+  // until then.
+  host.afterStartUp = tw::applyApplicationIcon;
   tw::appMain(std::move(host));
   // A start that failed ends with a failure status, however its page closed.
   return tw::programExitStatus(app.exec());

@@ -155,7 +155,18 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   // Only the descriptions' own database modules, so the count below is theirs.
   s.databaseModules = [] { return std::vector<std::shared_ptr<DatabaseModule>>{}; };
   PlacedScreens placed;
-  runStartUp(AppHost{&window}, s);
+  // The host's own work for after start-up (the window icon) waits for the
+  // hub's cards as the update check does, and comes before it.
+  AppHost host{&window};
+  int hostWorkRuns = 0;
+  int cardsDrawnAtHostWork = 0;
+  int updateChecksAtHostWork = -1;
+  host.afterStartUp = [&] {
+    ++hostWorkRuns;
+    cardsDrawnAtHostWork = paints.count;
+    updateChecksAtHostWork = updateChecks;
+  };
+  runStartUp(host, s);
 
   ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
   auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
@@ -201,6 +212,9 @@ TEST_F(StartupTest, RunsEveryStepInOrderAndEndsOnTheHubBehindTheSplash) {
   EXPECT_TRUE(afterStart.isFinished());
   EXPECT_EQ(routeAtUpdateCheck, QStringLiteral("/"));
   EXPECT_GT(cardsDrawnAtUpdateCheck, 0) << "the update check waits until the hub has been drawn";
+  EXPECT_EQ(hostWorkRuns, 1);
+  EXPECT_GT(cardsDrawnAtHostWork, 0) << "the host's work waits until the hub has been drawn";
+  EXPECT_EQ(updateChecksAtHostWork, 0);
   EXPECT_TRUE(crashLogs().isEmpty()) << crashLogText().toStdString();
 }
 
@@ -280,9 +294,21 @@ TEST_F(StartupTest, BadgesCountTheActiveJobsOfEachModule) {
 
 TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailurePage) {
   ASSERT_TRUE(QDir(env.documentsDir()).mkdir(QStringLiteral("tidewick_desktop.db")));
-  runStartUp(AppHost{&window}, services());
+  // The host's own work for after start-up (the window icon) runs once the
+  // failure page shows.
+  AppHost host{&window};
+  QWidget* pageAtHostWork = nullptr;
+  int hostWorkRuns = 0;
+  host.afterStartUp = [&] {
+    ++hostWorkRuns;
+    pageAtHostWork = window.centralWidget();
+  };
+  runStartUp(host, services());
   ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  ASSERT_TRUE(waitUntil([&] { return hostWorkRuns > 0; }));
   processEvents(20);
+  EXPECT_EQ(hostWorkRuns, 1);
+  EXPECT_NE(qobject_cast<StartupFailurePage*>(pageAtHostWork), nullptr);
 
   const QString log = crashLogText();
   EXPECT_EQ(log.count(QStringLiteral("Type: ")), 1) << log.toStdString();

@@ -14,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdio>
 #include <vector>
@@ -125,10 +126,18 @@ TEST(HostCommandLine, TheDesktopEntryNamesTheInstalledIcon) {
 TEST(HostCommandLine, EveryWindowCarriesTheInstalledIcon) {
   const QString source = qEnvironmentVariable("TIDEWICK_SOURCE_DIR");
   ASSERT_FALSE(source.isEmpty()) << "run through ctest, which sets TIDEWICK_SOURCE_DIR";
-  tw::applyApplicationIdentity();
+  tw::nameDesktopEntry();
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("tidewick"));
+  // The program's window is on screen before the icon is given (once
+  // start-up has ended); it takes the icon then.
+  QWidget shownBefore;
+  shownBefore.show();
+  ASSERT_NE(shownBefore.windowHandle(), nullptr);
+  tw::applyApplicationIcon();
   const QIcon icon = QGuiApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(shownBefore.windowIcon().cacheKey(), icon.cacheKey());
+  EXPECT_EQ(shownBefore.windowHandle()->icon().cacheKey(), icon.cacheKey()) << "the window system was told";
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
   for (const int size : {16, 48, 256}) {

@@ -147,7 +147,13 @@ const Theme& Theme::current() {
 Theme::Theme(const QColor& seed) : scheme_(ColorScheme::fromSeed(seed)) {}
 
 void Theme::apply(QApplication& app) const {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  // The host sets Fusion as it makes the application; setting another Fusion
+  // over it would only polish the application again.
+  const bool fusionAlready =
+      app.style() && app.style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0;
+  if (!fusionAlready) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  }
   const ColorScheme& s = scheme_;
   QPalette p;
   p.setColor(QPalette::Window, s.surface);

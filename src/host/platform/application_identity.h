@@ -16,8 +16,15 @@ inline constexpr char kDesktopFileName[] = "tidewick";
 // sizes built into the program.
 QIcon applicationIcon();
 
-// Names the desktop entry and gives every window of the program its icon.
-// Call once the application object exists.
-void applyApplicationIdentity();
+// Names the desktop entry. Call once the application object exists and
+// before the first window is made: the window system reads it as a window
+// is created. It costs nothing.
+void nameDesktopEntry();
+
+// Gives every window of the program the icon, those shown already included.
+// Looking it up in the theme, loading the icon engines and handing a window
+// every size as pictures take longer than drawing a first frame, so the
+// program does it once start-up has ended (AppHost::afterStartUp).
+void applyApplicationIcon();
 
 }  // namespace tw

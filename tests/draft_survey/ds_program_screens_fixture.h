@@ -55,7 +55,7 @@ class DsProgramScreensTest : public TidewickTest, protected ScreenFixture {
     RouteTable table = pagesTable({QStringLiteral("/")});
     table.add(QStringLiteral("/test/survey"), [this](const RouteContext&) {
       auto* c = new DsSurveyController(survey, job, *app, clock, uuids(), labels(), openJobs);
-      auto* screen = new DsSurveyScreen(survey, job, QStringLiteral("Initial Survey"), c, [] { return true; });
+      auto* screen = new DsSurveyScreen(survey, job, surveyCaption, c, [] { return true; });
       screen->setDeductionsBuilder([this](long long, long long id, QString) -> ScreenBuilder {
         return [this, id](const RouteContext&) { return deductionsScreen(id); };
       });
@@ -73,6 +73,7 @@ class DsProgramScreensTest : public TidewickTest, protected ScreenFixture {
   OpenJobs openJobs;
   long long job = 0;
   long long survey = 0;
+  QString surveyCaption = QStringLiteral("Initial Survey");  // "/test/survey" opens survey under it
   int uuidCount = 0;
 };
 

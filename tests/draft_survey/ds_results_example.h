@@ -68,6 +68,18 @@ inline DsJobCalcParams workedExampleJob() {
   return job;
 }
 
+// The job's figures as the survey screen gives them to the card: the cargo
+// result over every survey of the job, and the job card's summary over those
+// with a net.
+inline void setJobSurveys(DsResultsPanelInputs& in, std::optional<double> blQuantity,
+                          std::optional<double> declaredConstant, bool loading, std::optional<double> lightship,
+                          const std::vector<DsCargoSummaryRow>& rows) {
+  std::vector<DsJobSurveyNet> nets;
+  for (const DsCargoSummaryRow& row : rows) nets.push_back({row.label.toStdString(), row.net});
+  in.cargo = DsCalculationEngine::computeJob(blQuantity, declaredConstant, loading, lightship, nets);
+  in.summary = dsCargoSummaryFor(blQuantity, declaredConstant, loading, lightship, rows);
+}
+
 inline DsResultsPanelInputs workedExamplePanel() {
   DsResultsPanelInputs in;
   in.result = DsCalculationEngine::computeSurvey(workedExampleSurvey(), workedExampleJob());
@@ -75,9 +87,10 @@ inline DsResultsPanelInputs workedExamplePanel() {
   in.blQuantity = 30300.0;
   in.kind = DsSurveyKind::initial;
   in.loading = false;
-  in.cargo = DsCalculationEngine::computeJob(
-      30300.0, 210.0, false, 7800.0,
-      {{"Initial", in.result.netDisplacement}, {"Interim 1", 30100.0}, {"Final", 8050.5}});
+  setJobSurveys(in, 30300.0, 210.0, false, 7800.0,
+                {{QStringLiteral("Initial"), in.result.netDisplacement},
+                 {QStringLiteral("Interim 1"), 30100.0},
+                 {QStringLiteral("Final"), 8050.5, true}});
   in.categoryTotals = {{DsDeductibleCategory::ballast, 1000.0},
                        {DsDeductibleCategory::freshWater, 150.0},
                        {DsDeductibleCategory::ifo, 50.0},

@@ -129,19 +129,32 @@ TEST(DsResultsLinesTest, ALoadingInterimShowsItsLegAndTheCargoToDate) {
   in.kind = DsSurveyKind::intermediate;
   in.label = QStringLiteral("Interim 2");
   in.lightship = 2000.0;
-  in.cargo = DsCalculationEngine::computeJob(
-      std::nullopt, std::nullopt, true, 2000.0,
-      {{"Initial", 10000.0}, {"Interim 1", 17500.0}, {"Interim 2", 25000.5}, {"Final", std::nullopt}});
-  EXPECT_EQ(jobLines(dsResultsPanelLines(in)),
-            (std::vector<DsResultLine>{line("Loaded since Interim 1", "7500.500"), line("Loaded to date", "15000.500"),
-                                       divider(), line("Constant", "8000.000")}));
+  std::vector<DsCargoSummaryRow> rows{{QStringLiteral("Initial"), 10000.0},
+                                      {QStringLiteral("Interim 1"), 17500.0},
+                                      {QStringLiteral("Interim 2"), 25000.5},
+                                      {QStringLiteral("Final"), std::nullopt, true}};
+  test::setJobSurveys(in, std::nullopt, std::nullopt, true, 2000.0, rows);
+  // Before the final survey has a net: the cargo so far, titled as on the job
+  // card, and no constant.
+  const std::vector<DsResultLine> soFar{divider(), headline("Cargo Loaded so far (to Interim 2)", "15000.500")};
+  std::vector<DsResultLine> want{line("Loaded since Interim 1", "7500.500"), line("Loaded to date", "15000.500")};
+  want.insert(want.end(), soFar.begin(), soFar.end());
+  EXPECT_EQ(jobLines(dsResultsPanelLines(in)), want);
 
   // A label no leg ends at, and the initial survey, have no progress lines.
   in.label = QStringLiteral("Interim 9");
-  EXPECT_EQ(jobLines(dsResultsPanelLines(in)), (std::vector<DsResultLine>{divider(), line("Constant", "8000.000")}));
+  EXPECT_EQ(jobLines(dsResultsPanelLines(in)), soFar);
   in.label = QStringLiteral("Initial");
   in.kind = DsSurveyKind::initial;
-  EXPECT_EQ(jobLines(dsResultsPanelLines(in)), (std::vector<DsResultLine>{divider(), line("Constant", "8000.000")}));
+  EXPECT_EQ(jobLines(dsResultsPanelLines(in)), soFar);
+
+  // With the final survey's net: the whole cargo and the constant of the
+  // light survey, 10000 - 2000.
+  rows.back().net = 30000.0;
+  test::setJobSurveys(in, std::nullopt, std::nullopt, true, 2000.0, rows);
+  EXPECT_EQ(
+      jobLines(dsResultsPanelLines(in)),
+      (std::vector<DsResultLine>{divider(), headline("Cargo Loaded", "20000.000"), line("Constant", "8000.000")}));
 }
 
 TEST(DsResultsLinesTest, ADischargeInterimShowsTheCargoAndTheIndicatedConstant) {

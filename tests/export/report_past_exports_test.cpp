@@ -1,21 +1,28 @@
 // The saved reports list driven offscreen inside a shell: loading states,
 // row texts, saving a copy, swipe-delete with Undo and its staging folder.
 
+#include "core/async/tasks.h"
 #include "core/export/widgets/past_exports_list.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/time_stamps.h"
 #include "mount_sandbox.h"
+#include "program_database.h"
 #include "report_fixture.h"
+#include "screen_shots.h"
+#include "shared/jobs/widgets/report_export.h"
+#include "shell/elided_text_label.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
 #include "shell_test_support.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolButton>
 
 #include <ctime>
 
@@ -349,6 +356,92 @@ TEST_F(PastExportsTest, OnlyADragTowardTheStartEdgeDeletes) {
   drag(row->width() - 20, 20);  // end to start: deleted
   ASSERT_TRUE(test::waitUntil([&] { return noticeShows(QStringLiteral("Report deleted")); }));
   EXPECT_EQ(repo->countForJob(7, kCoil), 0);
+}
+
+// The saved reports of a job on the program's database, in a "Past Reports"
+// sheet of the job card: each row holds the report's
+// name over its date and size, as tall as those two texts, the rows stacked
+// at the top of the sheet with its free room below them.
+class PastReportsSheetTest : public PastExportsTest {
+ protected:
+  void SetUp() override {
+    PastExportsTest::SetUp();
+    repo.reset();
+    app = test::openProgramDatabase(env.scratchDir() + QStringLiteral("/tidewick_desktop.db"));
+    app->database().execute(
+        QStringLiteral("INSERT INTO jobs (id, name, date, cargo_type, mode, created_at, updated_at, job_uuid) "
+                       "VALUES (7, 'j', '2026-12-17', 'draft_survey', 'n/a', 't', 't', 'uuid-7')"));
+    repo = std::make_unique<ReportGenerationsRepository>(*app);
+  }
+  PastExportsList* sheetList() const {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      for (auto* list : w->findChildren<PastExportsList*>()) {
+        if (list->isVisible() && list->rows()) return list;
+      }
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(PastReportsSheetTest, RowsShowTheReportsNameAndDateInTheHeightOfTheirText) {
+  ZoneTwoHoursAhead zone;
+  const QString longName =
+      QStringLiteral("Draft_Survey_Certificate_MV_") + QString(120, QLatin1Char('W')) + QStringLiteral("_Final.docx");
+  addReport(7, QStringLiteral("draft_survey"), "2026-12-17T12:59:00Z", QStringLiteral("Draft_Survey_Certificate.docx"),
+            QByteArray(104858, 'd'));
+  addReport(7, QStringLiteral("draft_survey"), "2026-12-16T08:00:00Z", longName, QByteArray(10, 'd'));
+  shell->resize(1000, 700);
+  test::processEvents();
+  PastReportsSheetLook look;
+  look.moduleType = QStringLiteral("draft_survey");
+  look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
+  // 85 % of the window high whatever it lists (as the coil job card's
+  // sheet): far more room than two rows take.
+  look.fixedHeight = true;
+  runAndForget(showJobPastReports(page(), 7, repo.get(), look));
+  PastExportsList* sheet = nullptr;
+  ASSERT_TRUE(test::waitUntil([&] { return (sheet = sheetList()) != nullptr; }));
+  test::processEvents();
+
+  const QList<PastExportRow*> rows = sheet->rowWidgets();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0]->name(), QStringLiteral("Draft_Survey_Certificate.docx"));
+  EXPECT_EQ(rows[0]->text(), QStringLiteral("17 Dec 2026, 14:59 — 0.1 MB"));
+  EXPECT_EQ(rows[1]->name(), longName);
+  EXPECT_EQ(rows[1]->text(), QStringLiteral("16 Dec 2026, 10:00 — 0.0 MB"));
+  int bottom = 0;
+  for (PastExportRow* row : rows) {
+    SCOPED_TRACE(row->name().toStdString());
+    auto* name = row->findChild<ElidedTextLabel*>(QStringLiteral("pastExportNameLabel"));
+    auto* date = row->findChild<QLabel*>(QStringLiteral("pastExportTextLabel"));
+    ASSERT_TRUE(name && date);
+    EXPECT_TRUE(name->isVisible());
+    EXPECT_TRUE(date->isVisible());
+    // The name above the date, both inside the row.
+    EXPECT_LT(name->geometry().bottom(), date->geometry().top());
+    EXPECT_TRUE(row->rect().contains(name->geometry()));
+    EXPECT_TRUE(row->rect().contains(date->geometry()));
+    // As tall as the two texts with the row's 6 px above and below and 2
+    // between: the name's lines at its width, the date's one line.
+    const int text = name->heightForWidth(name->width()) + date->fontMetrics().height();
+    EXPECT_GE(row->height(), text + 14);
+    EXPECT_LE(row->height(), text + 14 + 4);
+    EXPECT_EQ(row->y(), bottom) << "rows stack from the top";
+    bottom = row->geometry().bottom() + 1;
+  }
+  // The long name wraps to two lines and is cut there.
+  EXPECT_TRUE(rows[1]->findChild<ElidedTextLabel*>(QStringLiteral("pastExportNameLabel"))->isElided());
+  // The sheet had room to spare: it stays below the rows.
+  EXPECT_GT(sheet->height(), bottom + 100);
+
+  test::saveScreenShots(shell.get(), QStringLiteral("past_reports_sheet"));
+  QToolButton* close = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!close) close = w->findChild<QToolButton*>(QStringLiteral("closeSheetButton"));
+  }
+  ASSERT_TRUE(close);
+  QTest::mouseClick(close, Qt::LeftButton);
+  EXPECT_TRUE(test::waitUntil([&] { return sheetList() == nullptr; }));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "modules/tools/screens/cargo_intake_controller.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tw;
@@ -247,4 +249,85 @@ TEST(CargoIntakeController, ADensityTypedWithACommaIsFlagged) {
       (QStringList{QStringLiteral("Deductibles exceed available deadweight at draft at port 1 - vessel cannot lift "
                                   "cargo under these inputs."),
                    QStringLiteral("Water density 1025.0 t/m3 is outside the typical range 0.99-1.035 t/m3.")}));
+}
+
+// A figure that is not a number is no figure: the card shows no result and
+// names the field, in the form's order, rather than working out the intake
+// as if the field were blank. A hidden field does not count.
+TEST(CargoIntakeController, ARefusedFigureShowsNoResultAndNamesItsField) {
+  const char* refused[] = {"1.234,5", "1e5", "12,5", "+3", "7a", "1.2.3"};
+  for (const char* text : refused) {
+    SCOPED_TRACE(text);
+    CargoIntakeController c;
+    enterWorkedExample(c);
+    c.setText(Field::bunkersRob, QString::fromUtf8(text));
+    EXPECT_EQ(message(c), QStringLiteral("Bunkers ROB is not a number."));
+    EXPECT_TRUE(c.results().maxIntake.isEmpty());
+    EXPECT_TRUE(c.results().limits.isEmpty());
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(CargoIntakeController&)> change;
+    std::optional<QString> named;  // none: the result stands
+  };
+  const Case cases[] = {
+      {"the first refused field in the form's order",
+       [](CargoIntakeController& c) {
+         c.setPortText(0, PortFieldKind::density, QStringLiteral("1..025"));
+         c.setText(Field::tpc, QStringLiteral("5O"));
+       },
+       QStringLiteral("TPC (salt water) is not a number.")},
+      {"before the engine's own complaints",
+       [](CargoIntakeController& c) {
+         c.setText(Field::summerDwt, QString());
+         c.setText(Field::constants, QStringLiteral("3OO"));
+       },
+       QStringLiteral("Constants is not a number.")},
+      {"a port's field with its port",
+       [](CargoIntakeController& c) {
+         c.addPort();
+         c.setPortText(1, PortFieldKind::permissibleDraft, QStringLiteral("11.5"));
+         c.setPortText(1, PortFieldKind::freshWaterConsumed, QStringLiteral("2-0"));
+       },
+       QStringLiteral("FW consumed (Port 2) is not a number.")},
+      {"the chosen FWA basis",
+       [](CargoIntakeController& c) {
+         c.setText(Field::manualFwa, QStringLiteral("250mm"));
+         c.setFwaBasis(CargoIntakeController::FwaBasis::manualFwa);
+       },
+       QStringLiteral("Fresh Water Allowance is not a number.")},
+      {"an open cubic card",
+       [](CargoIntakeController& c) {
+         c.setText(Field::stowageFactor, QStringLiteral("0,45"));
+         c.setCubicExpanded(true);
+       },
+       QStringLiteral("Stowage factor is not a number.")},
+      {"a basis not chosen", [](CargoIntakeController& c) { c.setText(Field::lightship, QStringLiteral("x")); },
+       std::nullopt},
+      {"the first port's hidden consumption",
+       [](CargoIntakeController& c) { c.setPortText(0, PortFieldKind::bunkersConsumed, QStringLiteral("x")); },
+       std::nullopt},
+      {"a closed cubic card", [](CargoIntakeController& c) { c.setText(Field::capacity, QStringLiteral("x")); },
+       std::nullopt},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    CargoIntakeController c;
+    enterWorkedExample(c);
+    tc.change(c);
+    if (tc.named) {
+      EXPECT_EQ(message(c), *tc.named);
+    } else {
+      EXPECT_TRUE(c.results().hasResult) << c.results().message.toStdString();
+    }
+  }
+
+  // Corrected, the figure counts again.
+  CargoIntakeController c;
+  enterWorkedExample(c);
+  c.setText(Field::bunkersRob, QStringLiteral("1.000,0"));
+  EXPECT_FALSE(c.results().hasResult);
+  c.setText(Field::bunkersRob, QStringLiteral("1,000.0"));
+  EXPECT_EQ(c.results().maxIntake, QStringLiteral("46,087 MT"));
 }

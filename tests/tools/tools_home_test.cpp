@@ -15,6 +15,7 @@
 #include "modules/tools/stowage_factors/screens/stowage_list_screen.h"
 #include "modules/tools/tools_manifest.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/icons.h"
 #include "shell/screen_frame.h"
 #include "test_env.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTest>
 #include <QToolButton>
@@ -228,6 +230,51 @@ TEST_F(CargoIntakeScreenTest, TypedFiguresDriveTheResultsCard) {
   QTest::mouseClick(findIn<QToolButton>(s, "cubicToolButton"), Qt::LeftButton);
   EXPECT_FALSE(cubic->isVisibleTo(s));
   EXPECT_EQ(findIn<QLabel>(s, "governedByLabel")->text(), QStringLiteral("Governed by draft at port 1"));
+}
+
+// Bunkers ROB typed in a way the field refuses says "Not a number" under it,
+// and the card shows no intake while it does: it names the field instead.
+TEST_F(CargoIntakeScreenTest, ARefusedBunkersRobShowsNoIntakeAndIsNamed) {
+  CargoIntakeScreen* s = openIntake();
+  ASSERT_TRUE(s);
+  type(edit(s, "summerDwtLineEdit"), QStringLiteral("50,000"));
+  type(edit(s, "summerDraftLineEdit"), QStringLiteral("12.0"));
+  type(edit(s, "tpcLineEdit"), QStringLiteral("50"));
+  type(edit(s, "displacementLineEdit"), QStringLiteral("60000"));
+  type(edit(s, "bunkersRobLineEdit"), QStringLiteral("1000"));
+  QFrame* row = portRows(s).value(0);
+  ASSERT_TRUE(row);
+  type(findIn<QLineEdit>(row, "permissibleDraftLineEdit"), QStringLiteral("11.5"));
+  type(findIn<QLineEdit>(row, "densityLineEdit"), QStringLiteral("1.010"));
+  ASSERT_TRUE(findIn<QLabel>(s, "maxIntakeLabel"));
+
+  for (const char* text : {"1.234,5", "1e5", "12,5", "+3", "7a"}) {
+    SCOPED_TRACE(text);
+    type(edit(s, "bunkersRobLineEdit"), QString::fromLatin1(text));
+    processEvents();
+    EXPECT_TRUE(findIn<QLabel>(s, "bunkersRobNumberErrorLabel")->isVisible());
+    EXPECT_FALSE(findIn<QLabel>(s, "maxIntakeLabel"));
+    EXPECT_FALSE(findIn<QWidget>(s, "governingBadgeFrame"));
+    auto* message = findIn<QLabel>(s, "resultMessageLabel");
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Bunkers ROB is not a number."));
+  }
+  saveScreenShots(shell.get(), QStringLiteral("cargo_intake_refused_rob"), [s] {
+    auto* message = findIn<QLabel>(s, "resultMessageLabel");
+    for (QWidget* w = message; w; w = w->parentWidget()) {
+      if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        scroll->ensureWidgetVisible(message, 0, 200);
+        break;
+      }
+    }
+  });
+
+  type(edit(s, "bunkersRobLineEdit"), QStringLiteral("1,000"));
+  EXPECT_FALSE(findIn<QLabel>(s, "bunkersRobNumberErrorLabel")->isVisible());
+  auto* intake = findIn<QLabel>(s, "maxIntakeLabel");
+  ASSERT_TRUE(intake);
+  EXPECT_EQ(intake->text(), QStringLiteral("46,087 MT"));
 }
 
 TEST_F(CargoIntakeScreenTest, PortsAreAddedUpToSixAndRemovedDownToOne) {

@@ -105,6 +105,11 @@ bool isRefusedNumberText(const QString& text, NumberFormat format) {
   return !readTypedNumber(text, format).has_value();
 }
 
+QString notANumberSentence(const QString& label) {
+  if (label.isEmpty()) return QStringLiteral("A field is not a number.");
+  return label + QStringLiteral(" is not a number.");
+}
+
 QString numberFormatHint(NumberFormat format) {
   if (format.kind == NumberFieldKind::Integer) return QStringLiteral("A whole number: digits only.");
   QString hint;

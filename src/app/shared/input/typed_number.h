@@ -85,6 +85,10 @@ inline constexpr PlausibleRange kWaterDensityRange{0.9, 1.3};
 // taken: it clears the value.
 bool isRefusedNumberText(const QString& text, NumberFormat format);
 
+// The sentence that names a refused field called label ("Gross Tonnage is
+// not a number."); "A field is not a number." without a label.
+QString notANumberSentence(const QString& label);
+
 // The field's hint on how it reads a number ("A comma is read as the decimal
 // point: 12,5 is 12.5."), shown as the field's tooltip.
 QString numberFormatHint(NumberFormat format);

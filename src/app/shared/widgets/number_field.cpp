@@ -159,9 +159,4 @@ QString refuseNumberField(QLineEdit* edit) {
   return notANumberSentence(fieldName(edit));
 }
 
-QString notANumberSentence(const QString& label) {
-  if (label.isEmpty()) return QStringLiteral("A field is not a number.");
-  return label + QStringLiteral(" is not a number.");
-}
-
 }  // namespace tw

@@ -94,9 +94,8 @@ QWidget* makeNumberField(const QString& objectName, NumberFormat format, QWidget
 // closed part of the form is the form's to look for.
 QLineEdit* firstRefusedNumberField(const QWidget* root);
 // Refuses a save for edit: brings it into view, gives it the focus and
-// returns the sentence that names it ("Gross Tonnage is not a number.").
+// returns the sentence that names it ("Gross Tonnage is not a number.",
+// notANumberSentence).
 QString refuseNumberField(QLineEdit* edit);
-// The sentence alone, for a field called label.
-QString notANumberSentence(const QString& label);
 
 }  // namespace tw

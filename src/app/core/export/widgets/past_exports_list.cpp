@@ -5,6 +5,7 @@
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/utils/log.h"
 #include "core/utils/number_text.h"
+#include "shell/elided_text_label.h"
 #include "shell/gestures.h"
 #include "shell/notice_area.h"
 #include "shell/pressable_row.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -73,24 +73,40 @@ QString pastExportRowText(const PastExportRecord& record) {
   return text;
 }
 
+QString pastExportRowName(const PastExportRecord& record) {
+  return QFileInfo(record.generation.relativePath()).fileName();
+}
+
 PastExportRow::PastExportRow(PastExportRecord record, QWidget* parent) : QFrame(parent), record_(std::move(record)) {
   setObjectName(QStringLiteral("pastExportRow"));
   setProperty("identity", identity());
   setCursor(Qt::PointingHandCursor);
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_StyledBackground, true);
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 6, 16, 6);
+  layout->setSpacing(2);
+  // A name is made of the vessel's name and may be long: it wraps anywhere
+  // and is cut with "…" after two lines.
+  name_ = new ElidedTextLabel(QString(), 2, this);
+  name_->setTextFormat(Qt::PlainText);
+  name_->setObjectName(QStringLiteral("pastExportNameLabel"));
+  setTextStyle(name_, TextStyle::Body);
+  name_->setFullText(pastExportRowName(record_));
   label_ = new QLabel(pastExportRowText(record_), this);
   label_->setObjectName(QStringLiteral("pastExportTextLabel"));
-  setTextStyle(label_, TextStyle::Body);
+  setTextStyle(label_, TextStyle::Small);
+  setTextColor(label_, colors().onSurfaceVariant);
   if (!record_.fileExists) {
-    QFont font = label_->font();
-    font.setItalic(true);
-    label_->setFont(font);
-    setTextColor(label_, colors().onSurfaceVariant);
+    for (QLabel* text : std::initializer_list<QLabel*>{name_, label_}) {
+      QFont font = text->font();
+      font.setItalic(true);
+      text->setFont(font);
+      setTextColor(text, colors().onSurfaceVariant);
+    }
   }
-  layout->addWidget(label_, 1);
+  layout->addWidget(name_);
+  layout->addWidget(label_);
 
   SwipeToAct::attach(
       this, SwipeAction{QStringLiteral("Delete"), QStringLiteral("delete"), true, [this] { Q_EMIT swiped(); }});
@@ -104,6 +120,8 @@ QString PastExportRow::identity() const {
 }
 
 QString PastExportRow::text() const { return label_->text(); }
+
+QString PastExportRow::name() const { return name_->fullText(); }
 
 void PastExportRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) pressed_ = true;
@@ -197,6 +215,9 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
   rowsLayout_ = new QVBoxLayout(rowsWidget_);
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
+  // The room the rows do not take stays below them: each row keeps the
+  // height of its text however tall the sheet or page around the list.
+  rowsLayout_->addStretch(1);
   if (controller_->config().embedded) {
     rowsWidget_->setParent(this);
     layout->addWidget(rowsWidget_);
@@ -258,7 +279,7 @@ void PastExportsList::render() {
           if (self) runAndForget(self->_onSwipeDelete(generation));
         },
         Qt::QueuedConnection);
-    rowsLayout_->addWidget(row);
+    rowsLayout_->insertWidget(rowsLayout_->count() - 1, row);
   }
 }
 

@@ -26,13 +26,19 @@ class QVBoxLayout;
 
 namespace tw {
 
+class ElidedTextLabel;
 class ReportGenerationsRepository;
 
 // "01 May 2024, 16:05 — 1.5 MB" in local time, then " — file unavailable"
 // when the file was missing.
 QString pastExportRowText(const PastExportRecord& record);
 
-// One dense row: the text above, italic and muted for a missing file.
+// The report's name: the file name the report was saved under
+// ("Draft_Survey_Certificate.docx").
+QString pastExportRowName(const PastExportRecord& record);
+
+// One dense row as tall as its text: the report's name over the text above,
+// both italic and muted for a missing file.
 class PastExportRow : public QFrame {
   Q_OBJECT
  public:
@@ -42,6 +48,7 @@ class PastExportRow : public QFrame {
   // "past_export_" + the record's id.
   QString identity() const;
   QString text() const;
+  QString name() const;
 
  Q_SIGNALS:
   void tapped();
@@ -57,6 +64,7 @@ class PastExportRow : public QFrame {
 
  private:
   PastExportRecord record_;
+  ElidedTextLabel* name_;
   QLabel* label_;
   QPoint pressPos_;
   bool pressed_ = false;

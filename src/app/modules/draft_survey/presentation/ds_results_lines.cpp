@@ -97,14 +97,28 @@ class Lines {
       dischargeInitialBlock();
     } else if (!in_.loading && in_.kind == DsSurveyKind::finalSurvey) {
       dischargeFinalBlock();
-    } else {
+    } else if (in_.summary && in_.summary->reachesFinal) {
       const DsCargoResult& c = *in_.cargo;
       if (!c.cargo && !c.constant && !c.indicatedConstant) return;
       divider();
       headline();
       if (c.constant) result(QStringLiteral("Constant"), dsT(c.constant));
       if (c.indicatedConstant) result(QStringLiteral("Indicated constant"), dsT(c.indicatedConstant));
+    } else {
+      soFarBlock();
     }
+  }
+
+  // Before the final survey has a net: the cargo between the initial survey
+  // and the last survey with a net, titled as the job card titles it. The
+  // indicated constant rests on the initial survey alone, so it stays.
+  void soFarBlock() {
+    const std::optional<double> cargo = in_.summary ? in_.summary->result.cargo : std::nullopt;
+    const std::optional<double> indicated = in_.cargo->indicatedConstant;
+    if (!cargo && !indicated) return;
+    divider();
+    if (cargo) add(DsResultLineKind::Headline, in_.summary->headline, dsT(cargo));
+    if (indicated) result(QStringLiteral("Indicated constant"), dsT(indicated));
   }
 
   void dischargeInitialBlock() {

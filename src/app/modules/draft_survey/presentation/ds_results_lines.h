@@ -8,6 +8,7 @@
 #include "modules/draft_survey/engine/ds_cargo_result.h"
 #include "modules/draft_survey/engine/ds_survey_calc_types.h"
 #include "modules/draft_survey/models/ds_enums.h"
+#include "modules/draft_survey/presentation/ds_result_texts.h"
 
 #include <QColor>
 #include <QString>
@@ -29,6 +30,11 @@ struct DsResultsPanelInputs {
   std::map<DsDeductibleCategory::Value, std::optional<double>> categoryTotals;
   std::optional<double> lightship;
   QString label;  // this survey's label in the list given to computeJob ("Initial")
+  // The job card's cargo summary over the surveys that have a net, this
+  // survey's live net included. Until it reaches the final survey the card
+  // shows the cargo so far under the card's own headline, and no constant:
+  // the last net still holds cargo, so it cannot give the ship's constant.
+  std::optional<DsCargoSummary> summary;
 };
 
 enum class DsResultLineKind {

@@ -298,6 +298,16 @@ std::optional<DsCargoResult> DsSurveyController::jobResult() const {
                                          loadingOperation_, value(&DsJobData::lightship), nets);
 }
 
+std::optional<DsCargoSummary> DsSurveyController::cargoSummary() const {
+  const std::optional<double> liveNet = result().netDisplacement;
+  std::vector<DsCargoSummaryRow> rows;
+  for (const DsSiblingNet& sibling : siblings_)
+    rows.push_back({sibling.label, sibling.surveyId == surveyId_ ? liveNet : sibling.net, sibling.isFinal});
+  const auto value = [this](auto member) { return jobData_ ? (*jobData_).*member : std::nullopt; };
+  return dsCargoSummaryFor(value(&DsJobData::blQuantity), value(&DsJobData::declaredConstant), loadingOperation_,
+                           value(&DsJobData::lightship), rows);
+}
+
 std::optional<QString> DsSurveyController::surveyLabel() const {
   for (const DsSiblingNet& sibling : siblings_) {
     if (sibling.surveyId == surveyId_) return sibling.label;
@@ -316,6 +326,7 @@ DsResultsPanelInputs DsSurveyController::panelInputs() const {
   for (const auto& [category, total] : categoryTotals_) in.categoryTotals[category] = total;
   in.lightship = jobData_ ? jobData_->lightship : std::nullopt;
   in.label = surveyLabel().value_or(QString());
+  in.summary = cargoSummary();
   return in;
 }
 
@@ -427,8 +438,9 @@ QCoro::Task<> DsSurveyController::loadJobLevel(std::optional<DsJobData> jobData)
     QString label = s.kind == DsSurveyKind::initial       ? QStringLiteral("Initial")
                     : s.kind == DsSurveyKind::finalSurvey ? QStringLiteral("Final")
                                                           : QStringLiteral("Interim %1").arg(++interims);
-    nets.push_back(
-        {s.id, std::move(label), DsCalculationEngine::computeSurvey(s.toInputs(deductions), params).netDisplacement});
+    nets.push_back({s.id, std::move(label),
+                    DsCalculationEngine::computeSurvey(s.toInputs(deductions), params).netDisplacement,
+                    s.kind == DsSurveyKind::finalSurvey});
   }
   if (!self) co_return;
   siblings_ = std::move(nets);

@@ -43,6 +43,7 @@ struct DsSiblingNet {
   long long surveyId = 0;
   QString label;
   std::optional<double> net;
+  bool isFinal = false;
 };
 
 class DsSurveyController : public QObject {
@@ -107,6 +108,8 @@ class DsSurveyController : public QObject {
   std::optional<double> lcfValueToStore() const;
   DsSurveyResult result() const;
   std::optional<DsCargoResult> jobResult() const;
+  // The job card's cargo summary, with this survey's live net.
+  std::optional<DsCargoSummary> cargoSummary() const;
   std::optional<QString> surveyLabel() const;
   DsResultsPanelInputs panelInputs() const;
 

@@ -218,6 +218,67 @@ std::optional<CubicState> CargoIntakeController::cubic() const {
   return c;
 }
 
+QString CargoIntakeController::label(Field field) {
+  switch (field) {
+    case Field::vesselName: return QStringLiteral("Vessel name (optional)");
+    case Field::summerDwt: return QStringLiteral("Summer DWT");
+    case Field::summerDraft: return QStringLiteral("Summer draft");
+    case Field::tpc: return QStringLiteral("TPC (salt water)");
+    case Field::displacement: return QStringLiteral("Summer displacement");
+    case Field::lightship: return QStringLiteral("Lightship");
+    case Field::manualFwa: return QStringLiteral("Fresh Water Allowance");
+    case Field::bunkersRob: return QStringLiteral("Bunkers ROB");
+    case Field::freshWater: return QStringLiteral("Fresh water");
+    case Field::constants: return QStringLiteral("Constants");
+    case Field::unpumpableBallast: return QStringLiteral("Unpumpable ballast");
+    case Field::capacity: return QStringLiteral("Capacity");
+    case Field::stowageFactor: return QStringLiteral("Stowage factor");
+    case Field::brokenStowage: return QStringLiteral("Broken stowage");
+  }
+  return {};
+}
+
+QString CargoIntakeController::portLabel(PortFieldKind kind) {
+  switch (kind) {
+    case PortFieldKind::name: return QStringLiteral("Port name (optional)");
+    case PortFieldKind::permissibleDraft: return QStringLiteral("Permissible draft");
+    case PortFieldKind::density: return QStringLiteral("Density");
+    case PortFieldKind::bunkersConsumed: return QStringLiteral("Bunkers consumed");
+    case PortFieldKind::freshWaterConsumed: return QStringLiteral("FW consumed");
+  }
+  return {};
+}
+
+std::optional<QString> CargoIntakeController::refusedFieldSentence() const {
+  const auto refused = [](const QString& text) { return isRefusedNumberText(text, kToolsNumberFormat); };
+  std::vector<Field> fields{Field::summerDwt,  Field::summerDraft, Field::tpc,       fwaField(),
+                            Field::bunkersRob, Field::freshWater,  Field::constants, Field::unpumpableBallast};
+  for (const Field field : fields) {
+    if (refused(text(field))) return notANumberSentence(label(field));
+  }
+  for (int row = 0; row < ports_.size(); ++row) {
+    const PortInputs& port = ports_[row];
+    std::vector<std::pair<PortFieldKind, const QString*>> portFields{
+        {PortFieldKind::permissibleDraft, &port.permissibleDraft}, {PortFieldKind::density, &port.density}};
+    if (row > 0) {
+      portFields.push_back({PortFieldKind::bunkersConsumed, &port.bunkersConsumed});
+      portFields.push_back({PortFieldKind::freshWaterConsumed, &port.freshWaterConsumed});
+    }
+    for (const auto& [kind, portText] : portFields) {
+      // "Density (Port 2)": the port as its box is headed.
+      if (refused(*portText))
+        return notANumberSentence(portLabel(kind) + QStringLiteral(" (Port ") + QString::number(row + 1) +
+                                  QStringLiteral(")"));
+    }
+  }
+  if (cubicExpanded_) {
+    for (const Field field : {Field::capacity, Field::stowageFactor, Field::brokenStowage}) {
+      if (refused(text(field))) return notANumberSentence(label(field));
+    }
+  }
+  return std::nullopt;
+}
+
 QString CargoIntakeController::promptText() {
   return QStringLiteral(
       "Enter the vessel DWT, summer draft and TPC, and each port's permissible draft and water density, to see the "
@@ -233,6 +294,14 @@ QString CargoIntakeController::footnoteText() {
 
 void CargoIntakeController::recompute() {
   Results next;
+  // A refused figure is no figure: worked out without it, the result would
+  // stand for inputs the surveyor did not type.
+  if (std::optional<QString> refused = refusedFieldSentence()) {
+    next.message = std::move(*refused);
+    results_ = std::move(next);
+    emit changed();
+    return;
+  }
   try {
     const IntakeResult result = computeIntake(vessel(), deductibles(), portRows(), cubic());
     next.hasResult = true;

@@ -120,6 +120,18 @@ class CargoIntakeController : public QObject {
 
   const Results& results() const { return results_; }
 
+  // The words the form shows over a field ("Bunkers ROB", "Permissible
+  // draft"); the results card names a refused field with them.
+  static QString label(Field field);
+  static QString portLabel(PortFieldKind kind);
+
+  // The sentence naming the first field, in the form's order, whose text is
+  // not a number while it counts ("Bunkers ROB is not a number."); none when
+  // every counted field is blank or a number. A hidden field does not count:
+  // the two FWA bases not chosen, the first port's consumption, the cubic
+  // figures while their card is closed.
+  std::optional<QString> refusedFieldSentence() const;
+
   static QString promptText();
   static QString footnoteText();
 

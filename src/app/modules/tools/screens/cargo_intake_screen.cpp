@@ -129,14 +129,13 @@ CargoIntakeScreen::CargoIntakeScreen(QWidget* parent) : QWidget(parent), control
   render();
 }
 
-QWidget* CargoIntakeScreen::topField(Field field, const QString& label, const QString& unit, const QString& name,
-                                     const QString& hint) {
+QWidget* CargoIntakeScreen::topField(Field field, const QString& unit, const QString& name, const QString& hint) {
   const std::optional<PlausibleRange> range =
       field == Field::summerDraft ? std::optional<PlausibleRange>(kDraughtRangeM) : std::nullopt;
   QLineEdit* edit = numberEdit(name + QStringLiteral("LineEdit"), controller_->text(field), range);
   connect(edit, &QLineEdit::textChanged, controller_,
           [this, field](const QString& text) { controller_->setText(field, text); });
-  return labelled(label, edit, unit, hint);
+  return labelled(CargoIntakeController::label(field), edit, unit, hint);
 }
 
 QWidget* CargoIntakeScreen::buildVesselCard() {
@@ -147,13 +146,10 @@ QWidget* CargoIntakeScreen::buildVesselCard() {
   name->setObjectName(QStringLiteral("vesselNameLineEdit"));
   connect(name, &QLineEdit::textChanged, controller_,
           [this](const QString& text) { controller_->setText(Field::vesselName, text); });
-  layout->addWidget(labelled(QStringLiteral("Vessel name (optional)"), name));
-  layout->addWidget(sideBySide(
-      topField(Field::summerDwt, QStringLiteral("Summer DWT"), QStringLiteral("MT"), QStringLiteral("summerDwt")),
-      topField(Field::summerDraft, QStringLiteral("Summer draft"), QStringLiteral("m"),
-               QStringLiteral("summerDraft"))));
-  layout->addWidget(
-      topField(Field::tpc, QStringLiteral("TPC (salt water)"), QStringLiteral("MT/cm"), QStringLiteral("tpc")));
+  layout->addWidget(labelled(CargoIntakeController::label(Field::vesselName), name));
+  layout->addWidget(sideBySide(topField(Field::summerDwt, QStringLiteral("MT"), QStringLiteral("summerDwt")),
+                               topField(Field::summerDraft, QStringLiteral("m"), QStringLiteral("summerDraft"))));
+  layout->addWidget(topField(Field::tpc, QStringLiteral("MT/cm"), QStringLiteral("tpc")));
 
   QComboBox* basis =
       dropdown(QStringLiteral("fwaBasisComboBox"),
@@ -163,12 +159,9 @@ QWidget* CargoIntakeScreen::buildVesselCard() {
           [this](int index) { controller_->setFwaBasis(static_cast<CargoIntakeController::FwaBasis>(index)); });
   layout->addWidget(labelled(QStringLiteral("FWA basis"), basis));
 
-  fwaFields_ = {
-      topField(Field::displacement, QStringLiteral("Summer displacement"), QStringLiteral("MT"),
-               QStringLiteral("displacement")),
-      topField(Field::lightship, QStringLiteral("Lightship"), QStringLiteral("MT"), QStringLiteral("lightship")),
-      topField(Field::manualFwa, QStringLiteral("Fresh Water Allowance"), QStringLiteral("mm"),
-               QStringLiteral("manualFwa"))};
+  fwaFields_ = {topField(Field::displacement, QStringLiteral("MT"), QStringLiteral("displacement")),
+                topField(Field::lightship, QStringLiteral("MT"), QStringLiteral("lightship")),
+                topField(Field::manualFwa, QStringLiteral("mm"), QStringLiteral("manualFwa"))};
   for (QWidget* field : fwaFields_) layout->addWidget(field);
   layout->addWidget(textLabel(
       QStringLiteral("Used to compute the Fresh Water Allowance. Enter whichever figure you have; with none, FWA is "
@@ -182,12 +175,10 @@ QWidget* CargoIntakeScreen::buildDeductiblesCard() {
   QVBoxLayout* layout =
       titledCard(card, QStringLiteral("Deductibles (departure)"), QStringLiteral("deductiblesTitleLabel"));
   const QString mt = QStringLiteral("MT");
-  layout->addWidget(
-      sideBySide(topField(Field::bunkersRob, QStringLiteral("Bunkers ROB"), mt, QStringLiteral("bunkersRob")),
-                 topField(Field::freshWater, QStringLiteral("Fresh water"), mt, QStringLiteral("freshWater"))));
-  layout->addWidget(sideBySide(topField(Field::constants, QStringLiteral("Constants"), mt, QStringLiteral("constants")),
-                               topField(Field::unpumpableBallast, QStringLiteral("Unpumpable ballast"), mt,
-                                        QStringLiteral("unpumpableBallast"))));
+  layout->addWidget(sideBySide(topField(Field::bunkersRob, mt, QStringLiteral("bunkersRob")),
+                               topField(Field::freshWater, mt, QStringLiteral("freshWater"))));
+  layout->addWidget(sideBySide(topField(Field::constants, mt, QStringLiteral("constants")),
+                               topField(Field::unpumpableBallast, mt, QStringLiteral("unpumpableBallast"))));
   lastDeductible_ = card->findChild<QLineEdit*>(QStringLiteral("unpumpableBallastLineEdit"));
   return card;
 }
@@ -235,7 +226,7 @@ CargoIntakeScreen::PortRowWidgets CargoIntakeScreen::buildPortRow(int row) {
   header->addWidget(w.remove);
   layout->addLayout(header);
 
-  auto* name = new PortField(QStringLiteral("Port name (optional)"));
+  auto* name = new PortField(CargoIntakeController::portLabel(PortFieldKind::name));
   name->setText(port.name);
   connect(name->lineEdit(), &QLineEdit::textChanged, controller_,
           [this, row](const QString& text) { controller_->setPortText(row, PortFieldKind::name, text); });
@@ -261,16 +252,18 @@ CargoIntakeScreen::PortRowWidgets CargoIntakeScreen::buildPortRow(int row) {
                           PortFieldKind::permissibleDraft);
   QLineEdit* density =
       bind(numberEdit(QStringLiteral("densityLineEdit"), port.density, kWaterDensityRange), PortFieldKind::density);
-  layout->addWidget(sideBySide(labelled(QStringLiteral("Permissible draft"), draft, QStringLiteral("m")),
-                               labelled(QStringLiteral("Density"), density, QStringLiteral("t/m3"),
-                                        QStringLiteral("SW 1.025 / BW 1.015 / FW 1.000"))));
+  layout->addWidget(sideBySide(
+      labelled(CargoIntakeController::portLabel(PortFieldKind::permissibleDraft), draft, QStringLiteral("m")),
+      labelled(CargoIntakeController::portLabel(PortFieldKind::density), density, QStringLiteral("t/m3"),
+               QStringLiteral("SW 1.025 / BW 1.015 / FW 1.000"))));
 
   QLineEdit* bunkers =
       bind(numberEdit(QStringLiteral("bunkersConsumedLineEdit"), port.bunkersConsumed), PortFieldKind::bunkersConsumed);
   QLineEdit* water = bind(numberEdit(QStringLiteral("freshWaterConsumedLineEdit"), port.freshWaterConsumed),
                           PortFieldKind::freshWaterConsumed);
-  w.consumption = sideBySide(labelled(QStringLiteral("Bunkers consumed"), bunkers, QStringLiteral("MT")),
-                             labelled(QStringLiteral("FW consumed"), water, QStringLiteral("MT")));
+  w.consumption = sideBySide(
+      labelled(CargoIntakeController::portLabel(PortFieldKind::bunkersConsumed), bunkers, QStringLiteral("MT")),
+      labelled(CargoIntakeController::portLabel(PortFieldKind::freshWaterConsumed), water, QStringLiteral("MT")));
   w.consumption->setObjectName(QStringLiteral("consumptionWidget"));
   layout->addWidget(w.consumption);
 
@@ -336,7 +329,7 @@ QWidget* CargoIntakeScreen::buildCubicCard() {
                static_cast<int>(controller_->capacityUnit()));
   connect(capacityUnit, &QComboBox::currentIndexChanged, controller_,
           [this](int index) { controller_->setCapacityUnit(static_cast<CapacityUnit>(index)); });
-  content->addWidget(sideBySide(topField(Field::capacity, QStringLiteral("Capacity"), {}, QStringLiteral("capacity")),
+  content->addWidget(sideBySide(topField(Field::capacity, {}, QStringLiteral("capacity")),
                                 labelled(QStringLiteral("Unit"), capacityUnit), 3, 2));
 
   QComboBox* basis =
@@ -351,11 +344,10 @@ QWidget* CargoIntakeScreen::buildCubicCard() {
                static_cast<int>(controller_->stowageFactorUnit()));
   connect(sfUnit, &QComboBox::currentIndexChanged, controller_,
           [this](int index) { controller_->setStowageFactorUnit(static_cast<StowageFactorUnit>(index)); });
-  content->addWidget(
-      sideBySide(topField(Field::stowageFactor, QStringLiteral("Stowage factor"), {}, QStringLiteral("stowageFactor")),
-                 labelled(QStringLiteral("SF unit"), sfUnit), 3, 2));
-  content->addWidget(topField(Field::brokenStowage, QStringLiteral("Broken stowage"), QStringLiteral("%"),
-                              QStringLiteral("brokenStowage"), QStringLiteral("bagged 8-15, steel 10-25")));
+  content->addWidget(sideBySide(topField(Field::stowageFactor, {}, QStringLiteral("stowageFactor")),
+                                labelled(QStringLiteral("SF unit"), sfUnit), 3, 2));
+  content->addWidget(topField(Field::brokenStowage, QStringLiteral("%"), QStringLiteral("brokenStowage"),
+                              QStringLiteral("bagged 8-15, steel 10-25")));
   layout->addWidget(cubicContent_);
   return card;
 }

@@ -45,7 +45,8 @@ class CargoIntakeScreen : public QWidget {
   QWidget* buildCubicCard();
   QWidget* buildResultsCard();
   // A numeric field bound to one of the controller's top fields.
-  QWidget* topField(CargoIntakeController::Field field, const QString& label, const QString& unit, const QString& name,
+  // Its label is the controller's label of the field.
+  QWidget* topField(CargoIntakeController::Field field, const QString& unit, const QString& name,
                     const QString& hint = {});
   void rebuildPortRows();
   PortRowWidgets buildPortRow(int row);

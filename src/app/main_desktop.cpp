@@ -14,6 +14,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/crash_leftovers.h"
 #include "core/utils/log.h"
 #include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
@@ -283,6 +284,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   if (!host.openRoute.isEmpty()) openRouteOnceTheHubShows(app, host.openRoute);
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
   s.afterStart->queue(app, s.checkForUpdates);
+  s.afterStart->queue(app, removeCrashLeftoversInBackground);
   new StartupFinishWatcher(app, s.afterStart);
 }
 

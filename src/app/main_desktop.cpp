@@ -14,6 +14,7 @@
 #include "core/sync/sync_engine.h"
 #include "core/updates/update_service.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/crash_leftovers.h"
 #include "core/utils/log.h"
 #include "core/utils/startup_marker.h"
 #include "features/auth/auth_navigation.h"
@@ -284,6 +285,7 @@ QCoro::Task<> startUp(AppHost host, StartupServices services) {
   for (const QString& name : takePendingRoutes(mainWindow)) openRouteOnceTheHubShows(app, name);
   if (host.afterStartUp) s.afterStart->queue(app, host.afterStartUp);
   s.afterStart->queue(app, s.checkForUpdates);
+  s.afterStart->queue(app, removeCrashLeftoversInBackground);
   new StartupFinishWatcher(app, s.afterStart);
 }
 

@@ -2,6 +2,7 @@
 // framing, the console before init, and reading, listing and deleting.
 
 #include "crash_logger_fixture.h"
+#include "mount_sandbox.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -311,6 +312,49 @@ TEST_F(CrashLoggerTest, WriteFailureIsPrintedAndTheEntryLost) {
   logger->recordZoneError(error("lost"), QStringLiteral("#0 f"));
   settle(*logger);
   EXPECT_TRUE(console.text().contains(QStringLiteral("CrashLogger write failed: "))) << console.text().toStdString();
+}
+
+// On a disk with no room left an entry is lost whole: no empty part is made
+// for it, no temporary file stays, and a part that exists keeps exactly the
+// entries it had (the entry is larger than the room its last block leaves).
+TEST_F(CrashLoggerTest, AFullDiskLeavesNoEmptyPartAndNoHalfEntry) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString disk = MountSandbox::smallDisk();
+  const QByteArray earlier = "===== 2024-05-01T16:00:00.000Z =====\nType: ZoneError\n=====\n\n";
+  const QString bigStack = QStringLiteral("#0 frame\n").repeated(3000);
+  struct Case {
+    const char* what;
+    bool partExists;
+  };
+  for (const Case c : {Case{"a new part", false}, Case{"an existing part", true}}) {
+    const QString logs = disk + QStringLiteral("/logs_") + QString::number(c.partExists);
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString part = logs + QLatin1Char('/') + runFile();
+    if (c.partExists) {
+      QFile file(part);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    MountSandbox::fill(disk);
+    auto logger = makeLogger(logs);
+    awaitTask(logger->init());
+    ASSERT_TRUE(logger->isInitialised()) << c.what;
+    ConsoleCapture console;
+    logger->recordZoneError(error("lost on a full disk"), bigStack);
+    settle(*logger);
+
+    EXPECT_TRUE(console.text().contains(QStringLiteral("CrashLogger write failed: "))) << c.what;
+    const QStringList entries =
+        QDir(logs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_EQ(entries, c.partExists ? QStringList{runFile()} : QStringList()) << c.what;
+    if (c.partExists) {
+      QFile file(part);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), earlier) << c.what;
+    }
+    logger.reset();
+    ASSERT_TRUE(QFile::remove(disk + QStringLiteral("/filler")));
+  }
 }
 
 // ---- listing, reading, deleting ----

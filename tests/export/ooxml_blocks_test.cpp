@@ -61,8 +61,9 @@ TEST(OoxmlBlocksTest, ParagraphsAndComposedBlocks) {
   EXPECT_EQ(para(QStringLiteral("<x/>"), QStringLiteral("center")),
             QStringLiteral("<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><x/></w:p>"));
   EXPECT_EQ(emptyPara(), QStringLiteral("<w:p/>"));
-  EXPECT_EQ(heading(QStringLiteral("Title")), QStringLiteral("<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"
-                                                             "<w:t>Title</w:t></w:r></w:p>"));
+  EXPECT_EQ(heading(QStringLiteral("Title")),
+            QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr><w:r><w:rPr><w:b/><w:sz w:val=\"24\"/></w:rPr>"
+                           "<w:t>Title</w:t></w:r></w:p>"));
   EXPECT_EQ(placeholderRun(), QStringLiteral("<w:r><w:rPr><w:i/><w:color w:val=\"8B0000\"/></w:rPr>"
                                              "<w:t>[Surveyor to complete]</w:t></w:r>"));
   EXPECT_EQ(labelValuePara(QStringLiteral("IMO:"), QStringLiteral("<v/>")),
@@ -215,6 +216,63 @@ TEST(OoxmlBlocksTest, KeptTogetherMarksRowsThatHavePropertiesOnce) {
     }
     EXPECT_STREQ(rows[0].node().child("w:trPr").last_child().name(), "w:trHeight");
     EXPECT_STREQ(rows[0].node().child("w:trPr").child("w:trHeight").attribute("w:val").value(), "3000");
+  }
+}
+
+// Headings stay on the page of what they head: a heading paragraph, the
+// lines kept with what follows them (the last one too), and a table's
+// heading row, which is also repeated on every page the table runs onto and
+// never split. Marking a marked block again adds no second mark.
+TEST(OoxmlBlocksTest, HeadingsAndHeadingRowsStayWithWhatTheyHead) {
+  const QString cells = headerCell(QStringLiteral("ID"), 100) + headerCell(QStringLiteral("Issues"), 200);
+  const QString body =
+      table({100, 200}, {headingRow({headerCell(QStringLiteral("ID"), 100), headerCell(QStringLiteral("Issues"), 200)}),
+                         row({cell(run(QStringLiteral("BC-1")), 100), cell(run(QStringLiteral("Rust")), 200)})});
+  struct Case {
+    const char* what;
+    QString xml;
+    int keptParagraphs;  // of the paragraphs, in order, those first ones kept with the next
+  };
+  const QString lines = heading(QStringLiteral("Hold 1")) + para(run(QStringLiteral("Overall Condition: Fair"))) +
+                        para(run(QStringLiteral("Scale")));
+  for (const Case& c :
+       {Case{"a heading", heading(QStringLiteral("Damage Summary")) + body, 3},
+        Case{"a heading kept together twice", keptTogether(keptTogether(heading(QStringLiteral("H")) + body)), 4},
+        Case{"a heading and its lines", keptWithNext(lines) + body, 5},
+        Case{"a heading and its lines, twice", keptWithNext(keptWithNext(lines)) + body, 5}}) {
+    const auto doc = test::parseXml(("<w:body xmlns:w=\"w\">" + c.xml + "</w:body>").toUtf8());
+    const auto paragraphs = doc->select_nodes("//w:p");
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      const pugi::xml_node props = paragraphs[i].node().child("w:pPr");
+      EXPECT_EQ(props.select_nodes("w:keepNext").size(), i < static_cast<std::size_t>(c.keptParagraphs) ? 1u : 0u)
+          << c.what << ", paragraph " << i;
+    }
+    const auto rows = doc->select_nodes("//w:tr");
+    ASSERT_EQ(rows.size(), 2u) << c.what;
+    const pugi::xml_node heading = rows[0].node().child("w:trPr");
+    EXPECT_EQ(heading.select_nodes("w:tblHeader").size(), 1u) << c.what;
+    EXPECT_EQ(heading.select_nodes("w:cantSplit").size(), 1u) << c.what;
+    EXPECT_FALSE(rows[1].node().child("w:trPr").child("w:tblHeader")) << c.what;
+  }
+  EXPECT_TRUE(headingRow({cells}).contains(QStringLiteral("<w:tblHeader/>")));
+  EXPECT_EQ(keptWithNext(emptyPara()), QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr></w:p>"));
+}
+
+// The page head ends with an empty line of a fixed height, with or without
+// branding lines beside the logo: the body never touches the head's last
+// line, on any page, however tall the head.
+TEST(OoxmlBlocksTest, ThePageHeadKeepsAGapAboveTheBody) {
+  const std::pair<long long, long long> logo{240, 80};
+  for (const QStringList& lines :
+       {QStringList{QStringLiteral("Harbour"), QStringLiteral("1 Quay Road")}, QStringList()}) {
+    const auto doc = test::parseXml(_headerPartXml(logo, QStringLiteral("rIdLogo"), lines).toUtf8());
+    const pugi::xml_node last = doc->document_element().last_child();
+    EXPECT_STREQ(last.name(), "w:p") << lines.size();
+    EXPECT_FALSE(last.child("w:r")) << lines.size();
+    const pugi::xml_node spacing = last.child("w:pPr").child("w:spacing");
+    EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "exact") << lines.size();
+    EXPECT_EQ(spacing.attribute("w:line").as_int(), kHeaderGapTwips) << lines.size();
+    EXPECT_GE(kHeaderGapTwips, 200);
   }
 }
 

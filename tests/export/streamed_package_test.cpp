@@ -96,10 +96,14 @@ TEST_F(StreamedPackageTest, AFileThatCannotBeReadFailsTheWriteAndLeavesNoFile) {
   EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("b.zip"))));
   EXPECT_FALSE(writeZipArchive(entries, 6).has_value());
 
-  // Nothing is written through a link standing at the path.
+  // Nothing is written through a link standing at the path: the archive
+  // takes the link's place.
   ASSERT_TRUE(QFile::link(env.scratchDir() + QStringLiteral("/target.zip"), out(QStringLiteral("link.zip"))));
-  EXPECT_THROW(writeZipArchiveFile({entries[0]}, 6, out(QStringLiteral("link.zip"))), ZipError);
+  writeZipArchiveFile({entries[0]}, 6, out(QStringLiteral("link.zip")));
   EXPECT_FALSE(QFileInfo::exists(env.scratchDir() + QStringLiteral("/target.zip")));
+  EXPECT_FALSE(QFileInfo(out(QStringLiteral("link.zip"))).isSymLink());
+  EXPECT_EQ(partNames(readPackage(test::readAll(out(QStringLiteral("link.zip"))))),
+            std::vector<std::string>{"word/document.xml"});
 }
 
 // An archive of nothing: both writers refuse it alike, and the file writer

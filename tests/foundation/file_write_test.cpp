@@ -151,4 +151,32 @@ TEST_F(FileWriteTest, AFullDiskIsAnErrorNeverAnEmptyFile) {
   EXPECT_EQ(contentOf(stick + QStringLiteral("/old.docx")), "an older report");
 }
 
+// The temporary file a write makes is known by its name, and only a name of
+// exactly that shape is: the clean-up after a crash must never take a file
+// of the user's.
+TEST_F(FileWriteTest, OnlyTheNamesOfTheWritersOwnTemporaryFilesAreTakenForThem) {
+  QString made;
+  {
+    FileBeside file(at(QStringLiteral("Report.docx")));
+    made = QFileInfo(file.path()).fileName();
+    EXPECT_TRUE(QFileInfo::exists(file.path()));
+  }
+  EXPECT_FALSE(QFileInfo::exists(at(made)));  // never committed, so removed
+  EXPECT_TRUE(isFileBesideName(made)) << made.toStdString();
+  EXPECT_TRUE(made.startsWith(QStringLiteral(".Report.docx.tw-"))) << made.toStdString();
+
+  struct Case {
+    const char* name;
+    bool ours;
+  };
+  for (const Case& c : {Case{".Report.docx.tw-0123abcd", true}, Case{".a b.tw-ffffffff", true},
+                        Case{".Rapport été.docx.tw-00000000", true}, Case{".foo.tw-notours", false},
+                        Case{".Report.docx.tw-0123abc", false}, Case{".Report.docx.tw-0123abcde", false},
+                        Case{".Report.docx.tw-0123ABCD", false}, Case{"Report.docx.tw-0123abcd", false},
+                        Case{".tw-0123abcd", false}, Case{".Report.docx.tw-0123abcd.bak", false},
+                        Case{".Report.docx-0123abcd", false}, Case{"Report.docx", false}}) {
+    EXPECT_EQ(isFileBesideName(QString::fromUtf8(c.name)), c.ours) << c.name;
+  }
+}
+
 }  // namespace

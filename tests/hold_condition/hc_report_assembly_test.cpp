@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace tw;
@@ -442,6 +443,71 @@ TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
         "[No findings recorded in this area]", "Fair dent at next dry dock", "30/09/2025", "Harbour Surveys",
         "+31 10 123 4567 | www.survey.example"}) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+  }
+}
+
+// A report of seven holds and the main deck, each with its findings and
+// photos, and a long list of recommendations, runs over many pages: every
+// heading stays with what it heads, the recommendations' heading row comes
+// again on each page the table runs onto, and the body keeps off the page
+// head. Where a word processor is installed, the pages it lays out show it.
+TEST_F(HcReportAssemblyTest, AReportOfSevenHoldsKeepsItsHeadingsWithWhatTheyHead) {
+  saveCompany(QSize(200, 90), QColor(10, 70, 60));
+  const HcJob job = createJob(7, HcSurveyPurpose::onHire);
+  const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
+  QStringList headings{QStringLiteral("Vessel Photos"), QStringLiteral("Area Photos"),
+                       QStringLiteral("Recommendations")};
+  int seconds = 0;
+  for (const HcArea& area : areaList) {
+    headings << area.displayLabel();
+    areas.updateGradeAndNotes(area.id, HcOverallGrade::fair, QStringLiteral("Scale on tank top\nLadder bent"));
+    for (const char* damage : {"deform_denting", "corrosion_general"}) {
+      const HcFinding finding = addFindingOf(area.id, damage, QStringLiteral("Seen on arrival"));
+      addFindingPhotos(job.id, finding.id, {640 + seconds, 641 + seconds});
+      ++seconds;
+    }
+    for (int i = 0; i < 3; ++i) addJobPhoto(job.id, hc::areaPhotoCategory(area.id), 480 + i, ++seconds, 360);
+  }
+  addJobPhoto(job.id, hc::kVesselPhotoCategory, 900, ++seconds, 600);
+  for (int i = 1; i <= 40; ++i) {
+    recommendations.create(job.id, HcRecommendationPriority::medium,
+                           QStringLiteral("Recommendation %1: fair the dent and renew the coating").arg(i),
+                           QDate(2025, 9, 30));
+  }
+
+  const ReportRequest request = assemble(job);
+  ReportEngine engine(reports);
+  const ReportResult result = awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  const auto parts = test::readPackage(saved);
+  EXPECT_EQ(test::pageLayoutFaults(parts, headings), QStringList());
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = test::pdfPageTexts({{QStringLiteral("hold_condition_7_holds"), saved}},
+                                      QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const test::PdfPages& pages = *pdf[0];
+  ASSERT_GT(pages.size(), 8u);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    QStringList lines;
+    for (const QString& line : pages[p]) {
+      if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    }
+    ASSERT_GE(lines.size(), 2) << "page " << p + 1;
+    // The line above the footer (the vessel and the page number) ends the
+    // body: never a heading.
+    EXPECT_FALSE(headings.contains(lines[lines.size() - 2])) << "page " << p + 1 << " ends with a heading";
+    // A page that holds recommendations shows their heading row above them.
+    const auto firstRecommendation = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+      return line.contains(QStringLiteral("Recommendation ")) && line.contains(QStringLiteral(": fair"));
+    });
+    if (firstRecommendation == lines.end()) continue;
+    const auto heading = std::find_if(lines.begin(), firstRecommendation, [](const QString& line) {
+      return line.startsWith(QStringLiteral("Priority")) && line.contains(QStringLiteral("Due By"));
+    });
+    EXPECT_NE(heading, firstRecommendation) << "page " << p + 1 << " continues the recommendations without heading";
   }
 }
 

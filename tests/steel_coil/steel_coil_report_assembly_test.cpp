@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <algorithm>
 
 namespace tw::test {
 namespace {
@@ -400,6 +401,74 @@ TEST_F(SteelCoilReportAssemblyTest, ALongVesselExportsAndAnUnreadablePhotoIsName
   EXPECT_EQ(saved.photosLeftOut(), QStringList{QStringLiteral("label.jpg (Coil %1)").arg(coil.sequenceNum)});
   EXPECT_TRUE(savedUnderACappedName(saved.savedPath(), QStringLiteral("Nordic_Star_Nordic_Star_"),
                                     QStringLiteral("_Report.docx"), vessel.trimmed()));
+}
+
+// A report of thirty damaged coils runs over many pages: every heading stays
+// with what it heads, a table's heading row comes again on each page it runs
+// onto, and the body keeps off the page head. Where a word processor is
+// installed, the pages it lays out show it.
+TEST_F(SteelCoilReportAssemblyTest, AThirtyCoilReportKeepsItsHeadingsWithWhatTheyHead) {
+  const CompanyConfig profile{QStringLiteral("Harbour Marine Surveys"), QStringLiteral("1 Quay Road\nRotterdam"),
+                              QStringLiteral("+31 10 555 0100"),        QStringLiteral("ops@harbour.example"),
+                              QStringLiteral("harbour.example"),        QString()};
+  awaitTask(company.save(profile));
+  QImage logo(240, 80, QImage::Format_RGB32);
+  logo.fill(QColor(20, 40, 120));
+  QDir().mkpath(env.path(QStringLiteral("company")));
+  ASSERT_TRUE(logo.save(env.path(QStringLiteral("company/logo.png")), "PNG"));
+
+  const coil::Job job = newJob(QStringLiteral("MV Nordic Star"), 2, SurveyType::discharging);
+  for (int n = 1; n <= 30; ++n) {
+    const coil::Coil c = coils.createCoil(job.id, QStringLiteral("BC-%1").arg(100 + n), ProductType::cr);
+    damage(*coils.getCoilById(c.id), {SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")},
+                                      SelectedIssue{QStringLiteral("EDGE_BENT"), std::nullopt}});
+    if (n % 3 == 0) coilPhoto(c, CoilPhotoType::damage, 300 + n);
+  }
+  jobPhoto(job.id, QStringLiteral("hold_1"), 320);
+  jobPhoto(job.id, QStringLiteral("general"), 330);
+
+  ReportRequest request = assemble(job, CoilReportScope::allCoils, 48250.5, 30);
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  QFile file(saved.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray report = file.readAll();
+  const QStringList headings{QStringLiteral("Time Log"),
+                             QStringLiteral("Cargo Loaded by Port"),
+                             QStringLiteral("Hold 1 Inspection:"),
+                             QStringLiteral("Hold 2 Inspection:"),
+                             QStringLiteral("Packaging:"),
+                             QStringLiteral("Discharging Operations:"),
+                             QStringLiteral("Damage Summary"),
+                             QStringLiteral("Piece List"),
+                             QStringLiteral("Total Cargo in Each Hold (Stowage)"),
+                             QStringLiteral("Weather Conditions / Rainy Periods")};
+  EXPECT_EQ(pageLayoutFaults(readPackage(report), headings), QStringList());
+
+  if (!pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = pdfPageTexts({{QStringLiteral("steel_coil_30_coils"), report}},
+                                QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const PdfPages& pages = *pdf[0];
+  ASSERT_GT(pages.size(), 4u);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    QStringList lines;
+    for (const QString& line : pages[p]) {
+      if (!line.trimmed().isEmpty()) lines << line.trimmed();
+    }
+    ASSERT_GE(lines.size(), 2) << "page " << p + 1;
+    // The line above the footer (the vessel and the page number) ends the
+    // body: never a heading.
+    EXPECT_FALSE(headings.contains(lines[lines.size() - 2])) << "page " << p + 1 << " ends with a heading";
+    // A page that holds coil rows shows a heading row above the first.
+    const auto firstCoil = std::find_if(lines.begin(), lines.end(),
+                                        [](const QString& line) { return line.startsWith(QStringLiteral("BC-1")); });
+    if (firstCoil == lines.end()) continue;
+    const auto heading = std::find_if(lines.begin(), firstCoil, [](const QString& line) {
+      return line.startsWith(QStringLiteral("ID")) && line.contains(QStringLiteral("Product"));
+    });
+    EXPECT_NE(heading, firstCoil) << "page " << p + 1 << " continues a coil table without its heading row";
+  }
 }
 
 // Every kind of photo group, a photo larger than the report keeps, one that

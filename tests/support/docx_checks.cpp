@@ -189,6 +189,72 @@ QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt)
   return breaking;
 }
 
+namespace {
+
+QString textOf(const pugi::xml_node& node) {
+  QString text;
+  for (const pugi::xpath_node& t : node.select_nodes(".//w:t")) text += QString::fromUtf8(t.node().text().get());
+  return text;
+}
+
+// A row every run of which is bold, with some text: a table's heading row.
+bool isHeadingRow(const pugi::xml_node& row) {
+  const pugi::xpath_node_set runs = row.select_nodes(".//w:r[w:t]");
+  if (runs.empty() || textOf(row).trimmed().isEmpty()) return false;
+  for (const pugi::xpath_node& run : runs) {
+    if (!run.node().child("w:rPr").child("w:b")) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips) {
+  QStringList faults;
+  const std::unique_ptr<pugi::xml_document> doc = parseXml(partData(parts, "word/document.xml"));
+  int table = 0;
+  for (const pugi::xpath_node& t : doc->select_nodes("//w:tbl")) {
+    ++table;
+    int index = 0;
+    for (const pugi::xml_node& row : t.node().children("w:tr")) {
+      const bool repeated = static_cast<bool>(row.child("w:trPr").child("w:tblHeader"));
+      const QString where = QStringLiteral("table %1 (%2) row %3").arg(table).arg(textOf(row).left(40)).arg(index + 1);
+      if (index == 0 && isHeadingRow(row) && !repeated) faults << where + QStringLiteral(": heading row not repeated");
+      if (index == 0 && repeated && !row.child("w:trPr").child("w:cantSplit")) {
+        faults << where + QStringLiteral(": heading row may split");
+      }
+      if (index > 0 && repeated) faults << where + QStringLiteral(": a body row repeated as a heading");
+      ++index;
+    }
+  }
+  QStringList found;
+  for (const pugi::xpath_node& p : doc->select_nodes("//w:body/w:p")) {
+    const QString text = textOf(p.node());
+    if (!headings.contains(text)) continue;
+    found << text;
+    if (!p.node().child("w:pPr").child("w:keepNext"))
+      faults << QStringLiteral("heading \"%1\" not kept with next").arg(text);
+  }
+  for (const QString& heading : headings) {
+    if (!found.contains(heading)) faults << QStringLiteral("heading \"%1\" not in the document").arg(heading);
+  }
+  bool header = false;
+  for (const PackagePart& part : parts) {
+    if (part.name.rfind("word/header", 0) != 0) continue;
+    header = true;
+    const std::unique_ptr<pugi::xml_document> head = parseXml(part.data);
+    const pugi::xml_node root = head->document_element();
+    pugi::xml_node last = root.last_child();
+    const pugi::xml_node spacing = last.child("w:pPr").child("w:spacing");
+    const bool gap = std::string(last.name()) == "w:p" && textOf(last).isEmpty() &&
+                     std::string(spacing.attribute("w:lineRule").as_string()) == "exact" &&
+                     spacing.attribute("w:line").as_int() >= minGapTwips;
+    if (!gap) faults << QString::fromStdString(part.name) + QStringLiteral(": no gap below the page head");
+  }
+  if (!header) faults << QStringLiteral("no page head");
+  return faults;
+}
+
 bool wordProcessorAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
 namespace {

@@ -59,6 +59,16 @@ std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes);
 // runs without one of their own.
 QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt);
 
+// What keeps a report's pages from reading well, each as a line of text:
+// a table whose first row is a heading row (every run bold) that is not
+// repeated on the pages the table runs onto (w:tblHeader) or may split, a
+// later row marked as a heading row; a paragraph of the body whose text is
+// one of `headings` that is not kept with what follows (w:keepNext), or a
+// heading not found; a page head (header part) whose last paragraph is not an
+// empty line of at least minGapTwips exact height, which keeps the body off
+// the head; no page head at all.
+QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips = 200);
+
 // Whether `soffice` is on the PATH.
 bool wordProcessorAvailable();
 

@@ -3,6 +3,7 @@
 #include "core/async/error_hooks.h"
 #include "core/logging/secret_redaction.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/file_write.h"
 #include "core/utils/time_stamps.h"
 
 #include <qcoro/qcorofuture.h>
@@ -12,8 +13,12 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -34,6 +39,8 @@ struct Outcome {
 struct Nothing {};
 
 [[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+
+QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 template <typename T>
 T unwrap(Outcome<T> outcome) {
@@ -75,6 +82,49 @@ QFileInfoList crashFilesIn(const QString& dir) {
 }
 
 void printToConsole(const QString& text) { qWarning().noquote() << text; }
+
+// Adds the entry to the file whole or not at all: a new part is written
+// beside its name and renamed (a full disk leaves no empty file), an entry
+// that does not fit in an existing part is cut off again.
+void appendWhole(const QString& path, const QByteArray& text) {
+  const QByteArray native = QFile::encodeName(path);
+  const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT) fail(QStringLiteral("Could not open ") + path + QStringLiteral(": ") + errnoText());
+    writeFileReplacing(path, text);
+    return;
+  }
+  struct stat before {};
+  if (::fstat(fd, &before) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    fail(QStringLiteral("Could not open ") + path + QStringLiteral(": ") + errnoText());
+  }
+  bool written = true;
+  qsizetype done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      written = false;
+      break;
+    }
+    done += n;
+  }
+  const int error = errno;
+  if (written) {
+    ::fsync(fd);
+  } else {
+    ::ftruncate(fd, before.st_size);
+  }
+  ::close(fd);
+  if (!written) {
+    errno = error;
+    fail(QStringLiteral("Could not write ") + path + QStringLiteral(": ") + errnoText());
+  }
+}
 
 // Body lines each end with a line break; a multi-line stack is written as it is.
 void addLine(QString& body, const QString& line) {
@@ -267,10 +317,7 @@ void CrashLogger::append(const QByteArray& text) {
       if (current.exists() && current.size() >= kPartLimitBytes) moveToNextPart();
     }
     if (files_.currentFile.isEmpty()) return;
-    QFile file(files_.currentFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) fail(file.errorString());
-    if (file.write(text) != text.size() || !file.flush()) fail(file.errorString());
-    ::fsync(file.handle());
+    appendWhole(files_.currentFile, text);
   } catch (...) {
     printToConsole(QStringLiteral("CrashLogger write failed: ") + describeException(std::current_exception()) +
                    QLatin1Char('\n') + captureStack());

@@ -2,9 +2,11 @@
 
 #include "core/utils/program_files.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ namespace tw {
 namespace {
 
 constexpr qint64 kChunk = 1 << 20;
+// Between the destination's name and the random digits of a temporary file.
+constexpr char kTemporaryMark[] = ".tw-";
 
 std::string pathText(const QString& path) { return path.toStdString(); }
 
@@ -44,78 +48,9 @@ void writeAll(int fd, const char* data, qint64 size, const QString& path) {
   }
 }
 
-// A new file beside destination that takes its name once complete; removed
-// when it goes uncommitted.
-class FileBeside {
- public:
-  explicit FileBeside(const QString& destination) : destination_(destination) {
-    const QFileInfo info(destination);
-    const QString folder = info.absolutePath();
-    for (int attempt = 0; attempt < 64; ++attempt) {
-      const QString name = QStringLiteral("%1/.%2.tw-%3")
-                               .arg(folder, info.fileName())
-                               .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-      const QByteArray native = QFile::encodeName(name);
-      const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        fd_.fd = fd;
-        path_ = native;
-        return;
-      }
-      if (errno != EEXIST) throw FileWriteError(errno, "Could not write " + pathText(destination));
-    }
-    throw FileWriteError(EEXIST, "Could not write " + pathText(destination));
-  }
-  ~FileBeside() {
-    if (!committed_ && !path_.isEmpty()) ::unlink(path_.constData());
-  }
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  int fd() const { return fd_.fd; }
-
-  // Gives the file the mode of the regular file it replaces, so a saved copy
-  // keeps the permissions its place had.
-  void keepModeOf(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-      ::fchmod(fd_.fd, st.st_mode & 07777);
-    }
-  }
-
-  // Syncs the bytes to the device, checks that all `expected` of them are
-  // there, and renames the file over the destination.
-  void commit(qint64 expected) {
-    const std::string failed = "Could not write " + pathText(destination_);
-    if (::fsync(fd_.fd) != 0) throw FileWriteError(errno, failed);
-    struct stat st {};
-    if (::fstat(fd_.fd, &st) != 0) throw FileWriteError(errno, failed);
-    if (st.st_size != expected) throw FileWriteError(EIO, failed);
-    const int closed = ::close(fd_.fd);
-    fd_.fd = -1;
-    if (closed != 0 && errno != EINTR) throw FileWriteError(errno, failed);
-    if (::rename(path_.constData(), QFile::encodeName(destination_).constData()) != 0) {
-      throw FileWriteError(errno, failed);
-    }
-    committed_ = true;
-    // The new name on the device too; a folder that cannot be synced (some
-    // file systems refuse) still holds the synced file.
-    const Descriptor folder(
-        ::open(QFile::encodeName(QFileInfo(destination_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY));
-    if (folder.fd >= 0) ::fsync(folder.fd);
-  }
-
- private:
-  QString destination_;
-  QByteArray path_;
-  Descriptor fd_;
-  bool committed_ = false;
-};
-
 // Writes a new file at destination with what fill writes into its
 // descriptor; fill gives the number of bytes it wrote.
 void replaceWith(const QString& destination, const std::function<qint64(int fd)>& fill) {
-  refuseProgramData(destination);
   FileBeside file(destination);
   file.keepModeOf(destination);
   const qint64 written = fill(file.fd());
@@ -123,6 +58,83 @@ void replaceWith(const QString& destination, const std::function<qint64(int fd)>
 }
 
 }  // namespace
+
+FileBeside::FileBeside(const QString& destination) : destination_(destination) {
+  refuseProgramData(destination);
+  const QFileInfo info(destination);
+  const QString folder = info.absolutePath();
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const QString name = QStringLiteral("%1/.%2%3%4")
+                             .arg(folder, info.fileName(), QLatin1String(kTemporaryMark))
+                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QByteArray native = QFile::encodeName(name);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      fd_ = fd;
+      path_ = native;
+      return;
+    }
+    if (errno != EEXIST) throw FileWriteError(errno, "Could not write " + pathText(destination));
+  }
+  throw FileWriteError(EEXIST, "Could not write " + pathText(destination));
+}
+
+FileBeside::~FileBeside() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !path_.isEmpty()) ::unlink(path_.constData());
+}
+
+QString FileBeside::path() const { return QFile::decodeName(path_); }
+
+void FileBeside::keepModeOf(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    ::fchmod(fd_, st.st_mode & 07777);
+  }
+}
+
+void FileBeside::commit(qint64 expected) {
+  const std::string failed = "Could not write " + pathText(destination_);
+  if (::fsync(fd_) != 0) throw FileWriteError(errno, failed);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) throw FileWriteError(errno, failed);
+  if (st.st_size != expected) throw FileWriteError(EIO, failed);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 && errno != EINTR) throw FileWriteError(errno, failed);
+  if (::rename(path_.constData(), QFile::encodeName(destination_).constData()) != 0) {
+    throw FileWriteError(errno, failed);
+  }
+  committed_ = true;
+  // The new name on the device too; a folder that cannot be synced (some
+  // file systems refuse) still holds the synced file.
+  const Descriptor folder(
+      ::open(QFile::encodeName(QFileInfo(destination_).absolutePath()).constData(), O_RDONLY | O_DIRECTORY));
+  if (folder.fd >= 0) ::fsync(folder.fd);
+}
+
+bool isFileBesideName(const QString& fileName) {
+  static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tw-[0-9a-f]{8}$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+  return pattern.match(fileName).hasMatch();
+}
+
+QStringList removeLeftoverTemporaries(const QString& folder, bool recursive, const QDateTime& before) {
+  QStringList removed;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (it.hasNext()) {
+    it.next();
+    if (!isFileBesideName(it.fileName())) continue;
+    // The entry as it stands now, never through a link.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(it.filePath());
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000) >= before) continue;
+    if (::unlink(native.constData()) == 0) removed << it.filePath();
+  }
+  return removed;
+}
 
 FileWriteError::FileWriteError(int errorNumber, const std::string& what)
     : std::system_error(errorNumber, std::generic_category(), what) {}

@@ -13,10 +13,15 @@
 // are refused as source or destination (ProgramFileError), before anything is
 // opened.
 //
+// A crash (the process killed, the power cut) can leave such a temporary file
+// behind; removeLeftoverTemporaries clears them away at the next start.
+//
 // Blocking: large files are written on a worker thread.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <system_error>
@@ -31,6 +36,51 @@ class FileWriteError : public std::system_error {
   // The disk (or the user's quota on it) is full.
   bool isDiskFull() const;
 };
+
+// A new file beside destination, named "." + the destination's name + ".tw-"
+// + eight hex digits, open for reading and writing, that takes the
+// destination's name once complete (commit). Removed when it goes
+// uncommitted. For writers that fill a file themselves (a zip archive
+// written as it is made); writeFileReplacing and copyFileReplacing use it.
+class FileBeside {
+ public:
+  // Throws ProgramFileError for the program's own data files, FileWriteError
+  // when no file can be made in the destination's folder.
+  explicit FileBeside(const QString& destination);
+  ~FileBeside();
+  FileBeside(const FileBeside&) = delete;
+  FileBeside& operator=(const FileBeside&) = delete;
+
+  int fd() const { return fd_; }
+  // The temporary file's path.
+  QString path() const;
+
+  // Gives the file the mode of the regular file it replaces, so a saved copy
+  // keeps the permissions its place had.
+  void keepModeOf(const QString& path);
+
+  // Syncs the bytes to the device, checks that all `expected` of them are
+  // there, closes the file and renames it over the destination. Throws
+  // FileWriteError; the file is then removed when this goes.
+  void commit(qint64 expected);
+
+ private:
+  QString destination_;
+  QByteArray path_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Whether fileName is the name FileBeside gives its temporary files: "." +
+// a name + ".tw-" + eight lowercase hex digits, nothing more.
+bool isFileBesideName(const QString& fileName);
+
+// Removes the temporary files FileBeside left in folder (and, when
+// recursive, in its subfolders; links are never followed) that were last
+// modified before `before`: only regular files whose name isFileBesideName,
+// never another file. Returns the removed files' paths. A folder that cannot
+// be read or a file that cannot be removed is passed over.
+QStringList removeLeftoverTemporaries(const QString& folder, bool recursive, const QDateTime& before);
 
 // Writes bytes to path, replacing what stands there.
 void writeFileReplacing(const QString& path, const QByteArray& bytes);

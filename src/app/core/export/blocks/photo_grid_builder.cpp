@@ -83,7 +83,8 @@ PhotoGridFragment PhotoGridBuilder::buildGrid(const QString& prefix, const QStri
                  QString::number(kCellWidthDxa) + QStringLiteral("\"/><w:gridCol w:w=\"") +
                  QString::number(kCellWidthDxa) + QStringLiteral("\"/></w:tblGrid>");
   for (qsizetype i = 0; i < cells.size(); i += 2) {
-    body += QStringLiteral("<w:tr><w:trPr><w:trHeight w:val=\"") + QString::number(kRowHeightTwips) +
+    // A row of photos with their captions is never split across pages.
+    body += QStringLiteral("<w:tr><w:trPr><w:cantSplit/><w:trHeight w:val=\"") + QString::number(kRowHeightTwips) +
             QStringLiteral("\"/></w:trPr>") + cells[i] + cells[i + 1] + QStringLiteral("</w:tr>");
   }
   body += QStringLiteral("</w:tbl>") + ooxml::emptyPara();

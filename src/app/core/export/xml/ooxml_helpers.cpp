@@ -43,6 +43,13 @@ long long scaledRound(long long a, long long b, long long c) {
 }
 
 const QString kSpacingSingle = QStringLiteral("<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
+// The page head's last paragraph: an empty line of this exact height, so the
+// body starts this far below the head's last line on every page, also when
+// the head is taller than the top margin and pushes the body down (a word
+// processor then starts the body right where the head ends).
+const QString kHeaderGapPara =
+    QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"") + QString::number(kHeaderGapTwips) +
+    QStringLiteral("\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr></w:p>");
 
 const QString kPageField = QStringLiteral(
     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
@@ -100,7 +107,8 @@ QString para(const QString& contentXml, const QString& alignment) {
 QString emptyPara() { return QStringLiteral("<w:p/>"); }
 
 QString heading(const QString& text, int halfPointSize) {
-  return para(run(text, RunOptions().withBold().withSize(halfPointSize)));
+  return QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr>") +
+         run(text, RunOptions().withBold().withSize(halfPointSize)) + QStringLiteral("</w:p>");
 }
 
 QString placeholderRun(const QString& text) {
@@ -147,6 +155,13 @@ QString cell(const QString& contentXml, int widthDxa, const QString& alignment) 
          QStringLiteral("\" w:type=\"dxa\"/></w:tcPr>") + para(contentXml, alignment) + QStringLiteral("</w:tc>");
 }
 
+QString headingRow(const QStringList& cellsXml) {
+  QString cells;
+  for (const QString& c : cellsXml) cells += c;
+  return QStringLiteral("<w:tr><w:trPr><w:cantSplit/><w:tblHeader/></w:trPr>") + keptWithNext(cells) +
+         QStringLiteral("</w:tr>");
+}
+
 QString headerCell(const QString& text, int widthDxa) { return cell(run(text, RunOptions().withBold()), widthDxa); }
 
 QString fillCell(int widthDxa) { return cell(placeholderRun(QStringLiteral("[fill]")), widthDxa); }
@@ -184,7 +199,9 @@ qsizetype addParagraphProperty(QString& xml, qsizetype at, QLatin1String propert
   }
   pos += kProps.size();
   for (const QLatin1String earlier : {QLatin1String("<w:keepNext/>"), QLatin1String("<w:keepLines/>")}) {
-    if (QStringView(xml).mid(pos).startsWith(earlier)) pos += earlier.size();
+    if (!QStringView(xml).mid(pos).startsWith(earlier)) continue;
+    if (earlier == property) return pos;  // there already
+    pos += earlier.size();
   }
   xml.insert(pos, property);
   return pos;
@@ -235,6 +252,15 @@ QString keptTogether(const QString& bodyXml) {
   // keeps its freedom to end the page.
   for (std::size_t i = starts.size(); i-- > 1;)
     addParagraphProperty(out, starts[i - 1], QLatin1String("<w:keepNext/>"));
+  markRowsUnsplit(out);
+  return out;
+}
+
+QString keptWithNext(const QString& bodyXml) {
+  QString out = bodyXml;
+  std::vector<qsizetype> starts;
+  for (qsizetype at = nextParagraph(out, 0); at >= 0; at = nextParagraph(out, at + 1)) starts.push_back(at);
+  for (std::size_t i = starts.size(); i-- > 0;) addParagraphProperty(out, starts[i], QLatin1String("<w:keepNext/>"));
   markRowsUnsplit(out);
   return out;
 }
@@ -349,7 +375,7 @@ QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels
   QString out = declaration() + QLatin1String("<w:hdr ") + kNamespaces;
   if (lines.isEmpty()) {
     out += QLatin1String("><w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r>") + drawing +
-           QLatin1String("</w:r></w:p></w:hdr>");
+           QLatin1String("</w:r></w:p>") + kHeaderGapPara + QLatin1String("</w:hdr>");
     return out;
   }
   out += QLatin1String(
@@ -367,9 +393,7 @@ QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels
     out += QLatin1String("<w:p><w:pPr>") + kSpacingSingle + QLatin1String("<w:jc w:val=\"right\"/></w:pPr>") +
            run(lines[i], RunOptions().withBold(i == 0).withSize(18)) + QLatin1String("</w:p>");
   }
-  out += QLatin1String(
-      "</w:tc></w:tr></w:tbl><w:p><w:pPr><w:spacing w:after=\"0\" w:line=\"20\" "
-      "w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr></w:p></w:hdr>");
+  out += QLatin1String("</w:tc></w:tr></w:tbl>") + kHeaderGapPara + QLatin1String("</w:hdr>");
   return out;
 }
 

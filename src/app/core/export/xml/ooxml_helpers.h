@@ -75,7 +75,8 @@ QString para(const QString& contentXml, const QString& alignment = {});
 
 QString emptyPara();  // <w:p/>
 
-// A bold paragraph at the given size.
+// A bold paragraph at the given size, kept on the page of what follows it
+// (keep with next): a heading never stands alone at the foot of a page.
 QString heading(const QString& text, int halfPointSize = 24);
 
 // Italic dark red text that asks the surveyor to complete a field by hand.
@@ -93,6 +94,10 @@ QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int
 
 QString row(const QStringList& cellsXml);
 
+// A table's heading row: repeated at the top of every page the table runs
+// onto, never split, and kept on the page of the row after it.
+QString headingRow(const QStringList& cellsXml);
+
 // A cell of the width (dxa) holding one paragraph of the content.
 QString cell(const QString& contentXml, int widthDxa, const QString& alignment = {});
 
@@ -108,6 +113,11 @@ QString cellOfParas(const QStringList& parasXml, int widthDxa);
 // to the next page rather than leave a fragment of it behind. Meant for the
 // paragraphs and tables these blocks write (no paragraph style).
 QString keptTogether(const QString& bodyXml);
+
+// The body fragment with "keep with next" on every paragraph, its last
+// included, and rows that do not split: the block stays on the page of what
+// follows it (a heading and the lines under it with the table they head).
+QString keptWithNext(const QString& bodyXml);
 
 // The body fragment with "page break before" on its first paragraph: the
 // block starts a new page, and no empty page follows a full one (as a
@@ -146,9 +156,14 @@ std::optional<std::pair<long long, long long>> _pngPixelSize(const QByteArray& b
 // when the bytes are not a readable PNG.
 std::optional<std::pair<long long, long long>> headerLogoExtent(const QByteArray& logoBytes, bool withLines);
 
+// The empty space, in twentieths of a point, between the page head's last
+// line and the body on every page.
+inline constexpr int kHeaderGapTwips = 240;
+
 // The header part. The logo is drawn when the relationship id and both pixel
 // sizes are given: at most 1.8 inch wide and, with lines beside it, at most
-// 0.9 inch high; never enlarged.
+// 0.9 inch high; never enlarged. It ends with an empty paragraph of
+// kHeaderGapTwips exact height that keeps the body off the head.
 QString _headerPartXml(std::optional<std::pair<long long, long long>> logoPixels, const QString& logoRelationshipId,
                        const QStringList& lines);
 

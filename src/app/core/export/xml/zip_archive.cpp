@@ -332,25 +332,27 @@ class MemoryStorage {
   QByteArray bytes_;
 };
 
-// Where an archive is written into a file, flushed to disk on commit. The
-// file is removed again unless kept.
+// Where an archive is written into a file: a file beside the destination
+// (FileBeside) that takes the destination's name only once the whole archive
+// is in it and on the device (keep), so neither a failure nor a crash leaves
+// part of an archive under that name.
 class FileStorage {
  public:
-  explicit FileStorage(const QString& path) : path_(QFile::encodeName(path)) {}
-  ~FileStorage() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !kept_) ::unlink(path_.constData());
-  }
+  explicit FileStorage(const QString& path) : destination_(path) {}
   FileStorage(const FileStorage&) = delete;
   FileStorage& operator=(const FileStorage&) = delete;
 
-  std::string name() const { return path_.toStdString(); }
+  std::string name() const { return destination_.toStdString(); }
 
   bool open() {
-    fd_ = ::open(path_.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-    created_ = fd_ >= 0;
-    if (!created_) error_ = errno;
-    return created_;
+    try {
+      file_.emplace(destination_);
+    } catch (const FileWriteError& e) {
+      error_ = e.code().value();
+      return false;
+    }
+    fd_ = file_->fd();
+    return true;
   }
 
   zip_uint64_t size() const { return size_; }
@@ -384,31 +386,22 @@ class FileStorage {
     size_ = 0;
     return true;
   }
-  // The bytes on the device, all of them.
-  bool commit() {
-    struct stat st {};
-    if (::fsync(fd_) != 0 || ::fstat(fd_, &st) != 0) {
-      error_ = errno;
-      return false;
-    }
-    if (static_cast<zip_uint64_t>(st.st_size) != size_) {
-      error_ = EIO;
-      return false;
-    }
-    return true;
-  }
+  // The archive is complete as libzip sees it; it reaches the device and
+  // takes its name in keep().
+  bool commit() { return true; }
   // The system's error of the write that failed; 0 when none did.
   int systemError() const { return error_; }
 
-  void keep() { kept_ = true; }
+  // Syncs the archive to the device, checks its size and gives it the
+  // destination's name. Throws FileWriteError.
+  void keep() { file_->commit(static_cast<qint64>(size_)); }
 
  private:
-  QByteArray path_;
+  QString destination_;
+  std::optional<FileBeside> file_;
   int fd_ = -1;
   zip_uint64_t size_ = 0;
   int error_ = 0;
-  bool created_ = false;
-  bool kept_ = false;
 };
 
 // The archive's output as libzip sees it: it writes, seeks back to patch the

@@ -18,6 +18,7 @@ using ooxml::cell;
 using ooxml::emptyPara;
 using ooxml::headerCell;
 using ooxml::heading;
+using ooxml::headingRow;
 using ooxml::keptTogether;
 using ooxml::onNewPage;
 using ooxml::para;
@@ -114,8 +115,8 @@ double labelLinesPt(const std::vector<LabelLine>& lines) {
 }
 
 // The body's room on a page once the page header (the logo beside the
-// branding lines, 9 pt, in three fifths of the width, and a hairline
-// paragraph under them) and the footer (the vessel name beside the page
+// branding lines, 9 pt, in three fifths of the width, and the empty line
+// under them that keeps the body off the head) and the footer (the vessel name beside the page
 // number, and an empty paragraph) have taken theirs, with a line and a half
 // to spare for the word processor's own rounding.
 double bodyRoomPt(const DsTemplateInputs& in) {
@@ -128,7 +129,7 @@ double bodyRoomPt(const DsTemplateInputs& in) {
   if (const auto logo = ooxml::headerLogoExtent(in.logo.value_or(QByteArray()), !brandingLines.isEmpty())) {
     headerPt = std::max(headerPt, logo->second / kEmuPerPoint + 2);
   }
-  if (headerPt > 0) headerPt += 1;
+  if (headerPt > 0) headerPt += ooxml::kHeaderGapTwips / 20.0;
   const double top = std::max(kMarginPt, kHeaderFooterDistancePt + headerPt);
   const double bottom = std::max(kMarginPt, kHeaderFooterDistancePt + 2 * line);
   return kPageHeightPt - top - bottom - 1.5 * line;
@@ -260,7 +261,7 @@ QString DsTemplateBuilder::_computationTable(const std::vector<DsCertificateColu
     widths << width;
     first << cell(bold(c.heading), width, kRight);
   }
-  QStringList rows{row(first)};
+  QStringList rows{headingRow(first)};
   for (const ComputationLine& line : computationLines()) {
     QStringList cells{headerCell(line.label, 3600)};
     for (const DsCertificateColumn& c : columns) {
@@ -321,7 +322,7 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
     // keeps its rows together.
     const QString surveyHeading = heading(c.name + QStringLiteral(" Survey"), 22);
     QStringList rows{
-        row({headerCell(QStringLiteral("Category"), 5400), headerCell(QStringLiteral("Weight (mt)"), 3600)})};
+        headingRow({headerCell(QStringLiteral("Category"), 5400), headerCell(QStringLiteral("Weight (mt)"), 3600)})};
     for (const DsDeductionCategoryRow& d : c.deductions) {
       rows << row({cell(run(d.label), 5400), cell(run(_mt(d.weight)), 3600, kRight)});
     }
@@ -336,9 +337,9 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
       // words only.
       const QList<int> widths{2100, 1400, 1500, 1400, 1200, 1400};
       QStringList tankRows{
-          row({headerCell(QStringLiteral("Tank"), 2100), headerCell(QStringLiteral("Sounding"), 1400),
-               headerCell(QStringLiteral("Correction"), 1500), headerCell(QStringLiteral("Volume"), 1400),
-               headerCell(QStringLiteral("Density"), 1200), headerCell(QStringLiteral("Weight"), 1400)})};
+          headingRow({headerCell(QStringLiteral("Tank"), 2100), headerCell(QStringLiteral("Sounding"), 1400),
+                      headerCell(QStringLiteral("Correction"), 1500), headerCell(QStringLiteral("Volume"), 1400),
+                      headerCell(QStringLiteral("Density"), 1200), headerCell(QStringLiteral("Weight"), 1400)})};
       for (const DsTankRow& r : t.rows) {
         tankRows << row({cell(run(r.tankName), 2100), cell(run(fixed(r.sounding, 3)), 1400, kRight),
                          cell(run(fixed(r.soundingCorrection, 3)), 1500, kRight),

@@ -157,13 +157,15 @@ QString HcTemplateBuilder::coverSection(int holdCount, HcSurveyPurpose purpose) 
 QString HcTemplateBuilder::areaSection(const HcAreaBlock& area, int areaNumber, const QHash<QString, QString>& captions,
                                        PhotoGridBuilder& grids, QList<ImageRel>& rels, MediaEntries& media) {
   const QString prefix = QStringLiteral("a") + QString::number(areaNumber);
-  QString xml = ooxml::heading(area.areaLabel);
-  xml += ooxml::labelValuePara(
+  QString head = ooxml::heading(area.areaLabel);
+  head += ooxml::labelValuePara(
       QStringLiteral("Overall Condition:"),
       area.gradeLabel ? ooxml::run(*area.gradeLabel) : ooxml::placeholderRun(QStringLiteral("[fill]")));
   if (hasText(area.notes)) {
-    for (const QString& p : plainParas(trimmedLines(*area.notes))) xml += p;
+    for (const QString& p : plainParas(trimmedLines(*area.notes))) head += p;
   }
+  // The area's heading and lines stay on the page of its first finding.
+  QString xml = ooxml::keptWithNext(head);
   if (area.findings.isEmpty()) {
     xml += ooxml::para(ooxml::placeholderRun(QStringLiteral("[No findings recorded in this area]")));
   } else {
@@ -208,9 +210,9 @@ QString HcTemplateBuilder::findingBlock(const HcFindingBlock& finding, const QSt
 }
 
 QString HcTemplateBuilder::recommendationsSection(const QList<HcRecommendationRow>& recommendations) {
-  QStringList rows{ooxml::row({ooxml::headerCell(QStringLiteral("Priority"), kPriorityWidth),
-                               ooxml::headerCell(QStringLiteral("Recommendation"), kRecommendationWidth),
-                               ooxml::headerCell(QStringLiteral("Due By"), kDueByWidth)})};
+  QStringList rows{ooxml::headingRow({ooxml::headerCell(QStringLiteral("Priority"), kPriorityWidth),
+                                      ooxml::headerCell(QStringLiteral("Recommendation"), kRecommendationWidth),
+                                      ooxml::headerCell(QStringLiteral("Due By"), kDueByWidth)})};
   for (const HcRecommendationRow& r : recommendations) {
     QStringList lines = r.text.split(lineBreak());
     lines.removeAll(QString());

@@ -139,7 +139,7 @@ void StowTemplateBuilder::_writeLoadingPlanTail(QString& body, const StowDocData
           << textCell(data.capacityHeader.value_or(QStringLiteral("CAPACITY")), 2100, true)
           << textCell(data.fillHeader.value_or(QStringLiteral("FILL %")), 2400, true);
 
-  QStringList rows{ooxml::row(heading)};
+  QStringList rows{ooxml::headingRow(heading)};
   if (data.holdRows) {
     for (const StowDocRow& r : *data.holdRows) rows << holdsRow(r, false);
   }
@@ -156,8 +156,8 @@ void StowTemplateBuilder::_writeLoadingPlanTail(QString& body, const StowDocData
   }
 
   if (data.sweepRows) {
-    QStringList sweep{ooxml::row({textCell(data.sfHeader.value_or(QStringLiteral("SF")), 3849, true),
-                                  textCell(QStringLiteral("MAX CARGO (MT)"), 3850, true)})};
+    QStringList sweep{ooxml::headingRow({textCell(data.sfHeader.value_or(QStringLiteral("SF")), 3849, true),
+                                         textCell(QStringLiteral("MAX CARGO (MT)"), 3850, true)})};
     for (const auto& [sf, maxCargo] : *data.sweepRows) {
       sweep << ooxml::row({textCell(sf, 3849), textCell(maxCargo, 3850)});
     }

@@ -47,7 +47,7 @@ QString table3(const QStringList& headers, const QStringList& rows) {
   QStringList all;
   QStringList cells;
   for (const QString& h : headers) cells << headerCell(h, kColumn3);
-  all << row(cells);
+  all << headingRow(cells);
   all << rows;
   return table({kColumn3, kColumn3, kColumn3}, all);
 }
@@ -61,7 +61,7 @@ QString fillRow(int columns, int width) {
 QString table5(const QStringList& headers) {
   QStringList cells;
   for (const QString& h : headers) cells << headerCell(h, kColumn5);
-  return table({kColumn5, kColumn5, kColumn5, kColumn5, kColumn5}, {row(cells), fillRow(5, kColumn5)});
+  return table({kColumn5, kColumn5, kColumn5, kColumn5, kColumn5}, {headingRow(cells), fillRow(5, kColumn5)});
 }
 
 // One paragraph per non-empty line, as a table cell.
@@ -86,6 +86,12 @@ QString holdTable(const QString& title, int holdCount) {
   return heading(title) +
          table3({QStringLiteral("Hold"), QStringLiteral("Number of Coils"), QStringLiteral("Weight (MT)")}, rows) +
          emptyPara();
+}
+
+// A heading and the lines under it, then the photos they head: the heading's
+// lines stay on the page of the photos' first row.
+QString headed(const QString& headingXml, const QString& photosXml) {
+  return photosXml.isEmpty() ? headingXml : keptWithNext(headingXml) + photosXml;
 }
 
 const QStringList kCoilHeaders{QStringLiteral("ID"), QStringLiteral("Product"), QStringLiteral("Issues")};
@@ -170,9 +176,9 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   }
 
   for (int h = 1; h <= in.holdCount; ++h) {
-    body += heading(QStringLiteral("Hold ") + QString::number(h) + QStringLiteral(" Inspection:"));
-    body += para(placeholderRun());
-    body += holdGrids[h - 1];
+    body += headed(
+        heading(QStringLiteral("Hold ") + QString::number(h) + QStringLiteral(" Inspection:")) + para(placeholderRun()),
+        holdGrids[h - 1]);
   }
 
   body += heading(QStringLiteral("Packaging:"));
@@ -180,7 +186,7 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   body += para(plainRun(QStringLiteral("HR (Hot Rolled): ")) + placeholderRun());
   body += emptyPara();
 
-  body += heading(in.lexicon.operationsHeading) + para(placeholderRun()) + generalGrid;
+  body += headed(heading(in.lexicon.operationsHeading) + para(placeholderRun()), generalGrid);
 
   body += heading(QStringLiteral("Condition of Cargo:")) + para(placeholderRun()) + emptyPara();
 

@@ -304,6 +304,9 @@ QString openRouteArgument(const QStringList& arguments) {
 bool openRouteByName(TidewickApp& app, const QString& name) {
   if (!app.navigator().routeTable().contains(name)) {
     qWarning().noquote() << QStringLiteral("Unknown route: ") + name;
+    // Also in the window: a name handed over by a later start has no console
+    // in front of the surveyor.
+    showNotice(&app, unknownRouteText(name));
     return false;
   }
   const QString failure = app.navigator().tryPushNamed(name);
@@ -315,6 +318,10 @@ bool openRouteByName(TidewickApp& app, const QString& name) {
 
 QString cannotOpenRouteText(const QString& name) {
   return QStringLiteral("Couldn't open %1 — it opens only from a screen of the program.").arg(name);
+}
+
+QString unknownRouteText(const QString& name) {
+  return QStringLiteral("Couldn't open %1 — Tidewick has no screen of that name.").arg(name);
 }
 
 void openRequestedRoute(QMainWindow* window, const QString& name) {

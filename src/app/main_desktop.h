@@ -67,11 +67,14 @@ QString readOnlyDatabaseBanner(const QString& path);
 QString openRouteArgument(const QStringList& arguments);
 
 // Pushes name on the shell's navigator when its table holds it, else prints
-// "Unknown route: <name>" to the console. A screen that cannot open so (one
-// that needs arguments, such as "/guide") logs why and says so in a notice
-// (cannotOpenRouteText). False when nothing was pushed.
+// "Unknown route: <name>" to the console and says so in a notice
+// (unknownRouteText). A route that cannot open so (one that needs arguments
+// that only a screen of the program passes: "/guide", "/draft-survey/job")
+// logs why and says so in a notice (cannotOpenRouteText). False when nothing
+// was pushed.
 bool openRouteByName(TidewickApp& app, const QString& name);
 QString cannotOpenRouteText(const QString& name);
+QString unknownRouteText(const QString& name);
 
 // A route asked for by a later start of the program ("--open-route" handed
 // over to this one): pushed over whatever shows once the hub has shown, as

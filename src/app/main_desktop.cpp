@@ -8,6 +8,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/exit_writes.h"
 #include "core/export/bundle/job_bundle_importer.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
@@ -385,6 +386,11 @@ void runStartUp(AppHost host, StartupServices services) {
 }
 
 void appMain(AppHost host) { runStartUp(host, {}); }
+
+void endSession(QMainWindow* window) {
+  writeHeldWork();
+  TidewickApp::closeWithoutAsking(window);
+}
 
 int programExitStatus(int loopStatus) { return startUpFailed ? kStartupFailedExitStatus : loopStatus; }
 

@@ -146,6 +146,12 @@ void appMain(AppHost host);
 // failure page), however its window was then closed.
 inline constexpr int kStartupFailedExitStatus = 1;
 
+// The end of the desktop session, with nobody to answer a question: the
+// screens write what they keep (staged values, the stowage settings typed;
+// core/database/exit_writes.h) and the window closes without asking about
+// the forms that do not keep theirs.
+void endSession(QMainWindow* window);
+
 // The status the program ends with, given its event loop's: the loop's, or
 // kStartupFailedExitStatus once start-up has failed.
 int programExitStatus(int loopStatus);

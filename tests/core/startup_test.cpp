@@ -418,6 +418,7 @@ TEST_F(StartupTest, ARouteThatCannotOpenByNameIsALoggedLineAndANotice) {
   EXPECT_TRUE(
       noticeShown(QStringLiteral("Couldn't open /draft-survey/job — it opens only from a screen of the program.")));
   EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("/")});
+  saveScreenShots(&window, QStringLiteral("startup_route_cannot_open"));
   EXPECT_TRUE(
       console.text().contains(QStringLiteral("[Shell] cannot open /draft-survey/job: The route "
                                              "\"/draft-survey/job\" needs arguments that only a screen of "

@@ -8,6 +8,7 @@
 #include "core/async/error_hooks.h"
 #include "core/async/tasks.h"
 #include "core/database/app_database.h"
+#include "core/database/exit_writes.h"
 #include "core/export/bundle/job_bundle_importer.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
@@ -307,6 +308,9 @@ QString openRouteArgument(const QStringList& arguments) {
 bool openRouteByName(TidewickApp& app, const QString& name) {
   if (!app.navigator().routeTable().contains(name)) {
     qWarning().noquote() << QStringLiteral("Unknown route: ") + name;
+    // Also in the window: a name handed over by a later start has no console
+    // in front of the surveyor.
+    showNotice(&app, unknownRouteText(name));
     return false;
   }
   const QString failure = app.navigator().tryPushNamed(name);
@@ -318,6 +322,10 @@ bool openRouteByName(TidewickApp& app, const QString& name) {
 
 QString cannotOpenRouteText(const QString& name) {
   return QStringLiteral("Couldn't open %1 — it opens only from a screen of the program.").arg(name);
+}
+
+QString unknownRouteText(const QString& name) {
+  return QStringLiteral("Couldn't open %1 — Tidewick has no screen of that name.").arg(name);
 }
 
 void openRequestedRoute(QMainWindow* window, const QString& name) {
@@ -383,6 +391,11 @@ void runStartUp(AppHost host, StartupServices services) {
 }
 
 void appMain(AppHost host) { runStartUp(host, {}); }
+
+void endSession(QMainWindow* window) {
+  writeHeldWork();
+  TidewickApp::closeWithoutAsking(window);
+}
 
 int programExitStatus(int loopStatus) { return startUpFailed ? kStartupFailedExitStatus : loopStatus; }
 

@@ -72,11 +72,14 @@ QString readOnlyDatabaseBanner(const QString& path);
 QString openRouteArgument(const QStringList& arguments);
 
 // Pushes name on the shell's navigator when its table holds it, else prints
-// "Unknown route: <name>" to the console. A screen that cannot open so (one
-// that needs arguments, such as "/guide") logs why and says so in a notice
-// (cannotOpenRouteText). False when nothing was pushed.
+// "Unknown route: <name>" to the console and says so in a notice
+// (unknownRouteText). A route that cannot open so (one that needs arguments
+// that only a screen of the program passes: "/guide", "/draft-survey/job")
+// logs why and says so in a notice (cannotOpenRouteText). False when nothing
+// was pushed.
 bool openRouteByName(TidewickApp& app, const QString& name);
 QString cannotOpenRouteText(const QString& name);
+QString unknownRouteText(const QString& name);
 
 // A route asked for by a later start of the program ("--open-route" handed
 // over to this one): pushed over whatever shows once the hub has shown, as
@@ -147,6 +150,12 @@ void appMain(AppHost host);
 // The exit status of a start that failed (the window showed the start-up
 // failure page), however its window was then closed.
 inline constexpr int kStartupFailedExitStatus = 1;
+
+// The end of the desktop session, with nobody to answer a question: the
+// screens write what they keep (staged values, the stowage settings typed;
+// core/database/exit_writes.h) and the window closes without asking about
+// the forms that do not keep theirs.
+void endSession(QMainWindow* window);
 
 // The status the program ends with, given its event loop's: the loop's, or
 // kStartupFailedExitStatus once start-up has failed.

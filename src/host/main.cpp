@@ -4,6 +4,7 @@
 
 #include "app_delegate.h"
 #include "core/auth/single_instance_forwarder.h"
+#include "core/database/exit_writes.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/documents_folder_lock.h"
 #include "core/utils/log.h"
@@ -79,8 +80,11 @@ int main(int argc, char** argv) {
   // before the window, so that it outlives the window's pages writing what
   // they hold as they go.
   QPointer<QMainWindow> mainWindow;
+  // The display going away ends the process at once (Qt's X11 plugin calls
+  // exit): what the screens hold is written first.
+  tw::writeHeldWorkWhenTheDisplayBreaks();
   tw::SessionEndSignals sessionEnd([&mainWindow] {
-    if (mainWindow) mainWindow->close();
+    tw::endSession(mainWindow);
     QCoreApplication::quit();
   });
 

@@ -610,6 +610,36 @@ TEST_F(LeaveGuardTest, BackEscapeAndTheMouseBackButtonAskOnceBeforeEditsAreLost)
   }
 }
 
+// Closing the window over a form with unsaved edits asks the form's question
+// as Back does: "Keep editing" keeps the window and the form, "Discard"
+// closes the window. Without edits it closes at once; so it does at the
+// session's end, with nobody to answer.
+TEST_F(LeaveGuardTest, ClosingTheWindowOverAFormWithEditsAsksFirst) {
+  GuardedForm* form = openForm();
+  EXPECT_TRUE(shell->close()) << "nothing typed: closes at once";
+  EXPECT_FALSE(topDialog(nav()));
+  shell->show();
+
+  QTest::keyClicks(form->field, QStringLiteral("draft"));
+  open<QWidget>(QStringLiteral("/"));  // the form under another page asks too
+  TidewickApp::closeWithoutAsking(shell.get());
+  EXPECT_FALSE(shell->isVisible()) << "the session's end asks nobody";
+  EXPECT_FALSE(topDialog(nav()));
+  shell->show();
+
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(form->field->text(), QStringLiteral("draft"));
+  EXPECT_EQ(nav().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/form"), QStringLiteral("/")}));
+
+  EXPECT_FALSE(shell->close());
+  EXPECT_FALSE(shell->close()) << "a second close while asking adds no second question";
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return !shell->isVisible(); }));
+  EXPECT_FALSE(topDialog(nav()));
+}
+
 // A page that finishes its work before a back action closes it: the handler
 // waits a moment, counts its runs and answers what the test set.
 class WorkingPage final : public QWidget {

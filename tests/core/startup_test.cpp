@@ -6,6 +6,7 @@
 #include "app/startup_failure_page.h"
 #include "core/async/after_start_up.h"
 #include "core/database/app_database.h"
+#include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
 #include "crash_logger_fixture.h"
@@ -121,6 +122,36 @@ class StartupTest : public TidewickTest {
       if (f.open(QIODevice::ReadOnly)) text += QString::fromUtf8(f.readAll());
     }
     return text;
+  }
+
+  // The program's database as start-up makes it, closed cleanly.
+  QString createProgramDatabase() {
+    const QString path = env.path(QStringLiteral("tidewick_desktop.db"));
+    AppDatabase created(path);
+    registerProgramDatabaseModules(created);
+    created.initialize();
+    return path;
+  }
+
+  // Starts up to the hub and finds the read-only line above it.
+  void expectReadOnlyStart(const QString& shotName) {
+    const QString path = env.path(QStringLiteral("tidewick_desktop.db"));
+    runStartUp(AppHost{&window}, services());
+    ASSERT_TRUE(waitUntil([&] {
+      auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+      return app && app->navigator().currentRoute() && app->navigator().currentRoute()->name() == QStringLiteral("/");
+    })) << "no hub";
+    auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
+    EXPECT_TRUE(database.database().isReadOnly());
+    auto* banner = app->findChild<QLabel*>(QStringLiteral("statusBannerLabel"));
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), QStringLiteral("The database is read-only — changes cannot be saved. Database file: ") +
+                                  QDir::toNativeSeparators(path));
+    EXPECT_LT(banner->mapTo(&window, QPoint(0, 0)).y(),
+              app->navigator().currentRoute()->widget()->mapTo(&window, QPoint(0, 0)).y())
+        << "above the page";
+    if (!shotName.isEmpty()) saveScreenShots(&window, shotName);
   }
 
   // Declared before the window: the shell reads them until it closes.
@@ -350,29 +381,29 @@ TEST_F(StartupTest, ADatabaseThatCannotOpenWritesOneZoneErrorAndShowsTheFailureP
 // the hub shows as usual. A database that can be written shows no such line.
 TEST_F(StartupTest, AReadOnlyDatabaseIsSaidAcrossTheWindowAtStartUp) {
   TW_IN_MOUNT_SANDBOX();
-  const QString path = env.path(QStringLiteral("tidewick_desktop.db"));
-  {
-    AppDatabase created(path);
-    registerProgramDatabaseModules(created);
-    created.initialize();
-  }
+  const QString path = createProgramDatabase();
   MountSandbox::makeReadOnly(path);
-  runStartUp(AppHost{&window}, services());
-  ASSERT_TRUE(waitUntil([&] {
-    auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
-    return app && app->navigator().currentRoute() && app->navigator().currentRoute()->name() == QStringLiteral("/");
-  })) << "no hub";
-  auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
-  EXPECT_TRUE(database.database().isReadOnly());
-  auto* banner = app->findChild<QLabel*>(QStringLiteral("statusBannerLabel"));
-  ASSERT_NE(banner, nullptr);
-  EXPECT_TRUE(banner->isVisible());
-  EXPECT_EQ(banner->text(), QStringLiteral("The database is read-only — changes cannot be saved. Database file: ") +
-                                QDir::toNativeSeparators(path));
-  EXPECT_LT(banner->mapTo(&window, QPoint(0, 0)).y(),
-            app->navigator().currentRoute()->widget()->mapTo(&window, QPoint(0, 0)).y())
-      << "above the page";
-  saveScreenShots(&window, QStringLiteral("startup_read_only_database"));
+  expectReadOnlyStart(QStringLiteral("startup_read_only_database"));
+}
+
+// The whole documents folder read-only (a mount), after a clean close: no
+// -wal or -shm file beside the database, and none can be made. It opens
+// read-only all the same, with the same line, and every edit is refused.
+TEST_F(StartupTest, ADatabaseInAReadOnlyFolderWithoutItsLogFilesOpensReadOnly) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString path = createProgramDatabase();
+  ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+  ASSERT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+  MountSandbox::makeReadOnly(env.documentsDir());
+  expectReadOnlyStart(QString());
+  EXPECT_TRUE(database.database().tableExists(QStringLiteral("jobs"))) << "the file is read";
+  try {
+    database.database().execute(QStringLiteral("UPDATE jobs SET name = name"));
+    ADD_FAILURE() << "an edit was taken";
+  } catch (...) {
+    EXPECT_EQ(writeFailureReason(std::current_exception()), QStringLiteral("the database is read-only."));
+  }
+  EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }
 
 // Routes handed over by later starts of the program: one that arrives before
@@ -392,32 +423,58 @@ TEST_F(StartupTest, RoutesAskedForByLaterStartsOpenOnceTheHubHasShown) {
             (QStringList{QStringLiteral("/"), QStringLiteral("/debug/logs"), QStringLiteral("/settings")}));
 }
 
-// A route that cannot open by its name alone ("/guide" needs the guide to
-// show), asked for at start or by a later start: a line on the console and a
-// notice, no uncaught error, and the page under it stays on top.
+// A route that cannot open by its name alone (it needs what only a screen of
+// the program passes: "/guide" the guide to show, "/draft-survey/job" the
+// job, "/hold-condition/area" the area), asked for at start or by a later
+// start: a line on the console and a notice, no uncaught error, no page left
+// waiting, and the page under it stays on top. A name that is no route,
+// handed over by a later start, is said in the window too.
 TEST_F(StartupTest, ARouteThatCannotOpenByNameIsALoggedLineAndANotice) {
   ConsoleCapture console;
-  runStartUp(AppHost{&window, QStringLiteral("/guide")}, services());
+  runStartUp(AppHost{&window, QStringLiteral("/draft-survey/job")}, services());
   ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
   auto* app = qobject_cast<TidewickApp*>(window.centralWidget());
   ASSERT_NE(app, nullptr);
-  const QString notice = QStringLiteral("Couldn't open /guide — it opens only from a screen of the program.");
-  const auto noticeShown = [&] {
-    const std::optional<Notice> shown = app->notices().currentNotice();
-    return shown && shown->text == notice;
+  const auto noticeShown = [&](const QString& text) {
+    return waitUntil([&] {
+      const std::optional<Notice> shown = app->notices().currentNotice();
+      return shown && shown->text == text;
+    });
   };
-  ASSERT_TRUE(waitUntil(noticeShown));
+  EXPECT_TRUE(
+      noticeShown(QStringLiteral("Couldn't open /draft-survey/job — it opens only from a screen of the program.")));
   EXPECT_EQ(app->navigator().routeNames(), QStringList{QStringLiteral("/")});
-  EXPECT_TRUE(console.text().contains(
-      QStringLiteral("[Shell] cannot open /guide: The route \"/guide\" needs a ModuleGuide argument")))
+  saveScreenShots(&window, QStringLiteral("startup_route_cannot_open"));
+  EXPECT_TRUE(
+      console.text().contains(QStringLiteral("[Shell] cannot open /draft-survey/job: The route "
+                                             "\"/draft-survey/job\" needs arguments that only a screen of "
+                                             "the program passes")))
       << console.text().toStdString();
 
   app->notices().hideCurrent();
   openRequestedRoute(&window, QStringLiteral("/settings"));
   ASSERT_TRUE(waitUntil([&] { return app->navigator().routeNames().size() == 2; }));
-  openRequestedRoute(&window, QStringLiteral("/guide"));
-  ASSERT_TRUE(waitUntil(noticeShown));
-  EXPECT_EQ(app->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/settings")}));
+  const QStringList onTop{QStringLiteral("/"), QStringLiteral("/settings")};
+  struct Handed {
+    const char* name;
+    const char* notice;
+    const char* console;
+  };
+  const Handed handed[] = {
+      {"/guide", "Couldn't open /guide — it opens only from a screen of the program.", "[Shell] cannot open /guide: "},
+      {"/hold-condition/area", "Couldn't open /hold-condition/area — it opens only from a screen of the program.",
+       "[Shell] cannot open /hold-condition/area: "},
+      {"/stowage/setup", "Couldn't open /stowage/setup — it opens only from a screen of the program.",
+       "[Shell] cannot open /stowage/setup: "},
+      {"/nowhere", "Couldn't open /nowhere — Tidewick has no screen of that name.", "Unknown route: /nowhere"},
+  };
+  for (const Handed& h : handed) {
+    app->notices().hideCurrent();
+    openRequestedRoute(&window, QString::fromUtf8(h.name));
+    EXPECT_TRUE(noticeShown(QString::fromUtf8(h.notice))) << h.name;
+    EXPECT_EQ(app->navigator().routeNames(), onTop) << h.name;
+    EXPECT_TRUE(console.text().contains(QString::fromUtf8(h.console))) << h.name << console.text().toStdString();
+  }
 }
 
 TEST(OpenRouteArgument, ReadsTheNameAfterTheOption) {
@@ -428,7 +485,8 @@ TEST(OpenRouteArgument, ReadsTheNameAfterTheOption) {
 }
 
 // "--open-route <name>" pushes a route of the table over the hub once the
-// hub shows; an unknown name says so on the console and leaves the hub.
+// hub shows; an unknown name says so on the console and in a notice, and
+// leaves the hub.
 class OpenRouteTest : public StartupTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(OpenRouteTest, AKnownRouteOpensOverTheHubAndAnUnknownOneIsNamedOnTheConsole) {
@@ -447,6 +505,10 @@ TEST_P(OpenRouteTest, AKnownRouteOpensOverTheHubAndAnUnknownOneIsNamedOnTheConso
   EXPECT_EQ(app->navigator().routeNames(),
             known ? (QStringList{QStringLiteral("/"), name}) : QStringList{QStringLiteral("/")});
   EXPECT_EQ(console.text().contains(QStringLiteral("Unknown route: ") + name), !known) << console.text().toStdString();
+  const std::optional<Notice> notice = app->notices().currentNotice();
+  EXPECT_EQ(
+      notice && notice->text == QStringLiteral("Couldn't open %1 — Tidewick has no screen of that name.").arg(name),
+      !known);
   // Start-up finishes with the first page drawn after the splash, the opened
   // one when it covered the hub before the hub was drawn.
   EXPECT_TRUE(afterStart.isFinished());

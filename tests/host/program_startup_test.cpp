@@ -3,21 +3,26 @@
 // on screen; by then it has not loaded Qt Multimedia nor QtPdf, which come
 // with the camera and PDF modules at the first use of a camera or a PDF.
 // And its end: the signals a desktop session sends close it as closing its
-// window does, keeping what was just typed, and a start that failed ends with
-// a failure status.
+// window does, keeping what was just typed, the display going away keeps it
+// too, and a start that failed ends with a failure status.
 
 #include "core/database/app_database.h"
 #include "core/database/sqlite_database.h"
+#include "core/jobs/job_identity.h"
 #include "main_desktop.h"
 #include "modules/draft_survey/models/ds_enums.h"
 #include "modules/draft_survey/models/ds_survey.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/repository/ds_survey_repository.h"
+#include "modules/stowage/models/stow_job_data.h"
+#include "modules/stowage/repository/stow_job_data_repository.h"
+#include "modules/stowage/repository/stow_job_repository.h"
 #include "test_env.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,6 +87,28 @@ class ProgramStartupTest : public TidewickTest {
 
   QString databasePath() const { return env.path(QString::fromLatin1(AppDatabase::kFileName)); }
 
+  // A draft survey job with its initial survey: (job id, survey id).
+  std::pair<long long, long long> createSurvey() {
+    AppDatabase database(databasePath());
+    registerProgramDatabaseModules(database);
+    database.initialize();
+    DsJobHeader header;
+    header.name = QStringLiteral("Santos soya");
+    header.vessel = QStringLiteral("MV Star");
+    header.date = QDate(2024, 5, 1);
+    const long long jobId = DsJobRepository(database).createJob(header, QString(), QString(), QString()).id;
+    const long long surveyId =
+        DsSurveyRepository(database, nullptr, nullptr, nullptr).ensurePinnedSurvey(jobId, DsSurveyKind::initial).id;
+    return {jobId, surveyId};
+  }
+
+  std::optional<double> storedSurveyValue(long long surveyId, const char* column) {
+    const auto database = SqliteDatabase::open(databasePath());
+    const std::optional<DbRow> row = database->queryFirst(
+        QStringLiteral("SELECT %1 AS value FROM ds_surveys WHERE id = ?").arg(QLatin1String(column)), {surveyId});
+    return row ? row->asDouble(QStringLiteral("value")) : std::nullopt;
+  }
+
   QProcess program;
   QString output;
   QTemporaryDir runtime;
@@ -134,20 +161,7 @@ TEST_F(ProgramStartupTest, MarksFollowTheStartUpOrderAndTheCameraAndPdfLibraries
 // writes the reading, closes the database cleanly (its log folded in and
 // gone) and ends with status 0.
 TEST_F(ProgramStartupTest, TheEndOfTheSessionClosesTheProgramAndKeepsWhatWasJustTyped) {
-  long long jobId = 0;
-  long long surveyId = 0;
-  {
-    AppDatabase database(databasePath());
-    registerProgramDatabaseModules(database);
-    database.initialize();
-    DsJobHeader header;
-    header.name = QStringLiteral("Santos soya");
-    header.vessel = QStringLiteral("MV Star");
-    header.date = QDate(2024, 5, 1);
-    jobId = DsJobRepository(database).createJob(header, QString(), QString(), QString()).id;
-    surveyId =
-        DsSurveyRepository(database, nullptr, nullptr, nullptr).ensurePinnedSurvey(jobId, DsSurveyKind::initial).id;
-  }
+  const auto [jobId, surveyId] = createSurvey();
   struct Case {
     int signal;
     const char* name;
@@ -170,13 +184,87 @@ TEST_F(ProgramStartupTest, TheEndOfTheSessionClosesTheProgramAndKeepsWhatWasJust
     EXPECT_EQ(program.exitCode(), 0) << c.name << "\n" << read().toStdString();
     EXPECT_TRUE(read().contains(QStringLiteral("%1 received: closing").arg(QLatin1String(c.name)))) << c.name;
     EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-wal"))) << c.name << ": not closed cleanly";
-
-    const auto database = SqliteDatabase::open(databasePath());
-    const std::optional<DbRow> row = database->queryFirst(
-        QStringLiteral("SELECT %1 AS value FROM ds_surveys WHERE id = ?").arg(QLatin1String(c.column)), {surveyId});
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->asDouble(QStringLiteral("value")), QString::fromLatin1(c.typed).toDouble()) << c.name;
+    EXPECT_EQ(storedSurveyValue(surveyId, c.column), QString::fromLatin1(c.typed).toDouble()) << c.name;
   }
+}
+
+// The stowage setup's job settings are stored only by "Save Settings"; typed
+// and not saved when the session ends, with nobody to answer "Discard
+// changes?", they are written as that button would write them.
+TEST_F(ProgramStartupTest, TheEndOfTheSessionKeepsTheStowageSettingsTyped) {
+  long long jobId = 0;
+  {
+    AppDatabase database(databasePath());
+    registerProgramDatabaseModules(database);
+    database.initialize();
+    StowNewJob job;
+    job.name = QStringLiteral("Scrap to Izmir");
+    job.vessel = QStringLiteral("MV Star");
+    job.date = QDate(2024, 5, 1);
+    job.holdCount = 2;
+    jobId = StowJobRepository(database, JobIdentity::shared()).createJob(job).id;
+    DbRow stored;
+    stored.append(QStringLiteral("contract_qty_mt"), 10000.0);
+    stored.append(QStringLiteral("tolerance_pct"), 5.0);
+    StowJobDataRepository(database).updateFields(jobId, stored);
+  }
+  startDriven(QStringLiteral("open:/stowage/setup:%1:contractQtyLineEdit:12500:toleranceLineEdit:7.5").arg(jobId));
+  ASSERT_TRUE(saysSoon(QStringLiteral("input-driver: done"))) << read().toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << read().toStdString();
+
+  AppDatabase database(databasePath());
+  registerProgramDatabaseModules(database);
+  database.initialize();
+  const std::optional<StowJobData> data = StowJobDataRepository(database).dataForJob(jobId);
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data->contractQtyMt, 12500.0) << read().toStdString();
+  EXPECT_EQ(data->tolerancePct, 7.5);
+}
+
+// The display going away under the program (the X server stopped at a
+// log-out that sent no signal first) within the 400 ms after a reading was
+// typed: Qt ends the program at once, and the reading is written on the way
+// out, into a database that is then closed cleanly.
+TEST_F(ProgramStartupTest, TheDisplayGoingAwayKeepsWhatWasJustTyped) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+  if (xvfb.isEmpty()) GTEST_SKIP() << "needs Xvfb for a display that can go away";
+  const auto [jobId, surveyId] = createSurvey();
+
+  QProcess server;
+  server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x820x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  QByteArray display;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        display += server.readAllStandardOutput();
+        return display.contains('\n');
+      },
+      std::chrono::seconds(30)))
+      << "Xvfb named no display: " << server.readAllStandardError().toStdString();
+  const QString name = QStringLiteral(":") + QString::fromLatin1(display.trimmed());
+
+  QList<std::pair<QString, QString>> variables{
+      {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+      {QStringLiteral("DISPLAY"), name},
+      {QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(TW_TEST_PLUGIN_DIR)},
+      {QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("twinputdriver")},
+      {QStringLiteral("TIDEWICK_INPUT_DRIVER"),
+       QStringLiteral("survey:%1:%2:draftFwdPLineEdit:8.41").arg(jobId).arg(surveyId)}};
+  start(variables);
+  ASSERT_TRUE(saysSoon(QStringLiteral("input-driver: done"))) << read().toStdString();
+  server.kill();
+  ASSERT_TRUE(server.waitForFinished(30000));
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << read().toStdString();
+  EXPECT_EQ(program.exitCode(), 1) << "Qt's own status for a display that went away";
+  EXPECT_TRUE(read().contains(QStringLiteral("the display went away: writing what screens hold")))
+      << read().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(databasePath() + QStringLiteral("-wal"))) << "not closed cleanly";
+  EXPECT_EQ(storedSurveyValue(surveyId, "draft_fwd_p"), 8.41) << read().toStdString();
 }
 
 // A start that failed (a database file that is not one) shows its page; its

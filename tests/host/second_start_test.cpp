@@ -156,8 +156,9 @@ TEST_F(SecondStartTest, ALaterStartHandsItsRouteToTheRunningProgramAndEnds) {
   EXPECT_EQ(second.process->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second.process->exitCode(), 0) << second.read().toStdString();
   // The running program took the route to its route table, which does not
-  // know it and says so.
+  // know it and says so (in a notice too); the later start said it as well.
   EXPECT_TRUE(first.saysSoon(QStringLiteral("Unknown route: /no/such/screen"))) << first.read().toStdString();
+  EXPECT_TRUE(second.read().contains(QStringLiteral("Unknown route: /no/such/screen"))) << second.read().toStdString();
   EXPECT_FALSE(second.read().contains(AlreadyRunningDialog::title()));
   EXPECT_EQ(flockHolders(lockFile()), QList<qint64>{first.pid()});
   EXPECT_EQ(first.process->state(), QProcess::Running);

@@ -3,6 +3,7 @@
 // failures, and the page's dialogs and save button driven offscreen.
 
 #include "core/async/tasks.h"
+#include "core/database/exit_writes.h"
 #include "input_support.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/models/stow_grade_palette.h"
@@ -539,6 +540,55 @@ TEST_F(StowSetupScreenTest, SaveSettingsIsRefusedWhileANumberFieldSaysNotANumber
   processEvents();
   EXPECT_EQ(noticeText(), QStringLiteral("Settings saved"));
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 5000.5);
+}
+
+// The program ending with nobody to ask (the session's end, the display
+// gone: the held work is written) keeps the settings typed as "Save Settings"
+// would; a number field that holds no number keeps none of them, and a page
+// with nothing typed writes nothing.
+TEST_F(StowSetupScreenTest, SettingsTypedAreKeptWhenTheProgramEndsWithNobodyToAsk) {
+  struct Case {
+    const char* name;
+    const char* contract;
+    const char* tolerance;
+    std::optional<double> keptContract;
+    std::optional<double> keptTolerance;
+  };
+  const Case cases[] = {
+      {"typed", "12500", "7.5", 12500.0, 7.5},
+      {"not a number", "12,500", "7.5", 10000.0, 5.0},
+      {"nothing typed", nullptr, nullptr, 10000.0, 5.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    jobId = createJob(QStringLiteral("Job"), {}, {}, QDate(2025, 3, 7), 1).id;
+    StowJobDataRepository(*app).ensureRow(jobId);
+    StowJobDataRepository(*app).updateFields(
+        jobId, DbRow({{QStringLiteral("contract_qty_mt"), 10000.0}, {QStringLiteral("tolerance_pct"), 5.0}}));
+    ASSERT_TRUE(openSetup());
+    const auto settingsWritten = [&] {
+      return db()
+          .queryFirst(QStringLiteral("SELECT updated_at FROM stow_job_data WHERE job_id = ?"), {jobId})
+          ->asText(QStringLiteral("updated_at"));
+    };
+    const std::optional<QString> writtenBefore = settingsWritten();
+    if (c.contract) {
+      const std::pair<const char*, const char*> typed[] = {{"contractQtyLineEdit", c.contract},
+                                                           {"toleranceLineEdit", c.tolerance}};
+      for (const auto& [field, text] : typed) {
+        auto* edit = find<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        test::typeText(edit, QString::fromUtf8(text));
+      }
+    }
+    Clock::setCurrent(nullptr);
+    writeHeldWork();
+    const StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
+    EXPECT_EQ(stored.contractQtyMt, c.keptContract);
+    EXPECT_EQ(stored.tolerancePct, c.keptTolerance);
+    if (!c.contract) EXPECT_EQ(settingsWritten(), writtenBefore) << "nothing written";
+  }
 }
 
 // Settings typed and not saved survive the edits of holds and grades around

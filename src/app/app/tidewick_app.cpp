@@ -17,10 +17,17 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace tw {
+namespace {
+
+// Set on a window that closes with nobody to answer a question.
+constexpr const char* kClosingWithoutAskingProperty = "tidewickClosingWithoutAsking";
+
+}  // namespace
 
 TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("tidewickApp"));
@@ -103,6 +110,44 @@ bool TidewickApp::goBack() {
   return true;
 }
 
+void TidewickApp::closeWithoutAsking(QWidget* window) {
+  if (!window) return;
+  window->setProperty(kClosingWithoutAskingProperty, true);
+  window->close();
+  window->setProperty(kClosingWithoutAskingProperty, QVariant());
+}
+
+QList<LeaveGuard*> TidewickApp::guardsWithUnsavedEdits() const {
+  QList<LeaveGuard*> guards;
+  if (!navigator_) return guards;
+  const QList<Route*> routes = navigator_->routes();
+  for (auto it = routes.crbegin(); it != routes.crend(); ++it) {
+    if (!(*it)->isPage()) continue;
+    LeaveGuard* guard = LeaveGuard::of((*it)->widget());
+    if (guard && guard->hasUnsavedEdits()) guards << guard;
+  }
+  return guards;
+}
+
+QCoro::Task<> TidewickApp::askBeforeClosing() {
+  QPointer<TidewickApp> self(this);
+  askingBeforeClose_ = true;
+  QList<QPointer<LeaveGuard>> guards;
+  for (LeaveGuard* guard : guardsWithUnsavedEdits()) guards << guard;
+  for (const QPointer<LeaveGuard>& guard : guards) {
+    if (!guard) continue;
+    QCoro::Task<bool> asked = guard->mayCloseWindow();
+    const bool discard = co_await std::move(asked);
+    if (!self) co_return;
+    if (!discard) {
+      askingBeforeClose_ = false;
+      co_return;
+    }
+  }
+  askingBeforeClose_ = false;
+  closeWithoutAsking(window());
+}
+
 bool TidewickApp::ownsInput(const QWidget* target) const {
   if (!target) return false;
   if (target == window() || target == this) {
@@ -117,6 +162,15 @@ bool TidewickApp::ownsInput(const QWidget* target) const {
 
 bool TidewickApp::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Close: {
+      if (watched != window() || window()->property(kClosingWithoutAskingProperty).toBool()) break;
+      // Asked once at a time; a click on the window's close button meanwhile
+      // does nothing.
+      if (!askingBeforeClose_ && guardsWithUnsavedEdits().isEmpty()) break;
+      event->ignore();
+      if (!askingBeforeClose_) runAndForget(askBeforeClosing());
+      return true;
+    }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (!isBackKey(*key)) break;

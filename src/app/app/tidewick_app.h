@@ -8,6 +8,9 @@
 
 #include "shell/navigator.h"
 
+#include <qcoro/qcorotask.h>
+#include <QList>
+
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +22,7 @@ class QStackedWidget;
 
 namespace tw {
 
+class LeaveGuard;
 class NavigatorKey;
 class NoticeArea;
 class RouteObserver;
@@ -53,6 +57,13 @@ class TidewickApp : public QWidget {
   // top stay. False when there was no page to go back from.
   bool goBack();
 
+  // Closing the window over forms with unsaved edits (LeaveGuard) asks each
+  // form's question first, top page first, as its back action does: keeping
+  // the edits keeps the window open. This closes window without asking, for
+  // an end with nobody to answer (the session's end); the forms that keep
+  // what is typed then have written it (core/database/exit_writes.h).
+  static void closeWithoutAsking(QWidget* window);
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   // Escape that nothing on the window used, Alt+Left and the mouse's Back
@@ -65,6 +76,9 @@ class TidewickApp : public QWidget {
   // and notices (not a page laid over the window without the navigator).
   bool ownsInput(const QWidget* target) const;
   void updateScrim();
+  // The guards of the pages with unsaved edits, top page first.
+  QList<LeaveGuard*> guardsWithUnsavedEdits() const;
+  QCoro::Task<> askBeforeClosing();
 
   QLabel* banner_;
   QStackedWidget* stack_;
@@ -72,6 +86,7 @@ class TidewickApp : public QWidget {
   NoticeArea* notices_;
   QWidget* scrim_;
   NavigatorKey* key_;
+  bool askingBeforeClose_ = false;
 };
 
 }  // namespace tw

@@ -3,6 +3,8 @@
 #include "shell/back_guard.h"
 
 #include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
 
 namespace tw {
 
@@ -25,7 +27,24 @@ LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()
       question_(std::move(question)),
       back_(new BackGuard(screen, frame, [this]() { return mayLeave(); })) {}
 
+LeaveGuard* LeaveGuard::of(const QWidget* page) {
+  if (!page) return nullptr;
+  if (auto* own = page->findChild<LeaveGuard*>(QString(), Qt::FindDirectChildrenOnly)) return own;
+  return page->findChild<LeaveGuard*>();
+}
+
 QCoro::Task<> LeaveGuard::requestLeave() { return back_->requestBack(); }
+
+QCoro::Task<bool> LeaveGuard::mayCloseWindow() {
+  if (!hasUnsavedEdits()) co_return true;
+  QPointer<LeaveGuard> self(this);
+  QCoro::Task<bool> asked = confirm(screen_, question_);
+  const bool discard = co_await std::move(asked);
+  if (!discard || !self || !onDiscard_) co_return discard;
+  QCoro::Task<> undone = onDiscard_();
+  co_await std::move(undone);
+  co_return true;
+}
 
 QCoro::Task<bool> LeaveGuard::mayLeave() {
   if (!hasUnsavedEdits_ || !hasUnsavedEdits_()) co_return true;

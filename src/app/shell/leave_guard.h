@@ -36,10 +36,21 @@ class LeaveGuard : public QObject {
   // asked at every attempt to leave.
   LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
 
+  // The guard of a page: one made for the page's widget or for a widget on
+  // it; null for a page without one.
+  static LeaveGuard* of(const QWidget* page);
+
+  bool hasUnsavedEdits() const { return hasUnsavedEdits_ && hasUnsavedEdits_(); }
+
   // Closes the screen's route at once without unsaved edits, else only after
   // the confirming answer. An attempt while the question is open does
   // nothing.
   QCoro::Task<> requestLeave();
+
+  // For the window closing over the form: asks the same question when there
+  // are unsaved edits; true when they may go (after the form's own undoing,
+  // setOnDiscard), false to keep editing. Leaves the route open.
+  QCoro::Task<bool> mayCloseWindow();
 
   // Runs instead of closing the route after the confirming answer, for a
   // form that must undo something before it goes (it closes the route itself).

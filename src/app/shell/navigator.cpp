@@ -31,27 +31,35 @@ UnknownRouteError::UnknownRouteError(const QString& routeName)
     : std::logic_error("No route named \"" + routeName.toStdString() + "\" in the route table"),
       routeName_(routeName) {}
 
-RouteTable& RouteTable::add(const QString& name, ScreenBuilder builder) {
+RouteTable& RouteTable::add(const QString& name, ScreenBuilder builder, RouteArguments needs) {
   for (auto& entry : entries_) {
-    if (entry.first == name) {
-      entry.second = std::move(builder);
+    if (entry.name == name) {
+      entry.builder = std::move(builder);
+      entry.needs = needs;
       return *this;
     }
   }
-  entries_.emplace_back(name, std::move(builder));
+  entries_.push_back(Entry{name, std::move(builder), needs});
   return *this;
 }
 
 const ScreenBuilder* RouteTable::find(const QString& name) const {
   for (const auto& entry : entries_) {
-    if (entry.first == name) return &entry.second;
+    if (entry.name == name) return &entry.builder;
   }
   return nullptr;
 }
 
+bool RouteTable::needsArguments(const QString& name) const {
+  for (const auto& entry : entries_) {
+    if (entry.name == name) return entry.needs == RouteArguments::Required;
+  }
+  return false;
+}
+
 QStringList RouteTable::names() const {
   QStringList out;
-  for (const auto& entry : entries_) out << entry.first;
+  for (const auto& entry : entries_) out << entry.name;
   return out;
 }
 
@@ -152,6 +160,10 @@ Route* Navigator::placeNamed(const QString& name, QVariant arguments, Placement 
 QString Navigator::tryPushNamed(const QString& name, QVariant arguments) {
   const ScreenBuilder* builder = table_.find(name);
   if (!builder) return QString::fromStdString(UnknownRouteError(name).what());
+  // Its screen would wait for what only a screen of the program passes.
+  if (!arguments.isValid() && table_.needsArguments(name)) {
+    return QStringLiteral("The route \"%1\" needs arguments that only a screen of the program passes").arg(name);
+  }
   QString failure;
   placePage(name, *builder, std::move(arguments), Placement::Push, {}, &failure);
   return failure;

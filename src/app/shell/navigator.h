@@ -55,19 +55,31 @@ class UnknownRouteError : public std::logic_error {
   QString routeName_;
 };
 
+// What a route's screen needs from its push: nothing, or arguments that only
+// a screen of the program can give (a job, an area, a job id). A request from
+// outside (tryPushNamed without arguments) cannot open the latter.
+enum class RouteArguments { None, Required };
+
 // Route name -> screen builder, in the order of insertion.
 class RouteTable {
  public:
   // Appends a route; a name already present keeps its place and gets the new
-  // builder.
-  RouteTable& add(const QString& name, ScreenBuilder builder);
+  // builder and needs.
+  RouteTable& add(const QString& name, ScreenBuilder builder, RouteArguments needs = RouteArguments::None);
   bool contains(const QString& name) const { return find(name) != nullptr; }
   const ScreenBuilder* find(const QString& name) const;
+  // False for a name not in the table.
+  bool needsArguments(const QString& name) const;
   QStringList names() const;
   int size() const { return static_cast<int>(entries_.size()); }
 
  private:
-  std::vector<std::pair<QString, ScreenBuilder>> entries_;
+  struct Entry {
+    QString name;
+    ScreenBuilder builder;
+    RouteArguments needs;
+  };
+  std::vector<Entry> entries_;
 };
 
 class Navigator : public QObject {
@@ -102,8 +114,9 @@ class Navigator : public QObject {
   // one that keep accepts (all of them when none does).
   QCoro::Task<QVariant> pushNamedAndRemoveUntil(const QString& name, RoutePredicate keep, QVariant arguments = {});
   // Pushes a page for a request from outside (a later start's route): why it
-  // could not be pushed (a name not in the table, a screen that needs
-  // arguments), reported to nobody; empty when it was.
+  // could not be pushed (a name not in the table, a route that needs
+  // arguments and got none, a screen that refused the ones it got), reported
+  // to nobody; empty when it was.
   QString tryPushNamed(const QString& name, QVariant arguments = {});
 
   // Dialogs and bottom sheets: the builder's QDialog is opened window-modal

@@ -1,6 +1,7 @@
 #include "platform/single_instance.h"
 
 #include "app/already_running_dialog.h"
+#include "app/app_routes.h"
 #include "core/auth/auth_callback_inbox.h"
 #include "core/auth/single_instance_forwarder.h"
 #include "core/utils/app_paths.h"
@@ -31,6 +32,10 @@ int forwardSignInCallback(int argc, char** argv) {
 int handToRunningProgram(const QStringList& arguments, const QString& documentsFolder) {
   StartRequest request;
   request.route = openRouteArgument(arguments);
+  // Said here as a first start says it; the running program says it too.
+  if (!request.route.isEmpty() && !appRouteTable().contains(request.route)) {
+    std::fprintf(stderr, "Unknown route: %s\n", qPrintable(request.route));
+  }
   const auto handed =
       SingleInstanceForwarder::handOver(SingleInstanceForwarder::serverNameFor(documentsFolder), request);
   if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;

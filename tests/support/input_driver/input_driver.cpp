@@ -7,7 +7,10 @@
 //     once the hub shows, opens that survey's entry screen over it, clicks
 //     the field and types the text key by key;
 //   click:<button object name>
-//     clicks that button once it shows, on whatever page.
+//     clicks that button once it shows, on whatever page;
+//   open:<route>:<job id>:<field object name>:<text>[:<field>:<text>…]
+//     once the hub shows, pushes the route with the job id as its argument,
+//     then, once every field shows, types each text into its field.
 //
 // Then it prints "input-driver: done" on the standard output; the test takes
 // it from there.
@@ -40,6 +43,8 @@ class InputDriver final : public QObject {
     if (done_) return;
     if (step_[0] == QLatin1String("click")) {
       clickButton();
+    } else if (step_[0] == QLatin1String("open")) {
+      typeIntoRoute();
     } else {
       typeIntoSurvey();
     }
@@ -77,6 +82,31 @@ class InputDriver final : public QObject {
     QTest::keyClicks(field, step_[4]);
   }
 
+  void typeIntoRoute() {
+    tw::Navigator* nav = tw::appNavigatorKey().currentState();
+    const tw::Route* top = nav ? nav->currentRoute() : nullptr;
+    if (!top) return;
+    if (!opened_) {
+      if (top->name() != QLatin1String("/")) return;
+      opened_ = true;
+      nav->pushNamed(step_[1], QVariant::fromValue<qlonglong>(step_[2].toLongLong()));
+      return;
+    }
+    QList<QLineEdit*> fields;
+    for (qsizetype i = 3; i + 1 < step_.size(); i += 2) {
+      auto* field = top->widget() ? top->widget()->findChild<QLineEdit*>(step_[i]) : nullptr;
+      if (!field || !field->isVisible() || !field->isEnabled()) return;
+      fields << field;
+    }
+    done_ = true;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+      QTest::mouseClick(fields[i], Qt::LeftButton);
+      fields[i]->setFocus();
+      fields[i]->selectAll();
+      QTest::keyClicks(fields[i], step_[3 + 2 * i + 1]);
+    }
+  }
+
   QStringList step_;
   bool opened_ = false;
   bool done_ = false;
@@ -90,8 +120,9 @@ class InputDriverPlugin final : public QGenericPlugin {
     const QStringList step = qEnvironmentVariable("TIDEWICK_INPUT_DRIVER").split(QLatin1Char(':'));
     const bool survey = step.size() == 5 && step[0] == QLatin1String("survey");
     const bool click = step.size() == 2 && step[0] == QLatin1String("click");
-    if (!survey && !click) {
-      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is neither survey:… nor click:…\n");
+    const bool open = step.size() >= 5 && step.size() % 2 == 1 && step[0] == QLatin1String("open");
+    if (!survey && !click && !open) {
+      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is none of survey:…, click:… and open:…\n");
       return nullptr;
     }
     return new InputDriver(step);

@@ -34,7 +34,8 @@ SqliteDatabase& AppDatabase::database() {
 void AppDatabase::initialize() {
   if (db_) return;
   std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(filePath());
-  db->useWriteAheadLog();
+  // A file that cannot be written keeps the journal mode it has.
+  if (!db->isReadOnly()) db->useWriteAheadLog();
   const int stored = db->userVersion();
   if (stored != kSchemaVersion) {
     // A file written by a newer build is left as it is and marked current.

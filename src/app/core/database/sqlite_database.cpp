@@ -4,6 +4,8 @@
 #include "core/utils/log.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -25,6 +27,29 @@ bool onlyBlanks(const char* tail) {
     if (!std::isspace(static_cast<unsigned char>(*p))) return false;
   }
   return true;
+}
+
+// Whether the connection can read the file: the first read opens the
+// write-ahead log's side files, which fails where they cannot be made.
+bool canRead(sqlite3* db) {
+  const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  const int primary = rc & 0xff;
+  return rc == SQLITE_OK || (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY);
+}
+
+// The file at path opened read-only as immutable (no locks, no side files);
+// null when that fails too.
+sqlite3* openImmutable(const QString& path) {
+  QUrl uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  uri.setQuery(QStringLiteral("immutable=1"));
+  sqlite3* handle = nullptr;
+  const int rc = sqlite3_open_v2(uri.toEncoded().constData(), &handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_extended_result_codes(handle, 1);
+    if (canRead(handle)) return handle;
+  }
+  sqlite3_close_v2(handle);
+  return nullptr;
 }
 
 }  // namespace
@@ -167,6 +192,16 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path) {
     throw DatabaseError(code, text);
   }
   sqlite3_extended_result_codes(handle, 1);
+  if (!canRead(handle)) {
+    // A file in write-ahead-log mode is read through its -shm file, which
+    // SQLite makes beside it at the first read; where the folder cannot take
+    // it (a read-only mount, a folder not writable for this user), the file is
+    // read as it stands. Nothing can write it there anyway.
+    if (sqlite3* immutable = openImmutable(path)) {
+      sqlite3_close_v2(handle);
+      handle = immutable;
+    }
+  }
   std::unique_ptr<SqliteDatabase> db(new SqliteDatabase(handle, path));
   // Outside any transaction, where the pragma takes effect.
   db->exec("PRAGMA foreign_keys = ON");

@@ -96,6 +96,11 @@ class SqliteDatabase {
  public:
   // Opens the file read-write, creating it when missing, and turns foreign
   // keys on before anything else runs on it. Throws DatabaseError.
+  //
+  // A file that exists but cannot be written is opened read-only (isReadOnly),
+  // also where SQLite cannot make the write-ahead log's side files beside it
+  // (a read-only mount after a clean close leaves none): the file is then
+  // read as it stands, as an immutable one.
   static std::unique_ptr<SqliteDatabase> open(const QString& path);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
@@ -136,7 +141,8 @@ class SqliteDatabase {
   QString useWriteAheadLog();
 
   // The connection cannot write: SQLite opened the file read-only (the file,
-  // or its folder, is not writable for this user).
+  // or its folder, is not writable for this user, root included on a
+  // read-only mount).
   bool isReadOnly() const;
 
   long long lastInsertRowId() const;

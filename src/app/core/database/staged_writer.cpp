@@ -21,7 +21,7 @@ QCoro::Task<> writeDetached(StagedWriter::WriteFn write, DbRow values) {
 QString StagedWriter::failureNotice(const QString& reason) { return QStringLiteral("Changes not saved: ") + reason; }
 
 StagedWriter::StagedWriter(WriteFn write, QObject* parent)
-    : QObject(parent), write_(std::move(write)), timer_(new QTimer(this)) {
+    : QObject(parent), write_(std::move(write)), timer_(new QTimer(this)), exitWrite_([this]() { flushOnExit(); }) {
   timer_->setSingleShot(true);
   timer_->setInterval(kQuietPeriod);
   connect(timer_, &QTimer::timeout, this, [this]() { runAndForget(flush()); });

@@ -13,6 +13,9 @@
 //   const bool written = co_await writer_->flush(); // a back action writes first
 //   MyController::~MyController() { writer_->flushOnExit(); }
 //
+// The pending values are also written when the program ends without closing
+// its window (the session's end, the display gone: core/database/exit_writes.h).
+//
 // A write that throws puts its values back into the pending map (except for
 // columns staged anew meanwhile), emits failed("Changes not saved: " + the
 // reason in the surveyor's words, writeFailureReason) and logs the error to
@@ -24,6 +27,7 @@
 // coroutine lambda's captures die with the lambda).
 
 #include "core/database/db_value.h"
+#include "core/database/exit_writes.h"
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -93,6 +97,7 @@ class StagedWriter : public QObject {
   WriteFn write_;
   QTimer* timer_;
   Values pending_;
+  ExitWrite exitWrite_;
 };
 
 }  // namespace tw

@@ -8,9 +8,15 @@
 namespace tw {
 
 void addPhotoRoutes(RouteTable& table) {
-  table.add(routes::kJobPhotos, [](const RouteContext& ctx) { return new GeneralPhotosScreen(ctx.arguments); });
-  table.add(routes::kJobPhotoBucket, [](const RouteContext& ctx) { return new JobPhotoBucketScreen(ctx.arguments); });
-  table.add(routes::kParticulars, [](const RouteContext& ctx) { return new ParticularsScreen(ctx.arguments); });
+  table.add(
+      routes::kJobPhotos, [](const RouteContext& ctx) { return new GeneralPhotosScreen(ctx.arguments); },
+      RouteArguments::Required);
+  table.add(
+      routes::kJobPhotoBucket, [](const RouteContext& ctx) { return new JobPhotoBucketScreen(ctx.arguments); },
+      RouteArguments::Required);
+  table.add(
+      routes::kParticulars, [](const RouteContext& ctx) { return new ParticularsScreen(ctx.arguments); },
+      RouteArguments::Required);
 }
 
 }  // namespace tw

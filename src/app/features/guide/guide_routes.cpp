@@ -8,7 +8,9 @@
 namespace tw {
 
 void addGuideRoutes(RouteTable& table) {
-  table.add(routes::kGuide, [](const RouteContext& ctx) { return new GuideScreen(routeArgument<ModuleGuide>(ctx)); });
+  table.add(
+      routes::kGuide, [](const RouteContext& ctx) { return new GuideScreen(routeArgument<ModuleGuide>(ctx)); },
+      RouteArguments::Required);
 }
 
 }  // namespace tw

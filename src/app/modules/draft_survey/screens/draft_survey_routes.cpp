@@ -23,9 +23,12 @@ QWidget* buildDsDeductionsScreen(long long jobId, long long surveyId, const QStr
 void addDraftSurveyRoutes(RouteTable& table) {
   table.add(routes::kDraftSurvey, buildDraftSurveyHome);
   table.add(routes::kDraftSurveyNew, [](const RouteContext&) { return new DsCreateJobScreen; });
-  table.add(routes::kDraftSurveyJob, [](const RouteContext&) { return new DsJobCardScreen; });
+  table.add(
+      routes::kDraftSurveyJob, [](const RouteContext&) { return new DsJobCardScreen; }, RouteArguments::Required);
   table.add(routes::kDraftSurveyPastJobs, [](const RouteContext&) { return new DsPastJobsScreen; });
-  table.add(routes::kDraftSurveyPastJob, [](const RouteContext&) { return new DsPastJobDetailScreen; });
+  table.add(
+      routes::kDraftSurveyPastJob, [](const RouteContext&) { return new DsPastJobDetailScreen; },
+      RouteArguments::Required);
 }
 
 }  // namespace tw

@@ -16,12 +16,19 @@ void addHoldConditionRoutes(RouteTable& table) {
   table.add(routes::kHoldConditionNew, [](const RouteContext&) { return new HcCreateJobScreen; });
   // These screens read their argument themselves; any other argument leaves
   // them waiting.
-  table.add(routes::kHoldConditionJob, [](const RouteContext&) { return new HcJobCardScreen; });
-  table.add(routes::kHoldConditionArea, [](const RouteContext&) { return new HcAreaScreen; });
-  table.add(routes::kHoldConditionFinding, [](const RouteContext&) { return new HcFindingScreen; });
-  table.add(routes::kHoldConditionRecommendations, [](const RouteContext&) { return new HcRecommendationsScreen; });
+  table.add(
+      routes::kHoldConditionJob, [](const RouteContext&) { return new HcJobCardScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kHoldConditionArea, [](const RouteContext&) { return new HcAreaScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kHoldConditionFinding, [](const RouteContext&) { return new HcFindingScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kHoldConditionRecommendations, [](const RouteContext&) { return new HcRecommendationsScreen; },
+      RouteArguments::Required);
   table.add(routes::kHoldConditionPastJobs, [](const RouteContext&) { return new HcPastJobsScreen; });
-  table.add(routes::kHoldConditionPastJob, [](const RouteContext&) { return new HcPastJobDetailScreen; });
+  table.add(
+      routes::kHoldConditionPastJob, [](const RouteContext&) { return new HcPastJobDetailScreen; },
+      RouteArguments::Required);
 }
 
 }  // namespace tw

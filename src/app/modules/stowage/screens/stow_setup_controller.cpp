@@ -6,6 +6,7 @@
 #include "core/database/write_failure.h"
 #include "core/jobs/job_identity.h"
 #include "core/logging/crash_logger.h"
+#include "core/utils/log.h"
 #include "modules/stowage/engine/stowage_engine.h"
 #include "modules/stowage/models/stow_grade_palette.h"
 #include "modules/stowage/presentation/stow_number_text.h"
@@ -116,12 +117,43 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
   if (!jobId_ || saving_) co_return false;
   // A number field saying "Not a number" holds the save (the screen names
   // it): nothing is stored as empty in its place.
-  if (isRefusedNumberText(fields.contractQty, kStowNumberFormat) ||
-      isRefusedNumberText(fields.tolerance, kStowNumberFormat))
-    co_return false;
+  if (hasRefusedNumber(fields)) co_return false;
   saving_ = true;
   Q_EMIT changed();
   const long long jobId = *jobId_;
+  const bool saved = write([&] { writeSettings(jobId, fields); });
+  saving_ = false;
+  Q_EMIT changed();
+  if (!saved) co_return false;
+  Q_EMIT notice(QStringLiteral("Settings saved"), 4000);
+  co_await load();
+  co_return true;
+}
+
+void StowSetupController::keepSettingsAtExit(const StowSetupFields& fields) {
+  if (!jobId_ || !hasUnsavedSettings(fields)) return;
+  if (hasRefusedNumber(fields)) {
+    logLine(QStringLiteral("[Stowage]"),
+            QStringLiteral("job %1: settings typed were not kept, a number field holds no number").arg(*jobId_));
+    return;
+  }
+  try {
+    writeSettings(*jobId_, fields);
+    logLine(QStringLiteral("[Stowage]"), QStringLiteral("job %1: settings typed were kept at the end").arg(*jobId_));
+  } catch (...) {
+    // Nobody is left to tell.
+    logWriteFailure(QStringLiteral("[Stowage]"), std::current_exception());
+    crashLogger_.recordHandledException(std::current_exception(), captureStack(),
+                                        QStringLiteral("Stowage setup: save at the end failed"));
+  }
+}
+
+bool StowSetupController::hasRefusedNumber(const StowSetupFields& fields) {
+  return isRefusedNumberText(fields.contractQty, kStowNumberFormat) ||
+         isRefusedNumberText(fields.tolerance, kStowNumberFormat);
+}
+
+void StowSetupController::writeSettings(long long jobId, const StowSetupFields& fields) {
   std::vector<std::pair<QString, DbValue>> columns{
       {QStringLiteral("unit_system"), unit_.codeText()},
       {QStringLiteral("ref_no"), textOrNull(fields.refNo)},
@@ -131,18 +163,10 @@ QCoro::Task<bool> StowSetupController::saveSettings(StowSetupFields fields) {
       {QStringLiteral("contract_qty_mt"), numberToStore(fields.contractQty, fields_.contractQty, loadedContractQty_)},
       {QStringLiteral("tolerance_pct"), numberToStore(fields.tolerance, fields_.tolerance, loadedTolerance_)}};
   const DbRow values(columns);
-  const bool saved = write([&] {
-    database_.database().transaction([&](SqliteDatabase&) {
-      StowJobDataRepository(database_).updateFields(jobId, values);
-      StowJobRepository(database_, identity_).updateVessel(jobId, fields.vessel);
-    });
+  database_.database().transaction([&](SqliteDatabase&) {
+    StowJobDataRepository(database_).updateFields(jobId, values);
+    StowJobRepository(database_, identity_).updateVessel(jobId, fields.vessel);
   });
-  saving_ = false;
-  Q_EMIT changed();
-  if (!saved) co_return false;
-  Q_EMIT notice(QStringLiteral("Settings saved"), 4000);
-  co_await load();
-  co_return true;
 }
 
 QCoro::Task<> StowSetupController::addHold() {

@@ -73,6 +73,11 @@ class StowSetupController : public QObject {
   // written, as for a number text that is not a number (the screen names
   // the field first).
   QCoro::Task<bool> saveSettings(StowSetupFields fields);
+  // The program ends with nobody to ask (the session's end, the display
+  // gone): settings typed and not saved are written as "Save Settings" would,
+  // without a notice and without a reload. Settings with a number field that
+  // holds no number are not kept (logged). Failures are logged only.
+  void keepSettingsAtExit(const StowSetupFields& fields);
   // Whether the settings shown differ from those last loaded (or the unit
   // chosen from the stored one): leaving then asks first.
   bool hasUnsavedSettings(const StowSetupFields& shown) const;
@@ -132,6 +137,9 @@ class StowSetupController : public QObject {
   // fields and the unit stay as shown: what the surveyor typed there and has
   // not saved yet is not thrown away by a hold or grade edit.
   QCoro::Task<> reloadLists();
+  static bool hasRefusedNumber(const StowSetupFields& fields);
+  // The unit, the settings texts and the vessel in one transaction; throws.
+  void writeSettings(long long jobId, const StowSetupFields& fields);
   // Runs one write; a failure is logged and announced. True when it succeeded.
   bool write(const std::function<void()>& work);
   void fail(const QString& what, std::exception_ptr error);

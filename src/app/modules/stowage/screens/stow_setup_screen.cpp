@@ -1,6 +1,7 @@
 #include "modules/stowage/screens/stow_setup_screen.h"
 
 #include "core/async/tasks.h"
+#include "core/database/exit_writes.h"
 #include "modules/stowage/presentation/stow_number_text.h"
 #include "modules/stowage/screens/stow_setup_controller.h"
 #include "modules/stowage/widgets/stow_list_tile.h"
@@ -107,9 +108,11 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
   controller_->setParent(this);
   setObjectName(QStringLiteral("stowSetupScreen"));
   frame_ = ScreenFrame::fill(this, QStringLiteral("Setup"));
-  // Settings typed and not saved are not lost in silence.
+  // Settings typed and not saved are not lost in silence: leaving asks, and
+  // an end with nobody to ask keeps them.
   new LeaveGuard(
       this, frame_, [this]() { return controller_->hasUnsavedSettings(shownFields()); }, discardChangesQuestion());
+  exitWrite_ = std::make_unique<ExitWrite>([this]() { controller_->keepSettingsAtExit(shownFields()); });
 
   const ScrollColumn body = makeScrollColumn(QStringLiteral("stowSetup"), {16, 16, 16, 24}, 6);
   QWidget* form = body.column;
@@ -209,6 +212,8 @@ StowSetupScreen::StowSetupScreen(StowSetupController* controller, QWidget* paren
   });
   render();
 }
+
+StowSetupScreen::~StowSetupScreen() = default;
 
 void StowSetupScreen::takeJob() {
   const Route* route = Route::of(this);

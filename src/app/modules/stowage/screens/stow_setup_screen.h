@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QComboBox;
@@ -15,6 +16,7 @@ class QVBoxLayout;
 
 namespace tw {
 
+class ExitWrite;
 class PortField;
 class ProgressCircle;
 class ScreenFrame;
@@ -29,6 +31,7 @@ class StowSetupScreen : public QWidget {
  public:
   // controller null: one over the program's database; the screen owns it.
   explicit StowSetupScreen(StowSetupController* controller = nullptr, QWidget* parent = nullptr);
+  ~StowSetupScreen() override;
 
   StowSetupController* controller() const { return controller_; }
 
@@ -70,6 +73,8 @@ class StowSetupScreen : public QWidget {
   QVBoxLayout* holdsLayout_;
   QWidget* gradesBox_;
   QVBoxLayout* gradesLayout_;
+  // Keeps the settings typed when the program ends with nobody to ask.
+  std::unique_ptr<ExitWrite> exitWrite_;
 };
 
 }  // namespace tw

@@ -19,13 +19,18 @@ void addStowageRoutes(RouteTable& table) {
   table.add(routes::kStowage, buildStowageHome);
   table.add(routes::kStowageNew, [](const RouteContext&) { return new StowCreateJobScreen; });
   // The card reads its StowJob argument itself: any other argument leaves it waiting.
-  table.add(routes::kStowageJob, [](const RouteContext&) { return new StowJobCardScreen; });
+  table.add(
+      routes::kStowageJob, [](const RouteContext&) { return new StowJobCardScreen; }, RouteArguments::Required);
   // The working screens read their job id argument themselves: any other
   // argument leaves them on their progress indicator.
-  table.add(routes::kStowageSetup, [](const RouteContext&) { return new StowSetupScreen; });
-  table.add(routes::kStowageGrid, [](const RouteContext&) { return new StowGridScreen; });
-  table.add(routes::kStowagePlanner, [](const RouteContext&) { return new StowPlannerScreen; });
-  table.add(routes::kStowageExport, [](const RouteContext&) { return new StowExportScreen; });
+  table.add(
+      routes::kStowageSetup, [](const RouteContext&) { return new StowSetupScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kStowageGrid, [](const RouteContext&) { return new StowGridScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kStowagePlanner, [](const RouteContext&) { return new StowPlannerScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kStowageExport, [](const RouteContext&) { return new StowExportScreen; }, RouteArguments::Required);
   table.add(routes::kStowagePastJobs, [](const RouteContext&) { return new StowPastJobsScreen; });
 }
 

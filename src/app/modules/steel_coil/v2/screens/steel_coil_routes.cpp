@@ -15,14 +15,20 @@ namespace tw {
 void addSteelCoilRoutes(RouteTable& table) {
   table.add(routes::kCoil, [](const RouteContext&) { return new coil::CoilInspectionHomeScreen; });
   table.add(routes::kCoilNew, [](const RouteContext&) { return new coil::CreateJobScreen; });
-  table.add(routes::kCoilList, [](const RouteContext&) { return new coil::CoilListScreen; });
-  table.add(routes::kCoilEntryBarcode,
-            [](const RouteContext& ctx) { return new coil::CoilEntryScreen(ctx.arguments); });
-  table.add(routes::kCoilEntryData,
-            [](const RouteContext& ctx) { return new coil::DataModeEntryScreen(ctx.arguments); });
+  table.add(
+      routes::kCoilList, [](const RouteContext&) { return new coil::CoilListScreen; }, RouteArguments::Required);
+  table.add(
+      routes::kCoilEntryBarcode, [](const RouteContext& ctx) { return new coil::CoilEntryScreen(ctx.arguments); },
+      RouteArguments::Required);
+  table.add(
+      routes::kCoilEntryData, [](const RouteContext& ctx) { return new coil::DataModeEntryScreen(ctx.arguments); },
+      RouteArguments::Required);
   table.add(routes::kCoilPastJobs, [](const RouteContext&) { return new coil::PastJobsScreen; });
-  table.add(routes::kCoilPastJobDetail, [](const RouteContext&) { return new coil::PastJobDetailScreen; });
-  table.add(routes::kCoilJob, [](const RouteContext&) { return new coil::JobCardScreen; });
+  table.add(
+      routes::kCoilPastJobDetail, [](const RouteContext&) { return new coil::PastJobDetailScreen; },
+      RouteArguments::Required);
+  table.add(
+      routes::kCoilJob, [](const RouteContext&) { return new coil::JobCardScreen; }, RouteArguments::Required);
 }
 
 }  // namespace tw

@@ -119,7 +119,7 @@ TEST_F(CrashLogViewerTest, WithoutLogFilesShowsTheVersionsTheHeadingAndTheEmptyC
     open();
     EXPECT_EQ(screen->findChild<ScreenFrame*>()->title(), QStringLiteral("Diagnostics"));
     EXPECT_EQ(find<QLabel>("appVersionLabel")->text(), QStringLiteral("App version: 2.3.0+41"));
-    EXPECT_EQ(find<QLabel>("databaseVersionLabel")->text(), QStringLiteral("Database version: 40"));
+    EXPECT_EQ(find<QLabel>("databaseVersionLabel")->text(), QStringLiteral("Database version: 41"));
     EXPECT_EQ(find<QLabel>("crashLogsHeadingLabel")->text(), QStringLiteral("Crash logs"));
     ASSERT_TRUE(find<QLabel>("emptyLogsLabel"));
     EXPECT_EQ(find<QLabel>("emptyLogsLabel")->text(),

@@ -118,7 +118,7 @@ TEST_F(AppDatabaseTest, FreshFileCreatesEverythingOnceAndSecondCallDoesNothing) 
   auto app = makeApp();
   app->initialize();
   EXPECT_EQ(calls(log), calls({QStringLiteral("a.onCreate"), QStringLiteral("b.onCreate")}));
-  EXPECT_EQ(app->database().userVersion(), 40);
+  EXPECT_EQ(app->database().userVersion(), 41);
   SqliteDatabase* first = &app->database();
   app->initialize();
   EXPECT_EQ(&app->database(), first);
@@ -140,7 +140,7 @@ TEST_F(AppDatabaseTest, OlderFileRunsMigrationsThenEachModuleUpgradeThenTheEnsur
   EXPECT_EQ(calls(log),
             calls({QStringLiteral("a.onUpgrade(37) cloud_hash=yes"), QStringLiteral("b.onUpgrade(37) cloud_hash=yes"),
                    QStringLiteral("a.onCreate"), QStringLiteral("b.onCreate")}));
-  EXPECT_EQ(storedVersion(), 40);
+  EXPECT_EQ(storedVersion(), 41);
 }
 
 TEST_F(AppDatabaseTest, MissingMarkerTableRecreatesOnlyThatModule) {
@@ -156,7 +156,7 @@ TEST_F(AppDatabaseTest, MissingMarkerTableRecreatesOnlyThatModule) {
   EXPECT_EQ(calls(log), calls({QStringLiteral("b.onCreate")}));
   EXPECT_TRUE(app->database().tableExists(QStringLiteral("b_marker")));
   EXPECT_TRUE(app->database().tableExists(QStringLiteral("b_items")));
-  EXPECT_EQ(app->database().userVersion(), 40);
+  EXPECT_EQ(app->database().userVersion(), 41);
 }
 
 TEST_F(AppDatabaseTest, NewerFileIsLeftAsItIsAndMarkedCurrent) {
@@ -164,7 +164,7 @@ TEST_F(AppDatabaseTest, NewerFileIsLeftAsItIsAndMarkedCurrent) {
   QStringList before;
   {
     auto raw = SqliteDatabase::open(dbPath());
-    raw->setUserVersion(41);
+    raw->setUserVersion(42);
     for (const DbRow& r : raw->query(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"))) {
       before << r.asText(QStringLiteral("name")).value_or(QString()) + QLatin1Char('|') +
                     r.asText(QStringLiteral("sql")).value_or(QString());
@@ -181,7 +181,7 @@ TEST_F(AppDatabaseTest, NewerFileIsLeftAsItIsAndMarkedCurrent) {
                  r.asText(QStringLiteral("sql")).value_or(QString());
   }
   EXPECT_EQ(after, before);
-  EXPECT_EQ(app->database().userVersion(), 40);
+  EXPECT_EQ(app->database().userVersion(), 41);
 }
 
 TEST_F(AppDatabaseTest, FailedCreateRollsBackAndHoldsNoDatabase) {
@@ -268,19 +268,19 @@ TEST_F(MigrationRunnerTest, RunsTheVersionsAboveOldUpToNewInOrder) {
   }
 }
 
-TEST_F(MigrationRunnerTest, TheBuiltInListIs25_33_38_39_40) {
+TEST_F(MigrationRunnerTest, TheBuiltInListIs25_33_38_39_40_41) {
   std::vector<int> versions;
   for (const Migration& m : BaseSchema::migrations()) versions.push_back(m.version);
-  EXPECT_EQ(versions, (std::vector<int>{25, 33, 38, 39, 40}));
+  EXPECT_EQ(versions, (std::vector<int>{25, 33, 38, 39, 40, 41}));
 
   // On a version-24 file the real steps run in that order (33 needs 25's table).
   const QString path = env.scratchDir() + QStringLiteral("/v24.db");
   tw::test::writeLegacyDatabase(path, 24, 3);
   auto v24 = SqliteDatabase::open(path);
-  MigrationRunner::applyUpgrade(*v24, 24, 40);
+  MigrationRunner::applyUpgrade(*v24, 24, 41);
   EXPECT_EQ(v24->tableColumns(QStringLiteral("vessel_details")).size(), 21);
   EXPECT_EQ(v24->tableColumns(QStringLiteral("jobs")).size(), 22);
-  EXPECT_EQ(v24->tableColumns(QStringLiteral("sync_pending_deletes")).size(), 3);
+  EXPECT_EQ(v24->tableColumns(QStringLiteral("sync_pending_deletes")).size(), 4);
   EXPECT_TRUE(v24->tableExists(QStringLiteral("sync_upload_attempts")));
   EXPECT_TRUE(v24->tableExists(QStringLiteral("sync_sent_deletes")));
 }

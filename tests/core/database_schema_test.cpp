@@ -86,7 +86,7 @@ class SchemaTest : public tw::test::TidewickTest {
 TEST_F(SchemaTest, NewDatabaseHasTheSharedTablesInOrder) {
   auto app = openApp(QStringLiteral("new.db"));
   SqliteDatabase& db = app->database();
-  EXPECT_EQ(db.userVersion(), 40);
+  EXPECT_EQ(db.userVersion(), 41);
   EXPECT_EQ(columnsOf(db, QStringLiteral("jobs")),
             split("id, name, vessel, port, date, cargo_type, mode, status, hold_count, offline_mode, survey_type, "
                   "default_product_type, default_product_type_other, created_at, updated_at, completed_at, "
@@ -98,7 +98,8 @@ TEST_F(SchemaTest, NewDatabaseHasTheSharedTablesInOrder) {
   EXPECT_EQ(columnsOf(db, QStringLiteral("job_photos")), split("id, job_id, category, filepath, caption, created_at"));
   EXPECT_EQ(columnsOf(db, QStringLiteral("report_generations")),
             split("id, server_id, job_id, module_type, generated_at, file_path, file_bytes_size, survey_type"));
-  EXPECT_EQ(columnsOf(db, QStringLiteral("sync_pending_deletes")), split("job_uuid, requested_at, known_version"));
+  EXPECT_EQ(columnsOf(db, QStringLiteral("sync_pending_deletes")),
+            split("job_uuid, requested_at, known_version, fingerprint"));
   EXPECT_EQ(columnsOf(db, QStringLiteral("sync_upload_attempts")), split("job_uuid, content_hash, attempted_at"));
   EXPECT_EQ(columnsOf(db, QStringLiteral("sync_sent_deletes")), split("job_uuid, known_version, sent_at"));
   EXPECT_EQ(columnsOf(db, QStringLiteral("sync_dirty")), split("job_id, touched_at"));
@@ -158,7 +159,7 @@ TEST_P(UpgradeTest, OlderFileEndsInTheNewShapeKeepingUuids) {
   app.initialize();
   SqliteDatabase& db = app.database();
 
-  EXPECT_EQ(db.userVersion(), 40);
+  EXPECT_EQ(db.userVersion(), 41);
   EXPECT_EQ(schemaFingerprint(db), freshFingerprint());
 
   const auto rows =

@@ -331,7 +331,7 @@ TEST_P(DsUpgradeTest, OlderFileGetsTheNewShapeAndKeepsItsRows) {
   auto app = open(QStringLiteral("old.db"));
   SqliteDatabase& db = app->database();
 
-  EXPECT_EQ(db.userVersion(), 40);
+  EXPECT_EQ(db.userVersion(), 41);
   EXPECT_EQ(moduleShape(db), freshShape());
   EXPECT_EQ(triggerNames(db).size(), 25);
 

@@ -316,6 +316,9 @@ TEST(StowDiagramElider, CutsWithThreeFullStops) {
   }
   // A character outside the basic plane is never split.
   EXPECT_EQ(elideWithFullStops(QStringLiteral("ab\U0001F6A2cdef"), 69, width), "ab...");
+  // Nor is a flag (two characters outside the basic plane) or a keycap.
+  EXPECT_EQ(elideWithFullStops(QStringLiteral("ab\U0001F1EC\U0001F1E7cd"), 79, width), "ab...");
+  EXPECT_EQ(elideWithFullStops(QStringLiteral("ab1\uFE0F\u20E3cd"), 69, width), "ab...");
 }
 
 TEST(StowageDiagramPainter, RepaintsForAnotherDataObjectOnly) {

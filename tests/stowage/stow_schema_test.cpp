@@ -113,7 +113,7 @@ void expectFullSchema(SqliteDatabase& db, bool addedLast = false) {
 TEST_F(StowDatabaseTest, FreshDatabaseHasTheFourTablesTheirKeysAndIndexes) {
   AppDatabase& app = openApp();
   expectFullSchema(app.database());
-  EXPECT_EQ(app.database().userVersion(), 40);
+  EXPECT_EQ(app.database().userVersion(), 41);
 }
 
 struct UpgradeCase {
@@ -128,7 +128,7 @@ TEST_P(StowUpgradeTest, OlderFileEndsWithTheFullTables) {
   tw::test::writeStowLegacyDatabase(dbPath(), c.version);
   AppDatabase& app = openApp();
   expectFullSchema(app.database(), c.version == 34);
-  EXPECT_EQ(app.database().userVersion(), 40);
+  EXPECT_EQ(app.database().userVersion(), 41);
   const auto rows = app.database().query(QStringLiteral("SELECT * FROM stow_job_data"));
   if (c.settingsRowKept) {
     ASSERT_EQ(rows.size(), 1u);
@@ -161,7 +161,7 @@ TEST_F(StowDatabaseTest, UpgradeFromVersion35OnTouchesNothing) {
   tw::test::writeStowLegacyDatabase(dbPath(), 38);
   auto raw = SqliteDatabase::open(dbPath());
   const QStringList before = columnShapes(*raw, QStringLiteral("stow_job_data"));
-  for (int version : {35, 36, 37, 38, 39, 40}) {
+  for (int version : {35, 36, 37, 38, 39, 40, 41}) {
     EXPECT_NO_THROW(raw->transaction([&](SqliteDatabase& txn) { StowageDatabaseModule().onUpgrade(txn, version); }))
         << version;
   }

@@ -97,9 +97,10 @@ TEST_P(LostUploadAnswerTest, TheUploadGoesOnceAndADeleteAfterItStaysDeletedOnBot
     return;
   }
 
+  const QString deletedPrint = a->fingerprint(job);
   a->deleteJob(job);
   EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
-            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(0)}}));
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(0), deletedPrint}}));
   for (int i = 0; i < 2; ++i) {
     a->sync();
     b->sync();
@@ -154,9 +155,10 @@ TEST_P(DeleteThenEditTest, AnEditWinsOverTheDeleteWhicheverDeviceSyncsFirst) {
                                  .queryFirst(QStringLiteral("SELECT id FROM ds_surveys WHERE job_id = ?"), {onB})
                                  ->asInt(QStringLiteral("id"));
 
+  const QString deletedPrint = a->fingerprint(job);
   a->deleteJob(job);
   EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
-            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(1)}}));
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(1), deletedPrint}}));
   if (c.editedAfterTheDelete) b->setDraft(surveyB, 9.5);
   if (c.deleterSyncsFirst) {
     a->sync();

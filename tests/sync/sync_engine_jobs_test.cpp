@@ -451,14 +451,16 @@ TEST_F(SyncJobsTest, AJobDeletedWhileItsFirstUploadRunsDoesNotComeBack) {
   QCoro::Task<> cycle = a->engine.syncNow();
   ASSERT_TRUE(waitUntil([&] { return gate->held(); }));
   // Its upload is on its way and may reach the cloud: the delete is queued
-  // at the version known so far, and then at the version the upload made.
+  // at the version known so far, and then at the version the upload made,
+  // both with the fingerprint of the copy deleted.
+  const QString deletedPrint = a->fingerprint(job);
   a->deleteJob(job);
   EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
-            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(0)}}));
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(0), deletedPrint}}));
   gate->release();
   awaitTask(std::move(cycle));
   EXPECT_EQ(SyncStore::pendingDeleteEntries(a->db()),
-            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(1)}}));
+            (std::vector<SyncStore::PendingDelete>{{uuid, std::optional<long long>(1), deletedPrint}}));
   EXPECT_FALSE(a->state.statusOf(job));
   a->sync();
   EXPECT_TRUE(record(uuid)->deletedAt);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -221,19 +222,50 @@ TEST_F(SyncStoreTest, EnqueueDeleteForJobsWhoseCopyMayHaveReachedTheCloud) {
     db().execute(QStringLiteral("DELETE FROM sync_pending_deletes"));
     const long long job = addJob(c.uuid, c.cloudVersion);
     if (c.attemptFor) SyncStore::recordUploadAttempt(db(), *c.attemptFor, QStringLiteral("h-1"));
+    // The fingerprint of the copy deleted is asked only for a queued delete,
+    // while the job's rows are still there to read.
+    bool asked = false;
     db().transaction([&](SqliteDatabase& txn) {
-      SyncStore::enqueueDeleteIfSynced(txn, job);
+      SyncStore::enqueueDeleteIfSynced(txn, job, [&]() -> std::optional<QString> {
+        asked = true;
+        EXPECT_TRUE(txn.queryFirst(QStringLiteral("SELECT 1 FROM jobs WHERE id = ?"), {job}));
+        return QStringLiteral("print-of-the-deleted-copy");
+      });
       txn.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {job});
     });
+    EXPECT_EQ(asked, c.queued);
     const std::vector<DbRow> rows = pendingRows();
     ASSERT_EQ(rows.size(), c.queued ? 1u : 0u);
     if (c.queued) {
       EXPECT_EQ(rows[0].asText(QStringLiteral("job_uuid")), c.uuid);
       EXPECT_TRUE(kSqliteStamp.match(*rows[0].asText(QStringLiteral("requested_at"))).hasMatch());
       EXPECT_EQ(SyncStore::pendingDeleteEntries(db()),
-                (std::vector<SyncStore::PendingDelete>{{*c.uuid, std::optional<long long>(c.cloudVersion)}}));
+                (std::vector<SyncStore::PendingDelete>{
+                    {*c.uuid, std::optional<long long>(c.cloudVersion), QStringLiteral("print-of-the-deleted-copy")}}));
     }
   }
+}
+
+// A delete queued again for the same job (its merged or uploaded copy
+// deleted meanwhile) keeps the fingerprint of the copy deleted here; a job
+// whose fingerprint could not be taken queues its delete without one.
+TEST_F(SyncStoreTest, ARequeuedDeleteKeepsTheFingerprintOfTheCopyDeletedHere) {
+  const long long job = addJob(QStringLiteral("u-print"), 4);
+  const long long blind = addJob(QStringLiteral("u-blind"), 2);
+  db().transaction([&](SqliteDatabase& txn) {
+    SyncStore::enqueueDeleteIfSynced(txn, job, [] { return std::optional<QString>(QStringLiteral("print-a")); });
+    SyncStore::enqueueDeleteIfSynced(txn, blind, [] { return std::optional<QString>(); });
+    txn.execute(QStringLiteral("DELETE FROM jobs WHERE id IN (?, ?)"), {job, blind});
+  });
+  SyncStore::enqueueDelete(db(), QStringLiteral("u-print"), 5);
+  SyncStore::enqueueDelete(db(), QStringLiteral("u-new"), 1);
+  std::vector<SyncStore::PendingDelete> entries = SyncStore::pendingDeleteEntries(db());
+  std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.jobUuid < y.jobUuid; });
+  EXPECT_EQ(entries, (std::vector<SyncStore::PendingDelete>{
+                         {QStringLiteral("u-blind"), 2, std::nullopt},
+                         {QStringLiteral("u-new"), 1, std::nullopt},
+                         {QStringLiteral("u-print"), 5, QStringLiteral("print-a")},
+                     }));
 }
 
 TEST_F(SyncStoreTest, AStampForgetsTheUploadAttemptsOfItsJobOnly) {
@@ -263,8 +295,9 @@ TEST_F(SyncStoreTest, SettledDeletesGoWithTheirAttemptsAndSentOnesAreRememberedW
   SyncStore::recordUploadAttempt(db(), QStringLiteral("u-1"), QStringLiteral("h"));
   SyncStore::recordUploadAttempt(db(), QStringLiteral("u-2"), QStringLiteral("h"));
   SyncStore::settleDelete(db(), QStringLiteral("u-1"));
-  EXPECT_EQ(SyncStore::pendingDeleteEntries(db()),
-            (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-2"), std::optional<long long>(0)}}));
+  EXPECT_EQ(
+      SyncStore::pendingDeleteEntries(db()),
+      (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-2"), std::optional<long long>(0), std::nullopt}}));
   EXPECT_EQ(attempts(), QStringList{"u-2|h"});
 
   SyncStore::recordSentDelete(db(), QStringLiteral("u-1"), 4);
@@ -282,13 +315,16 @@ TEST_F(SyncStoreTest, SettledDeletesGoWithTheirAttemptsAndSentOnesAreRememberedW
             0);
 }
 
-// The file as the previous schema left it, or a current file that an older
-// build opened and marked back: the step adds what is missing and nothing
-// else, and a delete queued before it carries no known version.
+// The file as an earlier schema left it, or a current file that an older
+// build opened and marked back: the steps add what is missing and nothing
+// else; a delete queued before them carries no known version or fingerprint.
 TEST_F(SyncStoreTest, OlderFilesGetTheDeleteRecordsOnOpening) {
   struct Case {
     const char* name;
-    bool previousShape;
+    int version;
+    bool withoutDeleteRecords;  // the shape before the known versions
+    bool withoutFingerprint;    // the shape before the fingerprints
+    std::optional<long long> knownVersion;
   };
   const auto shapeOf = [](SqliteDatabase& db) {
     QStringList shape;
@@ -300,28 +336,37 @@ TEST_F(SyncStoreTest, OlderFilesGetTheDeleteRecordsOnOpening) {
     return shape;
   };
   const QStringList current = shapeOf(db());
-  for (const Case c : {Case{"PreviousShape", true}, Case{"MarkedBackByAnOlderBuild", false}}) {
+  for (const Case c : {Case{"Version39Shape", 39, true, true, std::nullopt}, Case{"Version40Shape", 40, false, true, 3},
+                       Case{"MarkedBackTo39ByAnOlderBuild", 39, false, false, std::nullopt},
+                       Case{"MarkedBackTo40ByAnOlderBuild", 40, false, false, 3}}) {
     SCOPED_TRACE(c.name);
     const QString path = env.scratchDir() + QStringLiteral("/%1.db").arg(QLatin1String(c.name));
     openWithModules(path).reset();
     {
       std::unique_ptr<SqliteDatabase> raw = SqliteDatabase::open(path);
-      if (c.previousShape) {
+      if (c.withoutFingerprint) {
+        raw->execute(QStringLiteral("ALTER TABLE sync_pending_deletes DROP COLUMN fingerprint"));
+      }
+      if (c.withoutDeleteRecords) {
         raw->execute(QStringLiteral("DROP TABLE sync_upload_attempts"));
         raw->execute(QStringLiteral("DROP TABLE sync_sent_deletes"));
         raw->execute(QStringLiteral("ALTER TABLE sync_pending_deletes DROP COLUMN known_version"));
+        raw->execute(
+            QStringLiteral("INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-old', "
+                           "'2025-03-01T00:00:00.000Z')"));
+      } else {
+        raw->execute(QStringLiteral("INSERT INTO sync_pending_deletes (job_uuid, requested_at, known_version) VALUES "
+                                    "('u-old', '2025-03-01T00:00:00.000Z', ?)"),
+                     {c.knownVersion ? DbValue(*c.knownVersion) : DbValue(DbNull{})});
       }
-      raw->execute(
-          QStringLiteral("INSERT INTO sync_pending_deletes (job_uuid, requested_at) VALUES ('u-old', "
-                         "'2025-03-01T00:00:00.000Z')"));
-      raw->setUserVersion(39);
+      raw->setUserVersion(c.version);
     }
     std::unique_ptr<AppDatabase> reopened = openWithModules(path);
     SqliteDatabase& upgraded = reopened->database();
-    EXPECT_EQ(upgraded.userVersion(), 40);
+    EXPECT_EQ(upgraded.userVersion(), 41);
     EXPECT_EQ(shapeOf(upgraded), current);
     EXPECT_EQ(SyncStore::pendingDeleteEntries(upgraded),
-              (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-old"), std::nullopt}}));
+              (std::vector<SyncStore::PendingDelete>{{QStringLiteral("u-old"), c.knownVersion, std::nullopt}}));
   }
 }
 

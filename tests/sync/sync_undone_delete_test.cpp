@@ -3,7 +3,8 @@
 // again by the restoring computer's own earlier delete, whenever that delete
 // was queued or sent; a queued delete is never sent for a job held here; and
 // a delete undone by a newer cloud copy brings back that copy, never the
-// deleting computer's copy from before its delete, with the notice.
+// deleting computer's copy from before its delete, with the notice; a newer
+// cloud copy that holds just what was deleted does not undo the delete.
 
 #include "core/export/bundle/job_bundle_importer.h"
 #include "core/sync/sync_store.h"
@@ -298,5 +299,90 @@ TEST_F(UndoneDeleteTest, AJobDeletedWhileTheCycleWaitsOnAnotherStaysDeleted) {
   EXPECT_EQ(draughtsOf(*a, *a->idOf(firstUuid)), (QList<double>{3.5, 8.25}));
   expectSettled();
 }
+
+// --- A delete meets a newer copy holding what was deleted ----------------------
+
+struct MergedCopyCase {
+  const char* name;
+  bool officeEditsLast;  // the office's survey is the later edit, so its copy wins the merge
+};
+
+void PrintTo(const MergedCopyCase& c, std::ostream* os) { *os << c.name; }
+
+class DeleteAfterAMergedUploadTest : public UndoneDeleteTest, public ::testing::WithParamInterface<MergedCopyCase> {};
+
+// The laptop edits a draught and adds a survey, the office adds a survey. The
+// laptop's upload is dropped before the server answers and its retry is
+// stored; the office merges with that copy and uploads the merged one, a
+// version the laptop never saw. Then the laptop deletes the job. When the
+// laptop's copy won the merge, the newer version holds exactly what the
+// laptop deleted: the delete goes on and the job ends deleted on both. When
+// the office's copy won, the newer version holds an edit the laptop never
+// saw: the delete is undone and the laptop's surveyor is told.
+TEST_P(DeleteAfterAMergedUploadTest, OnlyANewerCopyWithOtherContentUndoesTheDelete) {
+  const MergedCopyCase& c = GetParam();
+  const long long job = a->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+  const long long surveyA = a->addSurvey(job, 8.25);
+  a->sync();
+  b->sync();
+  const QString uuid = a->uuidOf(job);
+  const long long onB = *b->idOf(uuid);
+
+  a->setDraft(surveyA, 8.5);
+  if (!c.officeEditsLast) b->addSurvey(onB, 3.5);
+  a->addSurvey(job, 4.25);
+  if (c.officeEditsLast) b->addSurvey(onB, 3.5);
+
+  server.injectFault("PUT", path(uuid), SyncServerDouble::Fault::refuse());
+  a->sync();
+  ASSERT_EQ(a->state.phase(), SyncPhase::offline);
+  const long long known = record(uuid)->version;
+  a->sync();
+  const long long laptops = record(uuid)->version;
+  ASSERT_EQ(laptops, known + 1) << "the laptop's retry is stored";
+  const QString deletedPrint = a->fingerprint(job);
+  b->sync();
+  const long long merged = record(uuid)->version;
+  ASSERT_EQ(merged, laptops + 1) << "the office merged and uploaded";
+  ASSERT_EQ(b->fingerprint(onB) == deletedPrint, !c.officeEditsLast);
+
+  a->deleteJob(job);
+  a->sync();
+  b->sync();
+
+  std::optional<long long> deletedVersion;
+  for (const SyncServerDouble::Event& event : server.events()) {
+    if (event.kind == SyncServerDouble::Event::Kind::deleted && event.jobUuid == uuid.toStdString()) {
+      deletedVersion = event.version;
+    }
+  }
+  ASSERT_TRUE(record(uuid));
+  if (!c.officeEditsLast) {
+    EXPECT_TRUE(record(uuid)->deletedAt) << "the delete was undone";
+    EXPECT_EQ(deletedVersion, merged) << "the delete went for the version it was decided on";
+    EXPECT_EQ(SyncStore::sentDeleteVersion(a->db(), uuid), merged);
+    EXPECT_FALSE(a->idOf(uuid));
+    EXPECT_FALSE(b->idOf(uuid));
+    EXPECT_TRUE(a->state.conflictNotices().empty());
+  } else {
+    EXPECT_FALSE(record(uuid)->deletedAt);
+    EXPECT_EQ(deletedVersion, std::nullopt);
+    const std::optional<long long> onA = a->idOf(uuid);
+    ASSERT_TRUE(onA);
+    EXPECT_EQ(a->fingerprint(*onA), b->fingerprint(onB));
+    EXPECT_EQ(draughtsOf(*a, *onA), (QList<double>{3.5, 8.25})) << "the office's copy came back";
+    const std::vector<ConflictNotice> notices = a->state.conflictNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (ConflictNotice{QStringLiteral("Office PC"), *onA, QStringLiteral("MV Star"),
+                                          ConflictNotice::Kind::keptAfterDelete}));
+  }
+  settle();
+  expectSettled();
+}
+
+INSTANTIATE_TEST_SUITE_P(Merges, DeleteAfterAMergedUploadTest,
+                         ::testing::Values(MergedCopyCase{"TheLaptopsCopyWon", false},
+                                           MergedCopyCase{"TheOfficesCopyWon", true}),
+                         [](const ::testing::TestParamInfo<MergedCopyCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace tw {
 
 class AppDatabase {
  public:
-  static constexpr int kSchemaVersion = 40;
+  static constexpr int kSchemaVersion = 41;
   static constexpr const char* kFileName = "tidewick_desktop.db";
   // The state error of every read of the database before it is open.
   static constexpr const char* kNotInitializedMessage = "AppDatabase.initialize() has not been called.";

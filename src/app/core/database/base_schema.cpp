@@ -57,13 +57,14 @@ void BaseSchema::create(SqliteDatabase& db) {
   addHullDimensionColumns(db);
   addSyncState(db);
   addCloudDeleteRecords(db);
+  addDeletedCopyFingerprint(db);
 }
 
 const std::vector<Migration>& BaseSchema::migrations() {
   static const std::vector<Migration> list{
       {25, &BaseSchema::createVesselDetailsTable}, {33, &BaseSchema::addHullDimensionColumns},
       {38, &BaseSchema::addJobIdentityColumns},    {39, &BaseSchema::addSyncState},
-      {40, &BaseSchema::addCloudDeleteRecords},
+      {40, &BaseSchema::addCloudDeleteRecords},    {41, &BaseSchema::addDeletedCopyFingerprint},
   };
   return list;
 }
@@ -150,6 +151,14 @@ void BaseSchema::addCloudDeleteRecords(SqliteDatabase& db) {
   db.execute(
       QStringLiteral("CREATE TABLE IF NOT EXISTS sync_sent_deletes (job_uuid TEXT PRIMARY KEY, known_version INTEGER "
                      "NOT NULL, sent_at TEXT NOT NULL)"));
+}
+
+void BaseSchema::addDeletedCopyFingerprint(SqliteDatabase& db) {
+  // A delete queued before this step has no fingerprint (null), and is
+  // undone by any newer cloud copy as before.
+  if (!db.tableColumns(QStringLiteral("sync_pending_deletes")).contains(QStringLiteral("fingerprint"))) {
+    db.execute(QStringLiteral("ALTER TABLE sync_pending_deletes ADD COLUMN fingerprint TEXT"));
+  }
 }
 
 }  // namespace tw

@@ -23,7 +23,7 @@ class BaseSchema {
   // The shared tables of a new database, each statement in turn.
   static void create(SqliteDatabase& db);
 
-  // The migrations, in the order of their versions: 25, 33, 38, 39, 40.
+  // The migrations, in the order of their versions: 25, 33, 38, 39, 40, 41.
   static const std::vector<Migration>& migrations();
 
   // 25: vessel_details without the hull columns (fails when it exists).
@@ -42,6 +42,10 @@ class BaseSchema {
   // the deletes already sent (sync_sent_deletes), each when missing. Sync
   // bookkeeping only: no job row, content hash or bundle changes.
   static void addCloudDeleteRecords(SqliteDatabase& db);
+  // 41: fingerprint on sync_pending_deletes (when missing), the job
+  // fingerprint of the copy deleted here, so that a newer cloud copy holding
+  // the same content does not undo the delete. Sync bookkeeping only.
+  static void addDeletedCopyFingerprint(SqliteDatabase& db);
 };
 
 }  // namespace tw

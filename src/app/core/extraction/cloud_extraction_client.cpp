@@ -7,6 +7,7 @@
 #include "core/utils/app_paths.h"
 #include "core/utils/file_read.h"
 #include "core/utils/log.h"
+#include "core/utils/outside_text.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QFile>
@@ -35,9 +36,7 @@ const QString kOtherFailure = QStringLiteral("OCR failed. Try rescanning or ente
 // The body as shown in a detail: at most 200 characters, then "…".
 QString shortened(const QString& body) {
   if (body.size() <= kShortenedLength) return body;
-  qsizetype cut = kShortenedLength;
-  if (body.at(cut - 1).isHighSurrogate()) --cut;  // never half a character
-  return body.left(cut) + QChar(0x2026);
+  return cutAtCharacterBoundary(body, kShortenedLength) + QChar(0x2026);
 }
 
 ExtractionResult statusFailure(int status, const std::optional<QString>& errorText, const QString& body) {

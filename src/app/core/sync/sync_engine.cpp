@@ -868,7 +868,7 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
     if (newer) {
       bool kept = true;
       try {
-        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid, held);
+        QCoro::Task<bool> keeping = keepNewerCopy(db, uuid, held, pending.fingerprint);
         kept = co_await std::move(keeping);
       } catch (const SyncOffline&) {
         throw;
@@ -905,7 +905,8 @@ QCoro::Task<> SyncEngine::sendDeletes(SqliteDatabase& db, const std::vector<Remo
   }
 }
 
-QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held) {
+QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held,
+                                            std::optional<QString> deletedFingerprint) {
   const QString path = tempPath(jobUuid, "_kept.twjob");
   bool kept = false;
   try {
@@ -936,6 +937,13 @@ QCoro::Task<bool> SyncEngine::keepNewerCopy(SqliteDatabase& db, QString jobUuid,
       SyncStore::settleDelete(db, jobUuid);
       addNotice(db, held->id, bundle.device_label, true);
       kept = true;
+    } else if (deletedFingerprint && JobContentHash::fingerprint(document) == *deletedFingerprint) {
+      // Newer only in its version (another device merged with this
+      // computer's last upload, say): it holds what was deleted here, so
+      // deleting it loses nothing.
+      log(QStringLiteral("job %1: the cloud copy (version %2) holds what was deleted here; deleted")
+              .arg(jobUuid)
+              .arg(bundle.version));
     } else if (!SyncStore::wasUploadAttempted(db, jobUuid, JobContentHash::compute(document))) {
       // The content hash of a bundle read back equals the one computed from
       // the database when it was written, on this computer only: this copy is

@@ -187,12 +187,14 @@ class SyncEngine : public QObject {
                      const std::map<QString, long long>& lostHeads, std::optional<QString> filter);
   QCoro::Task<> sendDeletes(SqliteDatabase& db, const std::vector<RemoteJob>& remote);
   // A pending delete meets a cloud copy newer than the version known here.
-  // False when that copy is this computer's own upload whose answer was lost
-  // (the delete goes ahead); otherwise the copy comes back as a local job,
-  // the delete is dropped, the surveyor is told, and true. A copy of the job
-  // held here again (held) takes the newer copy as its base and adds its
+  // False when that copy holds the content deleted here (its job fingerprint
+  // is deletedFingerprint) or is this computer's own upload whose answer was
+  // lost: the delete goes ahead. Otherwise the copy comes back as a local
+  // job, the delete is dropped, the surveyor is told, and true. A copy of the
+  // job held here again (held) takes the newer copy as its base and adds its
   // entry log to it: it never wins over the newer copy.
-  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held);
+  QCoro::Task<bool> keepNewerCopy(SqliteDatabase& db, QString jobUuid, std::optional<LocalJob> held,
+                                  std::optional<QString> deletedFingerprint);
   QCoro::Task<PushResult> putRecorded(SqliteDatabase& db, QString jobUuid, QString path, QString hash, QString label,
                                       long long expected);
   // A conflict notice for the job (named by its vessel, else its name) and

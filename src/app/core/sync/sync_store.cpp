@@ -70,29 +70,38 @@ QStringList SyncStore::pendingDeletes(SqliteDatabase& db) {
 
 std::vector<SyncStore::PendingDelete> SyncStore::pendingDeleteEntries(SqliteDatabase& db) {
   std::vector<PendingDelete> entries;
-  for (const DbRow& row :
-       db.query(QStringLiteral("SELECT job_uuid, known_version FROM sync_pending_deletes ORDER BY requested_at ASC"))) {
+  for (const DbRow& row : db.query(QStringLiteral(
+           "SELECT job_uuid, known_version, fingerprint FROM sync_pending_deletes ORDER BY requested_at ASC"))) {
     const RowReader r(row, "SyncStore.pendingDeleteEntries");
-    entries.push_back(PendingDelete{r.requiredText("job_uuid"), r.integer("known_version")});
+    entries.push_back(PendingDelete{r.requiredText("job_uuid"), r.integer("known_version"), r.text("fingerprint")});
   }
   return entries;
 }
 
 void SyncStore::enqueueDelete(SqliteDatabase& db, const QString& jobUuid, long long knownVersion) {
-  db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_pending_deletes (job_uuid, requested_at, known_version) "
-                            "VALUES (?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), ?)"),
+  db.execute(QStringLiteral("INSERT OR REPLACE INTO sync_pending_deletes (job_uuid, requested_at, known_version, "
+                            "fingerprint) VALUES (?1, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), ?2, (SELECT fingerprint "
+                            "FROM sync_pending_deletes WHERE job_uuid = ?1))"),
              {jobUuid, knownVersion});
 }
 
-void SyncStore::enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId) {
+void SyncStore::enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId,
+                                      const std::function<std::optional<QString>()>& fingerprint) {
   if (!txn.inTransaction()) {
     throw std::logic_error("SyncStore::enqueueDeleteIfSynced needs the caller's open transaction");
   }
-  txn.execute(QStringLiteral("INSERT OR REPLACE INTO sync_pending_deletes (job_uuid, requested_at, known_version) "
-                             "SELECT job_uuid, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), cloud_version FROM jobs "
-                             "WHERE id = ? AND job_uuid IS NOT NULL AND (cloud_version > 0 OR EXISTS "
-                             "(SELECT 1 FROM sync_upload_attempts a WHERE a.job_uuid = jobs.job_uuid))"),
-              {jobId});
+  const int queued =
+      txn.execute(QStringLiteral("INSERT OR REPLACE INTO sync_pending_deletes (job_uuid, requested_at, known_version) "
+                                 "SELECT job_uuid, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), cloud_version FROM jobs "
+                                 "WHERE id = ? AND job_uuid IS NOT NULL AND (cloud_version > 0 OR EXISTS "
+                                 "(SELECT 1 FROM sync_upload_attempts a WHERE a.job_uuid = jobs.job_uuid))"),
+                  {jobId});
+  if (!fingerprint || queued == 0) return;
+  if (const std::optional<QString> print = fingerprint()) {
+    txn.execute(QStringLiteral("UPDATE sync_pending_deletes SET fingerprint = ? WHERE job_uuid = (SELECT job_uuid "
+                               "FROM jobs WHERE id = ?)"),
+                {*print, jobId});
+  }
 }
 
 void SyncStore::settleDelete(SqliteDatabase& db, const QString& jobUuid) {

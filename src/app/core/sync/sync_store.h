@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,12 +24,14 @@ class SqliteDatabase;
 
 class SyncStore {
  public:
-  // A cloud delete still to be sent: the job's UUID and the server version
-  // the job was last known at here (none for a delete queued by an earlier
-  // version of the program, which did not record it).
+  // A cloud delete still to be sent: the job's UUID, the server version the
+  // job was last known at here, and the job fingerprint of the copy deleted
+  // here (each none for a delete queued by an earlier version of the
+  // program, which did not record it).
   struct PendingDelete {
     QString jobUuid;
     std::optional<long long> knownVersion;
+    std::optional<QString> fingerprint;
 
     friend bool operator==(const PendingDelete&, const PendingDelete&) = default;
   };
@@ -60,17 +63,20 @@ class SyncStore {
   static std::vector<PendingDelete> pendingDeleteEntries(SqliteDatabase& db);
 
   // Queues a cloud delete of the job UUID known at that server version (a
-  // newer request replaces an older one).
+  // newer request replaces an older one, keeping its fingerprint).
   static void enqueueDelete(SqliteDatabase& db, const QString& jobUuid, long long knownVersion);
 
   // Queues a cloud delete for the job when its copy may have reached the
   // cloud: it has a job_uuid and either a known cloud version (above 0) or an
   // upload attempted since (whose answer may have been lost). The job's
-  // cloud_version goes with it as the known version. A job that never reached
-  // the cloud leaves nothing. Runs inside the caller's open transaction,
-  // before the jobs row is deleted, so that its failure rolls the whole
-  // deletion back; std::logic_error when no transaction is open.
-  static void enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId);
+  // cloud_version goes with it as the known version, and the job
+  // fingerprint of the copy deleted (fingerprint, asked only when a delete is
+  // queued; none when not given or when it gives none). A job that never
+  // reached the cloud leaves nothing. Runs inside the caller's open
+  // transaction, before the jobs row is deleted, so that its failure rolls
+  // the whole deletion back; std::logic_error when no transaction is open.
+  static void enqueueDeleteIfSynced(SqliteDatabase& txn, long long jobId,
+                                    const std::function<std::optional<QString>()>& fingerprint = {});
 
   // The pending delete of the UUID is settled (sent, found gone, or dropped
   // for a newer copy): its row goes, and so do the job's upload attempts.

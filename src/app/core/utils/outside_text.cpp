@@ -1,8 +1,10 @@
 #include "core/utils/outside_text.h"
 
-#include <QTextBoundaryFinder>
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
 
-#include <algorithm>
+#include <memory>
 
 namespace tw {
 namespace {
@@ -23,12 +25,38 @@ bool isBidiControl(char32_t c) {
 qsizetype textCutPoint(const QString& text, qsizetype maxLength) {
   if (text.size() <= maxLength) return text.size();
   if (maxLength <= 0) return 0;
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-  finder.setPosition(maxLength);
+  // ICU's character iterator keeps whole extended grapheme clusters (flags,
+  // joined emoji, keycaps, a letter with its marks, CR LF) whatever script
+  // surrounds them; Qt's own finder does not always. One iterator per
+  // thread: making one reads the rules each time.
+  thread_local std::unique_ptr<icu::BreakIterator> characters;
+  UErrorCode status = U_ZERO_ERROR;
+  if (!characters) {
+    characters.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) characters.reset();
+  }
   qsizetype cut = maxLength;
-  if (!finder.isAtBoundary()) cut = std::max<qsizetype>(finder.toPreviousBoundary(), 0);
-  // Qt 6.4's finder can report a boundary inside a surrogate pair (after
-  // Indic script, say): the pair is never split, whatever it says.
+  if (characters) {
+    // Read-only alias: the text is not copied.
+    const icu::UnicodeString view(false, reinterpret_cast<const UChar*>(text.utf16()),
+                                  static_cast<int32_t>(text.size()));
+    characters->setText(view);
+    // ICU moves an offset inside a surrogate pair back to the pair's start
+    // before looking for the boundary before it: start there.
+    int32_t limit = static_cast<int32_t>(maxLength);
+    if (text.at(limit - 1).isHighSurrogate() && text.at(limit).isLowSurrogate()) --limit;
+    cut = limit;
+    if (!characters->isBoundary(limit)) {
+      const int32_t before = characters->preceding(limit);
+      cut = before == icu::BreakIterator::DONE ? 0 : before;
+    }
+    // The iterator keeps a reference to its text: it holds the alias no
+    // longer than this call.
+    static const icu::UnicodeString nothing;
+    characters->setText(nothing);
+  }
+  // Without the iterator (no character rules at hand) a code point at least
+  // stays whole.
   if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate()) --cut;
   return cut;
 }

@@ -28,8 +28,8 @@ inline constexpr qsizetype kDeliveryDate = 64;
 }  // namespace text_limits
 
 // The longest start of text of at most maxLength UTF-16 units that ends on a
-// character boundary: a letter stays with its accents, a surrogate pair
-// whole.
+// character boundary: a letter stays with its accents, a flag, joined emoji
+// or keycap whole.
 QString cutAtCharacterBoundary(const QString& text, qsizetype maxLength);
 
 // True for a character that cleanOutsideText removes or replaces.
@@ -38,8 +38,10 @@ bool isUnsafeTextCharacter(char32_t c);
 QString cleanOutsideText(const QString& text, qsizetype maxLength);
 
 // The length of the longest prefix of text of at most maxLength UTF-16 units
-// that ends on a character boundary (a letter with its accents, a surrogate
-// pair): the place to cut a text that must fit.
+// that ends on a character boundary: between two extended grapheme clusters
+// as Unicode defines them (a letter with its accents, a flag, an emoji
+// sequence joined by zero-width joiners, a keycap, CR LF), whatever script
+// surrounds them. The place to cut any text that must fit.
 qsizetype textCutPoint(const QString& text, qsizetype maxLength);
 
 }  // namespace tw

@@ -45,7 +45,7 @@ class JobBundleManifest {
  public:
   static constexpr long long kFormatVersion = 1;
   // The schema of the rows a bundle carries. The database's own version
-  // (AppDatabase::kSchemaVersion) moved on to 40 for sync bookkeeping that no
+  // (AppDatabase::kSchemaVersion) moved on past 39 for sync bookkeeping that no
   // bundle holds; bundles stay at 39, so older installations still read them.
   static constexpr long long kSchemaVersion = 39;
 

@@ -366,10 +366,14 @@ QCoro::Task<Json> JobBundleWriter::buildJobJson(long long jobId) {
   const JobHead head = loadJob(db, jobId);
   const std::shared_ptr<const JobBundleCodec> codec = c.codecFor(head.cargoType);
   if (!codec) throw BundleModuleUnavailableError(head.cargoType);
+  co_return jobDocument(db, head.id, *codec);
+}
+
+Json JobBundleWriter::jobDocument(SqliteDatabase& db, long long jobId, const JobBundleCodec& codec) {
   Json json = Json::object();
-  json["core"] = bundleTablesToJson(core_.exportTables(db, head.id));
-  json["module"] = bundleTablesToJson(codec->exportTables(db, head.id));
-  co_return json;
+  json["core"] = bundleTablesToJson(CoreJobCodec().exportTables(db, jobId));
+  json["module"] = bundleTablesToJson(codec.exportTables(db, jobId));
+  return json;
 }
 
 }  // namespace tw

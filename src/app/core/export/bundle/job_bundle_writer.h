@@ -52,6 +52,10 @@ class JobBundleWriter {
 
   // The job's "job.json" object: {"core": ..., "module": ...}.
   QCoro::Task<Json> buildJobJson(long long jobId);
+  // The same object read at once on db (the caller's open transaction, say)
+  // with the job's module codec. std::invalid_argument "No job with id <id>
+  // to export" when the job does not exist.
+  static Json jobDocument(SqliteDatabase& db, long long jobId, const JobBundleCodec& codec);
 
  private:
   JobBundleCollaborators collaborators_;

@@ -3,13 +3,17 @@
 #include "core/async/error_hooks.h"
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
+#include "core/export/bundle/job_bundle_writer.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/jobs/job_folders.h"
 #include "core/jobs/job_identity.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/logging/crash_logger.h"
 #include "core/storage/photo_storage_service.h"
+#include "core/sync/job_content_hash.h"
 #include "core/sync/sync_store.h"
+#include "core/utils/log.h"
+#include "modules/draft_survey/export/ds_job_bundle_codec.h"
 #include "modules/draft_survey/repository/ds_job_data_repository.h"
 #include "modules/draft_survey/repository/ds_stamps.h"
 
@@ -103,7 +107,18 @@ void DsJobRepository::reactivateJob(long long jobId) {
 QCoro::Task<> DsJobRepository::deleteJob(long long jobId) {
   SqliteDatabase& db = database_.database();
   db.transaction([&](SqliteDatabase& txn) {
-    SyncStore::enqueueDeleteIfSynced(txn, jobId);
+    // The fingerprint of the copy deleted here: a newer cloud copy holding
+    // the same content is then deleted too instead of coming back.
+    SyncStore::enqueueDeleteIfSynced(txn, jobId, [&txn, jobId]() -> std::optional<QString> {
+      try {
+        return JobContentHash::fingerprint(JobBundleWriter::jobDocument(txn, jobId, *DsJobBundleCodec::shared()));
+      } catch (const std::exception& error) {
+        // Without it the delete goes on; any newer copy undoes it as before.
+        logLine(QStringLiteral("[Sync]"),
+                QStringLiteral("fingerprint of deleted job %1 failed: ").arg(jobId) + QString::fromUtf8(error.what()));
+        return std::nullopt;
+      }
+    });
     txn.execute(QStringLiteral("DELETE FROM jobs WHERE id = ?"), {jobId});
   });
   // The job is gone: folders that cannot be removed are only recorded.

@@ -1,5 +1,6 @@
 #include "modules/stowage/presentation/stowage_diagram_painter.h"
 
+#include "core/utils/outside_text.h"
 #include "modules/stowage/presentation/stow_number_text.h"
 
 #include <QColor>
@@ -122,8 +123,7 @@ QString elideWithFullStops(const QString& text, double maxWidth, const std::func
       high = mid - 1;
     }
   }
-  if (low > 0 && text.at(low - 1).isHighSurrogate()) --low;  // never split a character
-  return text.left(low) + kEllipsis;
+  return cutAtCharacterBoundary(text, low) + kEllipsis;  // never inside a character
 }
 
 StowDiagramGeometry StowDiagramGeometry::layout(const StowDiagramData& data, QSizeF size,

@@ -19,12 +19,14 @@
 #include "modules/steel_coil/v2/screens/issue_selector_screen.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "modules/steel_coil/v2/services/bulk_import_service.h"
+#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
 #include "screen_shots.h"
 #include "shell/notice_area.h"
 
 #include <gtest/gtest.h>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -84,6 +86,18 @@ class CoilEntryPaceTest : public CoilDatabaseTest, protected ScreenFixture {
     return barcodes;
   }
 
+  // A barcode as a scanner sends it: its characters, then Enter, to whatever
+  // holds the keyboard.
+  void scan(const QString& code) {
+    typeOnWindow(shell.get(), code);
+    pressOnWindow(shell.get(), Qt::Key_Return);
+  }
+  // A double click as the window system delivers it, through the window.
+  void doubleClickThroughWindow(QWidget* target) {
+    QTest::mouseDClick(target->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, centreInWindow(target));
+  }
+  QStringList noticesSince(qsizetype from) const { return notices().shownTexts().mid(from); }
+
   CoilRepository coils{*database, storage};
   BulkImportService importer{*database, storage};
   CrashLogger logger{env.scratchDir() + QStringLiteral("/logs")};
@@ -126,16 +140,15 @@ TEST_F(CoilEntryPaceTest, TwentyBarcodesEachSavedSoonAfterItsEnterAreTwentyCoils
     }
     clickThroughWindow(saveNext);
     if (i % 10 == 0) {
-      // Every tenth save brings the silver nitrate reminder first.
-      QPushButton* dismiss = nullptr;
-      ASSERT_TRUE(waitUntil([&] {
-        dismiss = findIn<QPushButton>(topDialog(nav()), "dismissButton");
-        return dismiss && dismiss->isVisible();
-      }));
-      QTest::mouseClick(dismiss, Qt::LeftButton);
-      ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
-      // The window system gives the window back its activation.
-      activeWindowOf(shell.get());
+      // Every tenth save brings the silver nitrate reminder, on the screen
+      // itself: no dialog takes the keyboard, and "Dismiss" leaves it in the
+      // barcode field.
+      auto* reminder = onTop("silverNitrateReminderPanel");
+      ASSERT_TRUE(reminder);
+      ASSERT_TRUE(waitUntil([&] { return reminder->isVisible(); }));
+      EXPECT_EQ(topDialog(nav()), nullptr);
+      clickThroughWindow(findIn<QPushButton>(reminder, "dismissButton"));
+      EXPECT_FALSE(reminder->isVisible());
     }
     ASSERT_TRUE(waitUntil([&] {
       return !entry->controller()->coilId() && barcode->text().isEmpty() && !barcode->isReadOnly() &&
@@ -206,6 +219,169 @@ TEST_F(CoilEntryPaceTest, TheDamagePickersDoneTakesAClickWhileItsNoticeShows) {
   ASSERT_TRUE(picked->value);
   EXPECT_EQ(*picked->value,
             (QList<SelectedIssue>{SelectedIssue{QStringLiteral("RUST_LIGHT"), QStringLiteral("CAUSE_SEAWATER")}}));
+}
+
+// A second press of "Save & Scan Next" on the heels of a save (a double
+// click, a click a beat before the next barcode or in the middle of it) is
+// taken with that save: it is not refused, the keyboard stays in the barcode
+// field, and every later scan lands.
+TEST_F(CoilEntryPaceTest, APressOnTheHeelsOfASaveIsTakenWithItAndEveryLaterScanLands) {
+  enum class Extra { doubleClick, clickBeforeBarcode, clickInsideBarcode };
+  struct Case {
+    const char* name;
+    Extra extra;
+    QString prefix;
+  };
+  for (const Case& c :
+       {Case{"a double click", Extra::doubleClick, QStringLiteral("DBL-")},
+        Case{"a click a beat before the barcode", Extra::clickBeforeBarcode, QStringLiteral("EARLY-")},
+        Case{"a click while the barcode comes in", Extra::clickInsideBarcode, QStringLiteral("MID-")}}) {
+    SCOPED_TRACE(c.name);
+    CoilEntryScreen* screen = openEntry();
+    ASSERT_TRUE(screen);
+    auto* barcode = find<QLineEdit>("barcodeLineEdit");
+    auto* saveNext = find<QPushButton>("saveAndScanNextButton");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+    int presses = 0;
+    QObject::connect(saveNext, &QPushButton::clicked, screen, [&presses]() { ++presses; });
+    const qsizetype shownBefore = notices().shownTexts().size();
+
+    QStringList typed;
+    for (int i = 1; i <= 6; ++i) {
+      SCOPED_TRACE(i);
+      const QString code = c.prefix + QString::number(i);
+      typed << code;
+      if (i == 1 || c.extra == Extra::doubleClick) {
+        scan(code);
+      } else if (c.extra == Extra::clickBeforeBarcode) {
+        clickThroughWindow(saveNext);
+        scan(code);
+      } else {
+        typeOnWindow(shell.get(), code.left(3));
+        clickThroughWindow(saveNext);
+        typeOnWindow(shell.get(), code.mid(3));
+        pressOnWindow(shell.get(), Qt::Key_Return);
+      }
+      ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); })) << "the scan made the coil";
+      if (i == 1 && c.extra == Extra::doubleClick) {
+        doubleClickThroughWindow(saveNext);
+      } else {
+        clickThroughWindow(saveNext);
+      }
+      ASSERT_TRUE(waitUntil([&] { return !screen->controller()->coilId() && !barcode->isReadOnly(); }));
+      EXPECT_EQ(QApplication::focusWidget(), barcode) << "the keyboard waits in the barcode field";
+    }
+    EXPECT_EQ(storedBarcodes().filter(c.prefix), typed);
+    if (c.extra == Extra::doubleClick) {
+      EXPECT_EQ(presses, 7) << "the double click was two presses";
+      // Taken as one press: nothing was refused.
+      EXPECT_FALSE(noticesSince(shownBefore).contains(CoilEntryController::kNoCoilNotice));
+    }
+    notices().hideCurrent();
+    nav().popUntil(QStringLiteral("/"));
+    processEvents();
+  }
+}
+
+// A press refused for want of a coil says why and hands the keyboard back to
+// the barcode field: the scan that follows makes the coil and the next press
+// saves it.
+TEST_F(CoilEntryPaceTest, ARefusedPressLeavesTheKeyboardInTheBarcodeField) {
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  auto* saveNext = find<QPushButton>("saveAndScanNextButton");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  for (int press = 1; press <= 2; ++press) {
+    SCOPED_TRACE(press);
+    clickThroughWindow(saveNext);
+    ASSERT_TRUE(notices().currentNotice());
+    EXPECT_EQ(notices().currentNotice()->text, CoilEntryController::kNoCoilNotice);
+    EXPECT_EQ(QApplication::focusWidget(), barcode);
+  }
+  saveScreenShots(shell.get(), QStringLiteral("coil_entry_after_a_refused_press"));
+  scan(QStringLiteral("LATE-1"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  clickThroughWindow(saveNext);
+  ASSERT_TRUE(waitUntil([&] { return !screen->controller()->coilId(); }));
+  EXPECT_EQ(storedBarcodes(), QStringList{QStringLiteral("LATE-1")});
+  EXPECT_EQ(QApplication::focusWidget(), barcode);
+}
+
+// The reminder after the 10th and the 20th save shows on the screen and
+// takes no key: the scans made while it shows all land, and it says the
+// count of its own save.
+TEST_F(CoilEntryPaceTest, TwentyFiveScansAcrossTheRemindersAreTwentyFiveCoils) {
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  auto* saveNext = find<QPushButton>("saveAndScanNextButton");
+  auto* reminder = find<QWidget>("silverNitrateReminderPanel");
+  ASSERT_TRUE(reminder);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  QStringList typed;
+  QStringList reminders;
+  for (int i = 1; i <= 25; ++i) {
+    SCOPED_TRACE(i);
+    const QString code = QStringLiteral("RM-%1").arg(i);
+    typed << code;
+    scan(code);
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); })) << "the scan made the coil";
+    clickThroughWindow(saveNext);
+    ASSERT_TRUE(waitUntil([&] { return !screen->controller()->coilId() && !barcode->isReadOnly(); }));
+    EXPECT_EQ(topDialog(nav()), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), barcode);
+    EXPECT_EQ(reminder->isVisible(), i >= 10) << "shown from the 10th save until dismissed";
+    const QString text = findIn<QLabel>(reminder, "messageLabel")->text();
+    if (i == 10 || i == 20) {
+      reminders << text;
+      EXPECT_EQ(findIn<QLabel>(reminder, "titleLabel")->text(), QStringLiteral("Silver Nitrate Test Reminder"));
+      EXPECT_EQ(text, silverNitrateReminderText(i));
+      EXPECT_EQ(notices().currentNotice()->text, CoilEntryController::kNextCoilNotice);
+    }
+    if (i == 10) saveScreenShots(shell.get(), QStringLiteral("coil_entry_with_the_reminder"));
+  }
+  EXPECT_EQ(reminders, (QStringList{silverNitrateReminderText(10), silverNitrateReminderText(20)}));
+  EXPECT_EQ(storedBarcodes(), typed);
+}
+
+// Thirty coils at a surveyor's pace, with real time between the events: each
+// barcode's characters and Enter, a click on "Save & Scan Next" 40 to 250 ms
+// after the Enter, some of them double clicks 120 ms apart.
+TEST_F(CoilEntryPaceTest, ThirtyScansAtWorkingPaceAreThirtyCoils) {
+  nav().pushNamed(routes::kCoilJob, QVariant::fromValue(job));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* add = onTop<QPushButton>("addCoilButton");
+    return add && add->isVisible();
+  }));
+  clickThroughWindow(onTop("addCoilButton"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CoilEntryScreen*>(top()) != nullptr; }));
+  auto* barcode = onTop<QLineEdit>("barcodeLineEdit");
+  auto* saveNext = onTop<QPushButton>("saveAndScanNextButton");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  // Delays after each Enter, in ms; a second click follows 120 ms later on
+  // every fourth coil.
+  const int delays[] = {40, 250, 90, 160, 60, 210, 120, 45, 180, 75};
+  QStringList typed;
+  for (int i = 1; i <= 30; ++i) {
+    const QString code = QStringLiteral("PACE-%1").arg(i, 2, 10, QLatin1Char('0'));
+    typed << code;
+    for (const QChar ch : code) {
+      QTest::keyClick(activeWindowOf(shell.get()), ch.toLatin1());
+      QTest::qWait(8);
+    }
+    pressOnWindow(shell.get(), Qt::Key_Return);
+    QTest::qWait(delays[i % 10]);
+    clickThroughWindow(saveNext);
+    if (i % 4 == 0) {
+      QTest::qWait(120);
+      clickThroughWindow(saveNext);
+    }
+    QTest::qWait(150);
+  }
+  EXPECT_TRUE(waitUntil([&] { return storedBarcodes().size() >= 30; }));
+  EXPECT_EQ(storedBarcodes(), typed);
+  EXPECT_EQ(QApplication::focusWidget(), barcode);
 }
 
 }  // namespace

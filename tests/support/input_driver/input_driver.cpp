@@ -10,12 +10,25 @@
 //     clicks that button once it shows, on whatever page;
 //   open:<route>:<job id>:<field object name>:<text>[:<field>:<text>…]
 //     once the hub shows, pushes the route with the job id as its argument,
-//     then, once every field shows, types each text into its field.
+//     then, once every field shows, types each text into its field;
+//   coilentry
+//     once the hub shows, makes a barcode-mode steel coil job in the
+//     program's database and opens its coil entry screen; once the barcode
+//     field has the keyboard it prints
+//     "input-driver: coil-entry job=<id> barcode=<x>,<y> save-next=<x>,<y>
+//     database=<path>" (screen coordinates of the two controls), so that a
+//     test outside the process can type and click there through the window
+//     system.
 //
 // Then it prints "input-driver: done" on the standard output; the test takes
 // it from there.
 
+#include "core/database/app_database.h"
+#include "core/jobs/job_identity.h"
+#include "core/vessel_particulars/vessel_details_repository.h"
 #include "modules/draft_survey/screens/ds_survey_screen.h"
+#include "modules/steel_coil/v2/repository/job_repository.h"
+#include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/constants/app_keys.h"
 #include "shell/navigator.h"
 
@@ -45,6 +58,9 @@ class InputDriver final : public QObject {
       clickButton();
     } else if (step_[0] == QLatin1String("open")) {
       typeIntoRoute();
+    } else if (step_[0] == QLatin1String("coilentry")) {
+      openCoilEntry();
+      return;
     } else {
       typeIntoSurvey();
     }
@@ -107,7 +123,44 @@ class InputDriver final : public QObject {
     }
   }
 
+  void openCoilEntry() {
+    tw::Navigator* nav = tw::appNavigatorKey().currentState();
+    const tw::Route* top = nav ? nav->currentRoute() : nullptr;
+    if (!top) return;
+    if (!opened_) {
+      if (top->name() != QLatin1String("/")) return;  // the hub, after the splash
+      opened_ = true;
+      tw::AppDatabase& database = tw::AppDatabase::instance();
+      tw::VesselDetailsRepository particulars(database);
+      tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
+      tw::coil::JobFields fields;
+      fields.name = QStringLiteral("MV Pace Trial");
+      fields.date = QDate::currentDate();
+      fields.holdCount = 3;
+      fields.defaultProductType = tw::coil::ProductType::cr;
+      const tw::coil::Job job = jobs.createJob(fields, tw::coil::JobMode::barcode, tw::VesselDetails(0));
+      jobId_ = job.id;
+      databasePath_ = database.filePath();
+      nav->pushNamed(QString(tw::routes::kCoilEntryBarcode),
+                     QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
+      return;
+    }
+    QWidget* screen = top->widget();
+    auto* barcode = screen ? screen->findChild<QLineEdit*>(QStringLiteral("barcodeLineEdit")) : nullptr;
+    auto* saveNext = screen ? screen->findChild<QPushButton*>(QStringLiteral("saveAndScanNextButton")) : nullptr;
+    if (!barcode || !saveNext || !saveNext->isVisible() || QApplication::focusWidget() != barcode) return;
+    done_ = true;
+    const QPoint field = barcode->mapToGlobal(barcode->rect().center());
+    const QPoint button = saveNext->mapToGlobal(saveNext->rect().center());
+    std::printf("input-driver: coil-entry job=%lld barcode=%d,%d save-next=%d,%d database=%s\n", jobId_, field.x(),
+                field.y(), button.x(), button.y(), databasePath_.toLocal8Bit().constData());
+    std::printf("input-driver: done\n");
+    std::fflush(stdout);
+  }
+
   QStringList step_;
+  long long jobId_ = 0;
+  QString databasePath_;
   bool opened_ = false;
   bool done_ = false;
 };
@@ -121,8 +174,9 @@ class InputDriverPlugin final : public QGenericPlugin {
     const bool survey = step.size() == 5 && step[0] == QLatin1String("survey");
     const bool click = step.size() == 2 && step[0] == QLatin1String("click");
     const bool open = step.size() >= 5 && step.size() % 2 == 1 && step[0] == QLatin1String("open");
-    if (!survey && !click && !open) {
-      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is none of survey:…, click:… and open:…\n");
+    const bool coilEntry = step.size() == 1 && step[0] == QLatin1String("coilentry");
+    if (!survey && !click && !open && !coilEntry) {
+      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is none of survey:…, click:…, open:… and coilentry\n");
       return nullptr;
     }
     return new InputDriver(step);

@@ -80,6 +80,10 @@ void PhotoStorageService::setCameraScreenLauncher(std::shared_ptr<CameraScreenLa
   launcher_ = std::move(launcher);
 }
 
+std::shared_ptr<CameraScreenLauncher> PhotoStorageService::cameraScreenLauncher() const {
+  return launcher_ ? launcher_ : defaultCameraScreenLauncher();
+}
+
 QString PhotoStorageService::absolutePath(const QString& relativePath) const {
   return AppPaths::documentsDir() + QLatin1Char('/') + relativePath;
 }
@@ -150,7 +154,7 @@ QCoro::Task<> PhotoStorageService::deleteDirectory(QString folder) {
 QCoro::Task<std::optional<QString>> PhotoStorageService::captureAndSave(QObject* screen, QString folder,
                                                                         bool highResolution) {
   requireInsideDocuments(folder);
-  std::shared_ptr<CameraScreenLauncher> launcher = launcher_ ? launcher_ : defaultCameraScreenLauncher();
+  std::shared_ptr<CameraScreenLauncher> launcher = cameraScreenLauncher();
   const std::optional<QString> shot = co_await launcher->captureSingle(screen, highResolution);
   if (!shot) co_return std::nullopt;
   std::optional<QString> stored;
@@ -167,7 +171,7 @@ QCoro::Task<std::optional<QString>> PhotoStorageService::captureAndSave(QObject*
 QCoro::Task<QStringList> PhotoStorageService::captureMultipleAndSave(QObject* screen, QString folder,
                                                                      bool highResolution) {
   requireInsideDocuments(folder);
-  std::shared_ptr<CameraScreenLauncher> launcher = launcher_ ? launcher_ : defaultCameraScreenLauncher();
+  std::shared_ptr<CameraScreenLauncher> launcher = cameraScreenLauncher();
   const QStringList shots = co_await launcher->captureMultiple(screen, highResolution);
   QStringList stored;
   for (qsizetype i = 0; i < shots.size(); ++i) {

@@ -45,6 +45,9 @@ class PhotoStorageService {
   static PhotoStorageService& instance();
 
   void setCameraScreenLauncher(std::shared_ptr<CameraScreenLauncher> launcher);
+  // The launcher the captures below show the camera screens with, for a
+  // caller that takes the camera's temporary shot itself.
+  std::shared_ptr<CameraScreenLauncher> cameraScreenLauncher() const;
 
   // The documents folder joined with a stored relative path.
   QString absolutePath(const QString& relativePath) const;

@@ -7,11 +7,13 @@
 #include "modules/steel_coil/v2/models/job.h"
 
 #include <qcoro/qcorotask.h>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -23,6 +25,27 @@ class CrashLogger;
 namespace tw::coil {
 
 class CoilRepository;
+
+// Tells a press of "Save & Scan Next" that belongs to the press which just
+// saved the last coil (the second click of a double click, a click a beat
+// late) from a press made for the next coil. Such a press is taken together
+// with the save before it: it is neither refused for want of a coil nor
+// allowed to save anything.
+class SaveNextPressGate {
+ public:
+  // How long after a save a press with no new coil still counts as part of it.
+  static constexpr std::chrono::milliseconds kJoinWindow{1000};
+
+  // "Save & Scan Next" stored a coil and the form is ready for the next one.
+  void saved() { sinceSave_.start(); }
+  // The next coil began: every press counts on its own again.
+  void coilStarted() { sinceSave_.invalidate(); }
+  // True for a press that belongs to the last save.
+  bool joinsLastSave() const { return sinceSave_.isValid() && !sinceSave_.hasExpired(kJoinWindow.count()); }
+
+ private:
+  QElapsedTimer sinceSave_;
+};
 
 // What a coil entry route carries in its {"job", "coilId"} map.
 struct CoilEntryArguments {

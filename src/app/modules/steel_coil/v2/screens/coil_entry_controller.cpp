@@ -214,6 +214,7 @@ QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
         committing_ = false;
         barcode_.clear();
         Q_EMIT changed();
+        Q_EMIT barcodeFocusRequested();
         co_return;
       }
     }
@@ -222,12 +223,14 @@ QCoro::Task<> CoilEntryController::commitBarcode(QString value) {
     sequenceNum_ = coil.sequenceNum;
     barcode_ = coil.barcode.value_or(trimmed);
     changed_ = true;
+    pressGate_.coilStarted();
     dropScanner();
   } catch (...) {
     if (!self) co_return;
     committing_ = false;
     failWrite(QStringLiteral("Could not add coil: "), std::current_exception());
     Q_EMIT changed();
+    Q_EMIT barcodeFocusRequested();
     co_return;
   }
   committing_ = false;
@@ -282,7 +285,15 @@ QCoro::Task<> CoilEntryController::saveAndScanNext() { return runSave(SaveKind::
 
 QCoro::Task<> CoilEntryController::runSave(SaveKind kind) {
   if (saving_) co_return;
-  if (!checkBeforeSave()) co_return;
+  if (kind == SaveKind::next && !coilId_ && pressGate_.joinsLastSave()) {
+    // The same press as the save just made: nothing to refuse.
+    Q_EMIT barcodeFocusRequested();
+    co_return;
+  }
+  if (!checkBeforeSave()) {
+    Q_EMIT barcodeFocusRequested();
+    co_return;
+  }
   QPointer<CoilEntryController> self(this);
   saving_ = true;
   Q_EMIT changed();
@@ -301,8 +312,8 @@ QCoro::Task<> CoilEntryController::runSave(SaveKind kind) {
   }
   ++saveCount_;
   if (kind == SaveKind::exit) {
-    if (prompts_.reminder) {
-      QCoro::Task<> reminded = prompts_.reminder(saveCount_);
+    if (const auto& reminder = prompts_.reminderOnLeaving ? prompts_.reminderOnLeaving : prompts_.reminder) {
+      QCoro::Task<> reminded = reminder(saveCount_);
       co_await std::move(reminded);
       if (!self) co_return;
     }
@@ -328,8 +339,10 @@ QCoro::Task<> CoilEntryController::runSave(SaveKind kind) {
   } catch (...) {
     fail(QStringLiteral("Could not read the last coil: "), std::current_exception());
   }
+  pressGate_.saved();
   Q_EMIT changed();
   Q_EMIT scrollToTopRequested();
+  Q_EMIT barcodeFocusRequested();
   if (prompts_.reminder) {
     QCoro::Task<> reminded = prompts_.reminder(saveCount_);
     co_await std::move(reminded);

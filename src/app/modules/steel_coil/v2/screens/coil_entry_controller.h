@@ -11,6 +11,7 @@
 
 #include "modules/steel_coil/v2/models/coil.h"
 #include "modules/steel_coil/v2/models/job.h"
+#include "modules/steel_coil/v2/screens/coil_entry_common_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -44,8 +45,12 @@ struct CoilEntryPrompts {
   std::function<QCoro::Task<std::optional<CoilDuplicateChoice>>(Coil existing)> askDuplicate;
   // "Delete photo?"; true for "Delete".
   std::function<QCoro::Task<bool>()> confirmDeletePhoto;
-  // The silver nitrate reminder for a save count; completes once closed.
+  // The silver nitrate reminder for a save count, while the screen stays for
+  // the next coil: it must not take the next scan.
   std::function<QCoro::Task<>(int count)> reminder;
+  // The reminder as the screen closes ("Save & Exit"); completes once closed.
+  // reminder is used when this is unset.
+  std::function<QCoro::Task<>(int count)> reminderOnLeaving;
   // The multi-shot camera, storing into folder; the stored paths.
   std::function<QCoro::Task<QStringList>(QString folder)> capturePhotos;
   // The issue selector over the current list; none after going back.
@@ -151,6 +156,10 @@ class CoilEntryController : public QObject {
   // Replace the screen with the edit form of that coil.
   void openExistingRequested(long long coilId);
   void scrollToTopRequested();
+  // The keyboard belongs in the barcode field now: the form is ready for the
+  // next coil, or a save or a barcode was refused, so the next scan lands
+  // there.
+  void barcodeFocusRequested();
   void viewPhotosRequested(const QStringList& paths, const QList<std::optional<QString>>& captions, int index);
 
  private:
@@ -195,6 +204,7 @@ class CoilEntryController : public QObject {
   bool productTypeMissing_ = false;
   std::optional<QString> productOtherError_;
   int saveCount_ = 0;
+  SaveNextPressGate pressGate_;
   LiveBarcodeScanner* scanner_ = nullptr;  // a child of this controller
   int scannerGeneration_ = 0;
 };

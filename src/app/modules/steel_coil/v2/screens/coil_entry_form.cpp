@@ -17,8 +17,10 @@
 #include "shell/route.h"
 #include "shell/theme.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -131,10 +133,45 @@ void clearFocusWithin(QWidget* screen) {
   if (QWidget* focused = screen->focusWidget(); focused && screen->isAncestorOf(focused)) focused->clearFocus();
 }
 
+CoilEntryFormPage makeCoilEntryFormPage() {
+  auto* page = new QWidget;
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* holder = new QWidget(page);
+  holder->setObjectName(QStringLiteral("reminderHolderWidget"));
+  auto* holderLayout = new QVBoxLayout(holder);
+  holderLayout->setContentsMargins(16, 8, 16, 0);
+  auto* reminder = new SilverNitrateReminderPanel(holder);
+  holderLayout->addWidget(reminder);
+  // The holder's margin goes with the panel.
+  holder->hide();
+  QObject::connect(reminder, &SilverNitrateReminderPanel::dismissed, holder, &QWidget::hide);
+  layout->addWidget(holder);
+  return {page, layout, reminder};
+}
+
+void keepKeyboardOnClick(QPushButton* button) { button->setFocusPolicy(Qt::TabFocus); }
+
+bool isTypingInto(const QWidget* screen) {
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !screen->isAncestorOf(focused)) return false;
+  return qobject_cast<QLineEdit*>(focused) || qobject_cast<QPlainTextEdit*>(focused);
+}
+
+QCoro::Task<> coilEntryInlineReminder(SilverNitrateReminderPanel* panel, int count) {
+  if (panel && panel->showFor(count)) panel->parentWidget()->show();
+  co_return;
+}
+
 QCoro::Task<> coilEntryReminder(QWidget* screen, int count) { return maybeShowSilverNitrateReminder(screen, count); }
 
 QCoro::Task<QStringList> coilEntryCapturePhotos(QWidget* screen, QString folder) {
   return PhotoStorageService::instance().captureMultipleAndSave(screen, std::move(folder));
+}
+
+QCoro::Task<std::optional<QString>> coilEntryCaptureLabel(QWidget* screen) {
+  return PhotoStorageService::instance().cameraScreenLauncher()->captureSingle(screen, false);
 }
 
 QCoro::Task<std::optional<QList<SelectedIssue>>> coilEntryPickIssues(QWidget* screen, QList<SelectedIssue> current) {

@@ -32,6 +32,7 @@ struct GridPhoto;
 namespace tw::coil {
 
 class DamagesSection;
+class SilverNitrateReminderPanel;
 class SilverNitrateSelector;
 
 // The pages of an entry screen: 0 a spinner while loading, 1 "Job not found";
@@ -75,15 +76,40 @@ void animateScrollToTop(QScrollArea* scroll, QObject* owner);
 
 // Takes the keyboard focus from whatever widget of screen holds it.
 void clearFocusWithin(QWidget* screen);
+// True while a text field of screen has the keyboard focus.
+bool isTypingInto(const QWidget* screen);
 
-// The dialogs both controllers ask for, shown over screen.
+// The form page of an entry screen: the reminder panel (hidden until a
+// reminder is due) above the scrolling form, which the caller adds.
+struct CoilEntryFormPage {
+  QWidget* page;
+  QVBoxLayout* layout;
+  SilverNitrateReminderPanel* reminder;
+};
+CoilEntryFormPage makeCoilEntryFormPage();
+
+// A save button of an entry screen: a click on it leaves the keyboard where
+// it is (the barcode field a scanner types into), so a click that is refused
+// or comes twice never strands the next scan on the button. Tab still
+// reaches it.
+void keepKeyboardOnClick(QPushButton* button);
+
+// The dialogs both controllers ask for, shown over screen. The reminder of a
+// screen that stays shows in its panel and completes at once; the one of a
+// screen that closes is a dialog and completes once it is closed.
+QCoro::Task<> coilEntryInlineReminder(SilverNitrateReminderPanel* panel, int count);
 QCoro::Task<> coilEntryReminder(QWidget* screen, int count);
 QCoro::Task<QStringList> coilEntryCapturePhotos(QWidget* screen, QString folder);
+// The single-shot camera for the label photo, shown as the photo store shows
+// every camera (a page of the screen's navigator, whose notices show over
+// it): the temporary shot, none when left without one.
+QCoro::Task<std::optional<QString>> coilEntryCaptureLabel(QWidget* screen);
 QCoro::Task<std::optional<QList<SelectedIssue>>> coilEntryPickIssues(QWidget* screen, QList<SelectedIssue> current);
 
 template <typename Prompts>
-void setSharedCoilEntryPrompts(Prompts& prompts, QWidget* screen) {
-  prompts.reminder = [screen](int count) { return coilEntryReminder(screen, count); };
+void setSharedCoilEntryPrompts(Prompts& prompts, QWidget* screen, SilverNitrateReminderPanel* reminder) {
+  prompts.reminder = [reminder](int count) { return coilEntryInlineReminder(reminder, count); };
+  prompts.reminderOnLeaving = [screen](int count) { return coilEntryReminder(screen, count); };
   prompts.capturePhotos = [screen](QString folder) { return coilEntryCapturePhotos(screen, std::move(folder)); };
   prompts.pickIssues = [screen](QList<SelectedIssue> current) {
     return coilEntryPickIssues(screen, std::move(current));

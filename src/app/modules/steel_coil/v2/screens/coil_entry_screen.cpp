@@ -9,6 +9,7 @@
 #include "modules/steel_coil/v2/widgets/damages_section.h"
 #include "modules/steel_coil/v2/widgets/inline_barcode_scanner.h"
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
+#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
 #include "shared/widgets/photos_grid.h"
 #include "shell/confirm_dialog.h"
@@ -39,6 +40,7 @@ QPushButton* bigButton(const QString& text, const QString& name, const QString& 
   button->setIcon(Icons::icon(icon, style == ButtonStyle::Filled ? colors().onPrimary : colors().primary));
   setButtonStyle(button, style);
   button->setFixedHeight(52);
+  keepKeyboardOnClick(button);
   return button;
 }
 
@@ -53,9 +55,12 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   const CoilEntryPages pages = makeCoilEntryPages(QStringLiteral("coilEntryStackedWidget"));
   pages_ = pages.pages;
   notFound_ = pages.notFound;
+  const CoilEntryFormPage formPage = makeCoilEntryFormPage();
+  reminder_ = formPage.reminder;
   const ScrollColumn form = makeScrollColumn(QStringLiteral("coilEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
-  pages_->addWidget(scroll_);
+  formPage.layout->addWidget(scroll_, 1);
+  pages_->addWidget(formPage.page);
   frame_->setBody(pages_);
   buildForm(form.layout, form.column);
 
@@ -71,16 +76,15 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
     return confirm(this, {QStringLiteral("Delete photo?"), QStringLiteral("This cannot be undone."),
                           QStringLiteral("Delete"), QStringLiteral("Cancel"), ConfirmStyle::Filled});
   };
-  setSharedCoilEntryPrompts(prompts, this);
+  setSharedCoilEntryPrompts(prompts, this, reminder_);
   controller_->setPrompts(std::move(prompts));
 
   connect(controller_, &CoilEntryController::changed, this, &CoilEntryScreen::render);
   connectCoilEntryRequests(this, controller_, routes::kCoilEntryBarcode);
-  connect(controller_, &CoilEntryController::scrollToTopRequested, this, [this]() {
-    // Ready for the next coil: back at the top, with the typing going to the
-    // barcode field (a scanner types there too).
-    scrollToTop();
-    barcode_->setFocus(Qt::OtherFocusReason);
+  connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::scrollToTop);
+  connect(controller_, &CoilEntryController::barcodeFocusRequested, this, &CoilEntryScreen::focusBarcode);
+  connect(reminder_, &SilverNitrateReminderPanel::dismissed, this, [this]() {
+    if (!isTypingInto(this)) focusBarcode();
   });
 
   hideNotice(this);
@@ -227,6 +231,15 @@ void CoilEntryScreen::render() {
   saveExit_->setVisible(!edit);
   save_->setVisible(edit);
   for (QPushButton* button : {saveNext_, saveExit_, save_}) button->setEnabled(!c.isSaving());
+}
+
+void CoilEntryScreen::focusBarcode() {
+  // The typing goes to the barcode field (a scanner types there too); a save
+  // refused for a blank Other text sends it to that text instead.
+  QWidget* target = barcode_;
+  if (controller_->productOtherError() && productType_->otherLineEdit()->isVisible())
+    target = productType_->otherLineEdit();
+  if (target->isVisible() && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void CoilEntryScreen::scrollToTop() {

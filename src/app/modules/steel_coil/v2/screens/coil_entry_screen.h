@@ -28,6 +28,7 @@ class CoilEntryController;
 class DamagesSection;
 class InlineBarcodeScanner;
 class ProductTypeSelector;
+class SilverNitrateReminderPanel;
 class SilverNitrateSelector;
 
 class CoilEntryScreen : public QWidget {
@@ -48,12 +49,14 @@ class CoilEntryScreen : public QWidget {
  private:
   void buildForm(QVBoxLayout* column, QWidget* form);
   void scrollToTop();
+  void focusBarcode();
 
   CoilEntryController* controller_;
   ScreenFrame* frame_;
   LeaveGuard* guard_;
   QStackedWidget* pages_;
   QLabel* notFound_;
+  SilverNitrateReminderPanel* reminder_;
   QScrollArea* scroll_;
   QWidget* scannerHolder_;
   InlineBarcodeScanner* scanner_ = nullptr;

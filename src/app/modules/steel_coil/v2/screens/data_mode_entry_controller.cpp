@@ -228,6 +228,7 @@ QCoro::Task<> DataModeEntryController::captureOrRecaptureLabel() {
     if (!image) {
       capturingLabel_ = false;
       Q_EMIT changed();
+      Q_EMIT coilIdFocusRequested();
       co_return;
     }
     if (!pendingCoilId_) {
@@ -260,6 +261,7 @@ QCoro::Task<> DataModeEntryController::captureOrRecaptureLabel() {
       if (!self) co_return;
     }
     labelPhoto_ = photo;
+    pressGate_.coilStarted();
     dirty_ = true;
     Q_EMIT changed();
     co_await runOcrExtraction(storage_.absolutePath(*stored));
@@ -270,10 +272,12 @@ QCoro::Task<> DataModeEntryController::captureOrRecaptureLabel() {
     extracting_ = false;
     fail(QStringLiteral("Could not capture label: "), std::current_exception());
     Q_EMIT changed();
+    Q_EMIT coilIdFocusRequested();
     co_return;
   }
   capturingLabel_ = false;
   Q_EMIT changed();
+  Q_EMIT coilIdFocusRequested();
 }
 
 QCoro::Task<> DataModeEntryController::runOcrExtraction(QString imagePath) {
@@ -423,10 +427,19 @@ QCoro::Task<> DataModeEntryController::saveEdit() { return runSave(SaveKind::edi
 
 QCoro::Task<> DataModeEntryController::runSave(SaveKind kind) {
   if (saving_) co_return;
+  if (kind == SaveKind::next && !labelPhoto_ && pressGate_.joinsLastSave()) {
+    // The same press as the save just made: nothing to refuse.
+    Q_EMIT coilIdFocusRequested();
+    co_return;
+  }
   QPointer<DataModeEntryController> self(this);
   QCoro::Task<bool> checked = validateAndCheckDuplicate();
   const bool go = co_await std::move(checked);
-  if (!self || !go || saving_) co_return;
+  if (!self || saving_) co_return;
+  if (!go) {
+    Q_EMIT coilIdFocusRequested();
+    co_return;
+  }
   saving_ = true;
   Q_EMIT changed();
   try {
@@ -444,8 +457,8 @@ QCoro::Task<> DataModeEntryController::runSave(SaveKind kind) {
   }
   ++sessionSaveCount_;
   if (kind == SaveKind::exit) {
-    if (prompts_.reminder) {
-      QCoro::Task<> reminded = prompts_.reminder(sessionSaveCount_);
+    if (const auto& reminder = prompts_.reminderOnLeaving ? prompts_.reminderOnLeaving : prompts_.reminder) {
+      QCoro::Task<> reminded = reminder(sessionSaveCount_);
       co_await std::move(reminded);
       if (!self) co_return;
     }
@@ -455,9 +468,11 @@ QCoro::Task<> DataModeEntryController::runSave(SaveKind kind) {
   }
   resetFormForNext();
   applyJobDefaultSeed();
+  pressGate_.saved();
   Q_EMIT textsReplaced();
   Q_EMIT changed();
   Q_EMIT scrollToTopRequested();
+  Q_EMIT coilIdFocusRequested();
   if (prompts_.reminder) {
     QCoro::Task<> reminded = prompts_.reminder(sessionSaveCount_);
     co_await std::move(reminded);

@@ -47,7 +47,12 @@ struct DataModePrompts {
   // "Re-run OCR?"; true for "Re-run".
   std::function<QCoro::Task<bool>()> confirmRerun;
   std::function<QCoro::Task<bool>()> confirmDeletePhoto;
+  // The silver nitrate reminder for a save count, while the screen stays for
+  // the next coil: it must not take the keyboard.
   std::function<QCoro::Task<>(int count)> reminder;
+  // The reminder as the screen closes ("Save & Exit"); completes once closed.
+  // reminder is used when this is unset.
+  std::function<QCoro::Task<>(int count)> reminderOnLeaving;
   std::function<QCoro::Task<QStringList>(QString folder)> capturePhotos;
   std::function<QCoro::Task<std::optional<QList<SelectedIssue>>>(QList<SelectedIssue> current)> pickIssues;
 };
@@ -176,6 +181,10 @@ class DataModeEntryController : public QObject {
   void closeRequested();
   void openExistingRequested(long long coilId);
   void scrollToTopRequested();
+  // The keyboard belongs in the Coil ID field (or the field a refused save
+  // names) now: a label was captured, the form is ready for the next coil, or
+  // a save was refused, so what is scanned or typed next lands there.
+  void coilIdFocusRequested();
   void viewPhotosRequested(const QStringList& paths, const QList<std::optional<QString>>& captions, int index);
 
  private:
@@ -226,6 +235,7 @@ class DataModeEntryController : public QObject {
   bool extracting_ = false;
   bool dirty_ = false;
   int sessionSaveCount_ = 0;
+  SaveNextPressGate pressGate_;
 };
 
 }  // namespace tw::coil

@@ -1,7 +1,6 @@
 #include "modules/steel_coil/v2/screens/data_mode_entry_screen.h"
 
 #include "core/async/tasks.h"
-#include "core/storage/camera_screen_launcher.h"
 #include "modules/steel_coil/v2/screens/coil_entry_form.h"
 #include "modules/steel_coil/v2/screens/data_mode_entry_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
@@ -11,6 +10,7 @@
 #include "modules/steel_coil/v2/widgets/extracted_field_row.h"
 #include "modules/steel_coil/v2/widgets/label_photo_capture.h"
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
+#include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
 #include "shared/widgets/photos_grid.h"
 #include "shared/widgets/progress_circle.h"
@@ -80,6 +80,7 @@ QPushButton* bigButton(const QString& text, const QString& name, ButtonStyle sty
   button->setObjectName(name);
   setButtonStyle(button, style);
   button->setFixedHeight(52);
+  keepKeyboardOnClick(button);
   return button;
 }
 
@@ -94,10 +95,10 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
 
   pages_ = makeCoilEntryPages(QStringLiteral("dataModeEntryStackedWidget")).pages;
 
-  auto* formPage = new QWidget;
-  auto* formLayout = new QVBoxLayout(formPage);
-  formLayout->setContentsMargins(0, 0, 0, 0);
-  formLayout->setSpacing(0);
+  const CoilEntryFormPage page = makeCoilEntryFormPage();
+  QWidget* formPage = page.page;
+  QVBoxLayout* formLayout = page.layout;
+  reminder_ = page.reminder;
   banner_ = new QFrame(formPage);
   banner_->setObjectName(QStringLiteral("ocrBannerFrame"));
   banner_->setStyleSheet(QStringLiteral("QFrame#ocrBannerFrame { background: %1; border-radius: 12px; }")
@@ -154,7 +155,7 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
       [this]() { return controller_->discard(); });
 
   DataModePrompts prompts;
-  prompts.captureLabel = [this]() { return defaultCameraScreenLauncher()->captureSingle(this, false); };
+  prompts.captureLabel = [this]() { return coilEntryCaptureLabel(this); };
   prompts.askDuplicate = [this](Coil existing) {
     return showCoilDuplicateDialog(this, std::move(existing), QStringLiteral("Coil ID"));
   };
@@ -167,7 +168,7 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
     return confirm(this, {QStringLiteral("Delete photo?"), QStringLiteral("This cannot be undone."),
                           QStringLiteral("Delete"), QStringLiteral("Cancel"), ConfirmStyle::Destructive});
   };
-  setSharedCoilEntryPrompts(prompts, this);
+  setSharedCoilEntryPrompts(prompts, this, reminder_);
   controller_->setPrompts(std::move(prompts));
 
   connect(controller_, &DataModeEntryController::changed, this, &DataModeEntryScreen::render);
@@ -175,6 +176,10 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
   connect(controller_, &DataModeEntryController::formValidated, this, &DataModeEntryScreen::validateFields);
   connectCoilEntryRequests(this, controller_, routes::kCoilEntryData);
   connect(controller_, &DataModeEntryController::scrollToTopRequested, this, &DataModeEntryScreen::scrollToTop);
+  connect(controller_, &DataModeEntryController::coilIdFocusRequested, this, &DataModeEntryScreen::focusCoilId);
+  connect(reminder_, &SilverNitrateReminderPanel::dismissed, this, [this]() {
+    if (!isTypingInto(this)) focusCoilId();
+  });
 
   hideNotice(this);
   controller_->load();
@@ -342,6 +347,21 @@ void DataModeEntryScreen::render() {
   saveExit_->setVisible(create);
   save_->setVisible(!create);
   for (QPushButton* button : {saveNext_, saveExit_, save_}) button->setEnabled(!c.isSaving());
+}
+
+void DataModeEntryScreen::focusCoilId() {
+  if (overlay_->isVisible()) return;  // the reading keeps the keyboard
+  // The typing goes to the Coil ID (a scanner types there too); a save
+  // refused for a field's check sends it to the first such field instead.
+  QWidget* target = rows_.value(static_cast<int>(Field::coilId))->lineEdit();
+  if (controller_->fieldError(Field::netMass)) {
+    target = rows_.value(static_cast<int>(Field::netMass))->lineEdit();
+  } else if (controller_->fieldError(Field::grossMass)) {
+    target = rows_.value(static_cast<int>(Field::grossMass))->lineEdit();
+  } else if (controller_->fieldError(Field::productOther) && productType_->otherLineEdit()->isVisible()) {
+    target = productType_->otherLineEdit();
+  }
+  if (target->isVisible() && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
 }
 
 void DataModeEntryScreen::scrollToTop() {

@@ -28,6 +28,7 @@ class DataModeEntryController;
 class ExtractedFieldRow;
 class LabelPhotoCapture;
 class ProductTypeSelector;
+class SilverNitrateReminderPanel;
 class SilverNitrateSelector;
 
 class DataModeEntryScreen : public QWidget {
@@ -50,11 +51,13 @@ class DataModeEntryScreen : public QWidget {
   void renderTexts();
   void validateFields();
   void scrollToTop();
+  void focusCoilId();
 
   DataModeEntryController* controller_;
   ScreenFrame* frame_;
   LeaveGuard* guard_;
   QStackedWidget* pages_;
+  SilverNitrateReminderPanel* reminder_;
   QScrollArea* scroll_;
   QWidget* banner_;
   QLabel* bannerText_;

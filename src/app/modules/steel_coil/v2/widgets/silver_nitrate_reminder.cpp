@@ -1,5 +1,6 @@
 #include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 
+#include "shell/icons.h"
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
 
@@ -45,7 +46,56 @@ KitDialog* reminderDialog(int count) {
   return dialog;
 }
 
+bool isReminderDue(int count) { return count != 0 && count % 10 == 0; }
+
 }  // namespace
+
+SilverNitrateReminderPanel::SilverNitrateReminderPanel(QWidget* parent) : QFrame(parent) {
+  setObjectName(QStringLiteral("silverNitrateReminderPanel"));
+  setFocusPolicy(Qt::NoFocus);
+  setStyleSheet(QStringLiteral("QFrame#silverNitrateReminderPanel { background: %1; border-radius: 12px; }")
+                    .arg(colors().secondaryContainer.name()));
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(16, 10, 8, 10);
+  layout->setSpacing(12);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(Icons::pixmap(QStringLiteral("info_outline"), 24, colors().onSecondaryContainer));
+  layout->addWidget(icon, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(4);
+  auto* title = new QLabel(QStringLiteral("Silver Nitrate Test Reminder"), this);
+  title->setObjectName(QStringLiteral("titleLabel"));
+  title->setWordWrap(true);
+  setTextStyle(title, TextStyle::Title);
+  setTextColor(title, colors().onSecondaryContainer);
+  texts->addWidget(title);
+  message_ = new QLabel(this);
+  message_->setObjectName(QStringLiteral("messageLabel"));
+  message_->setTextFormat(Qt::PlainText);
+  message_->setWordWrap(true);
+  setTextStyle(message_, TextStyle::Body);
+  setTextColor(message_, colors().onSecondaryContainer);
+  texts->addWidget(message_);
+  layout->addLayout(texts, 1);
+  dismiss_ = new QPushButton(QStringLiteral("Dismiss"), this);
+  dismiss_->setObjectName(QStringLiteral("dismissButton"));
+  setButtonStyle(dismiss_, ButtonStyle::Text);
+  // A click on it leaves the keyboard where the scans go; Tab still reaches it.
+  dismiss_->setFocusPolicy(Qt::TabFocus);
+  layout->addWidget(dismiss_, 0, Qt::AlignVCenter);
+  connect(dismiss_, &QPushButton::clicked, this, [this]() {
+    hide();
+    Q_EMIT dismissed();
+  });
+  hide();
+}
+
+bool SilverNitrateReminderPanel::showFor(int count) {
+  if (!isReminderDue(count)) return false;
+  message_->setText(silverNitrateReminderText(count));
+  show();
+  return true;
+}
 
 QString silverNitrateReminderText(int count) {
   return QStringLiteral(
@@ -55,7 +105,7 @@ QString silverNitrateReminderText(int count) {
 }
 
 QCoro::Task<> maybeShowSilverNitrateReminder(const QWidget* context, int count) {
-  if (count == 0 || count % 10 != 0) co_return;
+  if (!isReminderDue(count)) co_return;
   DialogBuilder builder = [count](const RouteContext&) { return reminderDialog(count); };
   QCoro::Task<QVariant> shown = showDialog(context, std::move(builder));
   co_await std::move(shown);

@@ -4,6 +4,7 @@
 #include "core/async/tasks.h"
 #include "input_support.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "shell/back_guard.h"
 #include "shell/confirm_dialog.h"
 #include "shell/gestures.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -213,6 +215,45 @@ TEST_F(KitTest, ConfirmDialogDrawsTheConfirmingButtonInTheErrorColoursAndOnlyItS
             QStringLiteral("destructiveTonal"));
   ASSERT_TRUE(waitUntil([&] { return tonal->done; }));
   EXPECT_TRUE(tonal->value) << "a queued answer closes the dialog by itself";
+}
+
+// Every question shows its whole text at the smallest and the usual window,
+// without a scroll bar: the title and each line of the message stand inside
+// the dialog, and the dialog inside the window. The coil screen's question
+// on leaving a new coil among them.
+TEST_F(KitTest, AQuestionShowsItsWholeTextWithoutAScrollBarAtBothWindowSizes) {
+  const QString longName = QStringLiteral("No. 4 Double Bottom Water Ballast Tank Port Side Aft");
+  const std::vector<ConfirmRequest> questions = {
+      {QStringLiteral("Discard changes?"), QStringLiteral("This will delete the coil you just started."),
+       QStringLiteral("Discard"), QStringLiteral("Keep editing"), ConfirmStyle::Tonal},
+      {QStringLiteral("Discard changes?"), QStringLiteral("Your edits have not been saved."), QStringLiteral("Discard"),
+       QStringLiteral("Keep editing"), ConfirmStyle::Tonal},
+      {QStringLiteral("Delete ") + longName + QStringLiteral("?"),
+       QStringLiteral("Remove ") + longName +
+           QStringLiteral(" from ALL surveys of this job? Its readings on every survey are lost."),
+       QStringLiteral("Delete")},
+      {QStringLiteral("Sign out?"), {}, QStringLiteral("Sign out")},
+  };
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    shell->resize(size);
+    processEvents();
+    for (const ConfirmRequest& question : questions) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(question.message).toStdString());
+      auto answer = collectValue(confirm(page(), question));
+      auto* dialog = topDialog<ConfirmDialog>(nav());
+      ASSERT_TRUE(dialog);
+      processEvents();
+      auto* text = dialog->findChild<QScrollArea*>(QStringLiteral("questionScrollArea"));
+      ASSERT_TRUE(text);
+      EXPECT_FALSE(text->verticalScrollBar()->isVisible());
+      EXPECT_EQ(text->verticalScrollBar()->maximum(), 0);
+      EXPECT_TRUE(everyLabelWhole(dialog, shell.get()));
+      if (&question == &questions.front() && size.width() == 1000)
+        saveScreenShots(shell.get(), QStringLiteral("question_discard_new_coil"));
+      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+      ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+    }
+  }
 }
 
 TEST_F(KitTest, BottomSheetIsAtMost640WideAnchoredAtTheBottomAndReturnsNothingWithoutSave) {

@@ -192,6 +192,79 @@ TEST_F(DsSteadyLayoutTest, AfterTheFirstTankSaveAClickWhereTheNextTankStoodOpens
   EXPECT_EQ(first->asDouble(QStringLiteral("weight_mt")), 125.5);
 }
 
+// Tanks added at a working pace from the keyboard at 1000 x 700: the common
+// density typed a moment before "Add Tank" is in the form and in the tank;
+// the form takes the name typed at once and Enter saves it as its button
+// does; "Add Tank" stays where it was for the next tank; and a tank saved
+// with its first reading moves no card under it.
+TEST_F(DsSteadyLayoutTest, TanksTypedAtOnceAndSavedWithEnterLeaveAddTankAndTheCardsInPlace) {
+  useSurveyRoutes();
+  shell->resize(1000, 700);
+  open<DsDeductionsScreen>(QStringLiteral("/test/deductions"));
+  auto* add = onTop<QPushButton>("ballastAddTankPushButton");
+  ASSERT_TRUE(test::waitUntil([&] { return add->isVisible(); }));
+  test::clickThroughWindow(onTop<QPushButton>("commonModePushButton"));
+  auto* density = onTop<QLineEdit>("commonDensityLineEdit");
+  ASSERT_TRUE(test::waitUntil([&] { return density->isVisible(); }));
+  test::clickThroughWindow(density);
+  test::typeOnWindow(shell.get(), QStringLiteral("1.025"));
+  const QPoint addAt = test::centreInWindow(add);
+
+  const QStringList names{QStringLiteral("DB 1 P"), QStringLiteral("DB 1 S"), QStringLiteral("DB 2 P")};
+  for (int i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i].toStdString());
+    test::clickOnWindowAt(shell.get(), addAt);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
+    test::processEvents();
+    EXPECT_EQ(onTop<QLabel>("commonDensityLabel")->text(), QStringLiteral("Density: common (1.0250)"));
+    EXPECT_EQ(focusedName(), QStringLiteral("nameLineEdit"));
+    test::typeOnWindow(shell.get(), names[i]);
+    if (i == 0) {
+      // A volume: the weight comes from the common density.
+      test::clickThroughWindow(onTop<QLineEdit>("volumeLineEdit"));
+      test::typeOnWindow(shell.get(), QStringLiteral("80"));
+    } else {
+      // Enter without a weight: refused, the weight takes the keyboard.
+      test::pressOnWindow(shell.get(), Qt::Key_Return);
+      test::processEvents();
+      ASSERT_TRUE(qobject_cast<DsTankFormScreen*>(top()));
+      EXPECT_EQ(focusedName(), QStringLiteral("weightLineEdit"));
+      test::typeOnWindow(shell.get(), QString::number(10 + i));
+    }
+    test::pressOnWindow(shell.get(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) && tankCard(names[i]); }));
+    test::processEvents();
+    EXPECT_EQ(test::centreInWindow(onTop("ballastAddTankPushButton")), addAt);
+  }
+  const std::optional<DbRow> first = storedTank(names[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->asDouble(QStringLiteral("density")), 1.025);
+  EXPECT_EQ(first->asDouble(QStringLiteral("weight_mt")), 82.0);
+  ASSERT_TRUE(storedTank(names[2]));
+  EXPECT_EQ(storedTank(names[2])->asDouble(QStringLiteral("weight_mt")), 12.0);
+  test::saveScreenShots(shell.get(), QStringLiteral("deductions_after_three_tanks"));
+
+  // The second tank gets its first reading: the third card stays put.
+  const QPoint thirdAt = test::centreInWindow(tankCard(names[2]));
+  test::clickThroughWindow(tankCard(names[1]));
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
+  test::processEvents();
+  EXPECT_EQ(focusedName(), QStringLiteral("soundingLineEdit")) << "the first empty field";
+  test::typeOnWindow(shell.get(), QStringLiteral("1.2"));
+  test::pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  test::processEvents();
+  EXPECT_EQ(storedTank(names[1])->asDouble(QStringLiteral("sounding_m")), 1.2);
+  EXPECT_EQ(test::findIn<QLabel>(tankCard(names[1]), "tankDetailsLabel")->text(), QStringLiteral("Sounding 1.2 m"));
+  EXPECT_EQ(test::centreInWindow(tankCard(names[2])), thirdAt);
+  EXPECT_EQ(test::centreInWindow(onTop("ballastAddTankPushButton")), addAt);
+
+  // The form as it opens for a fourth tank.
+  test::clickOnWindowAt(shell.get(), addAt);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
+  test::saveScreenShots(shell.get(), QStringLiteral("tank_form_after_three_tanks"));
+}
+
 // The whole tank form on screen: the name's error line after a press on the
 // empty form, the adjusted sounding after the first sounding, the trim column
 // after the trim interval and the weight derived from volume and density move

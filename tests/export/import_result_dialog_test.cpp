@@ -1,8 +1,13 @@
 #include "core/export/widgets/import_result_dialog.h"
+#include "screen_shots.h"
+#include "shell_test_support.h"
 #include "test_env.h"
+#include "visibility_checks.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
 
 using namespace tw;
 
@@ -69,4 +74,36 @@ TEST(ImportResultDialogWidget, ShowsTheTextsAndCloses) {
   close->click();
   tw::test::processEvents();
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// Over the program's window, at the smallest and the usual size: every count
+// and every job line shows whole, without a scroll bar.
+TEST(ImportResultDialogWidget, ShowsEveryLineWholeWithoutAScrollBarAtBothWindowSizes) {
+  ImportResult r = resultWith(2, 1);
+  r.jobs.push_back({QStringLiteral("MV Ocean Star Nordic Pioneer wheat discharge at Port of Rotterdam Europoort"),
+                    ImportOutcome::created, 7});
+  r.created = 3;
+  r.skipped = 2;
+  r.unavailable.insert(QStringLiteral("coil"), 0);
+  r.photosMissing = 2;
+  auto shell = tw::test::makeShell(tw::test::pagesTable({QStringLiteral("/")}));
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    shell->resize(size);
+    tw::test::processEvents();
+    auto closed = tw::test::collectValue([](const QWidget* page, ImportResult result) -> QCoro::Task<bool> {
+      QCoro::Task<> showing = showImportResultDialog(page, std::move(result));
+      co_await std::move(showing);
+      co_return true;
+    }(shell->navigator().currentRoute()->widget(), r));
+    auto* dialog = tw::test::topDialog<ImportResultDialog>(shell->navigator());
+    ASSERT_NE(dialog, nullptr);
+    tw::test::processEvents();
+    EXPECT_EQ(labelTexts(*dialog, "countLabel").last(), QStringLiteral("Not available on this app: 0"));
+    for (const QScrollBar* bar : dialog->findChildren<QScrollBar*>()) EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(tw::test::everyLabelWhole(dialog, shell.get()));
+    if (size == QSize(1000, 700)) tw::test::saveScreenShots(shell.get(), QStringLiteral("import_finished"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>("closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(tw::test::waitUntil([&] { return closed->done; }));
+  }
 }

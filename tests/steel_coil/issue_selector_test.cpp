@@ -1,12 +1,15 @@
+#include "input_support.h"
 #include "modules/steel_coil/v2/screens/issue_selector_controller.h"
 #include "modules/steel_coil/v2/screens/issue_selector_screen.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 #include "test_env.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -165,6 +168,59 @@ TEST_F(IssueSelectorScreenTest, GoingBackHandsNothingBack) {
   QTest::keyClick(screen, Qt::Key_Escape);
   ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
   EXPECT_FALSE(result->value.has_value());
+}
+
+// Ticking an issue opens its causes without moving a row: the click aimed at
+// the next issue a moment later ticks that issue, not the one pushed into
+// its place. Clicks go through the window at 1000 x 700, at places read
+// before the tick, as a surveyor at pace aims.
+TEST_F(IssueSelectorScreenTest, TickingAnIssueMovesNoRowUnderThePointer) {
+  ASSERT_TRUE(openSelector({}));
+  shell->resize(1000, 700);
+  test::activeWindowOf(shell.get());
+  test::processEvents();
+  // The rust rows and the first moisture rows in view.
+  auto* scroll = child<QScrollArea>(QStringLiteral("issueSelectorScrollArea"));
+  ASSERT_TRUE(scroll);
+  scroll->ensureWidgetVisible(child<QWidget>(QStringLiteral("MOIST_DAMP_PKGRowFrame")), 0, 0);
+  test::processEvents();
+  // Where a click on each check box's text lands, for those in view.
+  const auto textPoints = [&] {
+    QMap<QString, QPoint> at;
+    const QRect view(scroll->viewport()->mapTo(shell.get(), QPoint()), scroll->viewport()->size());
+    for (QCheckBox* box : screen->findChildren<QCheckBox*>()) {
+      const QPoint p = box->mapTo(shell.get(), QPoint(12, box->height() / 2));
+      if (box->isVisible() && view.contains(p)) at.insert(box->objectName(), p);
+    }
+    return at;
+  };
+  const QMap<QString, QPoint> before = textPoints();
+  ASSERT_TRUE(before.contains(QStringLiteral("RUST_WATER_MARKSCheckBox")));
+  ASSERT_TRUE(before.contains(QStringLiteral("MOIST_WET_WRAPPERSCheckBox")));
+
+  test::clickOnWindowAt(shell.get(), before.value(QStringLiteral("RUST_WATER_MARKSCheckBox")));
+  test::processEvents();
+  EXPECT_TRUE(child<QWidget>(QStringLiteral("RUST_WATER_MARKSOptionsWidget"))->isVisible()) << "its causes are open";
+  EXPECT_EQ(textPoints(), before);
+  test::clickOnWindowAt(shell.get(), before.value(QStringLiteral("MOIST_WET_WRAPPERSCheckBox")));
+  test::processEvents();
+  EXPECT_TRUE(child<QCheckBox>(QStringLiteral("MOIST_WET_WRAPPERSCheckBox"))->isChecked());
+  EXPECT_FALSE(child<QCheckBox>(QStringLiteral("RUST_PITTINGCheckBox"))->isChecked());
+  EXPECT_EQ(textPoints(), before);
+  // Unticking closes the causes; still nothing moves.
+  test::clickOnWindowAt(shell.get(), before.value(QStringLiteral("RUST_WATER_MARKSCheckBox")));
+  test::processEvents();
+  EXPECT_FALSE(child<QWidget>(QStringLiteral("RUST_WATER_MARKSOptionsWidget"))->isVisible());
+  EXPECT_EQ(textPoints(), before);
+  test::saveScreenShots(shell.get(), QStringLiteral("issue_selector_after_ticks"), [&] {
+    scroll->ensureWidgetVisible(child<QWidget>(QStringLiteral("MOIST_DAMP_PKGRowFrame")), 0, 0);
+  });
+
+  clickText(child<QRadioButton>(QStringLiteral("MOIST_WET_WRAPPERS_EXTENT_OUTERRadioButton")));
+  QTest::mouseClick(child<QPushButton>(QStringLiteral("doneButton")), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
+  ASSERT_TRUE(result->value.has_value());
+  EXPECT_EQ(*result->value, QList<SelectedIssue>{issue("MOIST_WET_WRAPPERS", QStringLiteral("EXTENT_OUTER"))});
 }
 
 TEST_F(IssueSelectorScreenTest, TheBandStandsOnceDirectlyAboveEdgeDamage) {

@@ -22,12 +22,15 @@
 #include "shell/focus_mark.h"
 #include "shell/theme.h"
 #include "stow_screen_support.h"
+#include "visibility_checks.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -503,6 +506,65 @@ TEST_F(StowSetupScreenTest, SaveSettingsShowsItsNoticeAndRefillsTheFields) {
   EXPECT_EQ(find<QLineEdit>("contractQtyLineEdit")->text(), QStringLiteral("25000.5"));
   EXPECT_TRUE(find<QPushButton>("saveSettingsButton")->isEnabled());
   EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->unitSystem, StowUnitSystem::m3);
+}
+
+// "Save Settings" clicked at the foot of the view moves nothing: the page
+// keeps its scroll, the button and the hold cards stand where they stood, so
+// the next click lands on what it aimed at, and the keyboard stays on the
+// button (Enter saves again).
+TEST_F(StowSetupScreenTest, SaveSettingsKeepsThePageWhereTheSurveyorHasIt) {
+  jobId = createJob(QStringLiteral("Job"), QStringLiteral("MV Ocean"), {}, QDate(2025, 3, 7), 2).id;
+  StowSetupScreen* screen = openSetup();
+  ASSERT_TRUE(screen);
+  shell->resize(1000, 700);
+  activeWindowOf(shell.get());
+  processEvents();
+  auto* scroll = find<QScrollArea>("stowSetupScrollArea");
+  auto* save = find<QPushButton>("saveSettingsButton");
+  ASSERT_TRUE(scroll && save);
+  // The settings typed as a surveyor types them, then the page scrolled
+  // down just far enough to show the button at the foot of the view.
+  const std::pair<const char*, QString> typed[] = {{"refNoLineEdit", QStringLiteral("R-77")},
+                                                   {"cargoDescriptionLineEdit", QStringLiteral("Mixed Steel Scrap")},
+                                                   {"contractQtyLineEdit", QStringLiteral("25000")},
+                                                   {"toleranceLineEdit", QStringLiteral("5")}};
+  for (const auto& [name, text] : typed) {
+    auto* field = find<QLineEdit>(name);
+    scroll->ensureWidgetVisible(field);
+    processEvents();
+    test::clickThroughWindow(field);
+    test::typeOnWindow(shell.get(), text);
+  }
+  const int saveFoot = save->mapTo(scroll->widget(), QPoint(0, save->height())).y();
+  scroll->verticalScrollBar()->setValue(saveFoot + 4 - scroll->viewport()->height());
+  processEvents();
+  ASSERT_TRUE(wholeOnScreen(save, shell.get()));
+  const int scrolled = scroll->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0);
+  const auto positions = [&] {
+    QStringList at;
+    at << QStringLiteral("save %1").arg(test::centreInWindow(save).y());
+    for (auto* tile : screen->findChildren<StowListTile*>(QStringLiteral("holdTile")))
+      at << tile->titleLabel()->text() + QStringLiteral(" %1").arg(test::centreInWindow(tile).y());
+    return at;
+  };
+  const QStringList before = positions();
+
+  test::clickThroughWindow(save);
+  ASSERT_TRUE(waitUntil([&] { return noticeText() == QStringLiteral("Settings saved"); }));
+  processEvents();
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(positions(), before);
+  EXPECT_EQ(QApplication::focusWidget(), save);
+  EXPECT_EQ(StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt, 25000.0);
+
+  // Enter on the button saves again, and again nothing moves.
+  find<QLineEdit>("contractQtyLineEdit")->setText(QStringLiteral("26000"));
+  test::pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return StowJobDataRepository(*app).dataForJob(jobId)->contractQtyMt == 26000.0; }));
+  processEvents();
+  EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled);
+  EXPECT_EQ(positions(), before);
 }
 
 // A contract quantity that is not a number ("5,000.5": a comma is not read

@@ -3,6 +3,7 @@
 // the wide and narrow layouts.
 
 #include "modules/tools/sea_distance/screens/sea_distance_screen.h"
+#include "input_support.h"
 #include "modules/tools/sea_distance/widgets/port_search_sheet.h"
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
@@ -169,6 +170,41 @@ TEST_F(SeaDistanceScreenTest, APortIsChosenFromTheListWithTheArrowKeysAndEnter) 
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
   EXPECT_EQ(fieldText("toPortWidget"), "Search port...");
+}
+
+// A port field with the keyboard's focus takes letters as they are typed:
+// the first opens the picker with it in the search, the rest follow there,
+// and Down then Enter picks the port. Keys go to whatever window the window
+// system has active, as a surveyor types.
+TEST_F(SeaDistanceScreenTest, LettersTypedIntoAFocusedPortFieldGoIntoItsSearch) {
+  openScreen();
+  activeWindowOf(shell.get());
+  find<QWidget>("toPortWidget")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(activeWindowOf(shell.get()), 'R');
+  PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == sheet->searchEdit(); }));
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("R"));
+  for (const QChar c : QStringLiteral("otterdam")) {
+    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    processEvents();
+  }
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("Rotterdam"));
+  ASSERT_FALSE(sheet->matches().isEmpty());
+  EXPECT_EQ(sheet->matches().front().code, QStringLiteral("NLRTM"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  ASSERT_EQ(QApplication::focusWidget(), sheet->rows().front());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("toPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
+
+  // Space still presses the field: the picker opens with an empty search.
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  pressOnWindow(shell.get(), Qt::Key_Space);
+  sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->searchEdit()->text(), QString());
 }
 
 TEST_F(SeaDistanceScreenTest, AlternativeChipsSwitchBadgeAndMapAndTheViaPortClears) {

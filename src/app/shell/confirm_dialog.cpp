@@ -5,68 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace tw {
-namespace {
-
-// The title and the text: as tall as their wrapped lines at the width the
-// dialog gives, so the dialog grows to show them whole; a text taller than the
-// window scrolls above the buttons, which stay in view.
-class QuestionScrollArea final : public QScrollArea {
- public:
-  explicit QuestionScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-    setObjectName(QStringLiteral("questionScrollArea"));
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
-    setWidget(content);
-    // The dialog's own surface shows through (setWidget turned the content's
-    // fill on).
-    viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    // A question that shows whole is no Tab stop: the dialog starts on its
-    // buttons. One taller than the window is, so the keys can scroll it.
-    setFocusPolicy(Qt::NoFocus);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    const QWidget* content = widget();
-    if (!content) return 0;
-    const int h = content->heightForWidth(width);
-    return h >= 0 ? h : content->sizeHint().height();
-  }
-  // As wide as the longest text on one line (the dialog holds it to its own
-  // widest): a long question reads in a few full lines, not in a narrow
-  // column that wrapped Qt's way.
-  QSize sizeHint() const override {
-    const QWidget* content = widget();
-    if (!content) return QScrollArea::sizeHint();
-    QSize hint = content->sizeHint();
-    for (const QLabel* label : content->findChildren<QLabel*>()) {
-      if (label->isHidden()) continue;
-      const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 2;
-      hint.setWidth(std::max(hint.width(), oneLine));
-    }
-    return hint;
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QScrollArea::resizeEvent(event);
-    setFocusPolicy(verticalScrollBar()->maximum() > 0 ? Qt::StrongFocus : Qt::NoFocus);
-  }
-  QSize minimumSizeHint() const override {
-    const QSize hint = widget() ? widget()->minimumSizeHint() : QSize();
-    return {hint.width(), std::min(hint.height(), 3 * fontMetrics().lineSpacing())};
-  }
-};
-
-}  // namespace
 
 ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : KitDialog(parent) {
   setObjectName(QStringLiteral("confirmDialog"));
@@ -96,7 +37,9 @@ ConfirmDialog::ConfirmDialog(const ConfirmRequest& request, QWidget* parent) : K
   setTextColor(message, colors().onSurfaceVariant);
   message->setVisible(!request.message.isEmpty());
   questionLayout->addWidget(message);
-  layout->addWidget(new QuestionScrollArea(question, this), 1);
+  auto* text = new DialogTextArea(question, this);
+  text->setObjectName(QStringLiteral("questionScrollArea"));
+  layout->addWidget(text, 1);
 
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(8);

@@ -161,7 +161,30 @@ class DesktopInput final : public QObject {
       case QEvent::KeyPress:
         if (pressFocusedButton(watched, static_cast<QKeyEvent*>(event))) return true;
         break;
+      case QEvent::FocusOut:
+        // A control disabled while it has the focus (a button whose work is
+        // running) hands it to the next control; that one is only minding it.
+        if (watched->isWidgetType() && !static_cast<QWidget*>(watched)->isEnabled() &&
+            static_cast<QFocusEvent*>(event)->reason() == Qt::TabFocusReason) {
+          busy_ = static_cast<QWidget*>(watched);
+          mindingNext_ = true;
+          // Qt hands it on at once, or not at all.
+          QTimer::singleShot(0, this, [this]() { mindingNext_ = false; });
+        }
+        break;
       case QEvent::FocusIn:
+        if (mindingNext_ && watched->isWidgetType()) {
+          // Minding the focus for a busy control moves no page: what the
+          // pointer is on stays put.
+          mindingNext_ = false;
+          break;
+        }
+        if (watched == busy_) {
+          // The busy control takes its focus back (shell/focus_return.h)
+          // where it stands.
+          busy_ = nullptr;
+          break;
+        }
         // A control that gets the focus inside a scroll area is scrolled into
         // view, wherever the focus came from: Tab, the title bar, the program
         // giving it back. Not from a click (what the pointer is on stays put),
@@ -209,6 +232,9 @@ class DesktopInput final : public QObject {
     button->click();
     return true;
   }
+
+  QPointer<QWidget> busy_;    // disabled while it had the focus
+  bool mindingNext_ = false;  // the next FocusIn is that of the control minding it
 };
 
 QPointer<DesktopInput>& installed() {

@@ -17,7 +17,10 @@
 //   own dialogs (the file dialogs among them) keep their mnemonics.
 // - A control that gets the focus inside a scroll area, by Tab or from the
 //   program, is scrolled into view; a click, or the window coming back,
-//   leaves the page where it is.
+//   leaves the page where it is. A control disabled while it has the focus
+//   (a button while its work runs) leaves it to the next control without
+//   scrolling the page, and takes it back (shell/focus_return.h) where it
+//   stands when enabled again.
 //
 // Installing them also installs the focus's way back (shell/focus_return.h)
 // and the keyboard's mark (shell/focus_mark.h). Tab order in reading order is

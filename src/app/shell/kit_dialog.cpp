@@ -6,11 +6,13 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegion>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -137,6 +139,60 @@ void KitDialog::placeOnHost() {
   height = std::min(std::max(height, minimumHeight()), std::max(room.height(), minimumHeight()));
   resize(width, height);
   move(area.center() - QPoint(this->width() / 2, this->height() / 2));
+}
+
+DialogTextArea::DialogTextArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setWidgetResizable(true);
+  setWidget(content);
+  // The dialog's own surface shows through (setWidget turned the content's
+  // fill on).
+  viewport()->setAutoFillBackground(false);
+  content->setAutoFillBackground(false);
+  // A text that shows whole is no Tab stop: the dialog starts on its
+  // buttons. One taller than the window is, so the keys can scroll it.
+  setFocusPolicy(Qt::NoFocus);
+}
+
+int DialogTextArea::heightForWidth(int width) const {
+  const QWidget* content = widget();
+  if (!content) return 0;
+  const int h = content->hasHeightForWidth() ? content->heightForWidth(width) : -1;
+  return h >= 0 ? h : content->sizeHint().height();
+}
+
+QSize DialogTextArea::sizeHint() const {
+  const QWidget* content = widget();
+  if (!content) return QScrollArea::sizeHint();
+  // The content's whole size: QScrollArea's own hint is bounded to a few
+  // dozen lines and leaves out the text's one-line widths.
+  QSize hint = content->sizeHint();
+  int widest = 0;
+  for (const QLabel* label : content->findChildren<QLabel*>()) {
+    if (label->isHidden()) continue;
+    const int oneLine = label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin() + 2;
+    widest = std::max(widest, oneLine);
+  }
+  const QMargins margins = content->layout() ? content->layout()->contentsMargins() : QMargins();
+  hint.setWidth(std::max(hint.width(), widest + margins.left() + margins.right()));
+  return hint;
+}
+
+QSize DialogTextArea::minimumSizeHint() const {
+  const QSize hint = widget() ? widget()->minimumSizeHint() : QSize();
+  return {hint.width(), std::min(hint.height(), 3 * fontMetrics().lineSpacing())};
+}
+
+void DialogTextArea::resizeEvent(QResizeEvent* event) {
+  // The bar only for a text that does not fit at the full width: one shown
+  // for a moment while the dialog is laid out would narrow the text, wrap it
+  // onto a line more and stay.
+  const bool fits = heightForWidth(width()) <= height();
+  setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  QScrollArea::resizeEvent(event);
+  setFocusPolicy(fits ? Qt::NoFocus : Qt::StrongFocus);
 }
 
 BottomSheet::BottomSheet(QWidget* parent) : KitDialog(parent) {

@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVariant>
 
 class QHBoxLayout;
@@ -86,6 +87,26 @@ class KitDialog : public QDialog {
   int radius_ = 20;
   QPointer<QWidget> followed_;
   QWidget* cover_ = nullptr;
+};
+
+// The text of a question or a summary in a dialog (its title, message,
+// counts): as wide as its longest line would be on one line, within the
+// dialog's limits, and as tall as its wrapped lines at the width the dialog
+// gives, so the dialog grows to show it whole at any window size. Only a text
+// taller than the window scrolls, above the buttons, which stay in view; a
+// text that fits never shows a scroll bar (one would narrow the text and
+// wrap it onto lines it has no room for).
+class DialogTextArea final : public QScrollArea {
+ public:
+  explicit DialogTextArea(QWidget* content, QWidget* parent = nullptr);
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 class BottomSheet : public KitDialog {

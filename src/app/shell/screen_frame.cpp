@@ -65,6 +65,19 @@ class ScrollBarsSettle final : public QObject {
   }
 };
 
+// A page's scroll area. Qt's scrolls the control the focus passes to into
+// view with a margin of its own; here the desktop's rules do that
+// (shell/desktop_input.h), and a control disabled while it has the focus (a
+// button while its work runs) hands it on without moving the page.
+class PageScrollArea final : public QScrollArea {
+ protected:
+  bool focusNextPrevChild(bool next) override {
+    const QWidget* from = focusWidget();
+    if (from && !from->isEnabled()) return QWidget::focusNextPrevChild(next);
+    return QScrollArea::focusNextPrevChild(next);
+  }
+};
+
 // The scroll areas of a body: the body itself when it is one, then those
 // inside it.
 QList<QScrollArea*> scrollAreasOf(QWidget* body) {
@@ -80,7 +93,7 @@ constexpr int kPinnedActionsWidth = 640 - 32;
 }  // namespace
 
 ScrollColumn makeScrollColumn(const QString& name, QMargins margins, int spacing, const QString& columnName) {
-  auto* scroll = new QScrollArea;
+  auto* scroll = new PageScrollArea;
   scroll->setObjectName(name + QStringLiteral("ScrollArea"));
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);

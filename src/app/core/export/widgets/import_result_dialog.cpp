@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tw {
@@ -50,7 +49,6 @@ ImportResultDialog::ImportResultDialog(const ImportResult& result, QWidget* pare
   auto* columnLayout = new QVBoxLayout(column);
   columnLayout->setContentsMargins(0, 8, 0, 8);
   columnLayout->setSpacing(4);
-  columnLayout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   for (const QString& line : texts.counts) {
     auto* label = new QLabel(line);
     label->setObjectName(QStringLiteral("countLabel"));
@@ -69,15 +67,15 @@ ImportResultDialog::ImportResultDialog(const ImportResult& result, QWidget* pare
       auto* label = new QLabel(line);
       label->setObjectName(QStringLiteral("jobLineLabel"));
       label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(true);  // a long job name wraps inside the dialog
       setTextStyle(label, TextStyle::Small);
       columnLayout->addWidget(label);
     }
   }
-  auto* scroll = new QScrollArea;
+  // The counts and lines show whole; only a list taller than the window
+  // scrolls.
+  auto* scroll = new DialogTextArea(column);
   scroll->setObjectName(QStringLiteral("resultScrollArea"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidget(column);
   layout->addWidget(scroll, 1);
 
   auto* buttons = new QHBoxLayout;
@@ -88,7 +86,8 @@ ImportResultDialog::ImportResultDialog(const ImportResult& result, QWidget* pare
   connect(close, &QPushButton::clicked, this, [this] { finishWith(QVariant()); });
   buttons->addWidget(close);
   layout->addLayout(buttons);
-  resize(420, 360);
+  setMinimumWidth(320);
+  setMaximumWidth(560);
 }
 
 QCoro::Task<> showImportResultDialog(const QWidget* context, ImportResult result) {

@@ -335,6 +335,16 @@ void DsDeductionsScreen::buildTankSection(Category category) {
           });
   layout->addWidget(s.manual.block);
 
+  // "Add Tank" stands above the cards: a tank added goes in under it, so
+  // the button stays under the pointer for the next tank.
+  auto* add =
+      new QPushButton(Icons::icon(QStringLiteral("add"), colors().primary), QStringLiteral("Add Tank"), s.widget);
+  add->setObjectName(stem + QStringLiteral("AddTankPushButton"));
+  setButtonStyle(add, ButtonStyle::Outlined);
+  add->setMinimumHeight(44);
+  connect(add, &QPushButton::clicked, this, [this, category]() { runAndForget(addTank(category)); });
+  layout->addWidget(add);
+
   s.cards = new QWidget(s.widget);
   s.cards->setObjectName(stem + QStringLiteral("CardsWidget"));
   s.cardsLayout = new QVBoxLayout(s.cards);
@@ -357,14 +367,6 @@ void DsDeductionsScreen::buildTankSection(Category category) {
   countLayout->addStretch(1);
   countLayout->addWidget(s.sumLabel);
   layout->addWidget(s.countRow);
-
-  auto* add =
-      new QPushButton(Icons::icon(QStringLiteral("add"), colors().primary), QStringLiteral("Add Tank"), s.widget);
-  add->setObjectName(stem + QStringLiteral("AddTankPushButton"));
-  setButtonStyle(add, ButtonStyle::Outlined);
-  add->setMinimumHeight(44);
-  connect(add, &QPushButton::clicked, this, [this, category]() { runAndForget(addTank(category)); });
-  layout->addWidget(add);
 }
 
 void DsDeductionsScreen::arrange(bool wide) {
@@ -434,16 +436,18 @@ void DsDeductionsScreen::rebuildCards() {
       first->addWidget(weight);
       first->addWidget(remove);
       cardLayout->addLayout(first);
+      // The readings' line keeps its room on a tank without readings, so a
+      // tank saved with its first reading moves no card below it.
       const QString details = Controller::tankDetails(tank, freshWater);
-      if (!details.isEmpty()) {
-        auto* second = new QLabel(details, card);
-        second->setObjectName(QStringLiteral("tankDetailsLabel"));
-        second->setTextFormat(Qt::PlainText);
-        second->setWordWrap(true);
-        setTextStyle(second, TextStyle::Small);
-        setTextColor(second, colors().onSurfaceVariant);
-        cardLayout->addWidget(second);
-      }
+      auto* second = new QLabel(details, card);
+      second->setObjectName(QStringLiteral("tankDetailsLabel"));
+      second->setTextFormat(Qt::PlainText);
+      second->setWordWrap(true);
+      setTextStyle(second, TextStyle::Small);
+      setTextColor(second, colors().onSurfaceVariant);
+      keepRoomWhenHidden(second);
+      second->setVisible(!details.isEmpty());
+      cardLayout->addWidget(second);
       connect(card, &PressableRow::clicked, this, [this, category, tank]() { runAndForget(editTank(category, tank)); });
       connect(remove, &QToolButton::clicked, this,
               [this, category, tank]() { runAndForget(deleteTankFromIcon(category, tank)); });
@@ -618,8 +622,12 @@ ScreenBuilder DsDeductionsScreen::tankFormBuilder(DsTankFormInputs inputs) const
 
 QCoro::Task<> DsDeductionsScreen::addTank(Category category) {
   QPointer<DsDeductionsScreen> self(this);
+  // A common density typed a moment ago is applied first, so the form shows
+  // it and the tank takes it.
+  QCoro::Task<bool> writing = controller_->flushAll();
+  co_await std::move(writing);
   Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
+  if (!self || !nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, std::nullopt, [self]() { return ensureSettings(self); });
   inputs.store = storeFrom(controller_, category, std::nullopt);
   QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"), tankFormBuilder(inputs));
@@ -631,8 +639,12 @@ QCoro::Task<> DsDeductionsScreen::addTank(Category category) {
 
 QCoro::Task<> DsDeductionsScreen::editTank(Category category, DsDeductibleTank tank) {
   QPointer<DsDeductionsScreen> self(this);
+  // A common density typed a moment ago is applied first, so the form shows
+  // it and the tank takes it.
+  QCoro::Task<bool> writing = controller_->flushAll();
+  co_await std::move(writing);
   Navigator* nav = Navigator::of(this);
-  if (!nav) co_return;
+  if (!self || !nav) co_return;
   DsTankFormInputs inputs = controller_->formInputs(category, tank, [self]() { return ensureSettings(self); });
   inputs.store = storeFrom(controller_, category, tank);
   QCoro::Task<QVariant> form = nav->push(QStringLiteral("/draft-survey/tank"), tankFormBuilder(inputs));

@@ -8,6 +8,7 @@
 #include "shared/widgets/number_field.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/cards.h"
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/leave_guard.h"
 #include "shell/notice_area.h"
@@ -279,6 +280,9 @@ DsTankFormScreen::DsTankFormScreen(DsTankFormController* controller, QWidget* pa
   connect(controller_, &DsTankFormController::changed, this, &DsTankFormScreen::render);
   arrange(width() >= kWideFrom);
   render();
+  // The form opens to be filled in: what is typed at once (a tank's name)
+  // lands in its first empty field.
+  focusFirstEmptyFieldWhenShown(this, column_);
 }
 
 void DsTankFormScreen::build() {
@@ -301,6 +305,8 @@ void DsTankFormScreen::build() {
     blocks_[field] = b;
     connect(b->edit(), &QLineEdit::textEdited, controller_,
             [this, field](const QString& text) { controller_->edit(field, text); });
+    // Enter in any field submits the form, as its button does.
+    connect(b->edit(), &QLineEdit::returnPressed, this, &DsTankFormScreen::submit);
     b->edit()->setText(controller_->text(field));
     return b;
   };

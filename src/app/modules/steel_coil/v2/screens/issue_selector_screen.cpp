@@ -11,6 +11,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -119,21 +120,33 @@ QWidget* IssueSelectorScreen::buildRow(const SteelCoilIssueCategory& issue, QWid
     if (!options.empty()) {
       row.options = new QWidget(row.frame);
       row.options->setObjectName(id + QStringLiteral("OptionsWidget"));
-      auto* optionsLayout = new QVBoxLayout(row.options);
+      // Dense rows of two options each, so the room the options keep under
+      // an issue that is not ticked is small.
+      auto* optionsLayout = new QGridLayout(row.options);
       optionsLayout->setContentsMargins(32, 0, 0, 4);
-      optionsLayout->setSpacing(0);
+      optionsLayout->setHorizontalSpacing(16);
+      optionsLayout->setVerticalSpacing(0);
+      optionsLayout->setColumnStretch(0, 1);
+      optionsLayout->setColumnStretch(1, 1);
       row.group = new QButtonGroup(row.options);
       row.group->setExclusive(true);
       for (const SteelCoilSubOption& option : options) {
         auto* radio = new QRadioButton(option.labelText(), row.options);
         radio->setObjectName(id + QStringLiteral("_") + option.idText() + QStringLiteral("RadioButton"));
         radio->setProperty("subOptionId", option.idText());
-        radio->setMinimumHeight(28);
+        radio->setMinimumHeight(24);
+        const int index = static_cast<int>(row.group->buttons().size());
         row.group->addButton(radio);
-        optionsLayout->addWidget(radio);
+        optionsLayout->addWidget(radio, index / 2, index % 2);
         const QString sub = option.idText();
         connect(radio, &QRadioButton::clicked, this, [this, id, sub]() { controller_->chooseSubOption(id, sub); });
       }
+      // The options' room stays while they are hidden: ticking an issue opens
+      // them into it and moves no row below, so the next click lands on the
+      // issue it aims at.
+      QSizePolicy keep = row.options->sizePolicy();
+      keep.setRetainSizeWhenHidden(true);
+      row.options->setSizePolicy(keep);
       row.options->hide();
       layout->addWidget(row.options);
     }

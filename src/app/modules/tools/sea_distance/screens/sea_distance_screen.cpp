@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -25,6 +26,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace tw {
 
@@ -80,6 +84,10 @@ class PickField : public PressableRow {
 
   QToolButton* clearButton() const { return clear_; }
 
+  // Letters typed while the field has the focus (a port field's search);
+  // without it they do nothing.
+  std::function<void(const QString&)> onTyped;
+
   // The value's text, or the prompt when there is none; the clear button
   // replaces the sign while clearable and set.
   void show(const std::optional<QString>& value, const QString& prompt, bool clearable) {
@@ -91,6 +99,20 @@ class PickField : public PressableRow {
   }
 
  protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    const QString text = event->text();
+    const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+    const bool printable =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+    // A blank is the press key of the row; letters go to the search.
+    if (onTyped && plain && printable && text != QStringLiteral(" ")) {
+      onTyped(text);
+      event->accept();
+      return;
+    }
+    PressableRow::keyPressEvent(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -226,6 +248,8 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
 
   auto* from = new PickField(QStringLiteral("fromPortWidget"), QStringLiteral("search"));
   connect(from, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::from)); });
+  // A letter typed into the field opens the picker with it in the search.
+  from->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::from, text)); };
   fromField_ = from;
   layout->addWidget(captioned(QStringLiteral("From port"), from));
 
@@ -237,6 +261,8 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
 
   auto* to = new PickField(QStringLiteral("toPortWidget"), QStringLiteral("search"));
   connect(to, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::to)); });
+  // A letter typed into the field opens the picker with it in the search.
+  to->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::to, text)); };
   toField_ = to;
   layout->addWidget(captioned(QStringLiteral("To port"), to));
 
@@ -249,6 +275,8 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
 
   auto* via = new PickField(QStringLiteral("viaPortWidget"), QStringLiteral("search"));
   connect(via, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
+  // A letter typed into the field opens the picker with it in the search.
+  via->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::via, text)); };
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
   viaField_ = captioned(QStringLiteral("Via port (optional)"), via);
   viaField_->setObjectName(QStringLiteral("viaFieldWidget"));
@@ -418,11 +446,11 @@ void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
   QWidget::mousePressEvent(event);
 }
 
-QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot) {
+QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot, QString query) {
   if (!controller_->isLoaded() || picking_) co_return;
   picking_ = true;
   QPointer<SeaDistanceScreen> self(this);
-  QCoro::Task<std::optional<Port>> picking = tw::pickPort(this, controller_->ports());
+  QCoro::Task<std::optional<Port>> picking = tw::pickPort(this, controller_->ports(), std::move(query));
   const std::optional<Port> port = co_await std::move(picking);
   if (!self) co_return;
   picking_ = false;

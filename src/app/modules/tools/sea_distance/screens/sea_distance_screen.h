@@ -58,7 +58,9 @@ class SeaDistanceScreen : public QWidget {
   void renderResults();
   void renderMap();
   void updateLayout();
-  QCoro::Task<> pickPort(PortSlot slot);
+  // query: the letter typed into the port field that opens the picker; the
+  // picker's search starts with it and takes the letters that follow.
+  QCoro::Task<> pickPort(PortSlot slot, QString query = {});
   QCoro::Task<> pickDeparture();
 
   SeaDistanceController* controller_;

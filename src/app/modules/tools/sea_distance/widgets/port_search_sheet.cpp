@@ -171,13 +171,25 @@ void PortSearchSheet::search(const QString& query) {
   stack_->setCurrentIndex(1);
 }
 
+void PortSearchSheet::setVisible(bool visible) {
+  BottomSheet::setVisible(visible);
+  // A search started in a port field goes on where it was: the dialog hands
+  // the field its focus as a Tab would, which selects the letters typed so
+  // far, and the next one would replace them.
+  if (visible) search_->end(false);
+}
+
 void PortSearchSheet::showEvent(QShowEvent* event) {
   BottomSheet::showEvent(event);
   search_->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports) {
-  DialogBuilder builder = [ports = std::move(ports)](const RouteContext&) { return new PortSearchSheet(ports); };
+QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports, QString query) {
+  DialogBuilder builder = [ports = std::move(ports), query](const RouteContext&) {
+    auto* sheet = new PortSearchSheet(ports);
+    sheet->searchEdit()->setText(query);
+    return sheet;
+  };
   QCoro::Task<QVariant> shown = showSheet(context, std::move(builder));
   const QVariant picked = co_await std::move(shown);
   if (!picked.canConvert<Port>() || !picked.isValid()) co_return std::nullopt;

@@ -42,6 +42,8 @@ class PortSearchSheet : public BottomSheet {
   // Closes the sheet with the listed port at row.
   void choose(int row);
 
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,8 +61,9 @@ class PortSearchSheet : public BottomSheet {
   QVBoxLayout* rowsLayout_ = nullptr;
 };
 
-// Opens the picker over context's window; the port picked, none when the
-// sheet was dismissed.
-QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports);
+// Opens the picker over context's window, its search starting with query
+// (what was typed into a port field); the port picked, none when the sheet
+// was dismissed.
+QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports, QString query = {});
 
 }  // namespace tw

@@ -649,7 +649,9 @@ TEST_F(StowSetupScreenTest, SettingsTypedAreKeptWhenTheProgramEndsWithNobodyToAs
     const StowJobData stored = *StowJobDataRepository(*app).dataForJob(jobId);
     EXPECT_EQ(stored.contractQtyMt, c.keptContract);
     EXPECT_EQ(stored.tolerancePct, c.keptTolerance);
-    if (!c.contract) EXPECT_EQ(settingsWritten(), writtenBefore) << "nothing written";
+    if (!c.contract) {
+      EXPECT_EQ(settingsWritten(), writtenBefore) << "nothing written";
+    }
   }
 }
 

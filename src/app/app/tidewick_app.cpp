@@ -38,19 +38,6 @@ TidewickApp::TidewickApp(TidewickAppOptions options, QWidget* parent) : QWidget(
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  banner_ = new QLabel(this);
-  banner_->setObjectName(QStringLiteral("statusBannerLabel"));
-  banner_->setWordWrap(true);
-  // A long path in it never widens the window.
-  banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  banner_->setTextFormat(Qt::PlainText);
-  banner_->setContentsMargins(16, 10, 16, 10);
-  setTextStyle(banner_, TextStyle::Body);
-  banner_->setAttribute(Qt::WA_StyledBackground, true);
-  banner_->setStyleSheet(QStringLiteral("#statusBannerLabel { background: %1; color: %2; }")
-                             .arg(colors().errorContainer.name(), colors().onErrorContainer.name()));
-  banner_->hide();
-  layout->addWidget(banner_);
   stack_ = new QStackedWidget(this);
   stack_->setObjectName(QStringLiteral("routeStackedWidget"));
   layout->addWidget(stack_);
@@ -92,11 +79,28 @@ TidewickApp* TidewickApp::attach(QMainWindow* window, TidewickAppOptions options
 }
 
 void TidewickApp::setStatusBanner(const QString& text) {
+  // Made at the first banner: most starts show none, and a style sheet
+  // costs the first frame.
+  if (!banner_) {
+    if (text.isEmpty()) return;
+    banner_ = new QLabel(this);
+    banner_->setObjectName(QStringLiteral("statusBannerLabel"));
+    banner_->setWordWrap(true);
+    // A long path in it never widens the window.
+    banner_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    banner_->setTextFormat(Qt::PlainText);
+    banner_->setContentsMargins(16, 10, 16, 10);
+    setTextStyle(banner_, TextStyle::Body);
+    banner_->setAttribute(Qt::WA_StyledBackground, true);
+    banner_->setStyleSheet(QStringLiteral("#statusBannerLabel { background: %1; color: %2; }")
+                               .arg(colors().errorContainer.name(), colors().onErrorContainer.name()));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, banner_);
+  }
   banner_->setText(text);
   banner_->setVisible(!text.isEmpty());
 }
 
-QString TidewickApp::statusBanner() const { return banner_->text(); }
+QString TidewickApp::statusBanner() const { return banner_ ? banner_->text() : QString(); }
 
 bool TidewickApp::goBack() {
   if (!navigator_) return false;

@@ -80,7 +80,7 @@ class TidewickApp : public QWidget {
   QList<LeaveGuard*> guardsWithUnsavedEdits() const;
   QCoro::Task<> askBeforeClosing();
 
-  QLabel* banner_;
+  QLabel* banner_ = nullptr;
   QStackedWidget* stack_;
   Navigator* navigator_;
   NoticeArea* notices_;

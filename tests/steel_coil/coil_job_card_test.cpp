@@ -154,17 +154,19 @@ TEST_F(CoilJobCardTest, ImportLimitsAndSummaries) {
       // Refused images are counted and named apart from other failures.
       {{3, 2, 1, false, {QStringLiteral("/p/notes.jpg")}},
        QStringLiteral("Import complete"),
-       QStringLiteral("Imported 2 of 3 photos. 1 is not a readable image: \"notes.jpg\".")},
+       QStringLiteral("Imported 2 of 3 photos. \"notes.jpg\" is not a readable image and was not added.")},
       {{9, 3, 6, false, {"/p/a.jpg", "/p/b.jpg", "/p/c.txt", "/p/d.jpg", "/p/e.jpg"}},
        QStringLiteral("Import complete"),
-       QStringLiteral("Imported 3 of 9 photos. 5 are not readable images: \"a.jpg\", \"b.jpg\", \"c.txt\" and 2 "
-                      "more. 1 could not be imported.")},
+       QStringLiteral("Imported 3 of 9 photos. 5 files are not readable images and were not added: \"a.jpg\", "
+                      "\"b.jpg\", \"c.txt\" and 2 more. 1 could not be imported.")},
       {{2, 0, 2, false, {QStringLiteral("/p/a.jpg")}},
        QStringLiteral("Import failed"),
-       QStringLiteral("Could not import any photos. 1 is not a readable image: \"a.jpg\". 1 could not be imported.")},
+       QStringLiteral("Could not import any photos. \"a.jpg\" is not a readable image and was not added. 1 could "
+                      "not be imported.")},
       {{4, 1, 1, true, {QStringLiteral("/p/a.jpg")}},
        QStringLiteral("Cancelled"),
-       QStringLiteral("Cancelled. Imported 1 of 4 photos so far. 1 is not a readable image: \"a.jpg\".")},
+       QStringLiteral("Cancelled. Imported 1 of 4 photos so far. \"a.jpg\" is not a readable image and was not "
+                      "added.")},
   };
   for (const Case& c : cases) {
     const auto summary = CoilJobCardController::importSummary(c.result);
@@ -210,7 +212,8 @@ TEST_F(CoilJobCardTest, AnImportRefusesFilesThatAreNoImageByName) {
   const auto summary = CoilJobCardController::importSummary(result);
   EXPECT_EQ(summary.title, QStringLiteral("Import complete"));
   EXPECT_EQ(summary.text,
-            QStringLiteral("Imported 2 of 4 photos. 2 are not readable images: \"notes.jpg\", \"damaged.jpg\"."));
+            QStringLiteral("Imported 2 of 4 photos. 2 files are not readable images and were not added: \"notes.jpg\", "
+                           "\"damaged.jpg\"."));
   awaitTask(card->load());
   EXPECT_EQ(card->coilCount(), 2);
   QDirIterator stored(env.path(QStringLiteral("photos/%1/coils").arg(job.id)), QDir::Files,
@@ -399,5 +402,35 @@ TEST_F(CoilJobCardTest, AnImportRunsUnderItsProgressDialogThenSummarises) {
   EXPECT_EQ(nav().routeNames().last(), QString(routes::kCoilJob));
 }
 
+// Picked through "Import Labels" like the surveyor does: a real label and a
+// text file named .jpg. The summary dialog names the file that made no coil.
+TEST_F(CoilJobCardTest, TheImportSummaryNamesAPickedFileThatIsNoImage) {
+  const coil::Job job = makeJob(3, {}, {}, coil::JobMode::data);
+  useCardRoutes();
+  open<coil::JobCardScreen>(QString(routes::kCoilJob), QVariant::fromValue(job));
+  processEvents();
+  QStringList picked = writeImages(1);
+  const QString notes = env.scratchDir() + QStringLiteral("/notes.jpg");
+  QFile text(notes);
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  ASSERT_EQ(text.write(tw::test::textFileBytes()), tw::test::textFileBytes().size());
+  text.close();
+  picked << notes;
+  env.platform().fileDialogs->nextOpenFiles.push_back(picked);
+
+  QTest::mouseClick(find<QWidget>("importLabelsRow"), Qt::LeftButton);
+  processEvents();
+  QTest::mouseClick(topDialog<KitDialog>(nav())->findChild<QPushButton*>(QStringLiteral("pickFromFilesButton")),
+                    Qt::LeftButton);
+  waitUntil([&] {
+    return topDialog<KitDialog>(nav()) && topDialog<KitDialog>(nav())->objectName() == QStringLiteral("okDialog");
+  });
+  auto* summary = topDialog<KitDialog>(nav());
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->findChild<QLabel*>(QStringLiteral("titleLabel"))->text(), QStringLiteral("Import complete"));
+  EXPECT_EQ(summary->findChild<QLabel*>(QStringLiteral("messageLabel"))->text(),
+            QStringLiteral("Imported 1 of 2 photos. \"notes.jpg\" is not a readable image and was not added."));
+  EXPECT_EQ(find<QWidget>("coilsRow")->findChild<QLabel*>(QStringLiteral("countLabel"))->text(), QStringLiteral("1"));
+}
 }  // namespace
 }  // namespace tw::test

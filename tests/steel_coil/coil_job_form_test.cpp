@@ -142,6 +142,40 @@ TEST_F(CoilJobFormTest, OtherNeedsItsTextAndAnotherTypeEmptiesIt) {
   EXPECT_TRUE(form->isSubmitting());
 }
 
+// The Other text is cut to 40 between whole characters: a flag or an emoji
+// that would straddle the limit is left out, never split into a broken half.
+TEST_F(CoilJobFormTest, TheOtherTextIsCutBetweenWholeCharacters) {
+  const QString flag = QStringLiteral("\U0001F1EC\U0001F1E7");
+  const QString face = QStringLiteral("\U0001F600");
+  struct Case {
+    QString typed, kept;
+  };
+  const Case cases[] = {
+      {QString(38, QLatin1Char('x')) + flag, QString(38, QLatin1Char('x'))},
+      {QString(37, QLatin1Char('x')) + flag, QString(37, QLatin1Char('x'))},
+      {QString(36, QLatin1Char('x')) + flag + QStringLiteral("yz"), QString(36, QLatin1Char('x')) + flag},
+      {QString(39, QLatin1Char('x')) + face, QString(39, QLatin1Char('x'))},
+  };
+  auto form = makeCreate();
+  form->setDefaultProductType(ProductType::other);
+  for (const Case& c : cases) {
+    form->setDefaultProductTypeOther(c.typed);
+    EXPECT_EQ(form->fields().defaultProductTypeOther, c.kept) << c.typed.toStdString();
+  }
+
+  // Pasted into the form's field, the text is cut the same way.
+  openCreateScreen();
+  find<QComboBox>("productTypeComboBox")->setCurrentIndex(3);
+  processEvents();
+  auto* other = find<QLineEdit>("otherTypeLineEdit");
+  for (const Case& c : cases) {
+    other->clear();
+    other->insert(c.typed);
+    EXPECT_EQ(other->text(), c.kept) << c.typed.toStdString();
+    EXPECT_EQ(find<QLabel>("otherTypeCounterLabel")->text(), QStringLiteral("%1/40").arg(c.kept.size()));
+  }
+}
+
 TEST_F(CoilJobFormTest, BlankVesselPortAndParticularsStoreNothingForThem) {
   auto form = makeCreate();
   form->setName(QStringLiteral(" Berth 7 "));

@@ -4,6 +4,7 @@
 #include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
 #include "core/database/write_failure.h"
+#include "core/images/image_readability.h"
 #include "core/jobs/job_identity.h"
 #include "core/photos/job_photo.h"
 #include "core/photos/job_photos_repository.h"
@@ -15,7 +16,6 @@
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
 #include "shared/jobs/jobs_home_controller.h"
 
-#include <QFileInfo>
 #include <QPointer>
 #include <QVariantMap>
 
@@ -176,19 +176,11 @@ QCoro::Task<BulkImportResult> CoilJobCardController::importLabels(BatchProgressN
 
 namespace {
 
-// " 1 is not a readable image: "notes.jpg"." for the refused images, three
-// named and the rest counted; empty for none.
+// " "notes.jpg" is not a readable image and was not added." for the refused
+// images, in the words every photo intake uses; empty for none.
 QString refusedImagesText(const QStringList& refused) {
   if (refused.isEmpty()) return {};
-  constexpr qsizetype kNamed = 3;
-  QStringList names;
-  for (qsizetype i = 0; i < refused.size() && i < kNamed; ++i)
-    names << QLatin1Char('"') + QFileInfo(refused[i]).fileName() + QLatin1Char('"');
-  QString text = refused.size() == 1 ? QStringLiteral(" 1 is not a readable image: ")
-                                     : QStringLiteral(" %1 are not readable images: ").arg(refused.size());
-  text += names.join(QStringLiteral(", "));
-  if (refused.size() > kNamed) text += QStringLiteral(" and %1 more").arg(refused.size() - kNamed);
-  return text + QLatin1Char('.');
+  return QLatin1Char(' ') + unreadableImagesNotice(refused) + QLatin1Char('.');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/screens/job_form_controller.h"
 
 #include "core/utils/clock.h"
+#include "core/utils/outside_text.h"
 
 #include <QDateTime>
 
@@ -35,7 +36,9 @@ void JobFormController::setDefaultProductType(std::optional<ProductType> type) {
 }
 
 void JobFormController::setDefaultProductTypeOther(const QString& text) {
-  fields_.defaultProductTypeOther = text.left(kOtherTextLimit);
+  // Cut on a character boundary, so a flag or an emoji at the limit is kept
+  // whole or left out, never split.
+  fields_.defaultProductTypeOther = cutAtCharacterBoundary(text, kOtherTextLimit);
   if (!otherError_.isEmpty() && !fields_.defaultProductTypeOther.trimmed().isEmpty()) {
     otherError_.clear();
     Q_EMIT changed();

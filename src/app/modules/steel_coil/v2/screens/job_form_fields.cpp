@@ -1,6 +1,7 @@
 #include "modules/steel_coil/v2/screens/job_form_fields.h"
 
 #include "core/async/tasks.h"
+#include "core/utils/outside_text.h"
 #include "modules/steel_coil/v2/screens/job_form_controller.h"
 #include "shared/jobs/widgets/job_form_parts.h"
 #include "shared/widgets/form_fields.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tw::coil {
 namespace {
@@ -80,7 +83,9 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   otherColumn->setSpacing(4);
   other_ = makeLineField(QStringLiteral("otherTypeLineEdit"), otherBox_);
   other_->setPlaceholderText(QStringLiteral("e.g. HDG-CGI"));
-  other_->setMaxLength(JobFormController::kOtherTextLimit);
+  // The limit is kept by the textChanged handler below, which cuts on a
+  // character boundary: the line edit's own limit would split a flag or an
+  // emoji pasted at the end.
   other_->setText(fields.defaultProductTypeOther);
   otherCounter_ = new QLabel(otherBox_);
   otherCounter_->setObjectName(QStringLiteral("otherTypeCounterLabel"));
@@ -113,6 +118,13 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   column->addWidget(otherBox_);
 
   connect(other_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const QString kept = cutAtCharacterBoundary(text, JobFormController::kOtherTextLimit);
+    if (kept != text) {
+      const int cursor = other_->cursorPosition();
+      other_->setText(kept);  // comes back here with the kept text
+      other_->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
+      return;
+    }
     controller_->setDefaultProductTypeOther(text);
     otherCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(JobFormController::kOtherTextLimit));
   });

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace tw;
@@ -442,6 +444,80 @@ TEST_F(PastReportsSheetTest, RowsShowTheReportsNameAndDateInTheHeightOfTheirText
   ASSERT_TRUE(close);
   QTest::mouseClick(close, Qt::LeftButton);
   EXPECT_TRUE(test::waitUntil([&] { return sheetList() == nullptr; }));
+}
+
+// The draft survey job card's sheet is as tall as what it lists: it opens
+// while the rows load, then grows to show them all whole without a scroll
+// bar; a list taller than the sheet may be stops at the sheet's greatest
+// height and scrolls.
+TEST_F(PastReportsSheetTest, TheSheetGrowsToShowItsLoadedRowsUpToItsGreatestHeight) {
+  app->database().execute(
+      QStringLiteral("INSERT INTO jobs (id, name, date, cargo_type, mode, created_at, updated_at, job_uuid) "
+                     "VALUES (8, 'k', '2026-12-17', 'draft_survey', 'n/a', 't', 't', 'uuid-8')"));
+  for (int i = 0; i < 3; ++i) {
+    addReport(7, QStringLiteral("draft_survey"), "2026-12-1" + std::to_string(i) + "T08:00:00Z",
+              QStringLiteral("Draft_Survey_Certificate_%1.docx").arg(i), QByteArray(1000, 'd'));
+  }
+  for (int i = 0; i < 40; ++i) {
+    addReport(8, QStringLiteral("draft_survey"), "2026-11-" + std::to_string(10 + i % 20) + "T08:00:00Z",
+              QStringLiteral("Certificate_%1.docx").arg(i), QByteArray(1000, 'd'));
+  }
+  shell->resize(1000, 700);
+  test::processEvents();
+  const int greatest = shell->window()->height() * 85 / 100;
+
+  for (const long long jobId : {7LL, 8LL}) {
+    SCOPED_TRACE(jobId);
+    PastReportsSheetLook look;
+    look.moduleType = QStringLiteral("draft_survey");
+    look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
+    runAndForget(showJobPastReports(page(), jobId, repo.get(), look));
+    PastExportsList* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (sheet = sheetList()) != nullptr; }));
+    QWidget* window = sheet->window();
+    auto* area = sheet->findChild<QScrollArea*>(QStringLiteral("rowsScrollArea"));
+    ASSERT_TRUE(area);
+    QWidget* viewport = area->viewport();
+    const auto inView = [&](const PastExportRow* row) {
+      return viewport->rect().contains(QRect(row->mapTo(viewport, QPoint(0, 0)), row->size()));
+    };
+    const auto allInView = [&] {
+      const QList<PastExportRow*> rows = sheet->rowWidgets();
+      return !rows.isEmpty() && std::all_of(rows.begin(), rows.end(), inView);
+    };
+
+    if (jobId == 7) {
+      ASSERT_TRUE(test::waitUntil(allInView)) << "viewport " << viewport->height() << " px high";
+      test::processEvents();
+      EXPECT_TRUE(allInView());
+      EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+      EXPECT_LT(window->height(), greatest - 100) << "as tall as three rows, not the greatest height";
+      for (PastExportRow* row : sheet->rowWidgets()) {
+        SCOPED_TRACE(row->name().toStdString());
+        auto* name = row->findChild<ElidedTextLabel*>(QStringLiteral("pastExportNameLabel"));
+        auto* date = row->findChild<QLabel*>(QStringLiteral("pastExportTextLabel"));
+        EXPECT_TRUE(row->isVisible());
+        // Rows keep the height of their texts.
+        const int text = name->heightForWidth(name->width()) + date->fontMetrics().height();
+        EXPECT_GE(row->height(), text + 14);
+        EXPECT_LE(row->height(), text + 14 + 4);
+      }
+      test::saveScreenShots(shell.get(), QStringLiteral("past_reports_sheet_fitted"));
+    } else {
+      ASSERT_TRUE(test::waitUntil([&] { return window->height() == greatest; }))
+          << "sheet " << window->height() << " px high";
+      test::processEvents();
+      EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+      EXPECT_TRUE(inView(sheet->rowWidgets().first()));
+      EXPECT_FALSE(inView(sheet->rowWidgets().last()));
+    }
+    // Anchored to the bottom of the window, inside it.
+    EXPECT_EQ(window->geometry().bottom(), shell->window()->geometry().bottom());
+    EXPECT_TRUE(shell->window()->geometry().contains(window->geometry()));
+
+    window->findChild<QToolButton*>(QStringLiteral("closeSheetButton"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return sheetList() == nullptr; }));
+  }
 }
 
 }  // namespace

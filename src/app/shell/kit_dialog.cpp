@@ -212,6 +212,14 @@ BottomSheet::BottomSheet(QWidget* parent) : KitDialog(parent) {
   outer->addLayout(body_);
 }
 
+bool BottomSheet::event(QEvent* event) {
+  const bool handled = KitDialog::event(event);
+  // A child's size hint changed (rows loaded, a text grew): the layout has
+  // just taken it in; fit the sheet to it again.
+  if (event->type() == QEvent::LayoutRequest && isVisible()) placeOnHost();
+  return handled;
+}
+
 void BottomSheet::placeOnHost() {
   const QRect area = hostArea();
   if (area.isEmpty()) return;

@@ -120,10 +120,13 @@ class BottomSheet : public KitDialog {
 
   // A steady height of this share of the window (in percent), whatever the
   // content, so a list that fills in or filters does not make the sheet jump.
-  // 0 (the default): as tall as the content, at most 90 % of the window.
+  // 0 (the default): as tall as the content, at most 90 % of the window (or
+  // its maximum height); it fits itself again whenever the content's size
+  // changes, such as a list that was loading when the sheet opened.
   void setHeightShare(int percent) { heightShare_ = percent; }
 
  protected:
+  bool event(QEvent* event) override;
   void placeOnHost() override;
 
  private:

@@ -38,6 +38,36 @@ constexpr int kTapSlop = 12;
 // The date format every row shares.
 const QString kDatePattern = QStringLiteral("dd MMM yyyy, HH:mm");
 
+// The rows' scroll area: asks for the rows' whole height at the width it is
+// given, and tells the layout around it whenever the rows change (they load
+// after the list is shown), so a sheet sized to its content grows to show
+// them. Qt's own keeps its first estimate of the content.
+class RowsScrollArea final : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QWidget* content = widget();
+    if (!content) return 0;
+    const int frame = 2 * frameWidth();
+    const int h = content->hasHeightForWidth() ? content->heightForWidth(width - frame) : -1;
+    return (h >= 0 ? h : content->sizeHint().height()) + frame;
+  }
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (!content) return QScrollArea::sizeHint();
+    const int frame = 2 * frameWidth();
+    return content->sizeHint() + QSize(frame, frame);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
+
 // Tells when a notice has closed, however it closed: the notice's action
 // holds the last reference to a Closing, which reports once it goes away
 // (the action ran and the notice was hidden, dismissed or replaced by
@@ -222,7 +252,7 @@ PastExportsList::PastExportsList(PastExportsListConfig config, ReportGenerations
     rowsWidget_->setParent(this);
     layout->addWidget(rowsWidget_);
   } else {
-    scrollArea_ = new QScrollArea(this);
+    scrollArea_ = new RowsScrollArea(this);
     scrollArea_->setObjectName(QStringLiteral("rowsScrollArea"));
     scrollArea_->setWidgetResizable(true);
     scrollArea_->setFrameShape(QFrame::NoFrame);

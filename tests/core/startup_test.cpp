@@ -6,6 +6,7 @@
 #include "app/startup_failure_page.h"
 #include "core/async/after_start_up.h"
 #include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
 #include "core/database/write_failure.h"
 #include "core/logging/crash_logger.h"
 #include "core/modules/module_registry.h"
@@ -27,6 +28,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPromise>
@@ -406,6 +408,28 @@ TEST_F(StartupTest, ADatabaseInAReadOnlyFolderWithoutItsLogFilesOpensReadOnly) {
   EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
 }
 
+// The same read-only folder after a crash: the write-ahead log beside the
+// database holds changes the file alone lacks (here the table itself), and
+// without a -shm file SQLite cannot read it there. The file is refused rather
+// than shown as it stood before those changes.
+TEST_F(StartupTest, ADatabaseWhoseCrashLogCannotBeReadInAReadOnlyFolderIsNotShownWithoutIt) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString folder = env.documentsDir() + QStringLiteral("/crashed");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString live = env.documentsDir() + QStringLiteral("/live.db");
+  std::unique_ptr<SqliteDatabase> writer = SqliteDatabase::open(live);
+  writer->useWriteAheadLog();
+  writer->query(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+  writer->execute(QStringLiteral("CREATE TABLE kept (x INTEGER)"));
+  writer->execute(QStringLiteral("INSERT INTO kept VALUES (1)"));
+  // Copied while the writer still holds them, as a crash leaves them.
+  const QString path = folder + QStringLiteral("/tidewick_desktop.db");
+  ASSERT_TRUE(QFile::copy(live, path));
+  ASSERT_TRUE(QFile::copy(live + QStringLiteral("-wal"), path + QStringLiteral("-wal")));
+  ASSERT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+  MountSandbox::makeReadOnly(folder);
+  EXPECT_THROW(SqliteDatabase::open(path), DatabaseError);
+}
 // Routes handed over by later starts of the program: one that arrives before
 // the shell is attached waits for the hub, one that arrives later opens over
 // whatever shows.

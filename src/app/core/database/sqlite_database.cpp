@@ -196,7 +196,17 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path) {
     // A file in write-ahead-log mode is read through its -shm file, which
     // SQLite makes beside it at the first read; where the folder cannot take
     // it (a read-only mount, a folder not writable for this user), the file is
-    // read as it stands. Nothing can write it there anyway.
+    // read as it stands. Nothing can write it there anyway. A log left beside
+    // it by a crash holds changes the file alone lacks: reading without them
+    // would show older data as if it were current, so that file is not opened.
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (log.exists() && log.size() > 0) {
+      sqlite3_close_v2(handle);
+      throw DatabaseError(SQLITE_CANTOPEN, "Could not open database " + path.toStdString() +
+                                               ": its folder cannot be written, and the changes last made to it are "
+                                               "in its -wal file, which can be read only where the folder can be "
+                                               "written");
+    }
     if (sqlite3* immutable = openImmutable(path)) {
       sqlite3_close_v2(handle);
       handle = immutable;

@@ -100,7 +100,9 @@ class SqliteDatabase {
   // A file that exists but cannot be written is opened read-only (isReadOnly),
   // also where SQLite cannot make the write-ahead log's side files beside it
   // (a read-only mount after a clean close leaves none): the file is then
-  // read as it stands, as an immutable one.
+  // read as it stands, as an immutable one — unless a crash left a
+  // write-ahead log beside it, whose changes could not be read there: such a
+  // file is refused (DatabaseError) rather than shown without them.
   static std::unique_ptr<SqliteDatabase> open(const QString& path);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;

@@ -60,6 +60,17 @@ void KitDialog::reject() {
   if (dismissible_) QDialog::reject();
 }
 
+void KitDialog::done(int result) {
+  setResult(result);
+  hide();
+  Q_EMIT finished(result);
+  if (result == QDialog::Accepted) {
+    Q_EMIT accepted();
+  } else if (result == QDialog::Rejected) {
+    Q_EMIT rejected();
+  }
+}
+
 void KitDialog::setCovered(bool covered) {
   if (!covered && !cover_) return;
   if (!cover_) {

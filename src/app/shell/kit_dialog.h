@@ -58,6 +58,11 @@ class KitDialog : public QDialog {
   bool isDismissible() const { return dismissible_; }
 
   void reject() override;
+  // Hides the dialog with its result, as QDialog did before Qt 6.3: closing
+  // it would destroy its window at once, and keys the window system already
+  // sent that window would be lost instead of handed on (see
+  // shell/route_keyboard.h). The window goes with the dialog.
+  void done(int result) override;
 
   // Dims the dialog as the pages under it are dimmed, while another dialog
   // stands over it (the shell sets it).

@@ -237,7 +237,7 @@ void BottomSheet::placeOnHost() {
   const int width = std::min(kMaxWidth, area.width());
   setFixedWidth(width);
   const int wanted = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : -1;
-  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * 9 / 10);
+  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * greatestShare_ / 100);
   // Never taller than the window, so the sheet stays anchored inside it.
   resize(width, std::min(std::max(height, minimumSizeHint().height()), area.height()));
   if (heightShare_ > 0) resize(width, area.height() * heightShare_ / 100);

@@ -70,6 +70,9 @@ ReportEngine& ReportEngine::instance() {
 
 QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCallback onStatus) {
   checkFileName(request.fileName);
+  // A report that could not be recorded is not written: a read-only database
+  // is said before the document is built.
+  repository_.requireWritable();
   const auto status = [&onStatus](const QString& text) {
     if (onStatus) onStatus(text);
   };
@@ -131,9 +134,7 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
 
 QString ReportEngine::_ensureJobReportsDir(long long jobId) {
   const QString folder = AppPaths::inDocuments(ReportGenerationsRepository::jobReportsFolder(jobId));
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-    throw std::runtime_error("Could not create the report folder " + folder.toStdString());
-  }
+  makeFolders(folder);
   return folder;
 }
 

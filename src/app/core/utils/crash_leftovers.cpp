@@ -69,8 +69,14 @@ class Sweep {
  public:
   using Removed = std::function<void(const QByteArray& path)>;
 
-  Sweep(qint64 beforeMs, const std::atomic<bool>* stop, Removed removed)
-      : beforeMs_(beforeMs), stop_(stop), removed_(std::move(removed)), user_(::geteuid()) {}
+  using Accept = std::function<bool(std::string_view name)>;
+
+  Sweep(qint64 beforeMs, const std::atomic<bool>* stop, Removed removed, Accept accept = {})
+      : beforeMs_(beforeMs),
+        stop_(stop),
+        removed_(std::move(removed)),
+        accept_(std::move(accept)),
+        user_(::geteuid()) {}
 
   void place(const QByteArray& root, bool recursive) {
     if (stopped()) return;
@@ -139,6 +145,7 @@ class Sweep {
         continue;
       }
       if (type != DT_REG || !isFileBesideName(std::string_view(name))) continue;
+      if (accept_ && !accept_(std::string_view(name))) continue;
       if (removeIfLeftover(folder->fd, name)) removed_(path + '/' + name);
     }
     ::closedir(dir);
@@ -170,6 +177,7 @@ class Sweep {
   const qint64 beforeMs_;
   const std::atomic<bool>* stop_;
   Removed removed_;
+  Accept accept_;
   const uid_t user_;
   std::unordered_set<FolderId, FolderIdHash> entered_;
 };
@@ -194,6 +202,23 @@ QList<LeftoverPlace> crashLeftoverPlaces() {
   const QString saves = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (!saves.isEmpty() && QFileInfo(saves).isDir()) places.append({saves, false});
   return places;
+}
+
+QDateTime crashLeftoverRunStart() { return kRunStarted; }
+
+QStringList removeCrashLeftoversBeside(const QString& destination, const QDateTime& before) {
+  const QFileInfo info(destination);
+  const QByteArray name = QFile::encodeName(info.fileName());
+  QStringList removed;
+  // ".<name>.tw-" and the digits, the name whole or, for a long one, cut.
+  Sweep sweep(
+      before.toMSecsSinceEpoch(), nullptr, [&removed](const QByteArray& path) { removed << QFile::decodeName(path); },
+      [&name](std::string_view candidate) {
+        const std::string_view part = candidate.substr(1, candidate.size() - 13);
+        return std::string_view(name.constData(), static_cast<size_t>(name.size())).substr(0, part.size()) == part;
+      });
+  sweep.place(QFile::encodeName(info.absolutePath()), false);
+  return removed;
 }
 
 QStringList removeCrashLeftovers(const QList<LeftoverPlace>& places, const QDateTime& before,

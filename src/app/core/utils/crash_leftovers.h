@@ -40,6 +40,10 @@ struct LeftoverPlace {
 // The places searched, in order; a folder that does not exist is left out.
 QList<LeftoverPlace> crashLeftoverPlaces();
 
+// When this run of the program began (the application library's load): a
+// leftover was last changed before it.
+QDateTime crashLeftoverRunStart();
+
 // Removes the leftovers in places changed before `before`; each removed file
 // is logged and returned. Blocking: it walks the documents folder, in time
 // linear in the number of files it meets. A folder met twice (through a
@@ -47,6 +51,11 @@ QList<LeftoverPlace> crashLeftoverPlaces();
 // and becomes true, the walk ends at the next file.
 QStringList removeCrashLeftovers(const QList<LeftoverPlace>& places, const QDateTime& before,
                                  const std::atomic<bool>* stop = nullptr);
+
+// The leftovers beside one destination: the temporary files FileBeside made
+// for it in its folder (not below), on the same conditions. Each removed
+// file is returned, not logged.
+QStringList removeCrashLeftoversBeside(const QString& destination, const QDateTime& before);
 
 // The same for crashLeftoverPlaces() and the start of this run, on a thread
 // of its own; returns at once. The program's end never waits for it: it is

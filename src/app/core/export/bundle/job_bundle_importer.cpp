@@ -8,6 +8,7 @@
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/bundle/job_bundle_writer.h"
 #include "core/export/bundle/photo_staging.h"
+#include "core/utils/crash_leftovers.h"
 #include "core/utils/file_write.h"
 #include "core/utils/log.h"
 
@@ -202,9 +203,13 @@ QCoro::Task<JobOutcome> replaceJob(const JobContext& ctx, long long localId) {
 }  // namespace
 
 void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot) {
+  recoverAtStart(db, documentsRoot, crashLeftoverRunStart());
+}
+
+void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot, const QDateTime& before) {
   try {
     photo_staging::sweep(db, documentsRoot);
-    JobBundleWriter::sweepTemporaries(documentsRoot);
+    JobBundleWriter::sweepTemporaries(documentsRoot, before);
   } catch (const std::exception& e) {
     logLine(QStringLiteral("[JobBundle]"),
             QStringLiteral("start-up: clearing unfinished imports failed: ") + QString::fromUtf8(e.what()));

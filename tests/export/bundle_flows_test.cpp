@@ -13,6 +13,7 @@
 #include "features/settings/settings_wiring.h"
 #include "mount_sandbox.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -562,6 +563,37 @@ TEST_F(BundleFlowTest, AnImportOntoAFullDiskSaysTheDiskIsFull) {
   EXPECT_TRUE(filesBelow(full.path("photos")).isEmpty()) << filesBelow(full.path("photos")).join(' ').toStdString();
 }
 
+// The same onto a disk that still has bytes free but no room for one more
+// file: the photos' folders and files cannot even be created, and that is
+// the disk being full too.
+TEST_F(BundleFlowTest, AnImportOntoADiskWithoutRoomForFilesSaysTheDiskIsFull) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString disk = MountSandbox::smallDisk() + QStringLiteral("/nofiles");
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", QByteArray(3000, 'a'));
+  QDir().mkpath(out(""));
+  awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out("a.twjob")));
+  MountSandbox::mountWithoutRoomForFiles(disk, {QStringLiteral("documents")});
+  // The database beside, where it can still be written.
+  Device full(env.scratchDir() + QStringLiteral("/c.db"), disk + QStringLiteral("/documents"));
+  JobBundleCollaborators parts = on(full);
+  DescribeBundle describe = [this, &full](QString path) {
+    CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
+    return describeBundleFile(std::move(path), &full.db(), lookup);
+  };
+  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) {
+    return importWith(parts, std::move(path), std::move(onExisting), std::move(onProgress));
+  };
+  BundleImportFlow flow(describe, import, [] {});
+  files().nextOpenFile.push_back(out("a.twjob"));
+  auto run = start(flow.run(screen));
+  EXPECT_EQ(takeMessage(),
+            "Import failed | The disk is full. Jobs already imported from this file have been kept; the rest were not "
+            "changed.");
+  ASSERT_TRUE(finish(run));
+  EXPECT_EQ(countRows(full, "SELECT COUNT(*) FROM jobs"), 0);
+}
+
 // A documents folder on a read-only mount: the database opens read-only, so
 // an import says that first, before a file is even asked for; and should the
 // importer be reached all the same (a job file, a backup), it says the same
@@ -593,6 +625,8 @@ TEST_F(BundleFlowTest, AnImportIntoAReadOnlyFolderSaysTheDatabaseIsReadOnlyFirst
   BundleImportFlow flow(describe, import, [&readOnly] { readOnly.db().requireWritable(); });
   files().nextOpenFile.push_back(out("a.twjob"));
   auto run = start(flow.run(screen));
+  ASSERT_TRUE(waitForDialog(QStringLiteral("bundleMessageDialog")));
+  saveScreenShots(screen->window(), QStringLiteral("import_read_only"));
   EXPECT_EQ(takeMessage(), said);
   ASSERT_TRUE(finish(run));
   EXPECT_EQ(files().nextOpenFile.size(), 1u) << "the file dialog was opened";

@@ -141,9 +141,9 @@ void FileBeside::keepModeOf(const QString& path) {
   }
 }
 
-void FileBeside::commit(qint64 expected) {
+void FileBeside::commit(qint64 expected, SyncToDevice sync) {
   const std::string failed = "Could not write " + pathText(destination_);
-  if (::fsync(fd_) != 0) throw FileWriteError(errno, failed);
+  if (sync == SyncToDevice::yes && ::fsync(fd_) != 0) throw FileWriteError(errno, failed);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw FileWriteError(errno, failed);
   if (st.st_size != expected) throw FileWriteError(EIO, failed);
@@ -162,6 +162,7 @@ void FileBeside::commit(qint64 expected) {
     ::close(fd_);
     fd_ = -1;
   }
+  if (sync == SyncToDevice::no) return;
   // The new name on the device too; a folder that cannot be synced (some
   // file systems refuse) still holds the synced file.
   const Descriptor folder(

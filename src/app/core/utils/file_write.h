@@ -67,8 +67,12 @@ class FileBeside {
 
   // Syncs the bytes to the device, checks that all `expected` of them are
   // there, closes the file and renames it over the destination. Throws
-  // FileWriteError; the file is then removed when this goes.
-  void commit(qint64 expected);
+  // FileWriteError; the file is then removed when this goes. Without the
+  // sync (SyncToDevice::no) for a file that is only a step on the way (a
+  // bundle copied or uploaded from the temporary folder, then deleted): a
+  // crash of the program still leaves it whole or not at all.
+  enum class SyncToDevice { yes, no };
+  void commit(qint64 expected, SyncToDevice sync = SyncToDevice::yes);
 
  private:
   QString destination_;

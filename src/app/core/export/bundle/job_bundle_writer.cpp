@@ -113,7 +113,7 @@ void onWriteProgress(zip_t*, double progress, void*) {
 
 // The archive's bytes as libzip writes them: into a file beside the output
 // (FileBeside, locked while it is written) that takes the output's name only
-// once the archive is complete and synced (keep).
+// once the archive is complete (keep).
 class BesideOutput {
  public:
   explicit BesideOutput(const QString& path) : file_(path) { zip_error_init(&error_); }
@@ -127,9 +127,10 @@ class BesideOutput {
   // The system's error of the write that failed; 0 when none did.
   int systemError() const { return systemError_; }
 
-  // Syncs the archive, checks its size and gives it the output's name.
-  // Throws FileWriteError.
-  void keep() { file_.commit(static_cast<qint64>(size_)); }
+  // Checks the archive's size and gives it the output's name. Not synced to
+  // the device: the program's outputs are temporary files that are copied
+  // (synced) to their place or uploaded, as before. Throws FileWriteError.
+  void keep() { file_.commit(static_cast<qint64>(size_), FileBeside::SyncToDevice::no); }
 
  private:
   zip_int64_t fail(int code, int system) {

@@ -70,9 +70,6 @@ ReportEngine& ReportEngine::instance() {
 
 QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCallback onStatus) {
   checkFileName(request.fileName);
-  // A report that could not be recorded is not written: a read-only database
-  // is said before the document is built.
-  repository_.requireWritable();
   const auto status = [&onStatus](const QString& text) {
     if (onStatus) onStatus(text);
   };
@@ -83,6 +80,9 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   // A failure is rethrown once the photo files have gone (below).
   std::exception_ptr failure;
   try {
+    // A report that could not be recorded is not written: a read-only
+    // database is said before the document is built.
+    repository_.requireWritable();
     if (renderer_) {
       QCoro::Task<QByteArray> filling =
           renderer_(request.templateBytes, request.textValues, withFileImagesRead(request));

@@ -221,6 +221,64 @@ TEST_P(ScanPaceTest, AClickBesideTheQuestionLeavesItTheKeyboard) {
   EXPECT_EQ(stored().last(), QStringLiteral("D002"));
 }
 
+// A product type clicked where it stood before the scan is the one chosen:
+// committing the scan moves nothing on the form.
+TEST_P(ScanPaceTest, AProductTypeClickedWhereItStoodBeforeTheScanIsChosen) {
+  openEntry(false);
+  const std::optional<QRect> hr = program().where(QStringLiteral("hrRadioButton"));
+  ASSERT_TRUE(hr);
+  const QPoint onHr(hr->left() + 40, hr->center().y());  // on the words "HR (Hot Rolled)"
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  scan(QStringLiteral("P001"));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }, 10s));
+  std::this_thread::sleep_for(80ms);
+  x.click(onHr);
+  std::this_thread::sleep_for(80ms);
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext()) << "the save was refused: " << program().output().toStdString();
+  const auto db = SqliteDatabase::open(database);
+  const std::optional<DbRow> row =
+      db->queryFirst(QStringLiteral("SELECT product_type FROM coils WHERE job_id = ? AND barcode = 'P001'"), {jobId});
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->asText(QStringLiteral("product_type")), QStringLiteral("HR"));
+}
+
+// Forty coils at a surveyor's pace through four reminders: each barcode
+// scanned, "Save & Scan Next" clicked 40 to 250 ms after its Return, every
+// fourth a double click; the reminder put away by Escape, by "Dismiss" or
+// left showing. Every scan is a coil.
+TEST_P(ScanPaceTest, FortyScansAtPaceThroughTheRemindersAreFortyCoils) {
+  openEntry();
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  QStringList scanned;
+  const int pauses[] = {40, 250, 90, 160, 60, 210, 120};
+  for (int i = 1; i <= 40; ++i) {
+    const QString code = QStringLiteral("PACE-%1").arg(i, 2, 10, QLatin1Char('0'));
+    scanned << code;
+    scan(code);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauses[i % 7]));
+    if (i % 4 == 0) {
+      x.doubleClick(saveNext, 120ms);
+    } else {
+      x.click(saveNext);
+    }
+    if (i % 10 == 0) {
+      ASSERT_TRUE(waitShown(QStringLiteral("silverNitrateReminderPanel"))) << "reminder after save " << i;
+      if (i == 10) {
+        x.key("Escape");
+        ASSERT_TRUE(waitShown(QStringLiteral("silverNitrateReminderPanel"), false));
+        EXPECT_EQ(program().routes().last(), QStringLiteral("/coil/entry/barcode")) << "Escape left the screen";
+      } else if (i == 20) {
+        x.click(centreOf(QStringLiteral("dismissButton")));
+        ASSERT_TRUE(waitShown(QStringLiteral("silverNitrateReminderPanel"), false));
+      }
+    }
+  }
+  ASSERT_TRUE(waitUntil([&] { return stored().size() >= 40; }, 20s)) << stored().size();
+  ASSERT_TRUE(readyForNext());
+  EXPECT_EQ(stored(), scanned);
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, ScanPaceTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "openbox" : "noWindowManager";

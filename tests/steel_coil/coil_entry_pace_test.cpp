@@ -200,6 +200,32 @@ TEST_F(CoilEntryPaceTest, AKeyTypedIntoALockedBarcodeSaysWhyAndChangesNothing) {
   }
 }
 
+// A scan that reaches the locked barcode a moment before the click on "Save &
+// Scan Next" it follows (a window manager passes the click on through itself,
+// the keys come straight) becomes the next coil; one typed longer before the
+// save is answered by the notice alone.
+TEST_F(CoilEntryPaceTest, AScanThatOvertakesTheSaveClickIsTheNextCoil) {
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  scan(QStringLiteral("FIRST-1"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  scan(QStringLiteral("SECOND-2"));
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return storedBarcodes().size() == 2; }));
+  EXPECT_EQ(storedBarcodes(), (QStringList{QStringLiteral("FIRST-1"), QStringLiteral("SECOND-2")}));
+  EXPECT_TRUE(barcode->isReadOnly()) << "the second coil is the one being entered";
+
+  scan(QStringLiteral("STALE-3"));
+  QTest::qWait(1300);
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return !barcode->isReadOnly(); }));
+  processEvents();
+  EXPECT_EQ(storedBarcodes(), (QStringList{QStringLiteral("FIRST-1"), QStringLiteral("SECOND-2")}));
+  EXPECT_TRUE(barcode->text().isEmpty());
+}
+
 TEST_F(CoilEntryPaceTest, TheDamagePickersDoneTakesAClickWhileItsNoticeShows) {
   const Coil coil = coils.createCoil(job.id, QStringLiteral("DMG-1"));
   openEntry(coil.id);
@@ -439,6 +465,7 @@ TEST_F(CoilEntryPaceTest, TheFormHoldsStillThroughScansSavesAndTheReminder) {
     };
     processEvents();
     const QMap<QString, QPoint> before = where();
+    if (size.width() == 1000) saveScreenShots(shell.get(), QStringLiteral("coil_entry_steady_before_the_scan"));
     // A click on the words "HR (Hot Rolled)", as a surveyor aims at them.
     const QRect hrBox = rectInWindow(onTop("hrRadioButton"));
     const QPoint hr(hrBox.left() + 40, hrBox.center().y());
@@ -447,6 +474,11 @@ TEST_F(CoilEntryPaceTest, TheFormHoldsStillThroughScansSavesAndTheReminder) {
     ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
     processEvents();
     EXPECT_EQ(where(), before) << "after the scan";
+    if (size.width() == 1000) {
+      saveScreenShots(shell.get(), QStringLiteral("coil_entry_steady_after_the_scan"));
+      shell->resize(size);
+      processEvents();
+    }
     EXPECT_TRUE(onTop("committedBarcodeBox")->isVisible());
     clickOnWindowAt(shell.get(), hr);
     EXPECT_EQ(screen->controller()->productType(), ProductType::hr) << "the click aimed at HR before the scan";

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -220,6 +221,36 @@ TEST_F(DataModeEntryScreenTest, Screenshots) {
     awaitTask(qobject_cast<DataModeEntryScreen*>(nav().currentRoute()->widget())->controller()->discard());
     processEvents();
   }
+}
+
+// The form holds still in data mode: the label photo taken, its reading
+// (failed, with its banner above the save buttons) and "Save & Scan Next"
+// move none of the fields a surveyor aims at.
+TEST_F(DataModeEntryScreenTest, TheFormHoldsStillThroughTheLabelTheBannerAndTheSave) {
+  reading = OcrResult::failure(std::nullopt, QStringLiteral("HTTP 500"));
+  release = true;
+  shell->resize(1000, 700);
+  DataModeEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  processEvents();
+  const char* aimed[] = {"coilIdLineEdit", "netMassLineEdit", "grossMassLineEdit", "saveAndScanNextButton"};
+  auto where = [&] {
+    QMap<QString, QPoint> at;
+    for (const char* name : aimed) {
+      QWidget* w = find<QWidget>(name);
+      at.insert(QString::fromLatin1(name), w->mapTo(w->window(), w->rect().center()));
+    }
+    return at;
+  };
+  const QMap<QString, QPoint> before = where();
+  QTest::mouseClick(find<QWidget>("captureLabelTile"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return find<QLabel>("ocrBannerLabel")->isVisible(); }));
+  processEvents();
+  EXPECT_EQ(where(), before) << "after the label and its failed reading";
+  QTest::mouseClick(find<QPushButton>("saveAndScanNextButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return find<QWidget>("captureLabelTile")->isVisible(); }));
+  processEvents();
+  EXPECT_EQ(where(), before) << "after the save";
 }
 
 }  // namespace

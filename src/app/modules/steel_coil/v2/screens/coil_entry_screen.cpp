@@ -20,6 +20,7 @@
 #include "shell/theme.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +30,19 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace tw::coil {
 
 namespace {
 
 constexpr int kScannerHeight = 220;
+
+// How long keys typed into the locked barcode are kept for the next coil:
+// a scan that reached the screen a moment before the click on "Save & Scan
+// Next" that it followed (a window manager passes clicks on through itself,
+// keys come straight). Older typing was answered by the notice alone.
+constexpr std::chrono::milliseconds kHeldScanLife{1000};
 
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
@@ -84,6 +93,9 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   connect(controller_, &CoilEntryController::changed, this, &CoilEntryScreen::render);
   connectCoilEntryRequests(this, controller_, routes::kCoilEntryBarcode);
   connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::scrollToTop);
+  // "Save & Scan Next" made the form ready for the next coil.
+  connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::handOnHeldScan,
+          Qt::QueuedConnection);
   connect(controller_, &CoilEntryController::barcodeFocusRequested, this, &CoilEntryScreen::focusBarcode);
   connect(reminder_, &SilverNitrateReminderPanel::dismissed, this, [this]() {
     if (!isTypingInto(this)) focusBarcode();
@@ -265,6 +277,7 @@ bool CoilEntryScreen::eventFilter(QObject* watched, QEvent* event) {
     const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
     if (!shortcut && (enter || typed)) {
+      holdForNextCoil(enter ? QStringLiteral("\n") : key->text());
       const QString reason = controller_->lockedBarcodeReason();
       const NoticeArea* notices = NoticeArea::of(this);
       // One notice for a scanner's burst of keys.
@@ -273,6 +286,32 @@ bool CoilEntryScreen::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void CoilEntryScreen::holdForNextCoil(const QString& typed) {
+  // Only the coil being entered takes a next one.
+  if (controller_->isEditMode()) return;
+  if (heldScan_.isEmpty() || !heldSince_.isValid() || heldSince_.hasExpired(kHeldScanLife.count())) {
+    heldScan_.clear();
+    heldSince_.start();
+  }
+  heldScan_ += typed;
+}
+
+void CoilEntryScreen::handOnHeldScan() {
+  const QString typed = heldScan_;
+  heldScan_.clear();
+  if (typed.isEmpty() || !heldSince_.isValid() || heldSince_.hasExpired(kHeldScanLife.count())) return;
+  if (barcode_->isReadOnly() || !barcode_->isVisible()) return;
+  for (const QChar c : typed) {
+    if (c == QLatin1Char('\n')) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QCoreApplication::sendEvent(barcode_, &press);
+      continue;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(barcode_, &press);
+  }
 }
 
 void CoilEntryScreen::mousePressEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 // to the next coil. The same form edits an existing coil.
 
 #include <qcoro/qcorotask.h>
+#include <QElapsedTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -51,6 +52,11 @@ class CoilEntryScreen : public QWidget {
   void buildForm(QVBoxLayout* column, QWidget* form);
   void scrollToTop();
   void focusBarcode();
+  // Keys typed into the barcode while it is locked, kept a moment for the
+  // next coil; handed to the barcode field once "Save & Scan Next" made the
+  // form ready for it.
+  void holdForNextCoil(const QString& typed);
+  void handOnHeldScan();
 
   CoilEntryController* controller_;
   ScreenFrame* frame_;
@@ -76,6 +82,8 @@ class CoilEntryScreen : public QWidget {
   QPushButton* saveNext_;
   QPushButton* saveExit_;
   QPushButton* save_;
+  QString heldScan_;
+  QElapsedTimer heldSince_;
 };
 
 }  // namespace tw::coil

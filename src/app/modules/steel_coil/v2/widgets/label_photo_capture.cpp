@@ -148,7 +148,7 @@ LabelPhotoCapture::LabelPhotoCapture(QWidget* parent, PhotoStorageService* stora
   setButtonStyle(recapture_, ButtonStyle::Text);
   recapture_->setFixedHeight(kRecaptureHeight);
   layout->addWidget(tile_);
-  layout->addWidget(photo_, 0, Qt::AlignHCenter);
+  layout->addWidget(photo_, 0, Qt::AlignLeft);
   layout->addWidget(recapture_, 0, Qt::AlignLeft);
   connect(tile_, &PressableRow::clicked, this, [this]() {
     if (!busy_ && onCapture_) onCapture_();

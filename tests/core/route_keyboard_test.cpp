@@ -211,6 +211,7 @@ TEST_F(RouteKeyboardTest, TheFocusComesBackToTheRowThroughASheetAndItsQuestion) 
   });
   processEvents();
   row->setFocus();
+  const QPointer<QWidget> firstRow(row);
   pressOnWindow(shell.get(), Qt::Key_Return);
   processEvents();
   auto* sheet = topDialog<BottomSheet>(shell->navigator());
@@ -221,9 +222,10 @@ TEST_F(RouteKeyboardTest, TheFocusComesBackToTheRowThroughASheetAndItsQuestion) 
                     Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !topDialog<KitDialog>(shell->navigator()); }));
   activeWindowOf(shell.get());
+  ASSERT_TRUE(firstRow.isNull()) << "the row was drawn anew";
   ASSERT_TRUE(waitUntil([&] {
     QWidget* focused = QApplication::focusWidget();
-    return focused && focused->objectName() == QStringLiteral("jobRow") && focused != row;
+    return focused && focused->objectName() == QStringLiteral("jobRow");
   })) << "focus on "
       << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
 }

@@ -7,6 +7,7 @@
 // stored, whole.
 
 #include "core/database/sqlite_database.h"
+#include "qt_printers.h"
 #include "test_env.h"
 #include "x11_session.h"
 
@@ -245,8 +246,9 @@ TEST_P(ScanPaceTest, AProductTypeClickedWhereItStoodBeforeTheScanIsChosen) {
 
 // Forty coils at a surveyor's pace through four reminders: each barcode
 // scanned, "Save & Scan Next" clicked 40 to 250 ms after its Return, every
-// fourth a double click; the reminder put away by Escape, by "Dismiss" or
-// left showing. Every scan is a coil.
+// fourth a double click, the next scan 40 to 250 ms after the click; the
+// reminder put away by Escape, by "Dismiss" or left showing. Every scan is a
+// coil.
 TEST_P(ScanPaceTest, FortyScansAtPaceThroughTheRemindersAreFortyCoils) {
   openEntry();
   const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
@@ -262,6 +264,8 @@ TEST_P(ScanPaceTest, FortyScansAtPaceThroughTheRemindersAreFortyCoils) {
     } else {
       x.click(saveNext);
     }
+    // The scanner is aimed at the next coil.
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauses[(i + 3) % 7]));
     if (i % 10 == 0) {
       ASSERT_TRUE(waitShown(QStringLiteral("silverNitrateReminderPanel"))) << "reminder after save " << i;
       if (i == 10) {

@@ -8,8 +8,11 @@
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
 #include "screen_fixture.h"
+#include "shell/confirm_dialog.h"
+#include "shell/type_ahead.h"
 #include "test_env.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,7 +45,8 @@ const char* kGraph = R"json({
 
 QList<Port> testPorts() {
   QList<Port> ports{{QStringLiteral("NLRTM"), QStringLiteral("Rotterdam"), QStringLiteral("Netherlands"), 51, 1},
-                    {QStringLiteral("SGSIN"), QStringLiteral("Singapore"), QStringLiteral("Singapore"), 6, 80}};
+                    {QStringLiteral("SGSIN"), QStringLiteral("Singapore"), QStringLiteral("Singapore"), 6, 80},
+                    {QStringLiteral("DEHAM"), QStringLiteral("Hamburg"), QStringLiteral("Germany"), 53, 10}};
   // Seventy ports matching "po", more than the sheet lists.
   for (int i = 0; i < 70; ++i) {
     ports.append({QStringLiteral("XP%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Port %1").arg(i),
@@ -85,6 +89,23 @@ class SeaDistanceScreenTest : public TidewickTest, protected ScreenFixture {
     QTest::mouseClick(sheet->rows()[row], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this, sheet]() { return topDialog<PortSearchSheet>(nav()) != sheet; }));
     processEvents();
+  }
+
+  // The window manager gives the main window the keyboard (again).
+  void activateMainWindow() {
+    shell->activateWindow();
+    EXPECT_TRUE(waitUntil([this]() { return QGuiApplication::focusWindow() == shell->windowHandle(); }));
+  }
+
+  // Typed as a surveyor types, 20 ms a key, each key to the window the
+  // window system has active (whatever widget of it has the keyboard).
+  static void typeAtPace(const QString& text) {
+    for (const QChar c : text) {
+      QWindow* active = QGuiApplication::focusWindow();
+      ASSERT_TRUE(active);
+      QTest::keyClick(active, c.toLatin1());
+      QTest::qWait(20);
+    }
   }
 
   QString fieldText(const char* field) const { return findIn<QLabel>(find<QWidget>(field), "fieldTextLabel")->text(); }
@@ -205,6 +226,92 @@ TEST_F(SeaDistanceScreenTest, LettersTypedIntoAFocusedPortFieldGoIntoItsSearch) 
   sheet = topDialog<PortSearchSheet>(nav());
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->searchEdit()->text(), QString());
+}
+
+// Each port field, focused as Tab leaves it, takes a whole name typed at a
+// surveyor's pace from the first key on: every letter reaches the search,
+// also those typed while the picker is opening, and Enter picks the
+// highlighted first match. After a via port is picked the keyboard is on the
+// via field, so the next letters open its picker again.
+TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAndEnterPicksTheFirstMatch) {
+  openScreen();
+  activateMainWindow();
+  // The via field stands only while there is a via port: one is picked first.
+  QTest::mouseClick(find<QPushButton>("addViaButton"), Qt::LeftButton);
+  processEvents();
+  PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  typeAtPace(QStringLiteral("Port 1"));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  ASSERT_EQ(fieldText("viaPortWidget"), QStringLiteral("Port 1 (XP001)"));
+  // The window manager gives the page the keyboard back.
+  activateMainWindow();
+  EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("viaPortWidget"); }))
+      << "the keyboard is on the via field";
+
+  const struct {
+    const char* field;
+    const char* name;
+    const char* shown;
+  } rows[] = {
+      {"fromPortWidget", "Rotterdam", "Rotterdam (NLRTM)"}, {"toPortWidget", "Singapore", "Singapore (SGSIN)"},
+      {"viaPortWidget", "Hamburg", "Hamburg (DEHAM)"},      {"fromPortWidget", "Hamburg", "Hamburg (DEHAM)"},
+      {"toPortWidget", "Rotterdam", "Rotterdam (NLRTM)"},   {"viaPortWidget", "Singapore", "Singapore (SGSIN)"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " " + row.name);
+    QWidget* field = find<QWidget>(row.field);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ASSERT_EQ(QGuiApplication::focusWindow(), shell->windowHandle());
+    typeAtPace(QString::fromLatin1(row.name));
+    sheet = topDialog<PortSearchSheet>(nav());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->searchEdit()->text(), QString::fromLatin1(row.name));
+    ASSERT_EQ(sheet->highlightedRow(), 0);
+    EXPECT_EQ(sheet->matches().front().name, QString::fromLatin1(row.name));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    processEvents();
+    EXPECT_EQ(fieldText(row.field), QString::fromLatin1(row.shown));
+    activateMainWindow();
+    EXPECT_TRUE(waitUntil([field]() { return QApplication::focusWidget() == field; }));
+  }
+
+  // Clearing the via port puts the keyboard on the button that adds one.
+  QTest::mouseClick(find<QToolButton>("viaPortClearToolButton"), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
+}
+
+// Keys the window system reports on the page under an open port picker,
+// before it has given the picker the keyboard, go into the picker's search
+// (shell/type_ahead.h); a question keeps no such keys.
+TEST_F(SeaDistanceScreenTest, KeysReportedOnThePageUnderTheOpeningPickerGoIntoItsSearch) {
+  openScreen();
+  activeWindowOf(shell.get());
+  PortSearchSheet* sheet = openSheet("fromPortWidget");
+  ASSERT_TRUE(sheet);
+  QWindow* page = shell->windowHandle();
+  EXPECT_EQ(typeAheadWindowFor(page), sheet);
+  EXPECT_EQ(typeAheadWindowFor(nullptr), sheet) << "a window the program does not know";
+  EXPECT_EQ(typeAheadWindowFor(sheet->windowHandle()), nullptr) << "the picker's own keys reach it";
+  for (const QChar c : QStringLiteral("Sing")) deliverTypeAhead(sheet, c.toUpper().unicode(), {}, QString(c));
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("Sing"));
+  deliverTypeAhead(sheet, Qt::Key_Return, {}, QString());
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Singapore (SGSIN)"));
+  EXPECT_EQ(typeAheadWindowFor(page), nullptr) << "nothing open keeps keys";
+
+  QCoro::Task<bool> asking =
+      confirm(find<QWidget>("seaDistanceScreen"),
+              {QStringLiteral("Question"), QStringLiteral("Text"), QStringLiteral("Yes"), QStringLiteral("No")});
+  processEvents();
+  ASSERT_TRUE(topDialog(nav()));
+  EXPECT_EQ(typeAheadWindowFor(page), nullptr) << "a question takes no keys typed ahead";
+  nav().pop();
+  EXPECT_FALSE(awaitTask(std::move(asking)));
 }
 
 TEST_F(SeaDistanceScreenTest, AlternativeChipsSwitchBadgeAndMapAndTheViaPortClears) {

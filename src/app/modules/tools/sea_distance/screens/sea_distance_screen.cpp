@@ -9,6 +9,7 @@
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
+#include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
@@ -37,6 +38,7 @@ using namespace sea_distance;
 namespace {
 
 constexpr int kLineLabelWidth = 130;
+const QString kViaFocusKey = QStringLiteral("sea-via-port");
 
 QLabel* textLabel(const QString& text, const QString& objectName, TextStyle style, const QColor& color) {
   auto* label = new QLabel(text);
@@ -272,12 +274,17 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   setButtonStyle(addVia_, ButtonStyle::Text);
   connect(addVia_, &QPushButton::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
   layout->addWidget(addVia_, 0, Qt::AlignLeft);
+  // The button and the via field stand in one place for the via port: the
+  // keyboard goes from the one to the other when a via port is picked or
+  // cleared (shell/focus_return.h).
+  setFocusKey(addVia_, kViaFocusKey);
 
   auto* via = new PickField(QStringLiteral("viaPortWidget"), QStringLiteral("search"));
   connect(via, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
   // A letter typed into the field opens the picker with it in the search.
   via->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::via, text)); };
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
+  setFocusKey(via, kViaFocusKey);
   viaField_ = captioned(QStringLiteral("Via port (optional)"), via);
   viaField_->setObjectName(QStringLiteral("viaFieldWidget"));
   layout->addWidget(viaField_);

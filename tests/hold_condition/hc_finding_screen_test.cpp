@@ -404,6 +404,49 @@ TEST_F(HcFindingScreenTest, PickingTypeAndComponentThenSavingTurnsTheFormIntoThe
   ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
 }
 
+// Closing the window over the finding form with values no save has stored
+// asks "Discard changes?": "Keep editing" keeps the window, the form and what
+// was typed; "Discard" closes without writing. A form as it opened or as last
+// saved closes at once, and the back arrow still leaves without a question.
+TEST_F(HcFindingScreenTest, ClosingTheWindowOverUnsavedValuesAsksFirst) {
+  ASSERT_TRUE(openScreen());
+  EXPECT_TRUE(shell->close()) << "an untouched new form closes at once";
+  shell->show();
+
+  ASSERT_TRUE(openScreen());
+  QTest::keyClicks(find<QPlainTextEdit>("notesPlainTextEdit"), QStringLiteral("Crack at frame 12"));
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
+  EXPECT_EQ(find<QPlainTextEdit>("notesPlainTextEdit")->toPlainText(), QStringLiteral("Crack at frame 12"));
+  // The back arrow leaves with nothing, asking nothing.
+  QTest::mouseClick(find<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+  EXPECT_EQ(topDialog(nav()), nullptr);
+  EXPECT_EQ(findingCount(), 0);
+
+  // Saved, the form closes at once; a value changed after the save asks.
+  HcFindingScreen* screen = openScreen();
+  const HcDamageType& type = typeAllowing(HcSubComponent::shellPlating, true);
+  screen->controller()->chooseDamageType(type.id);
+  screen->controller()->chooseComponent(HcSubComponent::shellPlating);
+  QTest::keyClicks(find<QLineEdit>("frameFromLineEdit"), QStringLiteral("12"));
+  QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(screen->controller()->finding());
+  EXPECT_TRUE(shell->close()) << "everything is saved";
+  shell->show();
+
+  const HcFinding stored = addFinding(area.id);
+  ASSERT_TRUE(openScreen(stored));
+  find<QComboBox>("severityComboBox")->setCurrentIndex(3);
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return !shell->isVisible(); }));
+  EXPECT_EQ(findingRow(stored.id).asText(QStringLiteral("severity")), stored.severity.codeText());
+}
+
 TEST_F(HcFindingScreenTest, ARightClickOnAPhotoAsksBeforeDeletingIt) {
   const HcFinding finding = addFinding(area.id);
   findings.insertPhotos(finding.id, {writePhoto(QStringLiteral("photos/%1/hcf_%2/a.jpg").arg(jobId).arg(finding.id))});

@@ -1,5 +1,6 @@
 #include "shell/desktop_input.h"
 
+#include "shell/arriving_text.h"
 #include "shell/focus_mark.h"
 #include "shell/focus_return.h"
 
@@ -250,6 +251,7 @@ void installDesktopInput(QApplication& app) {
   app.installEventFilter(installed());
   installFocusReturn(app);
   installFocusMark(app);
+  installArrivingTextRule(app);
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }

@@ -7,6 +7,7 @@
 #include "modules/tools/sea_distance/widgets/port_search_sheet.h"
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
+#include "qt_printers.h"
 #include "screen_fixture.h"
 #include "shell/confirm_dialog.h"
 #include "shell/type_ahead.h"
@@ -282,6 +283,22 @@ TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAnd
   // Clearing the via port puts the keyboard on the button that adds one.
   QTest::mouseClick(find<QToolButton>("viaPortClearToolButton"), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
+}
+
+// Tab goes from the title bar's back button straight to the From port and on
+// through the route and the voyage parameters in reading order; the page's
+// scroll area is no stop of its own while it holds them.
+TEST_F(SeaDistanceScreenTest, TabReachesTheFromPortFirstAndGoesOnInReadingOrder) {
+  openScreen();
+  activeWindowOf(shell.get());
+  processEvents();
+  QStringList walk;
+  for (QWidget* w : tabRoundFrom(find<QWidget>("backButton"))) walk << w->objectName();
+  const QStringList expected{QStringLiteral("backButton"),          QStringLiteral("fromPortWidget"),
+                             QStringLiteral("toPortWidget"),        QStringLiteral("addViaButton"),
+                             QStringLiteral("speedLineEdit"),       QStringLiteral("marginLineEdit"),
+                             QStringLiteral("consumptionLineEdit"), QStringLiteral("departureWidget")};
+  EXPECT_EQ(walk, expected);
 }
 
 // Keys the window system reports on the page under an open port picker,

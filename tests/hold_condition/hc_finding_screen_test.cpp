@@ -17,6 +17,7 @@
 #include "qt_printers.h"
 #include "shared/widgets/photos_grid.h"
 #include "shell/screen_frame.h"
+#include "shell/type_ahead.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -402,6 +403,27 @@ TEST_F(HcFindingScreenTest, PickingTypeAndComponentThenSavingTurnsTheFormIntoThe
   ASSERT_TRUE(waitUntil([&] { return find<PhotosGrid>("findingPhotosGrid")->photos().size() == 1; }));
   QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+}
+
+// Letters the window system reports on the page while the component sheet
+// is opening, before it has the keyboard, go into the sheet's search
+// (shell/type_ahead.h): typed right after the click, "plat" filters it.
+TEST_F(HcFindingScreenTest, LettersTypedAsTheComponentSheetOpensGoIntoItsSearch) {
+  HcFindingScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  screen->controller()->chooseDamageType(typeAllowing(HcSubComponent::shellPlating, true).id);
+  QTest::mouseClick(find<PickerField>("componentPickerField"), Qt::LeftButton);
+  processEvents();
+  auto* search = inSheet<QLineEdit>(QStringLiteral("componentSearchLineEdit"));
+  ASSERT_TRUE(search);
+  QDialog* sheet = topDialog(nav());
+  EXPECT_EQ(typeAheadWindowFor(shell->windowHandle()), sheet);
+  EXPECT_EQ(typeAheadWindowFor(sheet->windowHandle()), nullptr);
+  for (const QChar c : QStringLiteral("plat")) deliverTypeAhead(sheet, c.toUpper().unicode(), {}, QString(c));
+  EXPECT_EQ(search->text(), QStringLiteral("plat"));
+  EXPECT_TRUE(inSheet<QWidget>(QStringLiteral("component_shell_platingRow")));
+  QTest::keyClick(search, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
 }
 
 // Closing the window over the finding form with values no save has stored

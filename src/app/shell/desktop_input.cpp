@@ -3,6 +3,7 @@
 #include "shell/arriving_text.h"
 #include "shell/focus_mark.h"
 #include "shell/focus_return.h"
+#include "shell/type_ahead.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -252,6 +253,7 @@ void installDesktopInput(QApplication& app) {
   installFocusReturn(app);
   installFocusMark(app);
   installArrivingTextRule(app);
+  installTypeAhead(app);
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }

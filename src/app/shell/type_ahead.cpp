@@ -1,11 +1,16 @@
 #include "shell/type_ahead.h"
 
+#include "shell/kit_dialog.h"
+
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QList>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 #include <QWindow>
 
@@ -135,13 +140,13 @@ class XcbTypeAhead final : public QAbstractNativeEventFilter {
   }
 };
 
-void installNativeFilter() {
+void installNativeFilter(QApplication& app) {
   static bool installed = false;
   if (installed || QGuiApplication::platformName() != QLatin1String("xcb")) return;
   installed = true;
   // Lives as long as the program: the filter is asked about every X event.
   static XcbTypeAhead filter;
-  qApp->installNativeEventFilter(&filter);
+  app.installNativeEventFilter(&filter);
 }
 
 // Xlib's names end here; Qt's own of the same spelling follow.
@@ -150,34 +155,47 @@ void installNativeFilter() {
 
 #else
 
-void installNativeFilter() {}
+void installNativeFilter(QApplication&) {}
 
 #endif
 
+// A text field that can be typed into.
+bool isTextEntry(const QWidget* widget) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly() && line->isEnabled();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+    return !plain->isReadOnly() && plain->isEnabled();
+  if (const auto* rich = qobject_cast<const QTextEdit*>(widget)) return !rich->isReadOnly() && rich->isEnabled();
+  return false;
+}
+
+bool typedInto(QWidget* window) {
+  for (const QPointer<QWidget>& kept : keptWindows()) {
+    if (kept == window) return true;
+  }
+  return qobject_cast<KitDialog*>(window) && isTextEntry(window->focusWidget());
+}
+
 }  // namespace
+
+void installTypeAhead(QApplication& app) { installNativeFilter(app); }
 
 void keepTypeAhead(QWidget* window) {
   if (!window) return;
   QList<QPointer<QWidget>>& windows = keptWindows();
   windows.removeIf([window](const QPointer<QWidget>& kept) { return kept.isNull() || kept == window; });
   windows.append(window);
-  installNativeFilter();
 }
 
 QWidget* typeAheadWindowFor(const QWindow* reportedOn) {
   // A menu or other popup takes the keys itself.
   if (QApplication::activePopupWidget()) return nullptr;
-  const QList<QPointer<QWidget>>& windows = keptWindows();
-  for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
-    QWidget* window = *it;
-    if (!window || !window->isVisible() || QApplication::activeModalWidget() != window) continue;
-    const QWindow* handle = window->windowHandle();
-    if (!handle) continue;
-    if (reportedOn && (reportedOn == handle || handle->isAncestorOf(reportedOn, QWindow::IncludeTransients)))
-      return nullptr;
-    return window;
-  }
-  return nullptr;
+  QWidget* window = QApplication::activeModalWidget();
+  if (!window || !window->isVisible() || !typedInto(window)) return nullptr;
+  const QWindow* handle = window->windowHandle();
+  if (!handle) return nullptr;
+  if (reportedOn && (reportedOn == handle || handle->isAncestorOf(reportedOn, QWindow::IncludeTransients)))
+    return nullptr;
+  return window;
 }
 
 void deliverTypeAhead(QWidget* window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {

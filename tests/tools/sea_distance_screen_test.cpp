@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -451,6 +452,22 @@ TEST_F(SeaDistanceScreenTest, Screenshots) {
     shell->resize(size);
     processEvents();
     shell->grab().save(dir + "/sea_distance_empty" + suffix);
+    // The picker with its first match highlighted: the window and the sheet
+    // over it, as the screen shows them.
+    PortSearchSheet* sheet = openSheet("fromPortWidget");
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->searchEdit(), "Rotter");
+    processEvents(200);
+    QPixmap shot = shell->grab();
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(sheet->geometry().topLeft() - shell->geometry().topLeft(), sheet->grab());
+    }
+    shot.save(dir + "/sea_distance_picker" + suffix);
+    QTest::keyClick(sheet->searchEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    processEvents(200);
+    ASSERT_EQ(fieldText("fromPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
     pick("fromPortWidget", "NLRTM");
     pick("toPortWidget", "SGSIN");
     QTest::keyClicks(find<QLineEdit>("consumptionLineEdit"), "28");

@@ -11,7 +11,7 @@ PACKAGES=(
   libicu-dev libx11-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
   gstreamer1.0-plugins-good
   fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth openbox libx11-dev libxtst-dev
 )
 
 missing=()

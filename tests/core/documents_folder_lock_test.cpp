@@ -3,8 +3,10 @@
 // locks are), and not blocked by a file a crashed program left behind.
 
 #include "core/utils/documents_folder_lock.h"
+#include "mount_sandbox.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace tw;
@@ -55,6 +57,41 @@ TEST_F(DocumentsFolderLockTest, AFileLeftBehindDoesNotBlockAndAMissingFolderFail
   DocumentsFolderLock missing(env.path(QStringLiteral("no/such/folder")));
   EXPECT_EQ(missing.tryLock(), State::Failed);
   EXPECT_FALSE(missing.errorText().isEmpty());
+}
+
+// A folder that cannot take a lock file (a read-only mount): still one
+// holder at a time, through the lock named after the folder in the runtime
+// folder; and a program that took the folder's own lock file while it could
+// still be written keeps a later one out.
+TEST_F(DocumentsFolderLockTest, AReadOnlyFolderIsStillHeldByOneAtATime) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString runtime = env.scratchDir() + QStringLiteral("/runtime");
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  const ScopedEnvironmentVariable runtimeDir("XDG_RUNTIME_DIR", runtime);
+  const QString readOnly = env.path(QStringLiteral("mounted"));
+  const QString taken = env.path(QStringLiteral("taken"));
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  ASSERT_TRUE(QDir().mkpath(taken));
+  DocumentsFolderLock before(taken);
+  ASSERT_EQ(before.tryLock(), State::Held);
+  MountSandbox::makeReadOnly(readOnly);
+  MountSandbox::makeReadOnly(taken);
+
+  DocumentsFolderLock first(readOnly);
+  DocumentsFolderLock second(readOnly);
+  EXPECT_EQ(first.tryLock(), State::Held) << first.errorText().toStdString();
+  EXPECT_EQ(second.tryLock(), State::HeldElsewhere);
+  EXPECT_FALSE(QFile::exists(first.filePath()));
+  EXPECT_TRUE(DocumentsFolderLock::readOnlyFolderLockPath(readOnly).startsWith(runtime + QLatin1Char('/')));
+  EXPECT_TRUE(QFile::exists(DocumentsFolderLock::readOnlyFolderLockPath(readOnly)));
+  first.unlock();
+  EXPECT_EQ(second.tryLock(), State::Held);
+
+  DocumentsFolderLock later(taken);
+  EXPECT_EQ(later.tryLock(), State::HeldElsewhere);
+  before.unlock();
+  EXPECT_EQ(later.tryLock(), State::Held);
 }
 
 }  // namespace

@@ -31,9 +31,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 namespace tw::test {
 namespace {
@@ -430,6 +434,58 @@ TEST_F(StartupTest, ADatabaseWhoseCrashLogCannotBeReadInAReadOnlyFolderIsNotShow
   MountSandbox::makeReadOnly(folder);
   EXPECT_THROW(SqliteDatabase::open(path), DatabaseError);
 }
+
+// A tool killed in the middle of a change to the database in rollback-journal
+// mode (a child process, SIGKILL): the file holds part of the change and the
+// hot "-journal" beside it what the file held before. On a read-only folder
+// the journal cannot be played back, and the file alone would show the
+// change as made; start-up refuses it in words. Writable again, the change is
+// undone and the committed rows show.
+TEST_F(StartupTest, ADatabaseWithAnUnfinishedChangeInItsJournalIsRefusedOnAReadOnlyFolder) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString path = env.path(QStringLiteral("tidewick_desktop.db"));
+  const QString ready = env.scratchDir() + QStringLiteral("/writer_ready");
+  QProcess writer;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("TIDEWICK_JOURNAL_CHILD_DB"), path);
+  environment.insert(QStringLiteral("TIDEWICK_JOURNAL_CHILD_READY"), ready);
+  writer.setProcessEnvironment(environment);
+  writer.setProcessChannelMode(QProcess::MergedChannels);
+  writer.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=StartupJournalChild.DISABLED_DiesMidChange"),
+                QStringLiteral("--gtest_also_run_disabled_tests")});
+  ASSERT_TRUE(writer.waitForStarted(30000));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(ready); }, std::chrono::seconds(60)))
+      << writer.readAll().toStdString();
+  writer.kill();  // SIGKILL in the middle of the change
+  ASSERT_TRUE(writer.waitForFinished(30000));
+  QFile journal(path + QStringLiteral("-journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  ASSERT_EQ(journal.read(8).toHex(), QByteArray("d9d505f920a163d7")) << "a hot journal";
+  journal.close();
+
+  MountSandbox::makeReadOnly(env.documentsDir());
+  EXPECT_THROW(SqliteDatabase::open(path), DatabaseError);
+  runStartUp(AppHost{&window}, services());
+  ASSERT_TRUE(waitUntil([&] { return window.centralWidget() != nullptr; }));
+  auto* page = qobject_cast<StartupFailurePage*>(window.centralWidget());
+  ASSERT_NE(page, nullptr) << "the database was opened";
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("failureReasonLabel"))->text(),
+            QStringLiteral("The database file at %1 could not be opened.").arg(QDir::toNativeSeparators(path)));
+  EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("failureErrorLabel"))
+                  ->text()
+                  .contains(QStringLiteral("a change to it that was never completed is in its -journal file")));
+  EXPECT_FALSE(database.isOpen());
+
+  MountSandbox::makeWritableAgain(env.documentsDir());
+  std::unique_ptr<SqliteDatabase> reopened = SqliteDatabase::open(path);
+  QStringList names;
+  for (const DbRow& row : reopened->query(QStringLiteral("SELECT name FROM kept ORDER BY rowid"))) {
+    names << row.asText(QStringLiteral("name")).value_or(QString());
+  }
+  EXPECT_EQ(names, QStringList{QStringLiteral("Alpha Committed")});
+}
+
 // Routes handed over by later starts of the program: one that arrives before
 // the shell is attached waits for the hub, one that arrives later opens over
 // whatever shows.
@@ -543,3 +599,24 @@ INSTANTIATE_TEST_SUITE_P(KnownAndUnknown, OpenRouteTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace tw::test
+
+// The tool's side: commits one row, then dies in the middle of a change big
+// enough that part of it has reached the file (a cache of a few pages).
+TEST(StartupJournalChild, DISABLED_DiesMidChange) {
+  const QString path = qEnvironmentVariable("TIDEWICK_JOURNAL_CHILD_DB");
+  ASSERT_FALSE(path.isEmpty());
+  std::unique_ptr<tw::SqliteDatabase> db = tw::SqliteDatabase::open(path);
+  db->query(QStringLiteral("PRAGMA journal_mode = DELETE"));
+  db->query(QStringLiteral("PRAGMA cache_size = 4"));
+  db->execute(QStringLiteral("CREATE TABLE kept (name TEXT, filler BLOB)"));
+  db->execute(QStringLiteral("INSERT INTO kept (name) VALUES ('Alpha Committed')"));
+  db->execute(QStringLiteral("BEGIN"));
+  db->execute(QStringLiteral("INSERT INTO kept (name) VALUES ('Beta UNCOMMITTED')"));
+  for (int i = 0; i < 200; ++i) {
+    db->execute(QStringLiteral("INSERT INTO kept (name, filler) VALUES ('Filler', zeroblob(4000))"));
+  }
+  QFile ready(qEnvironmentVariable("TIDEWICK_JOURNAL_CHILD_READY"));
+  ASSERT_TRUE(ready.open(QIODevice::WriteOnly));
+  ready.close();
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}

@@ -401,6 +401,25 @@ TEST(DsTemplateBuilder, TheAnnexWithAndWithoutTankTables) {
   EXPECT_EQ(DsTemplateBuilder::_annex(QString()), QString());
 }
 
+// No row of the certificate's tables (particulars, computation, summary,
+// stamps, deductions, tanks) splits across a page, with one survey column or
+// two.
+TEST(DsTemplateBuilder, EveryTableRowStaysWholeOnItsPage) {
+  for (const int columns : {1, 2}) {
+    SCOPED_TRACE(columns);
+    DsTemplateInputs in = inputs(columns);
+    in.columns.back().tankTables = {
+        {QStringLiteral("Ballast"), {{QStringLiteral("No.1 WBT P"), 1.0625, -0.0105, 500.0, 1.02449, 512.245}}}};
+    const Certificate c(built(in));
+    ASSERT_GE(c.tables.size(), 6u);
+    for (const pugi::xml_node& table : c.tables) {
+      for (const pugi::xml_node& tr : table.children("w:tr")) {
+        EXPECT_TRUE(tr.child("w:trPr").child("w:cantSplit")) << textOf(tr);
+      }
+    }
+  }
+}
+
 TEST(DsTemplateBuilder, PageHeaderLinesFromTheBranding) {
   CompanyBranding branding{QStringLiteral("Harbour Marine"), QStringLiteral(" 12 Quay Street \n  \nRouen"),
                            QStringLiteral("+33 2"), QString(), QStringLiteral("harbour.example")};

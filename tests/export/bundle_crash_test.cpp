@@ -256,11 +256,12 @@ TEST_F(BundleCrashTest, AnExportKilledWhileWritingLeavesNoFileAndItsTemporaryIsS
   EXPECT_TRUE(run.killed) << run.result.toStdString() << " exit " << run.exitCode;
   EXPECT_FALSE(QFile::exists(output));
   const QStringList before = QDir(QFileInfo(output).absolutePath()).entryList(QDir::Files | QDir::Hidden);
-  ASSERT_EQ(before.size(), 1);  // the archive's temporary file
-  EXPECT_TRUE(before.front().startsWith(QStringLiteral("alpha.twjob.")));
+  ASSERT_EQ(before.size(), 1);  // the archive's temporary file, hidden beside it
+  EXPECT_TRUE(before.front().startsWith(QStringLiteral(".alpha.twjob.tw-"))) << before.front().toStdString();
 
+  // The next start, begun after the crash.
   LogCapture log;
-  JobBundleImporter::recoverAtStart(deviceA.db(), deviceA.documents);
+  JobBundleImporter::recoverAtStart(deviceA.db(), deviceA.documents, QDateTime::currentDateTimeUtc().addSecs(1));
   EXPECT_EQ(QDir(QFileInfo(output).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
   EXPECT_EQ(log.count(QStringLiteral("temporary file of an unfinished export removed")), 1);
   // The next export writes the file whole.

@@ -13,6 +13,7 @@
 #include "features/settings/settings_wiring.h"
 #include "mount_sandbox.h"
 #include "screen_fixture.h"
+#include "screen_shots.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -560,6 +561,90 @@ TEST_F(BundleFlowTest, AnImportOntoAFullDiskSaysTheDiskIsFull) {
   ASSERT_TRUE(finish(run));
   EXPECT_EQ(countRows(full, "SELECT COUNT(*) FROM jobs"), 0);
   EXPECT_TRUE(filesBelow(full.path("photos")).isEmpty()) << filesBelow(full.path("photos")).join(' ').toStdString();
+}
+
+// The same onto a disk that still has bytes free but no room for one more
+// file: the photos' folders and files cannot even be created, and that is
+// the disk being full too.
+TEST_F(BundleFlowTest, AnImportOntoADiskWithoutRoomForFilesSaysTheDiskIsFull) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString disk = MountSandbox::smallDisk() + QStringLiteral("/nofiles");
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", QByteArray(3000, 'a'));
+  QDir().mkpath(out(""));
+  awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out("a.twjob")));
+  MountSandbox::mountWithoutRoomForFiles(disk, {QStringLiteral("documents")});
+  // The database beside, where it can still be written.
+  Device full(env.scratchDir() + QStringLiteral("/c.db"), disk + QStringLiteral("/documents"));
+  JobBundleCollaborators parts = on(full);
+  DescribeBundle describe = [this, &full](QString path) {
+    CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
+    return describeBundleFile(std::move(path), &full.db(), lookup);
+  };
+  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) {
+    return importWith(parts, std::move(path), std::move(onExisting), std::move(onProgress));
+  };
+  BundleImportFlow flow(describe, import, [] {});
+  files().nextOpenFile.push_back(out("a.twjob"));
+  auto run = start(flow.run(screen));
+  EXPECT_EQ(takeMessage(),
+            "Import failed | The disk is full. Jobs already imported from this file have been kept; the rest were not "
+            "changed.");
+  ASSERT_TRUE(finish(run));
+  EXPECT_EQ(countRows(full, "SELECT COUNT(*) FROM jobs"), 0);
+}
+
+// A documents folder on a read-only mount: the database opens read-only, so
+// an import says that first, before a file is even asked for; and should the
+// importer be reached all the same (a job file, a backup), it says the same
+// before reading or writing anything.
+TEST_F(BundleFlowTest, AnImportIntoAReadOnlyFolderSaysTheDatabaseIsReadOnlyFirst) {
+  TW_IN_MOUNT_SANDBOX();
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", QByteArray(3000, 'a'));
+  QDir().mkpath(out(""));
+  awaitTask(JobBundleWriter(on(deviceA)).exportJob(job, out("a.twjob")));
+  awaitTask(JobBundleWriter(on(deviceA)).exportAll({}, out("all.twbackup")));
+  const QString folder = env.scratchDir() + QStringLiteral("/mounted");
+  { Device made(folder + QStringLiteral("/c.db"), folder + QStringLiteral("/documents")); }
+  MountSandbox::makeReadOnly(folder);
+  Device readOnly(folder + QStringLiteral("/c.db"), folder + QStringLiteral("/documents"));
+  ASSERT_TRUE(readOnly.db().isReadOnly());
+
+  JobBundleCollaborators parts = on(readOnly);
+  DescribeBundle describe = [this, &readOnly](QString path) {
+    CodecLookup lookup = [this](const QString& cargo) { return registry.codecFor(cargo); };
+    return describeBundleFile(std::move(path), &readOnly.db(), lookup);
+  };
+  ImportBundle import = [parts](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) {
+    return importWith(parts, std::move(path), std::move(onExisting), std::move(onProgress));
+  };
+  const QString said = QStringLiteral("Import failed | The database is read-only, so nothing can be imported.");
+
+  // The program's flow: no file is asked for.
+  BundleImportFlow flow(describe, import, [&readOnly] { readOnly.db().requireWritable(); });
+  files().nextOpenFile.push_back(out("a.twjob"));
+  auto run = start(flow.run(screen));
+  ASSERT_TRUE(waitForDialog(QStringLiteral("bundleMessageDialog")));
+  saveScreenShots(screen->window(), QStringLiteral("import_read_only"));
+  EXPECT_EQ(takeMessage(), said);
+  ASSERT_TRUE(finish(run));
+  EXPECT_EQ(files().nextOpenFile.size(), 1u) << "the file dialog was opened";
+  files().nextOpenFile.clear();
+
+  // The importer itself, for a job file and for a backup.
+  BundleImportFlow unchecked(describe, import, [] {});
+  for (const QString name : {"a.twjob", "all.twbackup"}) {
+    files().nextOpenFile.push_back(out(name));
+    auto importing = start(unchecked.run(screen));
+    if (name.endsWith(QStringLiteral(".twbackup"))) {
+      click(waitForDialog(QStringLiteral("backupSummaryDialog")), "importButton");
+    }
+    EXPECT_EQ(takeMessage(), said) << name.toStdString();
+    ASSERT_TRUE(finish(importing));
+  }
+  EXPECT_EQ(countRows(readOnly, "SELECT COUNT(*) FROM jobs"), 0);
+  EXPECT_TRUE(filesBelow(readOnly.documents).isEmpty());
 }
 
 TEST_F(BundleFlowTest, PurgeRemovesOnlyEntriesOlderThanAnHour) {

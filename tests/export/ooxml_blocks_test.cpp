@@ -86,7 +86,9 @@ TEST(OoxmlBlocksTest, TablesRowsAndCells) {
                            "<w:insideV w:val=\"single\" w:sz=\"4\" w:color=\"000000\"/>"
                            "</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"3000\"/>"
                            "<w:gridCol w:w=\"6000\"/></w:tblGrid><R/></w:tbl>"));
-  EXPECT_EQ(row({QStringLiteral("<a/>"), QStringLiteral("<b/>")}), QStringLiteral("<w:tr><a/><b/></w:tr>"));
+  // A row never splits across pages.
+  EXPECT_EQ(row({QStringLiteral("<a/>"), QStringLiteral("<b/>")}),
+            QStringLiteral("<w:tr><w:trPr><w:cantSplit/></w:trPr><a/><b/></w:tr>"));
   EXPECT_EQ(cell(QStringLiteral("<r/>"), 1200, QStringLiteral("right")),
             QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1200\" w:type=\"dxa\"/></w:tcPr>"
                            "<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><r/></w:p></w:tc>"));
@@ -256,6 +258,46 @@ TEST(OoxmlBlocksTest, HeadingsAndHeadingRowsStayWithWhatTheyHead) {
   }
   EXPECT_TRUE(headingRow({cells}).contains(QStringLiteral("<w:tblHeader/>")));
   EXPECT_EQ(keptWithNext(emptyPara()), QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr></w:p>"));
+}
+
+// A lead kept above the block under it (a coil's or a finding's table over
+// its photos, a heading and its line over a hold's photos): every paragraph
+// of the lead, the last one of a table's last row and the paragraph that
+// parts two tables included, keeps with the next, so the lead moves to the
+// page of the block's first row; the block itself is left as it is.
+TEST(OoxmlBlocksTest, KeptAboveHoldsTheLeadOnThePageOfTheBlocksFirstRow) {
+  const QString grid = QStringLiteral(
+      "<w:tbl><w:tblPr/><w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:p><w:r><w:t>photo</w:t></w:r></w:p></w:tc>"
+      "</w:tr><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>");
+  const QString coilTable = table(
+      {100, 200}, {headingRow({headerCell(QStringLiteral("ID"), 100), headerCell(QStringLiteral("Issues"), 200)}),
+                   row({cell(run(QStringLiteral("BC-1")), 100),
+                        cellOfParas({para(run(QStringLiteral("Rust"))), para(run(QStringLiteral("Dent")))}, 200)})});
+  const QString headed = heading(QStringLiteral("Hold 1 Inspection:")) + para(placeholderRun());
+  struct Case {
+    const char* what;
+    QString lead;
+    int leadParagraphs;  // in the result, before the block
+  };
+  for (const Case& c : {Case{"a table", coilTable, 6}, Case{"a heading and its line", headed, 2}}) {
+    SCOPED_TRACE(c.what);
+    const QString xml = keptAbove(c.lead, grid);
+    ASSERT_TRUE(xml.endsWith(grid)) << "the block is left as it is";
+    const auto doc = test::parseXml(("<w:body xmlns:w=\"w\">" + xml.chopped(grid.size()) + "</w:body>").toUtf8());
+    const auto paragraphs = doc->select_nodes("//w:p");
+    ASSERT_EQ(paragraphs.size(), static_cast<std::size_t>(c.leadParagraphs));
+    for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+      EXPECT_EQ(paragraphs[i].node().child("w:pPr").select_nodes("w:keepNext").size(), 1u) << i;
+    }
+    for (const pugi::xpath_node& tr : doc->select_nodes("//w:tr")) {
+      EXPECT_EQ(tr.node().child("w:trPr").select_nodes("w:cantSplit").size(), 1u);
+    }
+    // Two tables never touch: a word processor would join them.
+    EXPECT_STREQ(doc->document_element().last_child().name(), "w:p");
+  }
+  // Nothing under the lead: the lead as it is.
+  EXPECT_EQ(keptAbove(coilTable, QString()), coilTable);
+  EXPECT_EQ(keptAbove(headed, QString()), headed);
 }
 
 // The page head ends with an empty line of a fixed height, with or without

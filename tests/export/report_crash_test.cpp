@@ -5,11 +5,14 @@
 // name again; what a crash leaves beside it is removed at the next start, and
 // only that: a file of another shape stays.
 
+#include "core/async/error_hooks.h"
+#include "core/database/write_failure.h"
 #include "core/export/blocks/photo_grid_builder.h"
 #include "core/export/engine/report_engine.h"
 #include "core/export/xml/ooxml_helpers.h"
 #include "core/utils/crash_leftovers.h"
 #include "docx_checks.h"
+#include "mount_sandbox.h"
 #include "report_fixture.h"
 
 #include <QDir>
@@ -266,6 +269,30 @@ TEST_F(ReportCrashTest, AReportWhoseWriteFailsAtAnyPointLeavesNoFile) {
   EXPECT_EQ(rowCount(), 0);
 }
 
+// A documents folder on a disk that has no room for one more file: the
+// report cannot even be created, in the job's existing folder or with its
+// folder to be made, and that is said as a full disk.
+TEST_F(ReportCrashTest, AReportThatCannotBeCreatedOnAFullDiskSaysTheDiskIsFull) {
+  TW_IN_MOUNT_SANDBOX();
+  for (const bool folderThere : {true, false}) {
+    const QString documents = MountSandbox::smallDisk() + (folderThere ? QStringLiteral("/a") : QStringLiteral("/b"));
+    MountSandbox::mountWithoutRoomForFiles(documents, folderThere ? QStringList{"reports/job_7"} : QStringList{});
+    const ScopedEnvironmentVariable inDocuments("TIDEWICK_DOCUMENTS_DIR", documents);
+    ReportEngine engine(*repo);
+    std::exception_ptr failure;
+    try {
+      awaitTask(engine.generate(crashRequest({})));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure) << "a report made on a full disk";
+    EXPECT_TRUE(isDiskFullFailure(failure)) << describeException(failure).toStdString();
+    EXPECT_EQ(failureNoticeText(failure), QStringLiteral("the disk is full."));
+    EXPECT_FALSE(QFileInfo::exists(documents + QStringLiteral("/reports/job_7/") + kReportName));
+    EXPECT_EQ(rowCount(), 0);
+  }
+}
+
 }  // namespace
 
 // The child's side: writes the report into the parent's documents folder and
@@ -275,7 +302,11 @@ TEST(ReportCrashChild, DISABLED_WriteReport) {
   ASSERT_FALSE(documents.isEmpty());
   TestEnvironment env;
   ScopedEnvironmentVariable inDocuments("TIDEWICK_DOCUMENTS_DIR", documents);
-  ReportEngine engine(ReportGenerationsRepository::instance());
+  // A database that can take the report's row, or the report is not begun.
+  AppDatabase database(env.scratchDir() + QStringLiteral("/child.db"));
+  database.initialize();
+  ReportGenerationsRepository repository(database);
+  ReportEngine engine(repository);
   QString result = QStringLiteral("finished");
   try {
     awaitTask(engine.generate(crashRequest(qEnvironmentVariable(kChildPhotoVariable))), std::chrono::minutes(3));

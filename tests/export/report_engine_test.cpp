@@ -2,6 +2,7 @@
 // row, refused names, failures, and copying a report elsewhere.
 
 #include "core/export/engine/report_engine.h"
+#include "core/database/write_failure.h"
 #include "core/export/blocks/photo_grid_builder.h"
 #include "core/export/photos/report_photo_spool.h"
 #include "core/export/template_engine/docx_render.h"
@@ -164,6 +165,23 @@ TEST_F(ReportEngineTest, FailuresReachTheCaller) {
   // A row that cannot be stored (no such job) leaves its file unlisted.
   EXPECT_THROW(generate(requestFor(99, QStringLiteral("Orphan.docx"))), DatabaseError);
   EXPECT_TRUE(QFile::exists(env.path(QStringLiteral("reports/job_99/Orphan.docx"))));
+  EXPECT_EQ(rowCount(), 0);
+}
+
+// A database that cannot be written: the report is refused before anything
+// is built or written, and the failure is the database's read-only one.
+TEST_F(ReportEngineTest, AReadOnlyDatabaseIsSaidBeforeTheReportIsWritten) {
+  app->database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  std::exception_ptr failure;
+  try {
+    generate(requestFor(7, QStringLiteral("ReadOnly.docx")));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  app->database().execute(QStringLiteral("PRAGMA query_only = OFF"));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failureNoticeText(failure), QStringLiteral("the database is read-only."));
+  EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("reports/job_7"))));
   EXPECT_EQ(rowCount(), 0);
 }
 

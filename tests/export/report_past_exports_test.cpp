@@ -397,12 +397,12 @@ TEST_F(PastReportsSheetTest, RowsShowTheReportsNameAndDateInTheHeightOfTheirText
   PastReportsSheetLook look;
   look.moduleType = QStringLiteral("draft_survey");
   look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Certificate' to generate your first one.");
-  // 85 % of the window high whatever it lists (as the coil job card's
-  // sheet): far more room than two rows take.
-  look.fixedHeight = true;
   runAndForget(showJobPastReports(page(), 7, repo.get(), look));
   PastExportsList* sheet = nullptr;
   ASSERT_TRUE(test::waitUntil([&] { return (sheet = sheetList()) != nullptr; }));
+  // Held at 85 % of the window, far more room than two rows take: the rows
+  // keep their own height at the top.
+  sheet->window()->setFixedHeight(shell->window()->height() * 85 / 100);
   test::processEvents();
 
   const QList<PastExportRow*> rows = sheet->rowWidgets();

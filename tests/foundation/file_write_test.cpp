@@ -4,6 +4,7 @@
 // stood at the destination stays as it was.
 
 #include "core/utils/file_write.h"
+#include "core/database/write_failure.h"
 #include "core/export/xml/zip_archive.h"
 #include "mount_sandbox.h"
 #include "test_env.h"
@@ -18,6 +19,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace tw;
 using namespace tw::test;
@@ -169,14 +174,103 @@ TEST_F(FileWriteTest, OnlyTheNamesOfTheWritersOwnTemporaryFilesAreTakenForThem) 
     const char* name;
     bool ours;
   };
-  for (const Case& c : {Case{".Report.docx.tw-0123abcd", true}, Case{".a b.tw-ffffffff", true},
-                        Case{".Rapport été.docx.tw-00000000", true}, Case{".foo.tw-notours", false},
-                        Case{".Report.docx.tw-0123abc", false}, Case{".Report.docx.tw-0123abcde", false},
-                        Case{".Report.docx.tw-0123ABCD", false}, Case{"Report.docx.tw-0123abcd", false},
-                        Case{".tw-0123abcd", false}, Case{".Report.docx.tw-0123abcd.bak", false},
-                        Case{".Report.docx-0123abcd", false}, Case{"Report.docx", false}}) {
+  for (const Case& c :
+       {Case{".Report.docx.tw-0123abcd", true}, Case{".a b.tw-ffffffff", true},
+        Case{".Rapport été.docx.tw-00000000", true}, Case{".foo.tw-notours", false},
+        Case{".Report.docx.tw-0123abc", false}, Case{".Report.docx.tw-0123abcde", false},
+        Case{".Report.docx.tw-0123ABCD", false}, Case{"Report.docx.tw-0123abcd", false}, Case{".tw-0123abcd", false},
+        Case{".Report.docx.tw-0123abcd.bak", false}, Case{".Report.docx-0123abcd", false}, Case{"Report.docx", false},
+        Case{".Report.docx.tw-0123abcd\n", false}, Case{".Report.docx.tw-0123abcd ", false},
+        Case{".a\nb.tw-0123abcd", true}}) {
     EXPECT_EQ(isFileBesideName(QString::fromUtf8(c.name)), c.ours) << c.name;
+    EXPECT_EQ(isFileBesideName(std::string_view(c.name)), c.ours) << c.name;
   }
+}
+
+// Names up to the file system's 255 bytes save: the temporary file's name is
+// cut to fit (between whole characters, still known as a temporary), never
+// the file's own.
+TEST_F(FileWriteTest, AnyLegalFileNameCanBeSaved) {
+  const auto named = [](const QString& stem, const QString& filler, int bytes) {
+    QString name = stem;
+    while (name.toUtf8().size() + filler.toUtf8().size() + 5 <= bytes) name += filler;
+    while (name.toUtf8().size() + 5 < bytes) name += QLatin1Char('x');
+    return name + QStringLiteral(".docx");
+  };
+  struct Case {
+    const char* what;
+    QString name;
+  };
+  const std::vector<Case> cases{
+      {"243 bytes", named(QStringLiteral("R"), QStringLiteral("a"), 243)},
+      {"250 bytes", named(QStringLiteral("R"), QStringLiteral("a"), 250)},
+      {"255 bytes", named(QStringLiteral("R"), QStringLiteral("a"), 255)},
+      {"255 bytes of two-byte letters", named(QStringLiteral("R"), QStringLiteral("é"), 255)},
+      {"254 bytes of three-byte letters", named(QString(), QStringLiteral("船"), 254)},
+      {"253 bytes of emoji", named(QStringLiteral("R"), QStringLiteral("🚢"), 253)},
+  };
+  const QString copied = env.path(QStringLiteral("source.docx"));
+  put(copied, "copied");
+  for (const Case& c : cases) {
+    const QByteArray native = c.name.toUtf8();
+    ASSERT_LE(native.size(), 255) << c.what;
+    ASSERT_GE(native.size(), 243) << c.what;
+    const QString destination = at(c.name);
+    {
+      FileBeside file(destination);
+      const QByteArray temporary = QFile::encodeName(QFileInfo(file.path()).fileName());
+      EXPECT_LE(temporary.size(), 255) << c.what;
+      EXPECT_TRUE(isFileBesideName(std::string_view(temporary.constData(), temporary.size()))) << c.what;
+      // Whole characters only: the cut name reads back as the same bytes.
+      EXPECT_EQ(QString::fromUtf8(temporary).toUtf8(), temporary) << c.what;
+      EXPECT_FALSE(QString::fromUtf8(temporary).contains(QChar::ReplacementCharacter)) << c.what;
+      const QByteArray part = temporary.mid(1, temporary.size() - 13);
+      EXPECT_TRUE(native.startsWith(part)) << c.what;
+    }
+    writeFileReplacing(destination, "written");
+    EXPECT_EQ(contentOf(destination), "written") << c.what;
+    copyFileReplacing(copied, destination);
+    EXPECT_EQ(contentOf(destination), "copied") << c.what;
+    EXPECT_GT(writeZipArchiveFile({{"word/document.xml", QByteArray("<w/>"), std::nullopt}}, 6, destination), 0)
+        << c.what;
+    const std::vector<ZipEntry> read = readZipArchive(contentOf(destination));
+    ASSERT_EQ(read.size(), 1u) << c.what;
+    EXPECT_EQ(read[0].data, QByteArray("<w/>")) << c.what;
+    EXPECT_EQ(entriesOf(env.scratchDir()), QStringList{c.name}) << c.what;
+    ASSERT_TRUE(QFile::remove(destination));
+  }
+}
+
+// A disk with no room for one more file: every create says the disk is full
+// (not only a write), and nothing is left behind.
+TEST_F(FileWriteTest, ACreateOnAFullDiskSaysTheDiskIsFull) {
+  TW_IN_MOUNT_SANDBOX();
+  const QString disk = MountSandbox::smallDisk() + QStringLiteral("/nofiles");
+  const QString source = at(QStringLiteral("source.docx"));
+  put(source, "a report");
+  MountSandbox::mountWithoutRoomForFiles(disk);
+  const QStringList before = entriesOf(disk);
+
+  const std::vector<std::pair<const char*, std::function<void()>>> creates{
+      {"a file beside", [&] { FileBeside file(disk + QStringLiteral("/a.docx")); }},
+      {"a written file", [&] { writeFileReplacing(disk + QStringLiteral("/b.docx"), "bytes"); }},
+      {"a copied file", [&] { copyFileReplacing(source, disk + QStringLiteral("/c.docx")); }},
+      {"a zip archive",
+       [&] {
+         writeZipArchiveFile({{"word/document.xml", QByteArray("<w/>"), std::nullopt}}, 6, disk + "/d.docx");
+       }},
+      {"a folder", [&] { makeFolders(disk + QStringLiteral("/reports/job_7")); }},
+  };
+  for (const auto& [what, create] : creates) {
+    try {
+      create();
+      ADD_FAILURE() << what << " made on a disk without room for it";
+    } catch (const FileWriteError& e) {
+      EXPECT_TRUE(e.isDiskFull()) << what << ": " << e.what();
+      EXPECT_TRUE(isDiskFullFailure(std::current_exception())) << what;
+    }
+  }
+  EXPECT_EQ(entriesOf(disk), before);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "modules/hold_condition/screens/hc_recommendations_screen.h"
 #include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/hold_condition/widgets/hc_widgets.h"
+#include "past_reports_sheet_checks.h"
 #include "qt_printers.h"
 #include "screen_shots.h"
 #include "shared/widgets/status_progress_dialog.h"
@@ -34,6 +35,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -357,6 +359,51 @@ TEST_F(HcExportTest, ManageReportsOpensThePastReportsSheetAndAfterDeletingTheExp
   awaitExportEnd(screen);
   EXPECT_EQ(saved(), 50);
   EXPECT_EQ(noticeText(), QStringLiteral("Report exported"));
+}
+
+// At the smallest window the "Past Reports" sheet is as tall as what it
+// lists: the empty text, one report or three whole without a scroll bar and
+// no room to spare; forty reports stop at 85 % of the window and scroll.
+TEST_F(HcExportTest, ThePastReportsSheetTakesTheHeightOfItsRows) {
+  for (const int count : {0, 1, 3, 40}) {
+    SCOPED_TRACE(count);
+    const HcJob shown =
+        createJob(2, QStringLiteral("Sheet %1").arg(count), HcSurveyPurpose::offHire, QStringLiteral("Ocean Star"));
+    for (int i = 0; i < count; ++i) {
+      ReportGeneration g;
+      g.serverId = UuidGenerator::generate();
+      g.jobId = shown.id;
+      g.moduleType = QStringLiteral("hold_condition");
+      g.generatedAt = clock->now() - std::chrono::hours(i);
+      g.filePath =
+          QStringLiteral("reports/job_%1/Ocean_Star_2025-03-05_Hold_Condition_Report_%2.docx").arg(shown.id).arg(i + 1);
+      QDir().mkpath(QFileInfo(env.path(g.filePath)).absolutePath());
+      QFile file(env.path(g.filePath));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(2097152 / (i + 1), 'r'));
+      file.close();
+      g.fileBytesSize = file.size();
+      g.surveyType = QStringLiteral("off_hire");
+      reports.create(g);
+    }
+    openCard(shown);
+    shell->resize(1000, 700);
+    processEvents();
+    QTest::mouseClick(find<JobListTile>("pastReportsTile"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) && topDialog(nav())->objectName() == "pastReportsSheet"; }));
+    QDialog* sheet = topDialog(nav());
+    EXPECT_TRUE(
+        pastReportsSheetFits(sheet, shell->window(), count, count < 40 ? SheetRows::whole : SheetRows::scrolling));
+    if (count == 1 || count == 3) {
+      saveScreenShots(shell.get(), QStringLiteral("hc_past_reports_sheet_%1").arg(count));
+      shell->resize(1000, 700);
+      processEvents();
+      EXPECT_TRUE(pastReportsSheetFits(sheet, shell->window(), count, SheetRows::whole))
+          << "after the window was resized";
+    }
+    QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("closeToolButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
+  }
 }
 
 // A vessel name of 300 characters still exports from the card, under a

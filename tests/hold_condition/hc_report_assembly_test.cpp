@@ -20,6 +20,7 @@
 #include "hc_report_readback.h"
 #include "hc_test_support.h"
 #include "modules/hold_condition/constants/hc_constants.h"
+#include "modules/hold_condition/constants/hc_damage_catalog.h"
 #include "modules/hold_condition/repository/hc_job_repository.h"
 #include "modules/hold_condition/repository/hc_recommendation_repository.h"
 #include "report_image_files.h"
@@ -28,6 +29,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
@@ -508,6 +510,65 @@ TEST_F(HcReportAssemblyTest, AReportOfSevenHoldsKeepsItsHeadingsWithWhatTheyHead
       return line.startsWith(QStringLiteral("Priority")) && line.contains(QStringLiteral("Due By"));
     });
     EXPECT_NE(heading, firstRecommendation) << "page " << p + 1 << " continues the recommendations without heading";
+  }
+}
+
+// A report of nine holds and the main deck with forty findings of forty
+// damage types, four photos each: no table row splits across a page, and
+// each finding's table stays on the page of its first row of photos. Where a
+// word processor is installed, the pages it lays out show it: every
+// finding's table whole on one page, with its first photo.
+TEST_F(HcReportAssemblyTest, ANineHoldReportKeepsEachFindingWithItsPhotos) {
+  saveCompany(QSize(200, 90), QColor(10, 70, 60));
+  const HcJob job = createJob(9, HcSurveyPurpose::offHire);
+  const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
+  ASSERT_EQ(areaList.size(), 10u);
+  constexpr int kFindings = 40;
+  QStringList damageLabels;
+  for (int f = 0; f < kFindings; ++f) {
+    const HcArea& area = areaList[static_cast<std::size_t>(f / 4)];
+    if (f % 4 == 0) areas.updateGradeAndNotes(area.id, HcOverallGrade::fair, QStringLiteral("Scale on tank top"));
+    const HcDamageType& damage = hcDamageCatalog()[static_cast<std::size_t>(f)];
+    damageLabels << damage.label;
+    const HcFinding finding =
+        addFindingOf(area.id, damage.id.toUtf8().constData(),
+                     f % 3 == 0 ? QStringLiteral("Seen on arrival\nMeasured with the master") : QString());
+    QStringList paths;
+    for (int k = 0; k < 4; ++k) {
+      const QString relative = hc::findingPhotoFolder(job.id, finding.id) + QStringLiteral("/p%1.jpg").arg(k);
+      test::writeDetailedJpeg(env, relative, 640, 480, f * 4 + k);
+      paths << relative;
+    }
+    findings.insertPhotos(finding.id, paths);
+  }
+
+  const ReportRequest request = assemble(job);
+  ReportEngine engine(reports);
+  const ReportResult result = awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  EXPECT_EQ(test::pageLayoutFaults(test::readPackage(saved), {QStringLiteral("Recommendations")}), QStringList());
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = test::pdfPageTexts({{QStringLiteral("hold_condition_9_holds"), saved}},
+                                      QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const std::vector<test::PdfLine> lines = test::pdfLines(*pdf[0]);
+  qsizetype from = 0;
+  for (const QString& label : damageLabels) {
+    SCOPED_TRACE(label.toStdString());
+    const QString name = QRegularExpression::escape(label);
+    const qsizetype damage = test::findPdfLine(lines, QStringLiteral("^Damage\\s+") + name + QLatin1Char('$'), from);
+    ASSERT_GE(damage, 0);
+    const qsizetype action = test::findPdfLine(lines, QStringLiteral("^Action Required\\b"), damage);
+    const qsizetype photo =
+        test::findPdfLine(lines, QStringLiteral("(^|\\s)") + name + QStringLiteral("_1(\\s|$)"), damage);
+    ASSERT_GT(action, damage);
+    ASSERT_GT(photo, action);
+    EXPECT_EQ(lines[damage].page, lines[action].page) << "the finding's table splits across pages";
+    EXPECT_EQ(lines[damage].page, lines[photo].page) << "the finding's table ends a page, its photos on the next";
+    from = photo;
   }
 }
 

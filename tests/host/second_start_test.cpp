@@ -9,7 +9,10 @@
 #include "app/tidewick_app.h"
 #include "core/auth/auth_callback_inbox.h"
 #include "core/auth/single_instance_forwarder.h"
+#include "core/database/app_database.h"
 #include "core/utils/documents_folder_lock.h"
+#include "main_desktop.h"
+#include "mount_sandbox.h"
 #include "platform/single_instance.h"
 #include "qt_printers.h"
 #include "shell/confirm_dialog.h"
@@ -198,6 +201,44 @@ TEST_F(SecondStartTest, AProgramThatCrashedLeavesNothingThatBlocksTheNextStart) 
       SingleInstanceForwarder::handOver(serverName(), StartRequest{QStringLiteral("/no/such/screen"), QString()});
   EXPECT_EQ(handed, SingleInstanceForwarder::HandOver::Delivered);
   EXPECT_TRUE(next.saysSoon(QStringLiteral("Unknown route: /no/such/screen"))) << next.read().toStdString();
+}
+
+// A documents folder on a read-only mount, where no lock file can be made:
+// the running program holds the folder through a lock named after it in the
+// runtime folder, and a later start on the same folder still hands its route
+// over and ends, without opening the database.
+TEST_F(SecondStartTest, ALaterStartOnAReadOnlyFolderHandsItsRouteToTheRunningProgram) {
+  TW_IN_MOUNT_SANDBOX();
+  {
+    AppDatabase created(database());
+    registerProgramDatabaseModules(created);
+    created.initialize();
+  }
+  MountSandbox::makeReadOnly(env.documentsDir());
+  const QString lock = DocumentsFolderLock::readOnlyFolderLockPath(env.documentsDir());
+  ASSERT_FALSE(lock.isEmpty());
+
+  ProgramRun& first = start();
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        first.read();
+        return flockHolders(lock) == QList<qint64>{first.pid()} &&
+               openDocumentsFiles(first.pid(), env.documentsDir()).contains(QStringLiteral("tidewick_desktop.db")) &&
+               QFileInfo::exists(serverName());
+      },
+      std::chrono::seconds(30)))
+      << first.read().toStdString();
+  EXPECT_FALSE(QFile::exists(lockFile())) << "nothing could be made in the folder";
+
+  ProgramRun& second = start({QStringLiteral("--open-route"), QStringLiteral("/no/such/screen")});
+  ASSERT_TRUE(second.process->waitForFinished(30000));
+  EXPECT_EQ(second.process->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.process->exitCode(), 0) << second.read().toStdString();
+  EXPECT_TRUE(first.saysSoon(QStringLiteral("Unknown route: /no/such/screen"))) << first.read().toStdString();
+  EXPECT_FALSE(second.read().contains(AlreadyRunningDialog::title())) << second.read().toStdString();
+  EXPECT_FALSE(second.read().contains(QStringLiteral("will not be stopped"))) << second.read().toStdString();
+  EXPECT_EQ(flockHolders(lock), QList<qint64>{first.pid()});
+  EXPECT_EQ(first.process->state(), QProcess::Running);
 }
 
 // The decision of a later start in this process: nothing answers on the

@@ -195,6 +195,27 @@ TEST_F(PhotoBucketControllerTest, AFailingInsertKeepsTheOldPhotoAndLeavesNoNewFi
   EXPECT_TRUE(folderFiles("general").isEmpty()) << "stored picks without rows are removed";
 }
 
+// The program's database cannot be written (read-only): a photo is refused
+// before its file is copied, and the screen is told the database is
+// read-only rather than anything about the file. In a process of its own,
+// which may open the program-wide database.
+TEST_F(PhotoBucketControllerTest, AddingWhileTheProgramsDatabaseIsReadOnlySaysSoFirst) {
+  TW_IN_MOUNT_SANDBOX();
+  AppDatabase& program = AppDatabase::instance();
+  program.initialize();
+  program.database().execute(QStringLiteral("PRAGMA query_only = ON"));
+  const QStringList picks = {pick("a.jpg", Qt::red)};
+  auto adding = open(args("general"));
+  QSignalSpy notices(adding.get(), &PhotoBucketController::notice);
+  dialogs().nextOpenFiles.push_back(picks);
+  awaitTask(adding->addPhotos(&screen));
+  ASSERT_EQ(notices.size(), 1);
+  EXPECT_EQ(notices[0][0].toString(), "Couldn't add the photo: the database is read-only.");
+  EXPECT_TRUE(rowPaths("general").isEmpty());
+  EXPECT_TRUE(folderFiles("general").isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(env.path(QStringLiteral("photos"))));
+}
+
 // Photos added and replaced on a full disk: the screen is told the disk is
 // full, no file of the pick is left in the bucket's folder (none empty, none
 // half-written), no row is made, and a photo being replaced stays.

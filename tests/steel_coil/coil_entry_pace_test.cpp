@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -382,6 +383,75 @@ TEST_F(CoilEntryPaceTest, ThirtyScansAtWorkingPaceAreThirtyCoils) {
   EXPECT_TRUE(waitUntil([&] { return storedBarcodes().size() >= 30; }));
   EXPECT_EQ(storedBarcodes(), typed);
   EXPECT_EQ(QApplication::focusWidget(), barcode);
+}
+
+// The form holds still at both window sizes: committing a scan (the scanner
+// gives its place to the committed barcode), saving for the next coil (the
+// scanner comes back) and the reminder after the 10th save (above the save
+// buttons) move none of the controls a surveyor aims at; a product type
+// clicked where it stood before the scan is the one chosen; Escape puts the
+// reminder away and the screen stays.
+TEST_F(CoilEntryPaceTest, TheFormHoldsStillThroughScansSavesAndTheReminder) {
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    SCOPED_TRACE(size.width());
+    shell->resize(size);
+    CoilEntryScreen* screen = openEntry();
+    ASSERT_TRUE(screen);
+    auto* barcode = find<QLineEdit>("barcodeLineEdit");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+    const char* aimed[] = {"barcodeLineEdit",       "crRadioButton",         "hrRadioButton",    "otherRadioButton",
+                           "silverNitrateSelector", "saveAndScanNextButton", "saveAndExitButton"};
+    auto where = [&] {
+      QMap<QString, QPoint> at;
+      for (const char* name : aimed) at.insert(QString::fromLatin1(name), centreInWindow(onTop(name)));
+      return at;
+    };
+    processEvents();
+    const QMap<QString, QPoint> before = where();
+    // A click on the words "HR (Hot Rolled)", as a surveyor aims at them.
+    const QRect hrBox = rectInWindow(onTop("hrRadioButton"));
+    const QPoint hr(hrBox.left() + 40, hrBox.center().y());
+
+    scan(QStringLiteral("STILL-%1-1").arg(size.width()));
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+    processEvents();
+    EXPECT_EQ(where(), before) << "after the scan";
+    EXPECT_TRUE(onTop("committedBarcodeBox")->isVisible());
+    clickOnWindowAt(shell.get(), hr);
+    EXPECT_EQ(screen->controller()->productType(), ProductType::hr) << "the click aimed at HR before the scan";
+
+    for (int i = 1; i <= 10; ++i) {
+      if (i > 1) {
+        scan(QStringLiteral("STILL-%1-%2").arg(size.width()).arg(i));
+        ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+      }
+      clickThroughWindow(onTop("saveAndScanNextButton"));
+      ASSERT_TRUE(waitUntil([&] { return !screen->controller()->coilId() && !barcode->isReadOnly(); }));
+      processEvents();
+      EXPECT_EQ(where(), before) << "after save " << i;
+    }
+    auto* reminder = find<QWidget>("silverNitrateReminderPanel");
+    ASSERT_TRUE(reminder->isVisible());
+    if (size.width() == 1000) saveScreenShots(shell.get(), QStringLiteral("coil_entry_steady_with_the_reminder"));
+    shell->resize(size);
+    processEvents();
+    EXPECT_EQ(where(), before) << "with the reminder";
+
+    pressOnWindow(shell.get(), Qt::Key_Escape);
+    processEvents();
+    EXPECT_FALSE(reminder->isVisible()) << "Escape puts the reminder away";
+    EXPECT_EQ(top(), screen) << "and the screen stays";
+    EXPECT_EQ(QApplication::focusWidget(), barcode);
+    EXPECT_EQ(where(), before) << "after the reminder went";
+    const QString afterEscape = QStringLiteral("AFTER-ESCAPE-%1").arg(size.width());
+    scan(afterEscape);
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+    EXPECT_EQ(storedBarcodes().last(), afterEscape);
+    // Leave the coil behind without a question.
+    awaitTask(screen->controller()->discard());
+    nav().popUntil(QStringLiteral("/"));
+    processEvents();
+  }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 namespace tw::test {
@@ -163,6 +164,10 @@ TEST_F(CoilEntryRefusalsTest, APdfPickedAsACoilPhotoIsRefusedByName) {
   ASSERT_TRUE(waitUntil([&] { return screen->controller()->coilId().has_value(); }));
   const QString pdf = writePdf(env.scratchDir() + QStringLiteral("/Pictures/survey.pdf"), QSizeF(595, 842));
   files.nextOpenFiles.push_back({pdf});
+  // The committed barcode keeps the scanner's room: the button is further
+  // down the form.
+  find<QScrollArea>("coilEntryScrollArea")->ensureWidgetVisible(find<QPushButton>("addPhotoButton"));
+  processEvents();
   clickThroughWindow(find<QPushButton>("addPhotoButton"));
   QPushButton* choose = nullptr;
   ASSERT_TRUE(waitUntil([&] {

@@ -122,9 +122,6 @@ TEST_F(CoilEntryScreenTest, EnterCommitsATypedBarcodeAndTheDuplicateDialogCanOpe
   EXPECT_EQ(findIn<QLabel>(dialog, "titleLabel")->text(), QStringLiteral("Barcode already in this job"));
   EXPECT_EQ(findIn<QLabel>(dialog, "messageLabel")->text(),
             QStringLiteral("Coil 4 already uses Barcode \"DUP-4\". What do you want to do?"));
-  QTest::keyClick(dialog, Qt::Key_Escape);  // not dismissible
-  processEvents();
-  ASSERT_EQ(topDialog<KitDialog>(nav()), dialog);
   QTest::mouseClick(findIn<QPushButton>(dialog, "viewExistingButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] {
     auto* top = qobject_cast<CoilEntryScreen*>(nav().currentRoute()->widget());

@@ -19,6 +19,7 @@
 #include "modules/steel_coil/v2/screens/coil_job_card_screen.h"
 #include "modules/steel_coil/v2/screens/coil_report_export_controller.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "past_reports_sheet_checks.h"
 #include "report_docx_reader.h"
 #include "screen_fixture.h"
 #include "screen_shots.h"
@@ -320,6 +321,52 @@ TEST_F(CoilReportExportTest, ThePastReportsSheetShowsItsEmptyText) {
   EXPECT_EQ(sheet->findChild<PastExportsList*>()->config().emptyText,
             QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one."));
   EXPECT_LE(sheet->height(), shell->height() * 85 / 100 + 1);
+}
+
+// At the smallest window the "Past Reports" sheet is as tall as what it
+// lists: the empty text, one report or three whole without a scroll bar and
+// no room to spare; forty reports stop at 85 % of the window and scroll.
+TEST_F(CoilReportExportTest, ThePastReportsSheetTakesTheHeightOfItsRows) {
+  for (const int count : {0, 1, 3, 40}) {
+    SCOPED_TRACE(count);
+    const coil::Job job = makeJob(QStringLiteral("MV Orion %1").arg(count));
+    for (int i = 0; i < count; ++i) {
+      ReportGeneration row;
+      row.serverId = QStringLiteral("sheet-%1-%2").arg(count).arg(i);
+      row.jobId = job.id;
+      row.moduleType = QStringLiteral("steel_coil");
+      row.generatedAt = clock->now() - std::chrono::hours(i);
+      row.filePath = QStringLiteral("reports/job_%1/MV_Orion_2024-05-0%2_Report.docx").arg(job.id).arg(i % 9 + 1);
+      if (i >= 9) row.filePath.replace(QStringLiteral("_Report"), QStringLiteral("_Report_%1").arg(i));
+      QDir().mkpath(QFileInfo(env.path(row.filePath)).absolutePath());
+      QFile file(env.path(row.filePath));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(1572864 / (i + 1), 'r'));
+      file.close();
+      row.fileBytesSize = file.size();
+      row.surveyType = QStringLiteral("loading");
+      reports.create(row);
+    }
+    openCard(job);
+    shell->resize(1000, 700);
+    processEvents();
+    QTest::mouseClick(find<QWidget>("pastReportsRow"), Qt::LeftButton);
+    processEvents();
+    auto* sheet = topDialog<KitDialog>(nav());
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->objectName(), QStringLiteral("pastReportsSheet"));
+    EXPECT_TRUE(
+        pastReportsSheetFits(sheet, shell->window(), count, count < 40 ? SheetRows::whole : SheetRows::scrolling));
+    if (count == 1 || count == 3) {
+      saveScreenShots(shell.get(), QStringLiteral("coil_past_reports_sheet_%1").arg(count));
+      shell->resize(1000, 700);
+      processEvents();
+      EXPECT_TRUE(pastReportsSheetFits(sheet, shell->window(), count, SheetRows::whole))
+          << "after the window was resized";
+    }
+    QTest::mouseClick(sheet->findChild<QToolButton*>(QStringLiteral("closeSheetButton")), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) == nullptr; }));
+  }
 }
 
 // Pictures of the card, the limit dialog and the past reports sheet at both

@@ -15,6 +15,7 @@
 #include "core/photos/job_photos_repository.h"
 #include "core/utils/time_stamps.h"
 #include "golden_package.h"
+#include "modules/steel_coil/v2/constants/steel_coil_issue_catalog.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "qt_printers.h"
@@ -469,6 +470,80 @@ TEST_F(SteelCoilReportAssemblyTest, AThirtyCoilReportKeepsItsHeadingsWithWhatThe
     });
     EXPECT_NE(heading, firstCoil) << "page " << p + 1 << " continues a coil table without its heading row";
   }
+}
+
+// A report of sixty damaged coils, each with one to six issues and one to
+// four photos: no row of the damage summary or the piece list splits across
+// a page, and each coil's table stays on the page of its first row of
+// photos. Where a word processor is installed, the pages it lays out show
+// it: no coil row goes on under a repeated heading row, and every coil's
+// table shares its page with its first photo.
+TEST_F(SteelCoilReportAssemblyTest, ASixtyCoilReportKeepsEachRowWholeAndEachCoilWithItsPhotos) {
+  const CompanyConfig profile{QStringLiteral("Harbour Marine Surveys"), QStringLiteral("1 Quay Road\nRotterdam"),
+                              QStringLiteral("+31 10 555 0100"),        QStringLiteral("ops@harbour.example"),
+                              QStringLiteral("harbour.example"),        QString()};
+  awaitTask(company.save(profile));
+  const coil::Job job = newJob(QStringLiteral("MV Nordic Star"), 3, SurveyType::discharging);
+  constexpr int kCoils = 60;
+  for (int n = 1; n <= kCoils; ++n) {
+    const coil::Coil c = coils.createCoil(job.id, QStringLiteral("PL-%1").arg(n, 3, 10, QLatin1Char('0')),
+                                          n % 7 == 0 ? ProductType::other : ProductType::cr);
+    QList<SelectedIssue> issues;
+    for (int i = 0; i <= n % 6; ++i) {
+      issues << SelectedIssue{coil::steelCoilIssueCategories[(n + 7 * i) % 40].idText(), std::nullopt};
+    }
+    coil::CoilFields fields;
+    fields.barcode = c.barcode;
+    fields.productType = c.productType;
+    // A product named in words long enough to wrap in its cell.
+    if (n % 7 == 0) fields.productTypeOther = QStringLiteral("Galvanised steel (export grade, 12 coils)");
+    fields.issues = issues;
+    fields.silverNitrateTest = n % 5 == 0 ? SilverNitrateResult::positive : SilverNitrateResult::notTested;
+    coils.updateCoilFields(c.id, fields);
+    for (int k = 0; k <= n % 4; ++k) {
+      const QString relative = QStringLiteral("photos/%1/coils/%2/s%3.jpg").arg(job.id).arg(c.id).arg(k);
+      writeDetailedJpeg(env, relative, 640, 480, n * 5 + k);
+      clock->advance(std::chrono::seconds(1));
+      coils.addPhoto(c.id, relative, CoilPhotoType::label);
+    }
+  }
+  for (int h = 1; h <= 3; ++h) jobPhoto(job.id, QStringLiteral("hold_%1").arg(h), 400 + h);
+
+  ReportRequest request = assemble(job, CoilReportScope::damagedOnly, 48250.5, kCoils);
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  QFile file(saved.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray report = file.readAll();
+  EXPECT_EQ(pageLayoutFaults(readPackage(report), {QStringLiteral("Damage Summary"), QStringLiteral("Piece List")}),
+            QStringList());
+
+  if (!pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = pdfPageTexts({{QStringLiteral("steel_coil_60_coils"), report}},
+                                QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const std::vector<PdfLine> lines = pdfLines(*pdf[0]);
+  // A heading row is followed by a coil's first line (its ID), never by the
+  // rest of a row that began on the page before.
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (!lines[i].text.startsWith(QStringLiteral("ID ")) || !lines[i].text.contains(QStringLiteral("Issues"))) continue;
+    EXPECT_TRUE(lines[i + 1].text.startsWith(QStringLiteral("PL-")))
+        << "page " << lines[i + 1].page + 1
+        << ": a row goes on under the heading row: " << lines[i + 1].text.toStdString();
+  }
+  const qsizetype pieceList = findPdfLine(lines, QStringLiteral("^Piece List$"));
+  ASSERT_GE(pieceList, 0);
+  int withPhotos = 0;
+  for (int n = 1; n <= kCoils; ++n) {
+    SCOPED_TRACE(n);
+    const qsizetype table = findPdfLine(lines, QStringLiteral("^PL-%1\\b").arg(n, 3, 10, QLatin1Char('0')), pieceList);
+    const qsizetype photo = findPdfLine(lines, QStringLiteral("(^|\\s)Coil %1_1(\\s|$)").arg(n), pieceList);
+    ASSERT_GE(table, 0);
+    ASSERT_GT(photo, table);
+    EXPECT_EQ(lines[table].page, lines[photo].page) << "the coil's table ends a page, its photos on the next";
+    ++withPhotos;
+  }
+  EXPECT_EQ(withPhotos, kCoils);
 }
 
 // Every kind of photo group, a photo larger than the report keeps, one that

@@ -444,6 +444,25 @@ TEST_F(StowBuilderTest, EveryParagraphOfTheBodyHasItsPropertiesFirst) {
   }
 }
 
+// No row of the plans' tables (the head, the holds, the sweep, the grade
+// totals, the signatures) splits across a page.
+TEST_F(StowBuilderTest, EveryTableRowStaysWholeOnItsPage) {
+  for (const StowDocData& d : {with(loadingPlan(3),
+                                    [](StowDocData& x) {
+                                      x.contractLines = kContract;
+                                      x.sweepRows = kSweep;
+                                    }),
+                               stowagePlan(3)}) {
+    SCOPED_TRACE(d.title.toStdString());
+    const Package pkg(build(d));
+    const auto rows = pkg.body().select_nodes(".//w:tbl/w:tr");
+    EXPECT_GT(rows.size(), 4u);
+    for (const pugi::xpath_node& tr : rows) {
+      EXPECT_TRUE(tr.node().child("w:trPr").child("w:cantSplit")) << textOf(tr.node());
+    }
+  }
+}
+
 // -- Diagram, package parts, styles and page ------------------------------------
 
 struct DiagramCase {

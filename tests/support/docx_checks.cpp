@@ -207,6 +207,25 @@ bool isHeadingRow(const pugi::xml_node& row) {
   return true;
 }
 
+bool keepsWithNext(const pugi::xml_node& paragraph) {
+  return static_cast<bool>(paragraph.child("w:pPr").child("w:keepNext"));
+}
+
+// A table holding picture content controls: a grid of photos.
+bool isPhotoGrid(const pugi::xml_node& table) {
+  return !table.select_nodes(".//w:sdt/w:sdtPr/w:tag[@w:val='img']").empty();
+}
+
+// The photos' captions, for naming a grid.
+QString photoCaptions(const pugi::xml_node& grid) {
+  QStringList captions;
+  for (const pugi::xpath_node& p : grid.select_nodes(".//w:tc/w:p[not(.//w:sdt)]")) {
+    const QString text = textOf(p.node()).trimmed();
+    if (!text.isEmpty()) captions << text;
+  }
+  return captions.join(QLatin1Char(' '));
+}
+
 }  // namespace
 
 QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips) {
@@ -220,11 +239,38 @@ QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStrin
       const bool repeated = static_cast<bool>(row.child("w:trPr").child("w:tblHeader"));
       const QString where = QStringLiteral("table %1 (%2) row %3").arg(table).arg(textOf(row).left(40)).arg(index + 1);
       if (index == 0 && isHeadingRow(row) && !repeated) faults << where + QStringLiteral(": heading row not repeated");
-      if (index == 0 && repeated && !row.child("w:trPr").child("w:cantSplit")) {
-        faults << where + QStringLiteral(": heading row may split");
-      }
+      if (!row.child("w:trPr").child("w:cantSplit")) faults << where + QStringLiteral(": row may split");
       if (index > 0 && repeated) faults << where + QStringLiteral(": a body row repeated as a heading");
       ++index;
+    }
+  }
+  // What leads into a grid of photos (the paragraphs above it back to the
+  // first with text, or back to a table and the whole table) keeps with the
+  // next, so it stays on the page of the first photo row.
+  int grid = 0;
+  for (const pugi::xpath_node& t : doc->select_nodes("/w:document/w:body/w:tbl")) {
+    if (!isPhotoGrid(t.node())) continue;
+    ++grid;
+    const QString where = QStringLiteral("photos %1 (%2)").arg(grid).arg(photoCaptions(t.node()).left(40));
+    for (pugi::xml_node lead = t.node().previous_sibling(); lead; lead = lead.previous_sibling()) {
+      if (std::string(lead.name()) == "w:tbl") {
+        if (isPhotoGrid(lead)) break;
+        for (const pugi::xpath_node& p : lead.select_nodes(".//w:p")) {
+          if (!keepsWithNext(p.node())) {
+            faults << where + QStringLiteral(": the table above (%1) is not kept with the first photo row")
+                                  .arg(textOf(lead).left(40));
+            break;
+          }
+        }
+        break;
+      }
+      if (std::string(lead.name()) != "w:p") break;
+      if (!keepsWithNext(lead)) {
+        faults << where + QStringLiteral(": the paragraph above (\"%1\") is not kept with the first photo row")
+                              .arg(textOf(lead).left(40));
+        break;
+      }
+      if (!textOf(lead).trimmed().isEmpty()) break;
     }
   }
   QStringList found;
@@ -385,6 +431,26 @@ std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QS
     out[i] = std::move(result);
   });
   return out;
+}
+
+std::vector<PdfLine> pdfLines(const PdfPages& pages) {
+  std::vector<PdfLine> lines;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    for (const QString& line : pages[p]) {
+      const QString text = line.trimmed();
+      if (!text.isEmpty()) lines.push_back(PdfLine{static_cast<int>(p), text});
+    }
+  }
+  return lines;
+}
+
+qsizetype findPdfLine(const std::vector<PdfLine>& lines, const QString& pattern, qsizetype from) {
+  const QRegularExpression expression(pattern);
+  EXPECT_TRUE(expression.isValid()) << pattern.toStdString();
+  for (auto i = static_cast<std::size_t>(std::max<qsizetype>(from, 0)); i < lines.size(); ++i) {
+    if (expression.match(lines[i].text).hasMatch()) return static_cast<qsizetype>(i);
+  }
+  return -1;
 }
 
 namespace {

@@ -61,12 +61,16 @@ QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt)
 
 // What keeps a report's pages from reading well, each as a line of text:
 // a table whose first row is a heading row (every run bold) that is not
-// repeated on the pages the table runs onto (w:tblHeader) or may split, a
-// later row marked as a heading row; a paragraph of the body whose text is
-// one of `headings` that is not kept with what follows (w:keepNext), or a
-// heading not found; a page head (header part) whose last paragraph is not an
-// empty line of at least minGapTwips exact height, which keeps the body off
-// the head; no page head at all.
+// repeated on the pages the table runs onto (w:tblHeader), a later row
+// marked as a heading row; any table row that may split across pages (no
+// w:cantSplit); a grid of photos whose lead is not kept on the page of its
+// first row: the paragraphs above it (back to the first one with text) and,
+// when a table stands above them, every paragraph of that table must keep
+// with the next (w:keepNext); a paragraph of the body whose text is one of
+// `headings` that is not kept with what follows, or a heading not found; a
+// page head (header part) whose last paragraph is not an empty line of at
+// least minGapTwips exact height, which keeps the body off the head; no page
+// head at all.
 QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips = 200);
 
 // Whether `soffice` is on the PATH.
@@ -95,6 +99,20 @@ using PdfPages = std::vector<QStringList>;
 // pdfTextAvailable().
 std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QString, QByteArray>>& packages,
                                                   const QString& pdfFolder = {});
+
+// One line of a converted package's text: its page (from 0) and its text,
+// trimmed.
+struct PdfLine {
+  int page = 0;
+  QString text;
+};
+
+// Every line of the pages with text, in reading order.
+std::vector<PdfLine> pdfLines(const PdfPages& pages);
+
+// Where the first line at or after `from` whose text matches the pattern
+// stands in `lines`; -1 when none does.
+qsizetype findPdfLine(const std::vector<PdfLine>& lines, const QString& pattern, qsizetype from = 0);
 
 // Queues the package for conversion with `soffice`; the queued packages are
 // converted together when the test program ends, and each one that does not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -73,6 +74,37 @@ void MountSandbox::makeReadOnly(const QString& path) {
     ASSERT_EQ(mount.exitCode(), 0) << "mount " << arguments.join(' ').toStdString() << ": "
                                    << mount.readAll().toStdString();
   }
+}
+
+void MountSandbox::makeWritableAgain(const QString& path) {
+  QProcess umount;
+  umount.setProcessChannelMode(QProcess::MergedChannels);
+  umount.start(QStringLiteral("umount"), {path});
+  ASSERT_TRUE(umount.waitForFinished(30000));
+  ASSERT_EQ(umount.exitCode(), 0) << "umount " << path.toStdString() << ": " << umount.readAll().toStdString();
+}
+
+void MountSandbox::mountWithoutRoomForFiles(const QString& folder, const QStringList& made) {
+  QDir().mkpath(folder);
+  QProcess mount;
+  mount.setProcessChannelMode(QProcess::MergedChannels);
+  mount.start(QStringLiteral("mount"),
+              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+               QStringLiteral("size=1m,nr_inodes=32"), QStringLiteral("tidewick-test-files"), folder});
+  ASSERT_TRUE(mount.waitForFinished(30000));
+  ASSERT_EQ(mount.exitCode(), 0) << "mount tmpfs on " << folder.toStdString() << ": " << mount.readAll().toStdString();
+  for (const QString& relative : made) ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + relative));
+  int error = 0;
+  for (int i = 0; i < 1000 && error == 0; ++i) {
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/slot-%1").arg(i));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      error = errno;
+    } else {
+      ::close(fd);
+    }
+  }
+  ASSERT_EQ(error, ENOSPC) << "the files stopped for another reason";
 }
 
 void MountSandbox::fill(const QString& folder) {

@@ -15,6 +15,7 @@
 //   }
 
 #include <QString>
+#include <QStringList>
 
 namespace tw::test {
 
@@ -30,9 +31,16 @@ class MountSandbox {
   static QString smallDisk();
   // Writes a file of filler into folder until not one more byte fits.
   static void fill(const QString& folder);
+  // Mounts a small file system on folder (made when missing), makes the
+  // subfolders named in `made` there, and fills it with empty files until it
+  // takes no more: bytes would still fit, but no file or folder can be
+  // created there (ENOSPC at the create).
+  static void mountWithoutRoomForFiles(const QString& folder, const QStringList& made = {});
   // Mounts the file or folder at path over itself read-only: nobody, root
   // included, can write it any more; the folder around a file stays as it was.
   static void makeReadOnly(const QString& path);
+  // Undoes makeReadOnly: the path can be written as before.
+  static void makeWritableAgain(const QString& path);
 };
 
 }  // namespace tw::test

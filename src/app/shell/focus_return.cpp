@@ -106,6 +106,11 @@ class FocusReturn final : public QObject {
 
   FocusTarget opener(QWidget* root) const {
     if (!root) return {};
+    // The focus is still on its way back to a control (a sheet closed and a
+    // question opens at once): that control opened what opens now.
+    for (const Waiting& w : waiting_) {
+      if (w.root == root && !w.target.isEmpty()) return w.target;
+    }
     if (touched_ && touched_ != root && root->isAncestorOf(touched_) && touched_->isVisibleTo(root))
       return describe(touched_, root);
     QWidget* focus = root->focusWidget();
@@ -136,6 +141,11 @@ class FocusReturn final : public QObject {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick: pressed(widget, static_cast<QMouseEvent*>(event)); break;
+      case QEvent::KeyPress:
+        // A control typed into acts as much as one pressed: Enter in a field
+        // opens a question as a click on a button does.
+        if (!inPopup(widget) && widget->focusPolicy() != Qt::NoFocus && rootOf(widget)) touched_ = widget;
+        break;
       case QEvent::Hide:
         if (!widget->isWindow()) hidden(widget);
         break;

@@ -19,7 +19,7 @@
 // neither is never guessed at: the focus then stays on the page.
 //
 // The navigator takes the control that opened a page, dialog or sheet (the
-// one last pressed or focused on the route below, focusOpener) and gives it
+// one last pressed, typed into or focused on the route below, focusOpener) and gives it
 // the focus back when that route closes (returnFocus), also when the page
 // below rebuilt it meanwhile or rebuilds it right after.
 //
@@ -52,7 +52,8 @@ struct FocusTarget {
 };
 
 // What the focus is to come back to on root (a page or a dialog) once what
-// is opened over it now closes: the control last pressed or focused on it.
+// is opened over it now closes: the control last pressed, typed into or
+// focused on it, or the one the focus is still on its way back to.
 FocusTarget focusOpener(QWidget* root);
 
 // Gives the focus on root back to target, at once when it is shown, else as

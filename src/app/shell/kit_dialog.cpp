@@ -60,6 +60,17 @@ void KitDialog::reject() {
   if (dismissible_) QDialog::reject();
 }
 
+void KitDialog::done(int result) {
+  setResult(result);
+  hide();
+  Q_EMIT finished(result);
+  if (result == QDialog::Accepted) {
+    Q_EMIT accepted();
+  } else if (result == QDialog::Rejected) {
+    Q_EMIT rejected();
+  }
+}
+
 void KitDialog::setCovered(bool covered) {
   if (!covered && !cover_) return;
   if (!cover_) {
@@ -226,7 +237,7 @@ void BottomSheet::placeOnHost() {
   const int width = std::min(kMaxWidth, area.width());
   setFixedWidth(width);
   const int wanted = layout() && layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : -1;
-  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * 9 / 10);
+  const int height = std::min(wanted > 0 ? wanted : sizeHint().height(), area.height() * greatestShare_ / 100);
   // Never taller than the window, so the sheet stays anchored inside it.
   resize(width, std::min(std::max(height, minimumSizeHint().height()), area.height()));
   if (heightShare_ > 0) resize(width, area.height() * heightShare_ / 100);

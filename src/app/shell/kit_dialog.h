@@ -58,6 +58,11 @@ class KitDialog : public QDialog {
   bool isDismissible() const { return dismissible_; }
 
   void reject() override;
+  // Hides the dialog with its result, as QDialog did before Qt 6.3: closing
+  // it would destroy its window at once, and keys the window system already
+  // sent that window would be lost instead of handed on (see
+  // shell/route_keyboard.h). The window goes with the dialog.
+  void done(int result) override;
 
   // Dims the dialog as the pages under it are dimmed, while another dialog
   // stands over it (the shell sets it).
@@ -120,10 +125,14 @@ class BottomSheet : public KitDialog {
 
   // A steady height of this share of the window (in percent), whatever the
   // content, so a list that fills in or filters does not make the sheet jump.
-  // 0 (the default): as tall as the content, at most 90 % of the window (or
-  // its maximum height); it fits itself again whenever the content's size
-  // changes, such as a list that was loading when the sheet opened.
+  // 0 (the default): as tall as the content, at most the greatest height
+  // below (or its maximum height); it fits itself again whenever the
+  // content's size changes, such as a list that was loading when the sheet
+  // opened.
   void setHeightShare(int percent) { heightShare_ = percent; }
+  // The greatest height of a sheet as tall as its content, as a share of the
+  // window (in percent, 90 unless set), kept as the window is resized.
+  void setGreatestHeightShare(int percent) { greatestShare_ = percent; }
 
  protected:
   bool event(QEvent* event) override;
@@ -132,6 +141,7 @@ class BottomSheet : public KitDialog {
  private:
   QVBoxLayout* body_;
   int heightShare_ = 0;
+  int greatestShare_ = 90;
 };
 
 // Opens a dialog or sheet route over context's window and completes with its

@@ -4,6 +4,7 @@
 #include "shared/constants/app_keys.h"
 #include "shell/focus_return.h"
 #include "shell/route_events.h"
+#include "shell/route_keyboard.h"
 #include "shell/route_observer.h"
 #include "shell/tab_order.h"
 
@@ -12,11 +13,14 @@
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <chrono>
+
 namespace tw {
 namespace {
 
 constexpr const char* kRouteProperty = "twRoute";
 constexpr const char* kDialogResultProperty = "twResult";
+constexpr std::chrono::milliseconds kClosedDialogLinger{500};
 
 QCoro::Task<QVariant> finishedAtOnce() { co_return QVariant(); }
 
@@ -64,7 +68,11 @@ QStringList RouteTable::names() const {
 }
 
 Navigator::Navigator(QStackedWidget* stack, RouteTable table, RouteObserver* observer, QObject* parent)
-    : QObject(parent), stack_(stack), table_(std::move(table)), observer_(observer) {}
+    : QObject(parent),
+      stack_(stack),
+      table_(std::move(table)),
+      observer_(observer),
+      keyboard_(new RouteKeyboard(this)) {}
 
 Navigator::~Navigator() {
   appNavigatorKey().detach(this);
@@ -209,6 +217,7 @@ Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, Q
   route->active_ = true;
   routes_.append(route);
   showTopPage();
+  keyboard_->routesChanged();
   Q_EMIT routePushed(route);
   if (replaced) detach(replaced, std::move(replacedResult));
 
@@ -254,6 +263,8 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
   });
   route->active_ = true;
   routes_.append(route);
+  keyboard_->routesChanged();
+  keyboard_->dialogOpened(route, route->returnTo_.control);
   Q_EMIT routePushed(route);
   dialog->open();
 
@@ -305,15 +316,26 @@ bool Navigator::detach(Route* route, QVariant result) {
     showTopPage();
   } else if (auto* dialog = qobject_cast<QDialog*>(widget)) {
     QObject::disconnect(dialog, &QDialog::finished, this, nullptr);
+    const Route* below = currentRoute();
+    keyboard_->dialogClosing(dialog, below ? below->widget_.data() : nullptr);
     if (dialog->isVisible()) dialog->done(QDialog::Rejected);
   }
+  keyboard_->routesChanged();
   if (widget) {
     widget->setProperty(kRouteProperty, QVariant());
     widget->hide();
-    widget->deleteLater();
+    if (route->kind_ == RouteKind::Page) {
+      widget->deleteLater();
+    } else {
+      // A dialog is a window of its own: keys the window system sent it
+      // before it left the screen may still be on their way, and are handed
+      // on only while it exists (see RouteKeyboard). It goes a moment later.
+      QTimer::singleShot(kClosedDialogLinger, widget, &QObject::deleteLater);
+    }
   }
   route->widget_ = nullptr;
   route->outcome_->complete(result);
+  if (route->kind_ != RouteKind::Page) keyboard_->dialogClosed(widget);
   Q_EMIT route->closed(result);
   Q_EMIT routeClosed(route);
   route->deleteLater();

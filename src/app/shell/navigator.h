@@ -46,6 +46,8 @@ class QWidget;
 
 namespace tw {
 
+class RouteKeyboard;
+
 class UnknownRouteError : public std::logic_error {
  public:
   explicit UnknownRouteError(const QString& routeName);
@@ -183,6 +185,7 @@ class Navigator : public QObject {
   QPointer<NoticeArea> noticeArea_;
   QList<Route*> routes_;
   std::deque<QVariant> answers_;
+  RouteKeyboard* keyboard_;
 };
 
 }  // namespace tw

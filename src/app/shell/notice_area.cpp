@@ -38,6 +38,9 @@ constexpr QMargins kNoticeMargins{16, 6, 8, 6};
 // that takes the focus from its fields.
 bool isControl(const QWidget* widget) {
   if (qobject_cast<const QScrollBar*>(widget)) return false;
+  // A panel pinned above a page's actions is read whole: the notice stands
+  // above it (ScreenFrame::pinAbove).
+  if (widget->property(kNoticeStandsClearProperty).toBool()) return true;
   if (qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
       qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
       qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QTabBar*>(widget)) {

@@ -27,6 +27,10 @@ class QPushButton;
 
 namespace tw {
 
+// A widget with this property set is one block the notice stands clear of,
+// like a control (the panels pinned above a page's actions).
+inline constexpr const char* kNoticeStandsClearProperty = "twNoticeStandsClear";
+
 inline constexpr std::chrono::milliseconds kNoticeDuration{4000};
 
 struct NoticeAction {

@@ -1,5 +1,7 @@
 #include "shell/screen_frame.h"
 
+#include "shell/notice_area.h"
+
 #include "shell/icons.h"
 #include "shell/navigator.h"
 #include "shell/route.h"
@@ -268,27 +270,49 @@ void ScreenFrame::setBody(QWidget* body, BodyWidth width) {
   followScrollBars();
 }
 
+void ScreenFrame::makeActionBar() {
+  if (actionBar_) return;
+  actionBar_ = new QWidget(this);
+  actionBar_->setObjectName(QStringLiteral("pinnedActionBarWidget"));
+  auto* row = new QHBoxLayout(actionBar_);
+  row->setContentsMargins(16, 8, 16, 16);
+  row->setSpacing(0);
+  auto* actions = new QWidget(actionBar_);
+  actions->setObjectName(QStringLiteral("pinnedActionsWidget"));
+  actions->setMaximumWidth(kPinnedActionsWidth);
+  // Panels above the actions, then the actions side by side.
+  auto* column = new QVBoxLayout(actions);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(8);
+  pinnedAbove_ = new QVBoxLayout;
+  pinnedAbove_->setContentsMargins(0, 0, 0, 0);
+  pinnedAbove_->setSpacing(8);
+  column->addLayout(pinnedAbove_);
+  pinned_ = new QHBoxLayout;
+  pinned_->setContentsMargins(0, 0, 0, 0);
+  pinned_->setSpacing(8);
+  column->addLayout(pinned_);
+  row->addStretch(0);
+  row->addWidget(actions, 1);
+  row->addStretch(0);
+  static_cast<QVBoxLayout*>(layout())->addWidget(actionBar_);
+}
+
 void ScreenFrame::pinAction(QWidget* action, int stretch) {
-  if (!actionBar_) {
-    actionBar_ = new QWidget(this);
-    actionBar_->setObjectName(QStringLiteral("pinnedActionBarWidget"));
-    auto* row = new QHBoxLayout(actionBar_);
-    row->setContentsMargins(16, 8, 16, 16);
-    row->setSpacing(0);
-    auto* actions = new QWidget(actionBar_);
-    actions->setObjectName(QStringLiteral("pinnedActionsWidget"));
-    actions->setMaximumWidth(kPinnedActionsWidth);
-    pinned_ = new QHBoxLayout(actions);
-    pinned_->setContentsMargins(0, 0, 0, 0);
-    pinned_->setSpacing(8);
-    row->addStretch(0);
-    row->addWidget(actions, 1);
-    row->addStretch(0);
-    static_cast<QVBoxLayout*>(layout())->addWidget(actionBar_);
-  }
+  makeActionBar();
   action->setParent(pinned_->parentWidget());
   pinned_->addWidget(action, stretch);
   action->show();
+  followScrollBars();
+}
+
+void ScreenFrame::pinAbove(QWidget* panel) {
+  makeActionBar();
+  const bool shown = !panel->isHidden();
+  panel->setProperty(kNoticeStandsClearProperty, true);
+  panel->setParent(pinned_->parentWidget());
+  pinnedAbove_->addWidget(panel);
+  panel->setVisible(shown);
   followScrollBars();
 }
 

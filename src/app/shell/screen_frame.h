@@ -81,6 +81,11 @@ class ScreenFrame : public QWidget {
   // height. Actions pinned side by side share the bar's width. The frame
   // takes action; the bar ("pinnedActionBarWidget") is made on first use.
   void pinAction(QWidget* action, int stretch = 1);
+  // Puts a panel that comes and goes (a reminder the form shows while the
+  // surveyor works on) in that bar, above the actions: showing it moves
+  // nothing on the form above (the body gives up room at its foot, where the
+  // scrolled form stays put), and a notice stands above it.
+  void pinAbove(QWidget* panel);
   QWidget* actionBar() const { return actionBar_; }
 
   QToolButton* backButton() const { return back_; }
@@ -96,6 +101,7 @@ class ScreenFrame : public QWidget {
   void showTitle();
   void followScrollBars();
   void alignActionBar();
+  void makeActionBar();
 
   QToolButton* back_;
   QLabel* title_;
@@ -109,6 +115,7 @@ class ScreenFrame : public QWidget {
   QWidget* bodyWrapper_ = nullptr;
   QWidget* actionBar_ = nullptr;
   QHBoxLayout* pinned_ = nullptr;
+  QVBoxLayout* pinnedAbove_ = nullptr;
   bool centered_ = false;
 };
 

@@ -22,6 +22,28 @@
 //
 // Then it prints "input-driver: done" on the standard output; the test takes
 // it from there.
+//
+//   commands
+//     reads commands from the standard input, one a line, and answers each on
+//     the standard output with a line "input-driver: <command word> …"
+//     (tests/support/x11_session.h sends them and reads the answers):
+//       hub                       "hub ready" once the hub shows
+//       coilentry barcode|data [cr]
+//                                 makes a steel coil job of that mode (with
+//                                 CR as its default product type) and
+//                                 opens its coil entry screen; "coilentry
+//                                 job=<id> database=<path>" once its first
+//                                 field has the keyboard
+//       open <route> [job id]     pushes the route; "open ok"
+//       where <name>|key:<key>    "where <name> <x> <y> <w> <h> <window id>":
+//                                 the visible widget with that object name
+//                                 (or focus key), looked for on the route on
+//                                 top first, in its window's coordinates;
+//                                 "where <name> none"
+//       focus                     "focus <widget> window=<window>"
+//       text <name>               "text <name>=<what it shows>"
+//       routes                    "routes <name> <name> …", bottom first
+//       resize <w> <h>            resizes the main window; "resize ok"
 
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
@@ -33,13 +55,19 @@
 #include "shell/navigator.h"
 
 #include <qgenericplugin.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
+#include <unistd.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -165,6 +193,192 @@ class InputDriver final : public QObject {
   bool done_ = false;
 };
 
+// Answers the commands a test sends on the standard input.
+class Commands final : public QObject {
+ public:
+  Commands() {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &Commands::readInput);
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &Commands::poll);
+    timer->start(20);
+  }
+
+ private:
+  static void answer(const QString& line) {
+    std::printf("input-driver: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+  }
+
+  static tw::Navigator* navigator() { return tw::appNavigatorKey().currentState(); }
+
+  static bool hubShown() {
+    tw::Navigator* nav = navigator();
+    return nav && !nav->routes().isEmpty() && nav->routes().first()->name() == QLatin1String("/") &&
+           nav->routes().first()->widget() && nav->routes().first()->widget()->isVisible();
+  }
+
+  void readInput() {
+    char buffer[4096];
+    const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (count <= 0) return;
+    pending_ += QByteArray(buffer, static_cast<int>(count));
+    while (true) {
+      const qsizetype end = pending_.indexOf('\n');
+      if (end < 0) break;
+      queue_ << QString::fromUtf8(pending_.left(end)).trimmed();
+      pending_.remove(0, end + 1);
+    }
+    poll();
+  }
+
+  // Runs the queued commands in order; one that waits for the program keeps
+  // the rest queued.
+  void poll() {
+    while (!queue_.isEmpty()) {
+      if (waiting_ && !waiting_()) return;
+      waiting_ = nullptr;
+      const QString line = queue_.takeFirst();
+      if (!line.isEmpty()) run(line);
+    }
+    if (waiting_ && waiting_()) waiting_ = nullptr;
+  }
+
+  void run(const QString& line) {
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString& command = words[0];
+    if (command == QLatin1String("hub")) {
+      waiting_ = [] {
+        if (!hubShown()) return false;
+        answer(QStringLiteral("hub ready"));
+        return true;
+      };
+    } else if (command == QLatin1String("coilentry")) {
+      const bool data = words.value(1) == QLatin1String("data");
+      const bool crDefault = words.value(2) == QLatin1String("cr");
+      waiting_ = [this, data, crDefault, step = 0]() mutable {
+        if (step == 0) {
+          if (!hubShown()) return false;
+          openCoilEntry(data, crDefault);
+          step = 1;
+        }
+        QWidget* focused = QApplication::focusWidget();
+        const QString field = data ? QStringLiteral("coilIdLineEdit") : QStringLiteral("barcodeLineEdit");
+        if (!focused || focused->objectName() != field) return false;
+        answer(QStringLiteral("coilentry job=%1 database=%2").arg(jobId_).arg(databasePath_));
+        return true;
+      };
+    } else if (command == QLatin1String("open")) {
+      const QString route = words.value(1);
+      const QVariant argument = words.size() > 2 ? QVariant::fromValue<qlonglong>(words[2].toLongLong()) : QVariant();
+      waiting_ = [route, argument] {
+        if (!hubShown()) return false;
+        navigator()->pushNamed(route, argument);
+        answer(QStringLiteral("open ok"));
+        return true;
+      };
+    } else if (command == QLatin1String("where")) {
+      const QString name = words.value(1);
+      QWidget* widget = find(name);
+      if (!widget) {
+        answer(QStringLiteral("where %1 none").arg(name));
+      } else {
+        // Where the widget stands in its window, and that window: the test
+        // asks the X server where the window is (Qt learns of a window
+        // manager's placement a little later).
+        const QPoint at = widget->mapTo(widget->window(), QPoint(0, 0));
+        answer(QStringLiteral("where %1 %2 %3 %4 %5 %6")
+                   .arg(name)
+                   .arg(at.x())
+                   .arg(at.y())
+                   .arg(widget->width())
+                   .arg(widget->height())
+                   .arg(widget->window()->winId()));
+      }
+    } else if (command == QLatin1String("focus")) {
+      QWidget* focused = QApplication::focusWidget();
+      QWidget* active = QApplication::activeWindow();
+      answer(QStringLiteral("focus %1 window=%2").arg(describe(focused), describe(active)));
+    } else if (command == QLatin1String("text")) {
+      const QString name = words.value(1);
+      QString shown;
+      if (QWidget* widget = find(name)) {
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+        if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
+        if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) shown = box->toPlainText();
+      }
+      answer(QStringLiteral("text %1=%2").arg(name, shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
+    } else if (command == QLatin1String("routes")) {
+      tw::Navigator* nav = navigator();
+      answer(QStringLiteral("routes %1").arg(nav ? nav->routeNames().join(QLatin1Char(' ')) : QString()));
+    } else if (command == QLatin1String("resize")) {
+      const int width = words.value(1).toInt();
+      const int height = words.value(2).toInt();
+      tw::Navigator* nav = navigator();
+      if (QWidget* window = nav && nav->stack() ? nav->stack()->window() : nullptr) window->resize(width, height);
+      answer(QStringLiteral("resize ok"));
+    } else {
+      answer(QStringLiteral("%1 unknown").arg(command));
+    }
+  }
+
+  static QString describe(const QWidget* widget) {
+    if (!widget) return QStringLiteral("none");
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
+                                          : widget->objectName();
+  }
+
+  static bool matches(const QWidget* widget, const QString& name) {
+    if (name.startsWith(QLatin1String("key:"))) return widget->property("key").toString() == name.mid(4);
+    return widget->objectName() == name;
+  }
+
+  static QWidget* findIn(QWidget* root, const QString& name) {
+    if (!root || !root->isVisible()) return nullptr;
+    if (matches(root, name)) return root;
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+      if (widget->isVisible() && matches(widget, name)) return widget;
+    }
+    return nullptr;
+  }
+
+  static QWidget* find(const QString& name) {
+    if (tw::Navigator* nav = navigator()) {
+      if (const tw::Route* top = nav->currentRoute(); top && top->widget()) {
+        if (QWidget* found = findIn(top->widget(), name)) return found;
+      }
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (QWidget* found = findIn(window, name)) return found;
+    }
+    return nullptr;
+  }
+
+  void openCoilEntry(bool data, bool crDefault) {
+    tw::AppDatabase& database = tw::AppDatabase::instance();
+    tw::VesselDetailsRepository particulars(database);
+    tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
+    tw::coil::JobFields fields;
+    fields.name = QStringLiteral("MV Pace Trial");
+    fields.date = QDate::currentDate();
+    fields.holdCount = 3;
+    if (crDefault) fields.defaultProductType = tw::coil::ProductType::cr;
+    const tw::coil::Job job =
+        jobs.createJob(fields, data ? tw::coil::JobMode::data : tw::coil::JobMode::barcode, tw::VesselDetails(0));
+    jobId_ = job.id;
+    databasePath_ = database.filePath();
+    navigator()->pushNamed(data ? QString(tw::routes::kCoilEntryData) : QString(tw::routes::kCoilEntryBarcode),
+                           QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
+  }
+
+  QByteArray pending_;
+  QStringList queue_;
+  std::function<bool()> waiting_;
+  long long jobId_ = 0;
+  QString databasePath_;
+};
+
 class InputDriverPlugin final : public QGenericPlugin {
   Q_OBJECT
   Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "input_driver.json")
@@ -175,8 +389,10 @@ class InputDriverPlugin final : public QGenericPlugin {
     const bool click = step.size() == 2 && step[0] == QLatin1String("click");
     const bool open = step.size() >= 5 && step.size() % 2 == 1 && step[0] == QLatin1String("open");
     const bool coilEntry = step.size() == 1 && step[0] == QLatin1String("coilentry");
+    if (step.size() == 1 && step[0] == QLatin1String("commands")) return new Commands;
     if (!survey && !click && !open && !coilEntry) {
-      std::fprintf(stderr, "input-driver: TIDEWICK_INPUT_DRIVER is none of survey:…, click:…, open:… and coilentry\n");
+      std::fprintf(
+          stderr, "input-driver: TIDEWICK_INPUT_DRIVER is none of survey:…, click:…, open:…, coilentry and commands\n");
       return nullptr;
     }
     return new InputDriver(step);

@@ -61,9 +61,7 @@ QCoro::Task<CompanyConfig> CompanyConfigService::setLogo(QString imagePath) {
   if (!png) throw CompanyLogoFormatError();
 
   const QString target = logoFilePath();
-  if (!QDir().mkpath(QFileInfo(target).absolutePath())) {
-    throw std::runtime_error("Could not create the folder for the company logo");
-  }
+  makeFolders(QFileInfo(target).absolutePath());
   // Written beside the old logo and renamed over it once complete and synced.
   writeFileReplacing(target, *png);
 

@@ -29,12 +29,28 @@ bool onlyBlanks(const char* tail) {
   return true;
 }
 
-// Whether the connection can read the file: the first read opens the
-// write-ahead log's side files, which fails where they cannot be made.
-bool canRead(sqlite3* db) {
-  const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+// The result of the connection's first read of the file: it opens the
+// write-ahead log's side files, which fails where they cannot be made, and it
+// rolls back a change a crash left unfinished, which fails where the file
+// cannot be written.
+int firstRead(sqlite3* db) { return sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr); }
+
+bool canRead(int rc) {
   const int primary = rc & 0xff;
   return rc == SQLITE_OK || (primary != SQLITE_CANTOPEN && primary != SQLITE_READONLY);
+}
+
+bool canRead(sqlite3* db) { return canRead(firstRead(db)); }
+
+// Whether a rollback journal beside the database holds a change that was
+// never completed (a "hot" journal): it is not empty and its header is
+// still SQLite's journal magic (a completed change leaves it deleted, empty
+// or with its header zeroed).
+bool hasUnfinishedJournal(const QString& path) {
+  QFile journal(path + QStringLiteral("-journal"));
+  if (!journal.open(QIODevice::ReadOnly)) return false;
+  static const QByteArray kMagic = QByteArray::fromHex("d9d505f920a163d7");
+  return journal.read(kMagic.size()) == kMagic;
 }
 
 // The file at path opened read-only as immutable (no locks, no side files);
@@ -192,13 +208,24 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path) {
     throw DatabaseError(code, text);
   }
   sqlite3_extended_result_codes(handle, 1);
-  if (!canRead(handle)) {
+  const int read = firstRead(handle);
+  if (!canRead(read)) {
     // A file in write-ahead-log mode is read through its -shm file, which
     // SQLite makes beside it at the first read; where the folder cannot take
     // it (a read-only mount, a folder not writable for this user), the file is
     // read as it stands. Nothing can write it there anyway. A log left beside
     // it by a crash holds changes the file alone lacks: reading without them
     // would show older data as if it were current, so that file is not opened.
+    // A rollback journal left the same way holds the file's pages as they
+    // were before an unfinished change: the file alone shows that change as
+    // if it had been made, so it is refused too.
+    if (read == SQLITE_READONLY_ROLLBACK || hasUnfinishedJournal(path)) {
+      sqlite3_close_v2(handle);
+      throw DatabaseError(SQLITE_CANTOPEN, "Could not open database " + path.toStdString() +
+                                               ": it cannot be written here, and a change to it that was never "
+                                               "completed is in its -journal file, which can be undone only where "
+                                               "the file can be written");
+    }
     const QFileInfo log(path + QStringLiteral("-wal"));
     if (log.exists() && log.size() > 0) {
       sqlite3_close_v2(handle);
@@ -355,6 +382,12 @@ QString SqliteDatabase::useWriteAheadLog() {
 }
 
 bool SqliteDatabase::isReadOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+
+void SqliteDatabase::requireWritable() {
+  const std::optional<DbRow> queryOnly = queryFirst(QStringLiteral("PRAGMA query_only"));
+  if (!isReadOnly() && !(queryOnly && queryOnly->asInt(QStringLiteral("query_only")).value_or(0) != 0)) return;
+  throw DatabaseError(SQLITE_READONLY, "attempt to write a readonly database: " + path_.toStdString());
+}
 
 void SqliteDatabase::setUserVersion(int version) { exec(("PRAGMA user_version = " + std::to_string(version)).c_str()); }
 

@@ -102,7 +102,9 @@ class SqliteDatabase {
   // (a read-only mount after a clean close leaves none): the file is then
   // read as it stands, as an immutable one — unless a crash left a
   // write-ahead log beside it, whose changes could not be read there: such a
-  // file is refused (DatabaseError) rather than shown without them.
+  // file is refused (DatabaseError) rather than shown without them. So is a
+  // file beside which a crash left a rollback journal of an unfinished
+  // change (a hot "-journal"): read as it stands, it would show that change.
   static std::unique_ptr<SqliteDatabase> open(const QString& path);
   ~SqliteDatabase();
   SqliteDatabase(const SqliteDatabase&) = delete;
@@ -146,6 +148,11 @@ class SqliteDatabase {
   // or its folder, is not writable for this user, root included on a
   // read-only mount).
   bool isReadOnly() const;
+  // Throws the database's own read-only failure (DatabaseError, SQLITE_READONLY)
+  // when nothing can be written: the file is read-only (isReadOnly) or
+  // writes are switched off ("PRAGMA query_only"). For work that changes
+  // files beside the database first, so that it says why before it begins.
+  void requireWritable();
 
   long long lastInsertRowId() const;
   int changes() const;

@@ -74,6 +74,17 @@ bool isDiskFullFailure(std::exception_ptr error) {
   return false;
 }
 
+bool isReadOnlyFailure(std::exception_ptr error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const DatabaseError& e) {
+    return (e.code() & 0xff) == SQLITE_READONLY;
+  } catch (...) {
+  }
+  return false;
+}
+
 JobGoneError::JobGoneError(long long jobId)
     : std::runtime_error("No job with id " + std::to_string(jobId) + " to write") {}
 

@@ -33,6 +33,10 @@ inline constexpr const char* kCouldNotSavePrefix = "Couldn't save — ";
 // file writers throw: FileWriteError, the photo store's FileSystemError).
 bool isDiskFullFailure(std::exception_ptr error);
 
+// A failure because the database cannot be written: SQLite's SQLITE_READONLY
+// (a read-only file or folder, writes switched off).
+bool isReadOnlyFailure(std::exception_ptr error);
+
 // The reason, starting in lower case and ending with a full stop:
 // "the database is read-only.", "the disk is full." (also for a file, see
 // isDiskFullFailure), "the database is in use

@@ -1,5 +1,7 @@
 #include "core/storage/photo_storage_service.h"
 
+#include "core/database/app_database.h"
+#include "core/database/sqlite_database.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/clock.h"
 #include "core/utils/file_write.h"
@@ -98,6 +100,9 @@ QCoro::Task<std::optional<QString>> PhotoStorageService::copyFile(QString source
   requireInsideDocuments(folder);
   if (!QFileInfo(sourcePath).isFile()) co_return std::nullopt;
   refuseProgramData(sourcePath);
+  // A stored photo is always followed by its row: a database that cannot
+  // take the row is said before anything is copied.
+  if (AppDatabase::instance().isOpen()) AppDatabase::instance().database().requireWritable();
 
   const QString dirPath = AppPaths::documentsDir() + QLatin1Char('/') + folder;
   std::error_code made;

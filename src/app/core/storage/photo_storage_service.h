@@ -55,7 +55,10 @@ class PhotoStorageService {
   // Copies the file at sourcePath (absolute) into folder under a generated
   // name; the new stored path, or none when no file exists at sourcePath (then
   // nothing is created). The source stays in place. The copy is synced and
-  // checked (file_write.h): a failed one leaves no file behind.
+  // checked (file_write.h): a failed one leaves no file behind. While the
+  // program's database (AppDatabase::instance()) is open and cannot be
+  // written, nothing is copied: its read-only failure (DatabaseError) is
+  // thrown, as the row that would follow the file could not be stored.
   QCoro::Task<std::optional<QString>> copyFile(QString sourcePath, QString folder);
 
   // Deletes the stored file; nothing happens when it is gone already.

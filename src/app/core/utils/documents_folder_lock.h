@@ -8,6 +8,13 @@
 // closed, and the kernel releases it when the process ends in any way, so a
 // program that crashed leaves nothing that blocks the next start. The file
 // itself stays; its presence means nothing.
+//
+// A folder that cannot take the file (a read-only mount, a folder this user
+// may not write) is held through a lock file in the user's runtime folder
+// instead, named after the folder's device and inode
+// (readOnlyFolderLockPath): every path to that folder leads to the same
+// file, so a second start on it is still told another program holds it. A
+// "tidewick.lock" the folder already has is locked as well.
 
 #include <QString>
 
@@ -38,9 +45,17 @@ class DocumentsFolderLock {
   QString filePath() const;
   QString errorText() const { return error_; }
 
+  // The lock file that stands for a folder that cannot take its own:
+  // "<runtime folder>/tidewick-folder-<device>-<inode>.lock" (hex); empty
+  // when the folder cannot be looked at.
+  static QString readOnlyFolderLockPath(const QString& folder);
+
  private:
+  State tryLockReadOnlyFolder(int createError);
+
   QString folder_;
   int fd_ = -1;
+  int folderFd_ = -1;  // the folder's own lock file, read-only, beside fd_
   State state_ = State::Unlocked;
   QString error_;
 };

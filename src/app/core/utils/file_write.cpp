@@ -2,16 +2,17 @@
 
 #include "core/utils/program_files.h"
 
-#include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <vector>
@@ -22,8 +23,46 @@ namespace {
 constexpr qint64 kChunk = 1 << 20;
 // Between the destination's name and the random digits of a temporary file.
 constexpr char kTemporaryMark[] = ".tw-";
+constexpr int kNameMax = 255;
 
 std::string pathText(const QString& path) { return path.toStdString(); }
+
+// The most bytes of a file name the folder takes: 255 on the usual Linux
+// file systems, fewer on some.
+int nameLimit(const QByteArray& folder) {
+  const long limit = ::pathconf(folder.constData(), _PC_NAME_MAX);
+  return limit > 0 && limit < kNameMax ? static_cast<int>(limit) : kNameMax;
+}
+
+// The destination's name as it stands in its temporary's name: whole, or cut
+// at a character boundary so that "." + it + ".tw-" + eight digits fits the
+// limit. Only the temporary's name is ever shortened, never the file's.
+QByteArray temporaryNamePart(const QByteArray& name, int limit) {
+  const qsizetype room = limit - 1 - qsizetype(sizeof(kTemporaryMark) - 1) - 8;
+  if (name.size() <= room) return name;
+  qsizetype cut = std::max<qsizetype>(room, 1);
+  // Never between the bytes of one UTF-8 character.
+  while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.left(cut);
+}
+
+// Takes the writer's lock on a new temporary file. False where the file
+// system has no such locks: a sweep there cannot take the file either.
+bool lockWhileWriting(int fd) {
+  int rc = 0;
+  do {
+    rc = ::flock(fd, LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// Whether path still names the file open as fd.
+bool stillNamed(const QByteArray& path, int fd) {
+  struct stat byName {};
+  struct stat byDescriptor {};
+  return ::lstat(path.constData(), &byName) == 0 && ::fstat(fd, &byDescriptor) == 0 &&
+         byName.st_dev == byDescriptor.st_dev && byName.st_ino == byDescriptor.st_ino;
+}
 
 // A descriptor closed when it goes, unless closed (and checked) before.
 struct Descriptor {
@@ -62,26 +101,34 @@ void replaceWith(const QString& destination, const std::function<qint64(int fd)>
 FileBeside::FileBeside(const QString& destination) : destination_(destination) {
   refuseProgramData(destination);
   const QFileInfo info(destination);
-  const QString folder = info.absolutePath();
+  const QByteArray folder = QFile::encodeName(info.absolutePath());
+  const QByteArray part = temporaryNamePart(QFile::encodeName(info.fileName()), nameLimit(folder));
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const QString name = QStringLiteral("%1/.%2%3%4")
-                             .arg(folder, info.fileName(), QLatin1String(kTemporaryMark))
-                             .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray name = QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
+    const QByteArray native = folder + "/." + part + kTemporaryMark + name;
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      path_ = native;
-      return;
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw FileWriteError(errno, "Could not write " + pathText(destination));
     }
-    if (errno != EEXIST) throw FileWriteError(errno, "Could not write " + pathText(destination));
+    // Held until the file is renamed or removed: the start-up sweep of
+    // another program never takes a file whose lock it cannot have.
+    if (lockWhileWriting(fd) && !stillNamed(native, fd)) {
+      // Taken by a sweep between the create and the lock: another name.
+      ::close(fd);
+      continue;
+    }
+    fd_ = fd;
+    path_ = native;
+    return;
   }
   throw FileWriteError(EEXIST, "Could not write " + pathText(destination));
 }
 
 FileBeside::~FileBeside() {
-  if (fd_ >= 0) ::close(fd_);
+  // Removed while still locked, so no sweep sees it unlocked under its name.
   if (!committed_ && !path_.isEmpty()) ::unlink(path_.constData());
+  if (fd_ >= 0) ::close(fd_);
 }
 
 QString FileBeside::path() const { return QFile::decodeName(path_); }
@@ -93,19 +140,28 @@ void FileBeside::keepModeOf(const QString& path) {
   }
 }
 
-void FileBeside::commit(qint64 expected) {
+void FileBeside::commit(qint64 expected, SyncToDevice sync) {
   const std::string failed = "Could not write " + pathText(destination_);
-  if (::fsync(fd_) != 0) throw FileWriteError(errno, failed);
+  if (sync == SyncToDevice::yes && ::fsync(fd_) != 0) throw FileWriteError(errno, failed);
   struct stat st {};
   if (::fstat(fd_, &st) != 0) throw FileWriteError(errno, failed);
   if (st.st_size != expected) throw FileWriteError(EIO, failed);
+  // A second descriptor keeps the lock while the first is closed and its
+  // close checked (a network file system reports late failures there).
+  const int keeper = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0 && errno != EINTR) throw FileWriteError(errno, failed);
+  const int closeError = errno;
+  fd_ = keeper;
+  if (closed != 0 && closeError != EINTR) throw FileWriteError(closeError, failed);
   if (::rename(path_.constData(), QFile::encodeName(destination_).constData()) != 0) {
     throw FileWriteError(errno, failed);
   }
   committed_ = true;
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (sync == SyncToDevice::no) return;
   // The new name on the device too; a folder that cannot be synced (some
   // file systems refuse) still holds the synced file.
   const Descriptor folder(
@@ -113,27 +169,41 @@ void FileBeside::commit(qint64 expected) {
   if (folder.fd >= 0) ::fsync(folder.fd);
 }
 
-bool isFileBesideName(const QString& fileName) {
-  static const QRegularExpression pattern(QStringLiteral("^\\..+\\.tw-[0-9a-f]{8}$"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-  return pattern.match(fileName).hasMatch();
+bool isFileBesideName(std::string_view name) {
+  constexpr std::string_view mark = kTemporaryMark;
+  constexpr size_t digits = 8;
+  // "." + at least one byte of a name + ".tw-" + the digits, nothing after.
+  if (name.size() < 2 + mark.size() + digits || name.front() != '.') return false;
+  const std::string_view tail = name.substr(name.size() - mark.size() - digits);
+  if (tail.substr(0, mark.size()) != mark) return false;
+  for (const char c : tail.substr(mark.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
 }
 
-QStringList removeLeftoverTemporaries(const QString& folder, bool recursive, const QDateTime& before) {
-  QStringList removed;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                  recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-  while (it.hasNext()) {
-    it.next();
-    if (!isFileBesideName(it.fileName())) continue;
-    // The entry as it stands now, never through a link.
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(it.filePath());
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000) >= before) continue;
-    if (::unlink(native.constData()) == 0) removed << it.filePath();
+bool isFileBesideName(const QString& fileName) {
+  const QByteArray native = QFile::encodeName(fileName);
+  return isFileBesideName(std::string_view(native.constData(), static_cast<size_t>(native.size())));
+}
+
+void makeFolders(const QString& path) {
+  const QByteArray native = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+  struct stat st {};
+  if (::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  // Each missing folder from the top down, so the system's error is that of
+  // the folder that could not be made (ENOSPC on a full disk).
+  for (qsizetype at = 1; at <= native.size(); ++at) {
+    if (at < native.size() && native[at] != '/') continue;
+    const QByteArray part = native.left(at);
+    if (::mkdir(part.constData(), 0777) == 0 || errno == EEXIST) continue;
+    const int error = errno;
+    if (::stat(part.constData(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+    throw FileWriteError(error, "Could not create the folder " + QFile::decodeName(part).toStdString());
   }
-  return removed;
+  if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw FileWriteError(ENOTDIR, "Could not create the folder " + pathText(path));
+  }
 }
 
 FileWriteError::FileWriteError(int errorNumber, const std::string& what)

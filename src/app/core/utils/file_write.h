@@ -13,17 +13,19 @@
 // are refused as source or destination (ProgramFileError), before anything is
 // opened.
 //
-// A crash (the process killed, the power cut) can leave such a temporary file
-// behind; removeLeftoverTemporaries clears them away at the next start.
+// The writer holds an exclusive flock() on its temporary file from its
+// creation until it is renamed or removed. A crash (the process killed, the
+// power cut) can leave such a file behind; the next start removes it
+// (core/utils/crash_leftovers.h), but only when it can take that lock, so a
+// file another running program is still writing is never taken.
 //
 // Blocking: large files are written on a worker thread.
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace tw {
@@ -38,14 +40,18 @@ class FileWriteError : public std::system_error {
 };
 
 // A new file beside destination, named "." + the destination's name + ".tw-"
-// + eight hex digits, open for reading and writing, that takes the
-// destination's name once complete (commit). Removed when it goes
-// uncommitted. For writers that fill a file themselves (a zip archive
-// written as it is made); writeFileReplacing and copyFileReplacing use it.
+// + eight hex digits, open for reading and writing and locked (flock) while
+// it lives, that takes the destination's name once complete (commit).
+// Removed when it goes uncommitted. A destination name so long that the
+// temporary's name would pass 255 bytes is cut, in the temporary's name
+// only, at a character boundary. For writers that fill a file themselves (a
+// zip archive written as it is made); writeFileReplacing and
+// copyFileReplacing use it.
 class FileBeside {
  public:
   // Throws ProgramFileError for the program's own data files, FileWriteError
-  // when no file can be made in the destination's folder.
+  // when no file can be made in the destination's folder (isDiskFull when
+  // the disk has no room for one more file).
   explicit FileBeside(const QString& destination);
   ~FileBeside();
   FileBeside(const FileBeside&) = delete;
@@ -61,8 +67,12 @@ class FileBeside {
 
   // Syncs the bytes to the device, checks that all `expected` of them are
   // there, closes the file and renames it over the destination. Throws
-  // FileWriteError; the file is then removed when this goes.
-  void commit(qint64 expected);
+  // FileWriteError; the file is then removed when this goes. Without the
+  // sync (SyncToDevice::no) for a file that is only a step on the way (a
+  // bundle copied or uploaded from the temporary folder, then deleted): a
+  // crash of the program still leaves it whole or not at all.
+  enum class SyncToDevice { yes, no };
+  void commit(qint64 expected, SyncToDevice sync = SyncToDevice::yes);
 
  private:
   QString destination_;
@@ -72,15 +82,15 @@ class FileBeside {
 };
 
 // Whether fileName is the name FileBeside gives its temporary files: "." +
-// a name + ".tw-" + eight lowercase hex digits, nothing more.
+// a name + ".tw-" + eight lowercase hex digits, nothing more (not even a
+// final line break). The second form takes the name's bytes as stored.
 bool isFileBesideName(const QString& fileName);
+bool isFileBesideName(std::string_view name);
 
-// Removes the temporary files FileBeside left in folder (and, when
-// recursive, in its subfolders; links are never followed) that were last
-// modified before `before`: only regular files whose name isFileBesideName,
-// never another file. Returns the removed files' paths. A folder that cannot
-// be read or a file that cannot be removed is passed over.
-QStringList removeLeftoverTemporaries(const QString& folder, bool recursive, const QDateTime& before);
+// Creates the folder at path with its missing parents. Throws FileWriteError
+// with the system's error of the folder that could not be made (isDiskFull
+// on a full disk).
+void makeFolders(const QString& path);
 
 // Writes bytes to path, replacing what stands there.
 void writeFileReplacing(const QString& path, const QByteArray& bytes);

@@ -8,6 +8,8 @@
 #include "core/export/bundle/job_bundle_reader.h"
 #include "core/export/bundle/job_bundle_writer.h"
 #include "core/export/bundle/photo_staging.h"
+#include "core/utils/crash_leftovers.h"
+#include "core/utils/file_write.h"
 #include "core/utils/log.h"
 
 #include <QDir>
@@ -201,9 +203,13 @@ QCoro::Task<JobOutcome> replaceJob(const JobContext& ctx, long long localId) {
 }  // namespace
 
 void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot) {
+  recoverAtStart(db, documentsRoot, crashLeftoverRunStart());
+}
+
+void JobBundleImporter::recoverAtStart(SqliteDatabase& db, const QString& documentsRoot, const QDateTime& before) {
   try {
     photo_staging::sweep(db, documentsRoot);
-    JobBundleWriter::sweepTemporaries(documentsRoot);
+    JobBundleWriter::sweepTemporaries(documentsRoot, before);
   } catch (const std::exception& e) {
     logLine(QStringLiteral("[JobBundle]"),
             QStringLiteral("start-up: clearing unfinished imports failed: ") + QString::fromUtf8(e.what()));
@@ -222,6 +228,9 @@ QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJo
                                                         ImportProgress onProgress) {
   if (!onExisting) throw std::invalid_argument("importFile needs a decision callback for existing jobs");
   const JobBundleCollaborators c = collaborators_.resolved();
+  // Photos are put in place before their rows: a database that cannot take
+  // the rows is said first, before anything is read or written.
+  c.handle().requireWritable();
   auto opening = JobBundleReader::open(path);
   std::unique_ptr<JobBundleReader> reader = co_await std::move(opening);
 
@@ -231,7 +240,7 @@ QCoro::Task<ImportResult> JobBundleImporter::importFile(QString path, ExistingJo
     const QString documentsRoot = QDir::cleanPath(c.documentsRoot());
     const QString photosRoot = documentsRoot + QStringLiteral("/photos");
     const std::optional<long long> owner = c.currentUserId();
-    if (!QDir().mkpath(photosRoot)) throw std::runtime_error("Cannot create folder " + photosRoot.toStdString());
+    makeFolders(photosRoot);
 
     const int total = static_cast<int>(reader->jobs().size());
     for (int i = 0; i < total; ++i) {

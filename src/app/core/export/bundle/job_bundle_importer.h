@@ -19,6 +19,7 @@
 #include "core/export/bundle/core_job_codec.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -72,8 +73,11 @@ class JobBundleImporter {
   // Finishes or undoes what imports and exports that ended suddenly left in
   // the documents folder (staged photos, replaced folders, export
   // temporaries); run once at start, after the database is open. Never
-  // throws; one log line per item.
+  // throws; one log line per item. An export's temporary file is taken only
+  // when nobody writes it and it was last changed before `before` (the start
+  // of this run when not given).
   static void recoverAtStart(SqliteDatabase& db, const QString& documentsRoot);
+  static void recoverAtStart(SqliteDatabase& db, const QString& documentsRoot, const QDateTime& before);
 
  private:
   JobBundleCollaborators collaborators_;

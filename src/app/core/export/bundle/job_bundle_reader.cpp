@@ -8,6 +8,7 @@
 #include "core/export/bundle/bundle_files.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/core_job_codec.h"
+#include "core/utils/file_write.h"
 #include "core/utils/program_files.h"
 
 #include <QDir>
@@ -413,10 +414,7 @@ QCoro::Task<bool> JobBundleReader::extractPhoto(QString entryName, QString desti
     const QString name = normaliseEntryName(entryName);
     const auto it = archive->index.constFind(name);
     if (it == archive->index.constEnd()) return false;
-    const QString parent = QFileInfo(destination).absolutePath();
-    if (!QDir().mkpath(parent)) {
-      throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + parent.toStdString());
-    }
+    makeFolders(QFileInfo(destination).absolutePath());
     extractEntry(archive->zip, *it, name, destination);
     return true;
   });

@@ -6,6 +6,7 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_manifest.h"
+#include "core/utils/crash_leftovers.h"
 #include "core/utils/file_write.h"
 #include "core/utils/log.h"
 #include "core/utils/uuid.h"
@@ -75,8 +76,9 @@ void removeQuietly(const QString& path) {
 }
 
 // Archives being written are noted in the documents folder, so that a start
-// after a sudden end can remove the temporary file libzip writes beside the
-// output ("<output>.XXXXXX").
+// after a sudden end can remove the temporary file written beside the output
+// (".<output name>.tw-XXXXXXXX", locked while it is written; earlier versions
+// left libzip's "<output>.XXXXXX").
 const QString kJournalFolder = QStringLiteral(".export_journal");
 
 class ExportJournal {
@@ -109,26 +111,137 @@ void onWriteProgress(zip_t*, double progress, void*) {
   if (progress > 0.0) bundleCrashPoint("export.writing");
 }
 
+// The archive's bytes as libzip writes them: into a file beside the output
+// (FileBeside, locked while it is written) that takes the output's name only
+// once the archive is complete (keep).
+class BesideOutput {
+ public:
+  explicit BesideOutput(const QString& path) : file_(path) { zip_error_init(&error_); }
+  ~BesideOutput() { zip_error_fini(&error_); }
+  BesideOutput(const BesideOutput&) = delete;
+  BesideOutput& operator=(const BesideOutput&) = delete;
+
+  // A source of libzip over this file; the archive that opens it owns it.
+  zip_source_t* source(zip_error_t* error) { return zip_source_function_create(&BesideOutput::callback, this, error); }
+
+  // The system's error of the write that failed; 0 when none did.
+  int systemError() const { return systemError_; }
+
+  // Checks the archive's size and gives it the output's name. Not synced to
+  // the device: the program's outputs are temporary files that are copied
+  // (synced) to their place or uploaded, as before. Throws FileWriteError.
+  void keep() { file_.commit(static_cast<qint64>(size_), FileBeside::SyncToDevice::no); }
+
+ private:
+  zip_int64_t fail(int code, int system) {
+    systemError_ = system;
+    zip_error_set(&error_, code, system);
+    return -1;
+  }
+
+  bool truncate() {
+    if (::ftruncate(file_.fd(), 0) != 0) return false;
+    size_ = 0;
+    writeAt_ = 0;
+    return true;
+  }
+
+  zip_int64_t write(const void* data, zip_uint64_t length) {
+    const auto* bytes = static_cast<const char*>(data);
+    zip_uint64_t done = 0;
+    while (done < length) {
+      const ssize_t n = ::pwrite(file_.fd(), bytes + done, length - done, static_cast<off_t>(writeAt_ + done));
+      if (n < 0 && errno == EINTR) continue;
+      // A write that takes nothing on a regular file means no room.
+      if (n <= 0) return fail(ZIP_ER_WRITE, n == 0 ? ENOSPC : errno);
+      done += static_cast<zip_uint64_t>(n);
+    }
+    writeAt_ += length;
+    size_ = std::max(size_, writeAt_);
+    return static_cast<zip_int64_t>(length);
+  }
+
+  static zip_int64_t callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* self = static_cast<BesideOutput*>(state);
+    switch (command) {
+      case ZIP_SOURCE_OPEN: self->readAt_ = 0; return 0;
+      case ZIP_SOURCE_READ: {
+        const zip_uint64_t n = std::min(length, self->size_ - std::min(self->size_, self->readAt_));
+        const ssize_t got = ::pread(self->file_.fd(), data, n, static_cast<off_t>(self->readAt_));
+        if (got < 0) return self->fail(ZIP_ER_READ, errno);
+        self->readAt_ += static_cast<zip_uint64_t>(got);
+        return got;
+      }
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_FREE:  // owned by the writer
+      case ZIP_SOURCE_COMMIT_WRITE: return 0;
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(self->readAt_, self->size_, data, length, &self->error_);
+        if (at < 0) return -1;
+        self->readAt_ = static_cast<zip_uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(self->readAt_);
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE;
+        st->size = self->size_;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error_, data, length);
+      case ZIP_SOURCE_BEGIN_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE: return self->truncate() ? 0 : self->fail(ZIP_ER_WRITE, errno);
+      case ZIP_SOURCE_WRITE: return self->write(data, length);
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t at = zip_source_seek_compute_offset(self->writeAt_, self->size_, data, length, &self->error_);
+        if (at < 0) return -1;
+        self->writeAt_ = static_cast<zip_uint64_t>(at);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(self->writeAt_);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK,
+                                              ZIP_SOURCE_TELL, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
+                                              ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, -1);
+      default: zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+
+  FileBeside file_;
+  zip_uint64_t size_ = 0;
+  zip_uint64_t readAt_ = 0;
+  zip_uint64_t writeAt_ = 0;
+  zip_error_t error_;
+  int systemError_ = 0;
+};
+
 // An archive being written. Entries are added on the calling thread (cheap:
 // photo files are only looked at); the data is written by close().
 class ZipOut {
  public:
   static std::unique_ptr<ZipOut> create(const QString& path, const QString& documentsRoot) {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) {
-      throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + parent.toStdString());
-    }
-    int code = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // Noted first: the temporary file below is then always on record.
+    auto journal = std::make_unique<ExportJournal>(documentsRoot, path);
+    makeFolders(QFileInfo(path).absolutePath());
+    auto output = std::make_shared<BesideOutput>(path);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = output->source(&error);
+    zip_t* zip = source ? zip_open_from_source(source, ZIP_TRUNCATE, &error) : nullptr;
     if (!zip) {
-      zip_error_t error;
-      zip_error_init_with_code(&error, code);
+      if (source) zip_source_free(source);
       const std::string text = zip_error_strerror(&error);
       zip_error_fini(&error);
       throw std::runtime_error("Cannot create " + path.toStdString() + ": " + text);
     }
+    zip_error_fini(&error);
     zip_register_progress_callback_with_state(zip, 0.001, onWriteProgress, nullptr, nullptr);
-    return std::unique_ptr<ZipOut>(new ZipOut(zip, path, documentsRoot));
+    return std::unique_ptr<ZipOut>(new ZipOut(zip, path, std::move(output), std::move(journal)));
   }
 
   ~ZipOut() { discard(); }
@@ -176,16 +289,24 @@ class ZipOut {
   QCoro::Task<> close() {
     zip_t* zip = std::exchange(zip_, nullptr);
     const QString path = path_;
-    auto task = runOffThread([zip, path]() {
+    std::shared_ptr<BesideOutput> output = std::exchange(output_, nullptr);
+    auto task = runOffThread([zip, path, output]() {
       if (zip_close(zip) != 0) {
         // A failure of the file system (a full disk) keeps the system's error.
         zip_error_t* error = zip_get_error(zip);
-        const int systemError = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+        int systemError = output->systemError();
+        if (systemError == 0 && zip_error_system_type(error) == ZIP_ET_SYS) systemError = zip_error_code_system(error);
         const std::runtime_error failure = zipFailure(QStringLiteral("Cannot write ") + path, zip);
         zip_discard(zip);
         removeQuietly(path);
         if (systemError != 0) throw FileWriteError(systemError, "Cannot write " + path.toStdString());
         throw failure;
+      }
+      try {
+        output->keep();
+      } catch (...) {
+        removeQuietly(path);
+        throw;
       }
     });
     co_await std::move(task);
@@ -199,8 +320,8 @@ class ZipOut {
   }
 
  private:
-  ZipOut(zip_t* zip, QString path, const QString& documentsRoot)
-      : zip_(zip), path_(std::move(path)), journal_(std::make_unique<ExportJournal>(documentsRoot, path_)) {}
+  ZipOut(zip_t* zip, QString path, std::shared_ptr<BesideOutput> output, std::unique_ptr<ExportJournal> journal)
+      : zip_(zip), path_(std::move(path)), journal_(std::move(journal)), output_(std::move(output)) {}
 
   zip_int64_t add(const QString& name, zip_source_t* source) {
     const zip_int64_t index = zip_file_add(zip_, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
@@ -214,6 +335,9 @@ class ZipOut {
   zip_t* zip_;
   QString path_;
   std::unique_ptr<ExportJournal> journal_;
+  // Its temporary file goes (unless kept) after the archive is discarded,
+  // before the note of it.
+  std::shared_ptr<BesideOutput> output_;
 };
 
 }  // namespace
@@ -335,6 +459,10 @@ int JobBundleWriter::packableJobCount() const {
 }
 
 void JobBundleWriter::sweepTemporaries(const QString& documentsRoot) {
+  sweepTemporaries(documentsRoot, crashLeftoverRunStart());
+}
+
+void JobBundleWriter::sweepTemporaries(const QString& documentsRoot, const QDateTime& before) {
   const QDir journal(documentsRoot + QLatin1Char('/') + kJournalFolder);
   if (!journal.exists()) return;
   static const QRegularExpression temporarySuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
@@ -344,12 +472,20 @@ void JobBundleWriter::sweepTemporaries(const QString& documentsRoot) {
     const QString output = note.open(QIODevice::ReadOnly) ? QString::fromUtf8(note.read(64 * 1024)) : QString();
     note.close();
     if (!output.isEmpty()) {
+      // Taken only as the start-up sweep takes a leftover: unlocked, this
+      // user's, last changed before this run began.
+      for (const QString& removed : removeCrashLeftoversBeside(output, before)) {
+        logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") + removed);
+      }
+      // What earlier versions left: libzip's own temporary file.
       const QFileInfo info(output);
       const QDir folder = info.absoluteDir();
       const QString prefix = info.fileName();
       for (const QString& candidate :
            folder.entryList({prefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (!temporarySuffix.match(candidate.mid(prefix.size())).hasMatch()) continue;
+        const QFileInfo old(folder.filePath(candidate));
+        if (old.isSymLink() || old.lastModified() >= before) continue;
         if (QFile::remove(folder.filePath(candidate))) {
           logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") +
                             folder.filePath(candidate));

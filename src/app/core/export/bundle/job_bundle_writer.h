@@ -10,6 +10,7 @@
 #include "core/utils/json.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -47,8 +48,11 @@ class JobBundleWriter {
   int packableJobCount() const;
 
   // Removes what exports that ended suddenly left beside their output (the
-  // archive's temporary file), one log line each; run at start.
+  // archive's temporary file, when nobody writes it and it was last changed
+  // before `before`), one log line each; run at start, with the start of
+  // this run.
   static void sweepTemporaries(const QString& documentsRoot);
+  static void sweepTemporaries(const QString& documentsRoot, const QDateTime& before);
 
   // The job's "job.json" object: {"core": ..., "module": ...}.
   QCoro::Task<Json> buildJobJson(long long jobId);

@@ -80,6 +80,9 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   // A failure is rethrown once the photo files have gone (below).
   std::exception_ptr failure;
   try {
+    // A report that could not be recorded is not written: a read-only
+    // database is said before the document is built.
+    repository_.requireWritable();
     if (renderer_) {
       QCoro::Task<QByteArray> filling =
           renderer_(request.templateBytes, request.textValues, withFileImagesRead(request));
@@ -131,9 +134,7 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
 
 QString ReportEngine::_ensureJobReportsDir(long long jobId) {
   const QString folder = AppPaths::inDocuments(ReportGenerationsRepository::jobReportsFolder(jobId));
-  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
-    throw std::runtime_error("Could not create the report folder " + folder.toStdString());
-  }
+  makeFolders(folder);
   return folder;
 }
 

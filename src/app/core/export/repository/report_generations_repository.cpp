@@ -2,6 +2,7 @@
 
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
+#include "core/database/sqlite_database.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 
@@ -34,6 +35,8 @@ QList<ReportGeneration> ReportGenerationsRepository::listForJob(long long jobId,
                      "ORDER BY generated_at DESC, id DESC"),
       {jobId, moduleType});
 }
+
+void ReportGenerationsRepository::requireWritable() { database_.database().requireWritable(); }
 
 int ReportGenerationsRepository::countForJob(long long jobId, const QString& moduleType) {
   const auto row = database_.database().queryFirst(

@@ -34,6 +34,10 @@ class ReportGenerationsRepository {
   // list.
   QList<ReportGeneration> listForJob(long long jobId, const QString& moduleType);
 
+  // Throws the database's read-only failure when no report can be recorded
+  // (SqliteDatabase::requireWritable).
+  void requireWritable();
+
   // The number of the job's reports of one module.
   int countForJob(long long jobId, const QString& moduleType);
 

@@ -204,8 +204,8 @@ QString BundleExportFlow::prepareTemporaryPath(const QString& fileName) const {
   const QString folder = exportFolder();
   if (QFileInfo(folder).isDir()) {
     purgeOldExportEntries(folder, now());
-  } else if (!QDir().mkpath(folder)) {
-    throw std::system_error(EIO, std::generic_category(), "Cannot create folder " + folder.toStdString());
+  } else {
+    makeFolders(folder);
   }
   return folder + QLatin1Char('/') + fileName;
 }

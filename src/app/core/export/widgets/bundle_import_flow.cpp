@@ -1,5 +1,6 @@
 #include "core/export/widgets/bundle_import_flow.h"
 
+#include "core/database/sqlite_database.h"
 #include "core/database/write_failure.h"
 #include "core/export/bundle/bundle_collaborators.h"
 #include "core/export/bundle/bundle_errors.h"
@@ -17,6 +18,8 @@
 #include <typeinfo>
 
 namespace tw {
+
+QString readOnlyImportText() { return QStringLiteral("The database is read-only, so nothing can be imported."); }
 
 BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImportStage stage) {
   const QString unreadable = QStringLiteral("This file cannot be read");
@@ -37,6 +40,9 @@ BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImpo
     return {QStringLiteral("Import failed"), QString::fromUtf8(e.what())};
   } catch (...) {
   }
+  // Nothing can be imported into a read-only database: said before anything
+  // else, also when the file could not be read yet.
+  if (isReadOnlyFailure(error)) return {QStringLiteral("Import failed"), readOnlyImportText()};
   if (stage == BundleImportStage::importing) {
     const QString kept =
         QStringLiteral("Jobs already imported from this file have been kept; the rest were not changed.");
@@ -66,6 +72,7 @@ QString stoppedReason(std::exception_ptr error) {
   } catch (...) {
   }
   if (isDiskFullFailure(error)) return QStringLiteral("could not be imported: the disk is full.");
+  if (isReadOnlyFailure(error)) return QStringLiteral("could not be imported: the database is read-only.");
   return QStringLiteral("could not be imported: something went wrong while importing.");
 }
 
@@ -75,6 +82,8 @@ BundleFailureTexts bundleRestoreStoppedTexts(const BundleFileDescription& descri
                                              int done, std::exception_ptr error) {
   const int total = static_cast<int>(description.jobs.size());
   done = std::clamp(done, 0, total);
+  // Nothing was restored: the read-only database is all there is to say.
+  if (done == 0 && isReadOnlyFailure(error)) return bundleImportFailureTexts(error, BundleImportStage::importing);
   // A job as the file names it, kept to one clean line; by its place in the
   // file when it has no name.
   const auto shownName = [&description](int index) {
@@ -149,8 +158,9 @@ QCoro::Task<BundleFileDescription> describeBundleFile(QString path, SqliteDataba
   co_return description;
 }
 
-BundleImportFlow::BundleImportFlow(DescribeBundle describe, ImportBundle import)
-    : describe_(std::move(describe)), import_(std::move(import)) {
+BundleImportFlow::BundleImportFlow(DescribeBundle describe, ImportBundle import, WritableCheck requireWritable)
+    : describe_(std::move(describe)), import_(std::move(import)), requireWritable_(std::move(requireWritable)) {
+  if (!requireWritable_) requireWritable_ = [] { JobBundleCollaborators{}.resolved().handle().requireWritable(); };
   if (!describe_) describe_ = [](QString path) { return describeBundleFile(std::move(path)); };
   if (!import_) {
     import_ = [](QString path, ExistingJobCallback onExisting, ImportProgress onProgress) -> QCoro::Task<ImportResult> {
@@ -233,6 +243,21 @@ QCoro::Task<std::optional<ExistingJobDecision>> BundleImportFlow::decideBackup(
 QCoro::Task<> BundleImportFlow::run(QPointer<QWidget> screen) {
   if (busy_) co_return;
   BusyScope busy(busy_);
+
+  // A read-only database is said first, before a file is even asked for.
+  std::exception_ptr readOnly;
+  try {
+    requireWritable_();
+  } catch (...) {
+    if (isReadOnlyFailure(std::current_exception())) readOnly = std::current_exception();
+  }
+  if (readOnly) {
+    if (screen) {
+      const BundleFailureTexts texts = bundleImportFailureTexts(readOnly, BundleImportStage::importing);
+      co_await showBundleMessageDialog(screen, texts.text, texts.title);
+    }
+    co_return;
+  }
 
   const QList<FileFilter> filters{
       FileFilter{QStringLiteral("Tidewick files"), {QStringLiteral("twjob"), QStringLiteral("twbackup")}}};

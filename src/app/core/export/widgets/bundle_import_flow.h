@@ -33,12 +33,16 @@ enum class BundleImportStage { reading, importing };
 
 // The title and text of the dialog that reports a failed import. An import
 // that failed for want of room says "The disk is full." where the general
-// text says "Something went wrong while importing.".
+// text says "Something went wrong while importing."; one refused by a
+// read-only database says only that (readOnlyImportText), whatever the stage.
 struct BundleFailureTexts {
   QString title;
   QString text;
 };
 BundleFailureTexts bundleImportFailureTexts(std::exception_ptr error, BundleImportStage stage);
+
+// "The database is read-only, so nothing can be imported."
+QString readOnlyImportText();
 
 // The failure dialog of a backup whose import stopped part-way, after done
 // jobs (in file order) were handled with decision: what is now on this device
@@ -56,12 +60,15 @@ bool isBundleFileName(const QString& path);
 using DescribeBundle = std::function<QCoro::Task<BundleFileDescription>(QString path)>;
 using ImportBundle =
     std::function<QCoro::Task<ImportResult>(QString path, ExistingJobCallback onExisting, ImportProgress onProgress)>;
+// Throws when the database cannot take an import (SqliteDatabase::requireWritable).
+using WritableCheck = std::function<void()>;
 
 class BundleImportFlow {
  public:
-  // Defaults: the reader's description against the app database, and the
-  // program's importer.
-  explicit BundleImportFlow(DescribeBundle describe = {}, ImportBundle import = {});
+  // Defaults: the reader's description against the app database, the
+  // program's importer, and the app database's own check. A database that
+  // is read-only is said before a file is asked for.
+  explicit BundleImportFlow(DescribeBundle describe = {}, ImportBundle import = {}, WritableCheck requireWritable = {});
   static BundleImportFlow& shared();
 
   // The whole flow; completes when it has ended, whatever the outcome.
@@ -76,6 +83,7 @@ class BundleImportFlow {
 
   DescribeBundle describe_;
   ImportBundle import_;
+  WritableCheck requireWritable_;
   bool busy_ = false;
 };
 

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -39,7 +40,7 @@ constexpr int kTapSlop = 12;
 const QString kDatePattern = QStringLiteral("dd MMM yyyy, HH:mm");
 
 // The rows' scroll area: asks for the rows' whole height at the width it is
-// given, and tells the layout around it whenever the rows change (they load
+// given, and no more at least, and tells the layout around it whenever the rows change (they load
 // after the list is shown), so a sheet sized to its content grows to show
 // them. Qt's own keeps its first estimate of the content.
 class RowsScrollArea final : public QScrollArea {
@@ -59,6 +60,12 @@ class RowsScrollArea final : public QScrollArea {
     if (!content) return QScrollArea::sizeHint();
     const int frame = 2 * frameWidth();
     return content->sizeHint() + QSize(frame, frame);
+  }
+  // Never taller than the rows: Qt's own least height (room for a scroll
+  // bar's arrows) would leave free room under a single row.
+  QSize minimumSizeHint() const override {
+    const QSize least = QScrollArea::minimumSizeHint();
+    return {least.width(), std::min(least.height(), sizeHint().height())};
   }
 
  protected:

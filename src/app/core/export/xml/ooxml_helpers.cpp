@@ -144,7 +144,7 @@ QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int
 }
 
 QString row(const QStringList& cellsXml) {
-  QString out = QStringLiteral("<w:tr>");
+  QString out = QStringLiteral("<w:tr><w:trPr><w:cantSplit/></w:trPr>");
   for (const QString& c : cellsXml) out += c;
   out += QLatin1String("</w:tr>");
   return out;
@@ -263,6 +263,13 @@ QString keptWithNext(const QString& bodyXml) {
   for (std::size_t i = starts.size(); i-- > 0;) addParagraphProperty(out, starts[i], QLatin1String("<w:keepNext/>"));
   markRowsUnsplit(out);
   return out;
+}
+
+QString keptAbove(const QString& leadXml, const QString& blockXml) {
+  if (blockXml.isEmpty()) return leadXml;
+  QString lead = leadXml;
+  if (lead.endsWith(QLatin1String("</w:tbl>")) && blockXml.startsWith(QLatin1String("<w:tbl>"))) lead += emptyPara();
+  return keptWithNext(lead) + blockXml;
 }
 
 QString onNewPage(const QString& bodyXml) {

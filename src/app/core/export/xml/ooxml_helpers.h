@@ -92,6 +92,9 @@ QString textControl(const QString& key, long long id);
 // A bordered table of the given grid (dxa) and rows.
 QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int totalWidthDxa = 9000);
 
+// A table row that is never split across pages: a row that fits on a page
+// moves whole to the next one (a word processor still splits a row taller
+// than a page, the only place it can go).
 QString row(const QStringList& cellsXml);
 
 // A table's heading row: repeated at the top of every page the table runs
@@ -118,6 +121,15 @@ QString keptTogether(const QString& bodyXml);
 // included, and rows that do not split: the block stays on the page of what
 // follows it (a heading and the lines under it with the table they head).
 QString keptWithNext(const QString& bodyXml);
+
+// The lead (a heading and its lines, or a table) with the block under it (a
+// photo grid): the whole lead stays on the page of the block's first line or
+// row, so a coil's or a finding's table never ends a page with its photos on
+// the next; a word processor parts them only where the two do not fit on one
+// page. Two tables that would touch are parted by an empty paragraph (word
+// processors join touching tables into one). An empty block gives the lead
+// as it is.
+QString keptAbove(const QString& leadXml, const QString& blockXml);
 
 // The body fragment with "page break before" on its first paragraph: the
 // block starts a new page, and no empty page follows a full one (as a

@@ -502,7 +502,8 @@ class ZipWriter {
 
   void open() {
     if (!storage_.open()) {
-      throw ZipError("Could not create " + storage_.name() + ": " + std::strerror(storage_.systemError()));
+      // The system's error kept: a full disk is said as one from the start.
+      throw FileWriteError(storage_.systemError(), "Could not create " + storage_.name());
     }
     zip_error_t error;
     zip_error_init(&error);

@@ -68,9 +68,8 @@ std::optional<QByteArray> writeZipArchive(const std::vector<ZipEntry>& entries, 
 // complete: a failure or a crash never leaves part of an archive at `path`. The archive goes out as it is made: entries
 // are read and deflated a few at a time just ahead of the writer, on worker threads, so memory holds a small window of
 // them whatever the archive's size. Returns the archive's size in bytes. Throws ZipError for an empty list of entries
-// (no file is made), a file that cannot be created or naming an entry whose file cannot be read, and FileWriteError
-// (core/utils/file_write.h) when the file cannot be written, a full disk among them; a failure leaves no file at the
-// path.
+// (no file is made) or naming an entry whose file cannot be read, and FileWriteError (core/utils/file_write.h) when
+// the file cannot be created or written, a full disk among them; a failure leaves no file at the path.
 qint64 writeZipArchiveFile(const std::vector<ZipEntry>& entries, int level, const QString& path);
 
 }  // namespace tw

@@ -201,11 +201,10 @@ QString HcTemplateBuilder::findingBlock(const HcFindingBlock& finding, const QSt
     rows << ooxml::row({ooxml::headerCell(QStringLiteral("Notes"), kFindingLabelWidth),
                         ooxml::cellOfParas(plainParas(trimmedLines(*finding.notes)), kFindingValueWidth)});
   }
-  // Two tables with nothing between them are joined into one by word
-  // processors, which loses this table's borders: the photos start after a
-  // paragraph of their own. The table is kept whole on its page.
-  QString xml = ooxml::keptTogether(ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows));
-  if (!gridXml.isEmpty()) xml += ooxml::emptyPara() + gridXml;
+  // The table is kept whole on its page, and on the page of its first row of
+  // photos.
+  const QString table = ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows);
+  const QString xml = gridXml.isEmpty() ? ooxml::keptTogether(table) : ooxml::keptAbove(table, gridXml);
   return xml + ooxml::emptyPara();
 }
 

@@ -475,7 +475,6 @@ QCoro::Task<> HcJobCardScreen::showPastReports() {
   PastReportsSheetLook look;
   look.moduleType = QString::fromLatin1(hc::kReportModuleType);
   look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  look.heightShare = 85;
   look.barMargins = QMargins(12, 0, 24, 4);
   look.barSpacing = -1;
   look.closeName = QStringLiteral("closeToolButton");

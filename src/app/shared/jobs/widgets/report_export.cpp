@@ -86,18 +86,11 @@ QCoro::Task<std::optional<ShareOrSaveOutcome>> offerSavedReport(QWidget* screen,
 
 QCoro::Task<> showJobPastReports(const QWidget* context, long long jobId, ReportGenerationsRepository* reports,
                                  PastReportsSheetLook look) {
-  const int height = context && context->window() ? context->window()->height() * 85 / 100 : 600;
-  DialogBuilder builder = [jobId, reports, height, look = std::move(look)](const RouteContext&) {
+  DialogBuilder builder = [jobId, reports, look = std::move(look)](const RouteContext&) {
     auto* sheet = new BottomSheet;
     sheet->setObjectName(QStringLiteral("pastReportsSheet"));
-    if (look.heightShare > 0) {
-      sheet->setHeightShare(look.heightShare);
-    } else {
-      if (look.fixedHeight)
-        sheet->setFixedHeight(height);
-      else
-        sheet->setMaximumHeight(height);
-    }
+    // As tall as its rows (it grows as they load), up to 85 % of the window.
+    sheet->setGreatestHeightShare(85);
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(look.barMargins);
     if (look.barSpacing >= 0) bar->setSpacing(look.barSpacing);

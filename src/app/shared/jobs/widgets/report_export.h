@@ -77,15 +77,10 @@ QCoro::Task<std::optional<ShareOrSaveOutcome>> offerSavedReport(QWidget* screen,
 std::chrono::milliseconds reportExportedNoticeDuration(const QStringList& photosLeftOut);
 
 // How a module's past reports sheet is drawn: its reports, empty text, bar
-// and names.
+// and names. Every sheet is as tall as its rows, at most 85 % of the window.
 struct PastReportsSheetLook {
   QString moduleType;
   QString emptyText;
-  // 85 % of the window high exactly; else at most that.
-  bool fixedHeight = false;
-  // Above 0: a steady height of this share of the window (in percent) as the
-  // window resizes, in place of the height above.
-  int heightShare = 0;
   QMargins barMargins{8, 0, 16, 4};
   int barSpacing = 8;  // negative: the layout's own
   QString closeName = QStringLiteral("closeSheetButton");

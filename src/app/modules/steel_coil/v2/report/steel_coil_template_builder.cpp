@@ -88,12 +88,6 @@ QString holdTable(const QString& title, int holdCount) {
          emptyPara();
 }
 
-// A heading and the lines under it, then the photos they head: the heading's
-// lines stay on the page of the photos' first row.
-QString headed(const QString& headingXml, const QString& photosXml) {
-  return photosXml.isEmpty() ? headingXml : keptWithNext(headingXml) + photosXml;
-}
-
 const QStringList kCoilHeaders{QStringLiteral("ID"), QStringLiteral("Product"), QStringLiteral("Issues")};
 
 }  // namespace
@@ -176,7 +170,8 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   }
 
   for (int h = 1; h <= in.holdCount; ++h) {
-    body += headed(
+    // The heading and its line stay on the page of the hold's first photos.
+    body += keptAbove(
         heading(QStringLiteral("Hold ") + QString::number(h) + QStringLiteral(" Inspection:")) + para(placeholderRun()),
         holdGrids[h - 1]);
   }
@@ -186,7 +181,7 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   body += para(plainRun(QStringLiteral("HR (Hot Rolled): ")) + placeholderRun());
   body += emptyPara();
 
-  body += headed(heading(in.lexicon.operationsHeading) + para(placeholderRun()), generalGrid);
+  body += keptAbove(heading(in.lexicon.operationsHeading) + para(placeholderRun()), generalGrid);
 
   body += heading(QStringLiteral("Condition of Cargo:")) + para(placeholderRun()) + emptyPara();
 
@@ -203,11 +198,9 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   }
   for (qsizetype b = 0; b < in.pieceList.size(); ++b) {
     const PieceListBlock& block = in.pieceList[b];
-    body += table3(kCoilHeaders, {coilRow(block.idLabel, block.productLabel, block.issuesText)});
-    // Word processors join two tables that touch into one (the coil's table
-    // would lose its borders to the grid), so a paragraph keeps them apart.
-    if (!blockGrids[b].isEmpty()) body += emptyPara();
-    body += blockGrids[b];
+    // The coil's table stays on the page of its first row of photos.
+    body +=
+        keptAbove(table3(kCoilHeaders, {coilRow(block.idLabel, block.productLabel, block.issuesText)}), blockGrids[b]);
     body += emptyPara();
   }
 

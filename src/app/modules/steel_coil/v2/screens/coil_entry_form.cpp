@@ -15,6 +15,7 @@
 #include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
+#include "shell/screen_frame.h"
 #include "shell/theme.h"
 
 #include <QApplication>
@@ -133,21 +134,14 @@ void clearFocusWithin(QWidget* screen) {
   if (QWidget* focused = screen->focusWidget(); focused && screen->isAncestorOf(focused)) focused->clearFocus();
 }
 
-CoilEntryFormPage makeCoilEntryFormPage() {
+CoilEntryFormPage makeCoilEntryFormPage(QWidget* screen, ScreenFrame* frame) {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  auto* holder = new QWidget(page);
-  holder->setObjectName(QStringLiteral("reminderHolderWidget"));
-  auto* holderLayout = new QVBoxLayout(holder);
-  holderLayout->setContentsMargins(16, 8, 16, 0);
-  auto* reminder = new SilverNitrateReminderPanel(holder);
-  holderLayout->addWidget(reminder);
-  // The holder's margin goes with the panel.
-  holder->hide();
-  QObject::connect(reminder, &SilverNitrateReminderPanel::dismissed, holder, &QWidget::hide);
-  layout->addWidget(holder);
+  auto* reminder = new SilverNitrateReminderPanel;
+  frame->pinAbove(reminder);
+  reminder->dismissOnEscapeIn(screen);
   return {page, layout, reminder};
 }
 
@@ -160,7 +154,7 @@ bool isTypingInto(const QWidget* screen) {
 }
 
 QCoro::Task<> coilEntryInlineReminder(SilverNitrateReminderPanel* panel, int count) {
-  if (panel && panel->showFor(count)) panel->parentWidget()->show();
+  if (panel) panel->showFor(count);
   co_return;
 }
 

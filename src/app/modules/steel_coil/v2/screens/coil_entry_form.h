@@ -79,14 +79,16 @@ void clearFocusWithin(QWidget* screen);
 // True while a text field of screen has the keyboard focus.
 bool isTypingInto(const QWidget* screen);
 
-// The form page of an entry screen: the reminder panel (hidden until a
-// reminder is due) above the scrolling form, which the caller adds.
+// The form page of an entry screen, for the scrolling form the caller adds,
+// and the reminder panel (hidden until a reminder is due) pinned above the
+// screen's save buttons, where it moves nothing on the form; Escape on the
+// screen puts it away.
 struct CoilEntryFormPage {
   QWidget* page;
   QVBoxLayout* layout;
   SilverNitrateReminderPanel* reminder;
 };
-CoilEntryFormPage makeCoilEntryFormPage();
+CoilEntryFormPage makeCoilEntryFormPage(QWidget* screen, ScreenFrame* frame);
 
 // A save button of an entry screen: a click on it leaves the keyboard where
 // it is (the barcode field a scanner types into), so a click that is refused

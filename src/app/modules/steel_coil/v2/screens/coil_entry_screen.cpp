@@ -33,6 +33,8 @@ namespace tw::coil {
 
 namespace {
 
+constexpr int kScannerHeight = 220;
+
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -55,7 +57,7 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   const CoilEntryPages pages = makeCoilEntryPages(QStringLiteral("coilEntryStackedWidget"));
   pages_ = pages.pages;
   notFound_ = pages.notFound;
-  const CoilEntryFormPage formPage = makeCoilEntryFormPage();
+  const CoilEntryFormPage formPage = makeCoilEntryFormPage(this, frame_);
   reminder_ = formPage.reminder;
   const ScrollColumn form = makeScrollColumn(QStringLiteral("coilEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
@@ -100,6 +102,9 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   scannerHolder_->setObjectName(QStringLiteral("scannerHolderWidget"));
   auto* holderLayout = new QVBoxLayout(scannerHolder_);
   holderLayout->setContentsMargins(0, 0, 0, 8);
+  committed_ = new CommittedBarcodeBox(kScannerHeight, scannerHolder_);
+  committed_->hide();
+  holderLayout->addWidget(committed_);
   column->addWidget(scannerHolder_);
 
   auto* barcodeLabel = new QLabel(QStringLiteral("Barcode"), form);
@@ -188,7 +193,7 @@ void CoilEntryScreen::render() {
   if (c.scanner() && shownScannerGeneration_ != c.scannerGeneration()) {
     delete scanner_;
     scanner_ = new InlineBarcodeScanner(
-        c.scanner(), [this](const QString& value) { runAndForget(controller_->commitBarcode(value)); }, 220,
+        c.scanner(), [this](const QString& value) { runAndForget(controller_->commitBarcode(value)); }, kScannerHeight,
         scannerHolder_);
     scannerHolder_->layout()->addWidget(scanner_);
     shownScannerGeneration_ = c.scannerGeneration();
@@ -196,7 +201,11 @@ void CoilEntryScreen::render() {
     delete scanner_;
     scanner_ = nullptr;
   }
-  scannerHolder_->setVisible(scanner_ != nullptr);
+  // Once the coil exists its barcode takes the scanner's place, of the same
+  // height: committing a scan and saving move nothing on the form.
+  committed_->setVisible(!scanner_);
+  committed_->setBarcode(c.barcodeText());
+  scannerHolder_->setVisible(!c.isEditMode());
 
   if (barcode_->text() != c.barcodeText()) barcode_->setText(c.barcodeText());
   const bool locked = c.isBarcodeLocked();

@@ -25,6 +25,7 @@ class ScreenFrame;
 namespace tw::coil {
 
 class CoilEntryController;
+class CommittedBarcodeBox;
 class DamagesSection;
 class InlineBarcodeScanner;
 class ProductTypeSelector;
@@ -60,6 +61,7 @@ class CoilEntryScreen : public QWidget {
   QScrollArea* scroll_;
   QWidget* scannerHolder_;
   InlineBarcodeScanner* scanner_ = nullptr;
+  CommittedBarcodeBox* committed_ = nullptr;
   int shownScannerGeneration_ = 0;
   QLineEdit* barcode_;
   QAction* barcodeIcon_ = nullptr;

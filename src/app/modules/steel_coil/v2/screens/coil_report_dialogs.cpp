@@ -67,7 +67,6 @@ QCoro::Task<> showPastReportsSheet(const QWidget* context, long long jobId, Repo
   PastReportsSheetLook look;
   look.moduleType = QStringLiteral("steel_coil");
   look.emptyText = QStringLiteral("No reports yet.\nTap 'Export Report' to generate your first one.");
-  look.fixedHeight = true;
   co_await showJobPastReports(context, jobId, &reports, std::move(look));
 }
 

@@ -95,7 +95,7 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
 
   pages_ = makeCoilEntryPages(QStringLiteral("dataModeEntryStackedWidget")).pages;
 
-  const CoilEntryFormPage page = makeCoilEntryFormPage();
+  const CoilEntryFormPage page = makeCoilEntryFormPage(this, frame_);
   QWidget* formPage = page.page;
   QVBoxLayout* formLayout = page.layout;
   reminder_ = page.reminder;
@@ -118,11 +118,10 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
   bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
   bannerLayout->addWidget(bannerText_, 1);
   bannerLayout->addWidget(bannerOk, 0, Qt::AlignVCenter);
-  auto* bannerHolder = new QWidget(formPage);
-  auto* bannerHolderLayout = new QVBoxLayout(bannerHolder);
-  bannerHolderLayout->setContentsMargins(16, 8, 16, 0);
-  bannerHolderLayout->addWidget(banner_);
-  formLayout->addWidget(bannerHolder);
+  banner_->hide();
+  // Above the save buttons, as the reminder: a failed reading moves nothing
+  // on the form.
+  frame_->pinAbove(banner_);
   const ScrollColumn form = makeScrollColumn(QStringLiteral("dataModeEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
   formLayout->addWidget(scroll_, 1);
@@ -317,7 +316,7 @@ void DataModeEntryScreen::render() {
   }
   pages_->setCurrentIndex(2);
   frame_->setTitle(c.title());
-  banner_->parentWidget()->setVisible(c.banner().has_value());
+  banner_->setVisible(c.banner().has_value());
   bannerText_->setText(c.banner().value_or(QString()));
 
   label_->setPhotoPath(c.labelPhoto() ? std::optional<QString>(c.labelPhoto()->filepath) : std::nullopt);

@@ -27,8 +27,8 @@ QPushButton* choiceButton(KitDialog* dialog, const QString& text, const QString&
 KitDialog* duplicateDialog(const Coil& existing, const QString& fieldLabel) {
   auto* dialog = new KitDialog;
   dialog->setObjectName(QStringLiteral("coilDuplicateDialog"));
-  // Only a choice closes it: Esc and clicks outside do nothing.
-  dialog->setDismissible(false);
+  // A click outside does nothing (a dialog never closes that way); Escape
+  // leaves it without a choice, which the screens take as "Cancel".
   const QString title = fieldLabel + QStringLiteral(" already in this job");
   dialog->setWindowTitle(title);
   auto* layout = new QVBoxLayout(dialog);

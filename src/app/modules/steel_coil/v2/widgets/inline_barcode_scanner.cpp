@@ -1,7 +1,9 @@
 #include "modules/steel_coil/v2/widgets/inline_barcode_scanner.h"
 
 #include "core/async/tasks.h"
+#include "core/barcodes/barcode_display_text.h"
 #include "core/barcodes/live_barcode_scanner.h"
+#include "shell/elided_text_label.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -110,6 +112,36 @@ void InlineBarcodeScanner::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(QColor(255, 255, 255, 180), 2));
   painter.setBrush(Qt::NoBrush);
   painter.drawRoundedRect(aim, 10, 10);
+}
+
+CommittedBarcodeBox::CommittedBarcodeBox(int height, QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("committedBarcodeBox"));
+  setFixedHeight(height);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 16, 16, 16);
+  layout->setSpacing(8);
+  layout->setAlignment(Qt::AlignCenter);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(Icons::pixmap(QStringLiteral("check_circle"), 40, QColor(0x4C, 0xAF, 0x50)));
+  icon->setAlignment(Qt::AlignCenter);
+  barcode_ = new ElidedTextLabel(QString(), 3, this);
+  barcode_->setObjectName(QStringLiteral("committedBarcodeLabel"));
+  barcode_->setAlignment(Qt::AlignCenter);
+  setTextStyle(barcode_, TextStyle::Title);
+  setTextColor(barcode_, colors().onSurface);
+  layout->addWidget(icon);
+  layout->addWidget(barcode_);
+}
+
+void CommittedBarcodeBox::setBarcode(const QString& barcode) { barcode_->setFullText(barcodeDisplayText(barcode)); }
+
+void CommittedBarcodeBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), InlineBarcodeScanner::kRadius, InlineBarcodeScanner::kRadius);
+  painter.fillPath(shape, colors().surfaceContainerHighest);
 }
 
 }  // namespace tw::coil

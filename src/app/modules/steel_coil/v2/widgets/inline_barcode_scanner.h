@@ -15,6 +15,10 @@
 class QLabel;
 class QToolButton;
 
+namespace tw {
+class ElidedTextLabel;
+}
+
 namespace tw::coil {
 
 class InlineBarcodeScanner : public QWidget {
@@ -42,6 +46,24 @@ class InlineBarcodeScanner : public QWidget {
   QToolButton* torch_;
   QWidget* error_;
   QLabel* errorText_;
+};
+
+// What stands in the scanner's place once a barcode is committed: the
+// barcode the coil was made with, in an area of the scanner's height, so the
+// form under it stays where it was for the coil's product type, damages and
+// test.
+class CommittedBarcodeBox : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CommittedBarcodeBox(int height = 220, QWidget* parent = nullptr);
+
+  void setBarcode(const QString& barcode);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ElidedTextLabel* barcode_;
 };
 
 }  // namespace tw::coil

@@ -90,15 +90,15 @@ class LabelPhotoCapture::Tile : public PressableRow {
 };
 
 // The photo cropped to fill a 16:9 frame with rounded corners; a spinner until it is read.
+// The frame is as tall as the empty tile, so taking the label photo (and the
+// next coil's reset) moves nothing on the form below.
 class LabelPhotoCapture::PhotoFrame : public QWidget {
  public:
   explicit PhotoFrame(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("labelPhotoFrame"));
     spinner_ = new ProgressCircle(32, this);
     spinner_->setObjectName(QStringLiteral("labelPhotoProgressCircle"));
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setFixedSize(kTileHeight * 16 / 9, kTileHeight);
   }
   // resolved: the file has been read, whether or not it held a picture.
   void setImage(const QImage& image, bool resolved) {
@@ -107,9 +107,6 @@ class LabelPhotoCapture::PhotoFrame : public QWidget {
     update();
   }
   const QImage& image() const { return image_; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return width * 9 / 16; }
-  QSize sizeHint() const override { return QSize(480, 270); }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
@@ -151,7 +148,7 @@ LabelPhotoCapture::LabelPhotoCapture(QWidget* parent, PhotoStorageService* stora
   setButtonStyle(recapture_, ButtonStyle::Text);
   recapture_->setFixedHeight(kRecaptureHeight);
   layout->addWidget(tile_);
-  layout->addWidget(photo_);
+  layout->addWidget(photo_, 0, Qt::AlignHCenter);
   layout->addWidget(recapture_, 0, Qt::AlignLeft);
   connect(tile_, &PressableRow::clicked, this, [this]() {
     if (!busy_ && onCapture_) onCapture_();
@@ -207,6 +204,11 @@ void LabelPhotoCapture::render() {
   tile_->setVisible(!hasPhoto);
   tile_->setBusy(busy_);
   photo_->setVisible(hasPhoto);
+  // Where a photo can be taken again, its button's room is kept while there
+  // is none: the photo arriving moves nothing below.
+  QSizePolicy policy = recapture_->sizePolicy();
+  policy.setRetainSizeWhenHidden(static_cast<bool>(onRecapture_));
+  recapture_->setSizePolicy(policy);
   recapture_->setVisible(hasPhoto && static_cast<bool>(onRecapture_));
   recapture_->setEnabled(!busy_);
 }

@@ -5,6 +5,7 @@
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -83,11 +84,27 @@ SilverNitrateReminderPanel::SilverNitrateReminderPanel(QWidget* parent) : QFrame
   // A click on it leaves the keyboard where the scans go; Tab still reaches it.
   dismiss_->setFocusPolicy(Qt::TabFocus);
   layout->addWidget(dismiss_, 0, Qt::AlignVCenter);
-  connect(dismiss_, &QPushButton::clicked, this, [this]() {
-    hide();
-    Q_EMIT dismissed();
-  });
+  connect(dismiss_, &QPushButton::clicked, this, &SilverNitrateReminderPanel::dismiss);
   hide();
+}
+
+void SilverNitrateReminderPanel::dismiss() {
+  hide();
+  Q_EMIT dismissed();
+}
+
+void SilverNitrateReminderPanel::dismissOnEscapeIn(QWidget* screen) { screen->installEventFilter(this); }
+
+bool SilverNitrateReminderPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && !isHidden()) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      dismiss();
+      event->accept();
+      return true;
+    }
+  }
+  return QFrame::eventFilter(watched, event);
 }
 
 bool SilverNitrateReminderPanel::showFor(int count) {

@@ -13,10 +13,11 @@ class QWidget;
 namespace tw::coil {
 
 // The reminder on an entry screen that stays for the next coil: a panel in
-// the screen's own layout that never takes the keyboard, so the next scan's
-// characters and its Enter go on into the barcode field while the reminder
-// shows. It stays until "Dismiss" is clicked or the next reminder replaces
-// it.
+// the screen's pinned bar, above its save buttons, that never takes the
+// keyboard, so the next scan's characters and its Enter go on into the
+// barcode field while the reminder shows, and that moves nothing on the form.
+// It stays until "Dismiss" is clicked, Escape is pressed on the screen, or
+// the next reminder replaces it.
 class SilverNitrateReminderPanel : public QFrame {
   Q_OBJECT
  public:
@@ -25,11 +26,19 @@ class SilverNitrateReminderPanel : public QFrame {
   // Shows the reminder for count when one is due (a multiple of 10 above 0);
   // true when it did.
   bool showFor(int count);
+  // Escape typed anywhere on screen while the reminder shows puts it away
+  // and goes no further (it would leave the screen).
+  void dismissOnEscapeIn(QWidget* screen);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  Q_SIGNALS:
   void dismissed();
 
  private:
+  void dismiss();
+
   QLabel* message_;
   QPushButton* dismiss_;
 };

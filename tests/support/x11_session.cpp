@@ -1,0 +1,293 @@
+#include "x11_session.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <thread>
+
+namespace tw::test {
+namespace {
+
+Display* dpy(void* x) { return static_cast<Display*>(x); }
+
+// A window of the program that closed meanwhile is no reason to end the test.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
+constexpr const char* kAnswerPrefix = "input-driver: ";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// DrivenProgram
+
+QString DrivenProgram::output() {
+  output_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
+  return output_;
+}
+
+std::optional<QString> DrivenProgram::ask(const QString& command, std::chrono::milliseconds wait) {
+  const QString word = command.section(QLatin1Char(' '), 0, 0);
+  const QString expected = QLatin1String(kAnswerPrefix) + word + QLatin1Char(' ');
+  output();
+  // Answers come in the order asked: only lines printed after this question
+  // count.
+  answered_ = output_.size();
+  process_.write((command + QLatin1Char('\n')).toUtf8());
+  process_.waitForBytesWritten(5000);
+  QElapsedTimer timer;
+  timer.start();
+  while (true) {
+    const qsizetype at = output_.indexOf(expected, answered_);
+    if (at >= 0) {
+      const qsizetype end = output_.indexOf(QLatin1Char('\n'), at);
+      if (end >= 0) {
+        answered_ = end + 1;
+        return output_.mid(at + expected.size(), end - at - expected.size());
+      }
+    }
+    const qint64 left = wait.count() - timer.elapsed();
+    if (left <= 0 || process_.state() == QProcess::NotRunning) return std::nullopt;
+    process_.waitForReadyRead(static_cast<int>(std::min<qint64>(left, 200)));
+    output();
+  }
+}
+
+std::optional<QRect> DrivenProgram::where(const QString& objectName) {
+  const std::optional<QString> answer = ask(QStringLiteral("where ") + objectName);
+  if (!answer) return std::nullopt;
+  const QStringList words = answer->split(QLatin1Char(' '));
+  if (words.size() != 6) return std::nullopt;
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  const auto window = static_cast<Window>(words[5].toULongLong());
+  if (!XTranslateCoordinates(dpy(x_), window, DefaultRootWindow(dpy(x_)), 0, 0, &rootX, &rootY, &child))
+    return std::nullopt;
+  return QRect(rootX + words[1].toInt(), rootY + words[2].toInt(), words[3].toInt(), words[4].toInt());
+}
+
+QString DrivenProgram::focus() { return ask(QStringLiteral("focus")).value_or(QString()); }
+
+std::optional<QString> DrivenProgram::text(const QString& objectName) {
+  const std::optional<QString> answer = ask(QStringLiteral("text ") + objectName);
+  if (!answer || !answer->startsWith(objectName + QLatin1Char('='))) return std::nullopt;
+  QString shown = answer->mid(objectName.size() + 1);
+  shown.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+QStringList DrivenProgram::routes() {
+  return ask(QStringLiteral("routes")).value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// ---------------------------------------------------------------------------
+// X11Session
+
+X11Session::X11Session() = default;
+
+X11Session::~X11Session() { stopAll(); }
+
+bool X11Session::available(bool windowManager) {
+  if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return false;
+  return !windowManager || !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty();
+}
+
+bool X11Session::start(const Options& options) {
+  options_ = options;
+  server_.start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                 QStringLiteral("%1x%2x24").arg(options.width).arg(options.height), QStringLiteral("-nolisten"),
+                 QStringLiteral("tcp")});
+  if (!server_.waitForStarted(10000)) {
+    why_ = QStringLiteral("Xvfb did not start");
+    return false;
+  }
+  QByteArray number;
+  QElapsedTimer timer;
+  timer.start();
+  while (!number.contains('\n') && timer.elapsed() < 30000) {
+    server_.waitForReadyRead(200);
+    number += server_.readAllStandardOutput();
+  }
+  if (!number.contains('\n')) {
+    why_ = QStringLiteral("Xvfb named no display: ") + QString::fromLocal8Bit(server_.readAllStandardError());
+    return false;
+  }
+  display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+  XSetErrorHandler(ignoreXError);
+  x_ = XOpenDisplay(display_.toLatin1().constData());
+  if (!x_) {
+    why_ = QStringLiteral("could not open ") + display_;
+    return false;
+  }
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(dpy(x_), &event, &error, &major, &minor)) {
+    why_ = QStringLiteral("the X server has no XTest");
+    return false;
+  }
+  // A keycode with no symbols, for characters the keyboard map lacks.
+  int minCode = 0, maxCode = 0, perCode = 0;
+  XDisplayKeycodes(dpy(x_), &minCode, &maxCode);
+  KeySym* map = XGetKeyboardMapping(dpy(x_), static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+  for (int code = maxCode; code >= minCode && map; --code) {
+    bool empty = true;
+    for (int i = 0; i < perCode; ++i) empty = empty && map[(code - minCode) * perCode + i] == NoSymbol;
+    if (empty) {
+      spareKeycode_ = code;
+      break;
+    }
+  }
+  if (map) XFree(map);
+
+  if (options.windowManager) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display_);
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.start(QStandardPaths::findExecutable(QStringLiteral("openbox")), {QStringLiteral("--sm-disable")});
+    if (!windowManager_.waitForStarted(10000)) {
+      why_ = QStringLiteral("openbox did not start");
+      return false;
+    }
+    // The manager is in charge once it names its check window on the root.
+    const Atom check = XInternAtom(dpy(x_), "_NET_SUPPORTING_WM_CHECK", False);
+    timer.restart();
+    bool ready = false;
+    while (!ready && timer.elapsed() < 30000) {
+      Atom type = None;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(dpy(x_), DefaultRootWindow(dpy(x_)), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                             &after, &data) == Success) {
+        ready = type == XA_WINDOW && count == 1;
+        if (data) XFree(data);
+      }
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ready) {
+      why_ = QStringLiteral("openbox did not take charge: ") +
+             QString::fromLocal8Bit(windowManager_.readAllStandardError());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool X11Session::startProgram(const QString& executable, const QString& pluginDir, const QString& documentsDir,
+                              const QStringList& arguments) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.insert(QStringLiteral("DISPLAY"), display_);
+  environment.insert(QStringLiteral("TIDEWICK_DOCUMENTS_DIR"), documentsDir);
+  environment.insert(QStringLiteral("QT_PLUGIN_PATH"), pluginDir);
+  environment.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("twinputdriver"));
+  environment.insert(QStringLiteral("TIDEWICK_INPUT_DRIVER"), QStringLiteral("commands"));
+  for (const char* server : {"TIDEWICK_ACCOUNT_BASE_URL", "TIDEWICK_UPDATE_BASE_URL", "TIDEWICK_SYNC_BASE_URL"})
+    environment.insert(QString::fromLatin1(server), QStringLiteral("http://127.0.0.1:9"));
+  program_.setProcessEnvironment(environment);
+  // What the program logs goes with the test's own output.
+  program_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program_.start(executable, arguments);
+  if (!program_.waitForStarted(10000)) {
+    why_ = QStringLiteral("the program did not start");
+    return false;
+  }
+  driven_ = std::make_unique<DrivenProgram>(program_, x_);
+  return true;
+}
+
+void X11Session::sendKey(unsigned long keysym) {
+  Display* d = dpy(x_);
+  KeyCode code = XKeysymToKeycode(d, keysym);
+  bool shift = false;
+  if (code == 0) {
+    if (spareKeycode_ == 0) return;
+    KeySym both[2] = {keysym, keysym};
+    XChangeKeyboardMapping(d, spareKeycode_, 2, both, 1);
+    XSync(d, False);
+    code = static_cast<KeyCode>(spareKeycode_);
+  } else {
+    shift = XkbKeycodeToKeysym(d, code, 0, 0) != keysym && XkbKeycodeToKeysym(d, code, 0, 1) == keysym;
+  }
+  const KeyCode shiftCode = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shiftCode, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shiftCode, False, CurrentTime);
+  XFlush(d);
+}
+
+void X11Session::type(const QString& text, std::chrono::milliseconds delay) {
+  bool first = true;
+  for (const char32_t c : text.toUcs4()) {
+    if (!first && delay.count() > 0) std::this_thread::sleep_for(delay);
+    first = false;
+    unsigned long keysym = 0;
+    if (c == U'\n') {
+      keysym = XK_Return;
+    } else if (c == U'\t') {
+      keysym = XK_Tab;
+    } else if (c == U'\x1b') {
+      keysym = XK_Escape;
+    } else if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff)) {
+      keysym = c;
+    } else {
+      keysym = 0x01000000UL | c;
+    }
+    sendKey(keysym);
+  }
+}
+
+void X11Session::key(const char* keysymName) { sendKey(XStringToKeysym(keysymName)); }
+
+void X11Session::move(QPoint at) {
+  XTestFakeMotionEvent(dpy(x_), -1, at.x(), at.y(), CurrentTime);
+  XFlush(dpy(x_));
+}
+
+void X11Session::click(QPoint at) {
+  Display* d = dpy(x_);
+  XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
+void X11Session::doubleClick(QPoint at, std::chrono::milliseconds gap) {
+  click(at);
+  std::this_thread::sleep_for(gap);
+  click(at);
+}
+
+bool X11Session::screenshot(const QString& path) {
+  const QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
+  if (import.isEmpty()) return false;
+  QProcess shot;
+  shot.start(import, {QStringLiteral("-display"), display_, QStringLiteral("-window"), QStringLiteral("root"), path});
+  return shot.waitForFinished(30000) && shot.exitCode() == 0;
+}
+
+void X11Session::stopAll() {
+  for (QProcess* process : {&program_, &windowManager_}) {
+    if (process->state() == QProcess::NotRunning) continue;
+    process->kill();
+    process->waitForFinished(10000);
+  }
+  if (x_) {
+    XCloseDisplay(dpy(x_));
+    x_ = nullptr;
+  }
+  if (server_.state() != QProcess::NotRunning) {
+    server_.kill();
+    server_.waitForFinished(10000);
+  }
+}
+
+}  // namespace tw::test

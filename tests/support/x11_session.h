@@ -1,0 +1,124 @@
+#pragma once
+// The real program on a real X display, used as a surveyor uses it: a virtual
+// X server (Xvfb), with or without a window manager (openbox), the program
+// started on it with the input driver loaded (tests/support/input_driver), and
+// keys and clicks sent through the X server itself (XTest), so they reach the
+// program the way a keyboard, a barcode scanner (a keyboard that types fast)
+// and a mouse do: to whatever window the X server and the window manager give
+// them, at the moment they arrive.
+//
+//   X11Session x;
+//   ASSERT_TRUE(x.start({.windowManager = true}));
+//   ASSERT_TRUE(x.startProgram(TW_TIDEWICK_PROGRAM, TW_TEST_PLUGIN_DIR, documentsDir));
+//   const auto box = x.program().where("barcodeLineEdit");
+//   x.click(box->center());
+//   x.type("W001\n", std::chrono::milliseconds(20));
+//
+// The program answers the test's questions over its standard input (see the
+// driver's "commands" step); every answer is a line the driver prints.
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tw::test {
+
+// The program under the input driver's command channel.
+class DrivenProgram {
+ public:
+  // xDisplay: the test's own connection to the program's X server, to find
+  // where the program's windows really are.
+  DrivenProgram(QProcess& process, void* xDisplay) : process_(process), x_(xDisplay) {}
+
+  // Sends one command line and waits for the driver's answer line starting
+  // with "input-driver: <word> "; the rest of that line, or none when the
+  // program answered nothing within the time.
+  std::optional<QString> ask(const QString& command, std::chrono::milliseconds wait = std::chrono::seconds(20));
+
+  // The screen rectangle of the visible widget with that object name (the
+  // route on top first, then any window); none when no such widget shows.
+  std::optional<QRect> where(const QString& objectName);
+  // The object name (or class) of the widget with the keyboard focus and of
+  // the active window: "<widget> window=<window>".
+  QString focus();
+  // The text a line edit, label, button or text box with that name shows.
+  std::optional<QString> text(const QString& objectName);
+  // The names of the navigator's routes, bottom first.
+  QStringList routes();
+
+  // Everything the program printed so far.
+  QString output();
+
+ private:
+  QProcess& process_;
+  void* x_;
+  QString output_;
+  qsizetype answered_ = 0;
+};
+
+class X11Session {
+ public:
+  struct Options {
+    bool windowManager = false;
+    int width = 1280;
+    int height = 820;
+  };
+
+  X11Session();
+  ~X11Session();
+  X11Session(const X11Session&) = delete;
+  X11Session& operator=(const X11Session&) = delete;
+
+  // Whether Xvfb (and openbox, when asked for) are installed.
+  static bool available(bool windowManager);
+
+  // Starts the X server and, when asked, the window manager; false (with
+  // why() telling) when either did not come up.
+  bool start(const Options& options);
+  QString display() const { return display_; }
+  QString why() const { return why_; }
+
+  // Starts the program (its executable, and the folder holding the input
+  // driver's plugin folder "generic") on the display with the test's
+  // documents folder and the input driver listening on its standard input;
+  // every server address points at a closed port. False when it did not
+  // start.
+  bool startProgram(const QString& executable, const QString& pluginDir, const QString& documentsDir,
+                    const QStringList& arguments = {});
+  DrivenProgram& program() { return *driven_; }
+  QProcess& process() { return program_; }
+
+  // Input through the X server. type() sends each character as a key press
+  // and release, delay apart ("\n" is Return, "\t" Tab, "\x1b" Escape).
+  void type(const QString& text, std::chrono::milliseconds delay);
+  void key(const char* keysymName);
+  void click(QPoint at);
+  // Two clicks at one place, gap apart (press to press).
+  void doubleClick(QPoint at, std::chrono::milliseconds gap);
+  void move(QPoint at);
+
+  // A picture of the whole screen, saved as PNG (needs ImageMagick's import);
+  // false when it could not be taken.
+  bool screenshot(const QString& path);
+
+ private:
+  void sendKey(unsigned long keysym);
+  void stopAll();
+
+  Options options_;
+  QProcess server_;
+  QProcess windowManager_;
+  QProcess program_;
+  std::unique_ptr<DrivenProgram> driven_;
+  QString display_;
+  QString why_;
+  void* x_ = nullptr;  // the Display* of the test's own connection
+  int spareKeycode_ = 0;
+};
+
+}  // namespace tw::test

@@ -14,6 +14,7 @@
 #include "test_env.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -284,6 +285,42 @@ TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAnd
   // Clearing the via port puts the keyboard on the button that adds one.
   QTest::mouseClick(find<QToolButton>("viaPortClearToolButton"), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
+}
+
+// Keys already on their way with the one that opens the picker (read from
+// the window system in one go, before the picker's window exists) reach the
+// page, not the picker: they join its search all the same, from a port field
+// and from "Add via port (optional)" pressed with Return alike.
+TEST_F(SeaDistanceScreenTest, KeysArrivingWithTheOneThatOpensThePickerJoinItsSearch) {
+  openScreen();
+  activateMainWindow();
+  const struct {
+    const char* control;
+    const char* keys;
+    const char* searched;
+  } rows[] = {{"fromPortWidget", "Rot", "Rot"}, {"toPortWidget", "San An", "San An"}, {"addViaButton", "\rHam", "Ham"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.control);
+    find<QWidget>(row.control)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), find<QWidget>(row.control));
+    // Each key to whatever has the keyboard, with no turn of the event loop
+    // between them.
+    for (const char c : std::string(row.keys)) {
+      const QString text = c == '\r' ? QStringLiteral("\r") : QString(QLatin1Char(c));
+      const int key = c == '\r' ? int(Qt::Key_Return) : int(QChar(QLatin1Char(c)).toUpper().unicode());
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    EXPECT_FALSE(topDialog<PortSearchSheet>(nav())) << "the picker opens on the next turn";
+    ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+    PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+    EXPECT_EQ(sheet->searchEdit()->text(), QString::fromLatin1(row.searched));
+    QTest::keyClick(sheet->searchEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    activateMainWindow();
+  }
 }
 
 // Tab goes from the title bar's back button straight to the From port and on

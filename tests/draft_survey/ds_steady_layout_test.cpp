@@ -259,6 +259,41 @@ TEST_F(DsSteadyLayoutTest, TanksTypedAtOnceAndSavedWithEnterLeaveAddTankAndTheCa
   EXPECT_EQ(test::centreInWindow(tankCard(names[2])), thirdAt);
   EXPECT_EQ(test::centreInWindow(onTop("ballastAddTankPushButton")), addAt);
 
+  // A tank row double-clicked where the form's "Save" appears opens the form
+  // once: the second click acts on nothing that appeared under the pointer,
+  // the form stays open and the tank as it was. The window's height that
+  // puts the third tank's card under "Save" is looked for.
+  QPoint saveAt;
+  bool under = false;
+  for (int height = 700; height >= 560 && !under; height -= 10) {
+    shell->resize(1000, height);
+    test::processEvents();
+    test::clickThroughWindow(tankCard(names[2]));
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
+    test::processEvents();
+    const QRect save = test::rectInWindow(onTop("submitButton"));
+    test::pressOnWindow(shell.get(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+    test::processEvents();
+    const QRect both = test::rectInWindow(tankCard(names[2])).intersected(save);
+    under = both.width() > 10 && both.height() > 10;
+    saveAt = both.center();
+  }
+  ASSERT_TRUE(under) << "no window height puts the card where Save appears";
+  const int tanksBefore = static_cast<int>(
+      db().query(QStringLiteral("SELECT id FROM ds_deductible_tanks WHERE survey_id = ?"), {survey}).size());
+  QTest::mouseDClick(shell->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, saveAt);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
+  test::processEvents();
+  EXPECT_TRUE(qobject_cast<DsTankFormScreen*>(top())) << "the second click saved and closed the form";
+  EXPECT_EQ(static_cast<int>(
+                db().query(QStringLiteral("SELECT id FROM ds_deductible_tanks WHERE survey_id = ?"), {survey}).size()),
+            tanksBefore);
+  test::pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  shell->resize(1000, 700);
+  test::processEvents();
+
   // The form as it opens for a fourth tank.
   test::clickOnWindowAt(shell.get(), addAt);
   ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));

@@ -385,6 +385,37 @@ TEST_F(CoilEntryPaceTest, ThirtyScansAtWorkingPaceAreThirtyCoils) {
   EXPECT_EQ(QApplication::focusWidget(), barcode);
 }
 
+// "Save & Exit" double-clicked saves the coil once and closes the entry; the
+// second click acts on nothing of the job card it revealed ("+ General
+// Photo" or whatever stands there opens no sheet).
+TEST_F(CoilEntryPaceTest, ADoubleClickOnSaveAndExitOpensNothingOnTheJobCard) {
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    SCOPED_TRACE(size.width());
+    shell->resize(size);
+    nav().pushNamed(routes::kCoilJob, QVariant::fromValue(job));
+    ASSERT_TRUE(waitUntil([&] {
+      auto* add = onTop<QPushButton>("addCoilButton");
+      return add && add->isVisible();
+    }));
+    clickThroughWindow(onTop("addCoilButton"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CoilEntryScreen*>(top()) != nullptr; }));
+    auto* barcode = onTop<QLineEdit>("barcodeLineEdit");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+    const QString code = QStringLiteral("EXIT-%1").arg(size.width());
+    scan(code);
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+    const QStringList routesBefore = nav().routeNames();
+    doubleClickThroughWindow(onTop("saveAndExitButton"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<JobCardScreen*>(top()) != nullptr; }));
+    processEvents();
+    EXPECT_EQ(nav().routeNames(), routesBefore.mid(0, routesBefore.size() - 1)) << "only the entry closed";
+    EXPECT_EQ(topDialog(nav()), nullptr);
+    EXPECT_EQ(storedBarcodes().count(code), 1);
+    nav().popUntil(QStringLiteral("/"));
+    processEvents();
+  }
+}
+
 // The form holds still at both window sizes: committing a scan (the scanner
 // gives its place to the committed barcode), saving for the next coil (the
 // scanner comes back) and the reminder after the 10th save (above the save

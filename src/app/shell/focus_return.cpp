@@ -220,7 +220,16 @@ class FocusReturn final : public QObject {
   void activated(QWidget* window) {
     const QList<Waiting> waiting = waiting_;
     for (const Waiting& wait : waiting) {
-      if (wait.root && wait.root->window() == window) settle(wait.root, true);
+      if (!wait.root || wait.root->window() != window) continue;
+      // The screen gave the focus to a control of its own since (a refused
+      // entry's field, the field a scan goes into) while the window waited
+      // for the window system: that choice stands.
+      QWidget* chosen = window->focusWidget();
+      if (wait.holder && chosen && chosen != wait.holder && chosen != wait.root && usableIn(chosen, wait.root)) {
+        forget(wait.root);
+        continue;
+      }
+      settle(wait.root, true);
     }
   }
 

@@ -302,7 +302,9 @@ bool RouteKeyboard::mousePressed(QWidget* target, QMouseEvent* mouse) {
   if (!isOurs(target)) return false;
   // Qt hands a press a widget did not take on to its parents: one press,
   // seen again.
-  if (lastPressTime_ != 0 && mouse->timestamp() == lastPressTime_) return eatingClick_;
+  if (lastPressTime_ != 0 && mouse->timestamp() == lastPressTime_ && lastPressed_ && target != lastPressed_ &&
+      target->isAncestorOf(lastPressed_))
+    return eatingClick_;
   const QPoint at = mouse->globalPosition().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const int distance = std::max(hints->mouseDoubleClickDistance(), 8);
@@ -316,10 +318,12 @@ bool RouteKeyboard::mousePressed(QWidget* target, QMouseEvent* mouse) {
     eatingClick_ = true;
     routesChangedSincePress_ = false;
     lastPressTime_ = mouse->timestamp();
+    lastPressed_ = target;
     return true;
   }
   eatingClick_ = false;
   lastPressTime_ = mouse->timestamp();
+  lastPressed_ = target;
   lastPressAt_ = at;
   routesChangedSincePress_ = false;
   return false;

@@ -115,6 +115,9 @@ class RouteKeyboard final : public QObject {
   // since.
   quint64 lastPressTime_ = 0;
   QPoint lastPressAt_;
+  // Where that press went first (Qt hands a press nobody took on to the
+  // parents: the same press, seen again).
+  QPointer<QWidget> lastPressed_;
   bool routesChangedSincePress_ = false;
   // A press eaten as the second click of a double click: its release goes too.
   bool eatingClick_ = false;

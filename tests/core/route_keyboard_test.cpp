@@ -1,0 +1,232 @@
+// Keys and clicks around the navigator's routes, offscreen: the second click
+// of a double click that opened a page or a sheet acts on nothing that
+// appeared under it; a question opened from a text field keeps a scan typed
+// while it shows and hands it to the field once answered; the control that
+// opened a question is the one typed into, even after a click elsewhere;
+// the focus comes back to a list row through a sheet and the question it
+// led to.
+
+#include "input_support.h"
+#include "shell/confirm_dialog.h"
+#include "shell/focus_return.h"
+#include "shell/kit_dialog.h"
+#include "shell/pressable_row.h"
+#include "shell_test_support.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace tw::test {
+namespace {
+
+// A page with a full-width button at the same place on every page, and a
+// field under it; every press of a page's button is counted by the page.
+QWidget* buttonPage(const RouteContext& ctx, QMap<QString, int>* presses, std::function<void(QWidget*)> onPress) {
+  auto* page = new QWidget;
+  page->setObjectName(QStringLiteral("page"));
+  auto* layout = new QVBoxLayout(page);
+  auto* button = new QPushButton(ctx.route->name(), page);
+  button->setObjectName(QStringLiteral("actButton"));
+  button->setFixedHeight(60);
+  layout->addWidget(button);
+  auto* field = new QLineEdit(page);
+  field->setObjectName(QStringLiteral("scanLineEdit"));
+  layout->addWidget(field);
+  layout->addStretch(1);
+  const QString name = ctx.route->name();
+  QObject::connect(button, &QPushButton::clicked, page, [presses, name, onPress, page]() {
+    ++(*presses)[name];
+    if (onPress) onPress(page);
+  });
+  return page;
+}
+
+class RouteKeyboardTest : public TidewickTest {
+ protected:
+  void SetUp() override {
+    RouteTable table;
+    table.add(QStringLiteral("/"), [this](const RouteContext& ctx) {
+      return buttonPage(ctx, &presses, [](QWidget* page) { Navigator::of(page)->pushNamed(QStringLiteral("/next")); });
+    });
+    table.add(QStringLiteral("/next"), [this](const RouteContext& ctx) {
+      return buttonPage(ctx, &presses, [](QWidget* page) { Navigator::of(page)->pop(); });
+    });
+    shell = makeShell(std::move(table));
+    activeWindowOf(shell.get());
+  }
+
+  QWidget* top() const { return shell->navigator().currentRoute()->widget(); }
+  template <typename W = QWidget>
+  W* onTop(const char* name) const {
+    return top()->findChild<W*>(QString::fromLatin1(name));
+  }
+  // A double click as the window system delivers it, through the window.
+  void doubleClickAt(QPoint at) {
+    QTest::mouseDClick(shell->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    processEvents();
+  }
+
+  QMap<QString, int> presses;
+  std::unique_ptr<TidewickApp> shell;
+};
+
+TEST_F(RouteKeyboardTest, TheSecondClickOfADoubleClickThatOpenedAPageActsOnNothingUnderIt) {
+  const QPoint button = centreInWindow(onTop("actButton"));
+  doubleClickAt(button);
+  EXPECT_EQ(shell->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/next")}));
+  EXPECT_EQ(presses.value(QStringLiteral("/")), 1);
+  EXPECT_EQ(presses.value(QStringLiteral("/next")), 0) << "the page that appeared took the second click";
+
+  // A click of its own on the new page acts, and closing a page by a double
+  // click reveals the page below without acting on it either.
+  clickOnWindowAt(shell.get(), button);
+  processEvents();
+  EXPECT_EQ(presses.value(QStringLiteral("/next")), 1);
+  EXPECT_EQ(shell->navigator().routeNames(), QStringList{QStringLiteral("/")});
+  shell->navigator().pushNamed(QStringLiteral("/next"));
+  processEvents();
+  doubleClickAt(button);
+  EXPECT_EQ(shell->navigator().routeNames(), QStringList{QStringLiteral("/")});
+  EXPECT_EQ(presses.value(QStringLiteral("/")), 1) << "the page revealed took the second click";
+}
+
+TEST_F(RouteKeyboardTest, TheSecondClickOfADoubleClickThatOpenedASheetActsOnNothingInIt) {
+  int picked = 0;
+  QObject::disconnect(onTop<QPushButton>("actButton"), nullptr, nullptr, nullptr);
+  QObject::connect(onTop<QPushButton>("actButton"), &QPushButton::clicked, top(), [&, page = top()]() {
+    showSheet(page, [&](const RouteContext&) {
+      auto* sheet = new BottomSheet;
+      // The sheet's one choice fills the sheet, so it lies under the pointer
+      // wherever the sheet opens.
+      auto* choice = new QPushButton(QStringLiteral("Hold"), sheet);
+      choice->setObjectName(QStringLiteral("holdButton"));
+      choice->setFixedHeight(600);
+      QObject::connect(choice, &QPushButton::clicked, sheet, [&picked, sheet]() {
+        ++picked;
+        sheet->finishWith(1);
+      });
+      sheet->body()->addWidget(choice);
+      return sheet;
+    });
+  });
+  auto* sheetOpener = onTop<QPushButton>("actButton");
+  const QPoint at = centreInWindow(sheetOpener);
+  QTest::mouseDClick(shell->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  processEvents();
+  auto* sheet = topDialog<BottomSheet>(shell->navigator());
+  ASSERT_TRUE(sheet) << "the first click opened the sheet";
+  // The second press of the double click, as the window system sends it to
+  // the sheet now under the pointer.
+  auto* choice = sheet->findChild<QPushButton*>(QStringLiteral("holdButton"));
+  const QPoint inSheet = choice->mapFromGlobal(shell->window()->mapToGlobal(at));
+  QTest::mouseDClick(choice, Qt::LeftButton, Qt::NoModifier, choice->rect().contains(inSheet) ? inSheet : QPoint(5, 5));
+  processEvents();
+  EXPECT_EQ(picked, 0) << "the sheet's choice took the click that opened it";
+}
+
+// A question opened by Enter in a field (a scan that is already in the job):
+// a second scan typed while it shows stays out of it — its Return answers
+// nothing — and reaches the field, whole and ended, once the question is
+// answered.
+TEST_F(RouteKeyboardTest, AScanTypedWhileAQuestionShowsReachesTheFieldThatOpenedIt) {
+  auto* field = onTop<QLineEdit>("scanLineEdit");
+  QStringList entered;
+  std::optional<bool> answer;
+  QObject::connect(field, &QLineEdit::returnPressed, field, [&, field]() {
+    entered << field->text();
+    if (entered.size() > 1) return;
+    field->clear();
+    [](QWidget* page, std::optional<bool>* out) -> QCoro::Task<> {
+      *out = co_await confirm(page, {QStringLiteral("Barcode already in this job"), QStringLiteral("Add it anyway?"),
+                                     QStringLiteral("Add anyway")});
+    }(top(), &answer);
+  });
+  // A click elsewhere first: the question's opener is still the field
+  // typed into.
+  const QRect page = rectInWindow(top());
+  clickOnWindowAt(shell.get(), QPoint(page.left() + 20, page.bottom() - 20));
+  field->setFocus();
+  typeOnWindow(shell.get(), QStringLiteral("W001"));
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  processEvents();
+  auto* question = topDialog<KitDialog>(shell->navigator());
+  ASSERT_TRUE(question);
+  activeWindowOf(question);
+  typeOnWindow(question, QStringLiteral("W002"));
+  pressOnWindow(question, Qt::Key_Return);
+  processEvents();
+  ASSERT_EQ(topDialog<KitDialog>(shell->navigator()), question) << "the scan's Return answered the question";
+  pressOnWindow(question, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value() && entered.size() == 2; }));
+  EXPECT_EQ(*answer, false);
+  EXPECT_EQ(entered, (QStringList{QStringLiteral("W001"), QStringLiteral("W002")}));
+  EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back in the field";
+
+  // A Return typed on its own answers the question as always.
+  entered.clear();
+  answer.reset();
+  field->setText(QStringLiteral("W003"));
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  processEvents();
+  question = topDialog<KitDialog>(shell->navigator());
+  ASSERT_TRUE(question);
+  pressOnWindow(question, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, false) << "Enter on the focused Cancel";
+  EXPECT_EQ(QApplication::focusWidget(), field);
+}
+
+// A row opens a sheet, the sheet's entry asks a question at once, and the
+// question is cancelled: the keyboard is back on the row.
+TEST_F(RouteKeyboardTest, TheFocusComesBackToTheRowThroughASheetAndItsQuestion) {
+  auto* row = new PressableRow(top());
+  row->setObjectName(QStringLiteral("jobRow"));
+  setFocusKey(row, QStringLiteral("job-7"));
+  row->setFixedHeight(60);
+  static_cast<QVBoxLayout*>(top()->layout())->insertWidget(0, row);
+  QObject::connect(row, &PressableRow::clicked, top(), [page = top()]() {
+    [](QWidget* page) -> QCoro::Task<> {
+      QPointer<QWidget> guard(page);
+      const QVariant picked = co_await showSheet(page, [](const RouteContext&) {
+        auto* sheet = new BottomSheet;
+        auto* remove = new QPushButton(QStringLiteral("Delete job"), sheet);
+        remove->setObjectName(QStringLiteral("deleteJobButton"));
+        QObject::connect(remove, &QPushButton::clicked, sheet, [sheet]() { sheet->finishWith(1); });
+        sheet->body()->addWidget(remove);
+        return sheet;
+      });
+      if (!guard || !picked.isValid()) co_return;
+      // The list reloads as the sheet closes: the row is drawn anew.
+      delete guard->findChild<PressableRow*>(QStringLiteral("jobRow"));
+      auto* again = new PressableRow(guard);
+      again->setObjectName(QStringLiteral("jobRow"));
+      setFocusKey(again, QStringLiteral("job-7"));
+      again->setFixedHeight(60);
+      static_cast<QVBoxLayout*>(guard->layout())->insertWidget(0, again);
+      co_await confirm(
+          guard, {QStringLiteral("Delete job?"), QStringLiteral("This cannot be undone."), QStringLiteral("Delete")});
+    }(page);
+  });
+  processEvents();
+  row->setFocus();
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  processEvents();
+  auto* sheet = topDialog<BottomSheet>(shell->navigator());
+  ASSERT_TRUE(sheet);
+  QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("deleteJobButton")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(shell->navigator()) != nullptr; }));
+  QTest::mouseClick(topDialog<KitDialog>(shell->navigator())->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !topDialog<KitDialog>(shell->navigator()); }));
+  activeWindowOf(shell.get());
+  ASSERT_TRUE(waitUntil([&] {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && focused->objectName() == QStringLiteral("jobRow") && focused != row;
+  })) << "focus on "
+      << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "none");
+}
+
+}  // namespace
+}  // namespace tw::test

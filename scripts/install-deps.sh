@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-multimedia-dev qt6-image-formats-plugins
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev libzip-dev zlib1g-dev libpugixml-dev
   libzxing-dev qtkeychain-qt6-dev libgl-dev libssl-dev libfontconfig-dev
-  libicu-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libicu-dev libxcb1-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
   gstreamer1.0-plugins-good
   fonts-dejavu-core
   xvfb xauth openbox libx11-dev libxtst-dev

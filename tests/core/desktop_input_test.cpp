@@ -151,6 +151,54 @@ TEST_F(DesktopInputTest, TheWheelOverAControlWithoutFocusScrollsTheFormAndChange
   }
 }
 
+// A text the program puts into the field that has the keyboard, before
+// anything is typed into it, is selected whole: the next key replaces it
+// rather than joining it. Typed text is the surveyor's: a text put in after
+// it keeps the cursor at its end, and only the next one is selected again.
+// So is a text put in while a dialog has the window's keyboard, once the
+// window has it back; a field without the keyboard is left as it is.
+TEST_F(DesktopInputTest, ATextArrivingInTheFieldWithTheKeyboardIsReplacedByTheNextKey) {
+  auto* form = openPage<WheelForm>();
+  QLineEdit* field = form->field;
+  const std::pair<const char*, Qt::FocusReason> ways[] = {{"tabbed into", Qt::TabFocusReason},
+                                                          {"clicked into", Qt::MouseFocusReason},
+                                                          {"given by the program", Qt::OtherFocusReason}};
+  for (const auto& [how, reason] : ways) {
+    SCOPED_TRACE(how);
+    field->clear();
+    form->spin->setFocus();
+    field->setFocus(reason);
+    ASSERT_TRUE(field->hasFocus());
+    field->setText(QStringLiteral("1.025"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1.025"));
+    QTest::keyClicks(field, QStringLiteral("1.020"));
+    EXPECT_EQ(field->text(), QStringLiteral("1.020"));
+    // Typed, then put in: the cursor stays at the end; put in again: selected.
+    field->setText(QStringLiteral("1.030"));
+    EXPECT_FALSE(field->hasSelectedText());
+    field->setText(QStringLiteral("1.040"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("1.040"));
+  }
+
+  // A dialog holds the keyboard meanwhile: the field gets it back selected.
+  field->clear();
+  field->setFocus(Qt::TabFocusReason);
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }));
+  field->setText(QStringLiteral("180.0"));
+  activeWindowOf(shell.get());
+  ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
+  QTest::keyClicks(field, QStringLiteral("175"));
+  EXPECT_EQ(field->text(), QStringLiteral("175"));
+
+  // Without the keyboard, a field is only given its text.
+  form->spin->setFocus();
+  field->setText(QStringLiteral("9"));
+  EXPECT_FALSE(field->hasSelectedText());
+}
+
 // Enter and Return press a focused push or tool button as Space does; with a
 // modifier, or on a disabled button, nothing happens.
 TEST_F(DesktopInputTest, EnterPressesTheFocusedButton) {

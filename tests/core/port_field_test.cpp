@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
 
 #include <memory>
 
@@ -189,6 +190,38 @@ TEST_F(PortFieldTest, ArrowsMoveTheHighlightAndEnterWritesTheLabel) {
   EXPECT_FALSE(field->suggestionPopup()->isVisible());
   sendKey(edit, Qt::Key_Return);
   EXPECT_EQ(edit->text(), QStringLiteral("Santos"));
+}
+
+// A name typed at a surveyor's pace, 20 ms a key, from the moment the field
+// takes the keyboard: every letter is in the text and its search (the list
+// is a window that never takes the keyboard), the first match is
+// highlighted, and Enter writes its label.
+TEST_F(PortFieldTest, ANameTypedAtPaceIsSearchedWholeAndEnterPicksTheFirstMatch) {
+  PortField* field = showForm();
+  QLineEdit* edit = field->lineEdit();
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+  const struct {
+    const char* typed;
+    const char* chosen;
+  } rows[] = {{"Santos", "Santos, Brazil"}, {"Sattahip", "Sattahip, Thailand"}, {"Safaga", "Safaga, Egypt"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    edit->clear();
+    edit->setFocus(Qt::TabFocusReason);
+    for (const QChar c : QString::fromLatin1(row.typed)) {
+      QTest::keyClick(form->windowHandle(), c.toLatin1());
+      QTest::qWait(20);
+    }
+    EXPECT_EQ(edit->text(), QString::fromLatin1(row.typed));
+    ASSERT_TRUE(field->suggestionPopup()->isVisible());
+    EXPECT_EQ(field->highlightedIndex(), 0);
+    EXPECT_EQ(field->suggestions().front().name, QString::fromLatin1(row.typed));
+    QTest::keyClick(form->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(edit->text(), QString::fromLatin1(row.chosen));
+    EXPECT_FALSE(field->suggestionPopup()->isVisible());
+    EXPECT_TRUE(edit->hasFocus());
+  }
 }
 
 TEST_F(PortFieldTest, ClickingARowChoosesIt_PortWithoutCountryWritesTheNameOnly) {

@@ -6,6 +6,7 @@
 
 #include "core/database/staged_writer.h"
 #include "ds_survey_data_fixture.h"
+#include "input_support.h"
 #include "modules/draft_survey/presentation/ds_field_values.h"
 #include "modules/draft_survey/repository/ds_job_repository.h"
 #include "modules/draft_survey/screens/ds_calculation_data_controller.h"
@@ -14,10 +15,12 @@
 #include "shell/kit_dialog.h"
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -29,6 +32,31 @@ using Field = DsCalculationDataController::Field;
 namespace {
 
 const QString kCalculationDataRoute = QStringLiteral("/test/calculation-data");
+
+// A database that answers late: the controller's reads wait until the test
+// lets them through.
+class HeldBackController final : public DsCalculationDataController {
+ public:
+  using DsCalculationDataController::DsCalculationDataController;
+  bool rowHeld = false;
+  bool particularsHeld = false;
+
+ protected:
+  QCoro::Task<RowRead> readRow() override {
+    QPointer<HeldBackController> self(this);
+    while (self && self->rowHeld) co_await QCoro::sleepFor(5ms);
+    if (!self) co_return RowRead{};
+    QCoro::Task<RowRead> reading = DsCalculationDataController::readRow();
+    co_return co_await std::move(reading);
+  }
+  QCoro::Task<std::optional<VesselDetails>> readParticulars() override {
+    QPointer<HeldBackController> self(this);
+    while (self && self->particularsHeld) co_await QCoro::sleepFor(5ms);
+    if (!self) co_return std::nullopt;
+    QCoro::Task<std::optional<VesselDetails>> reading = DsCalculationDataController::readParticulars();
+    co_return co_await std::move(reading);
+  }
+};
 
 class DsCalculationDataTest : public test::DsSurveyDataTest, protected test::ScreenFixture {
  protected:
@@ -87,6 +115,27 @@ class DsCalculationDataTest : public test::DsSurveyDataTest, protected test::Scr
     if (screen && !realTiming) screen->controller()->writer()->setInterval(1h);
     test::processEvents();
     return screen;
+  }
+  // The screen over a controller whose reads wait while held.
+  DsCalculationDataScreen* openHeldBack(long long jobId, HeldBackController*& controller, bool rowHeld,
+                                        bool particularsHeld) {
+    RouteTable table = test::pagesTable({QStringLiteral("/")});
+    table.add(kCalculationDataRoute, [this, jobId, &controller, rowHeld, particularsHeld](const RouteContext&) {
+      controller = new HeldBackController(jobId, app, clock, labelSource());
+      controller->rowHeld = rowHeld;
+      controller->particularsHeld = particularsHeld;
+      return new DsCalculationDataScreen(jobId, controller);
+    });
+    useRoutes(std::move(table));
+    auto* screen = open<DsCalculationDataScreen>(kCalculationDataRoute);
+    if (screen) screen->controller()->writer()->setInterval(1h);
+    test::processEvents();
+    return screen;
+  }
+  void addParticulars(long long jobId) {
+    db().execute(QStringLiteral("INSERT INTO vessel_details (job_id, server_id, lbp, beam, lightship, created_at, "
+                                "updated_at) VALUES (?, ?, 180, 32.26, 9000, 't', 't')"),
+                 {jobId, QStringLiteral("v-%1").arg(jobId)});
   }
   QString pendingText(DsCalculationDataController* c) {
     QStringList parts;
@@ -314,6 +363,66 @@ TEST_F(DsCalculationDataTest, ScreenTypingStagesShowsRequiredAndOffersUndo) {
   EXPECT_EQ(lbp->text(), QStringLiteral("189.99"));
   EXPECT_FALSE(undo->isVisible());
   EXPECT_EQ(pendingText(c), QStringLiteral("lbp=189.99|declared_constant=-5"));
+}
+
+// The job's values reaching the form late (the database answering slowly)
+// are never joined by what is typed meanwhile. While the row is read, the
+// form shows no field to type into, and then shows the stored values. A
+// value filled in after the surveyor took the field (LBP from the
+// particulars) is selected whole, so the number typed next replaces it; a
+// number typed before it arrived is kept and the fill leaves it alone.
+TEST_F(DsCalculationDataTest, ValuesArrivingLateAreNeverJoinedByWhatIsTyped) {
+  const long long held = makeJob();
+  setColumn(held, "table_density", 1.025);
+  addParticulars(held);
+  HeldBackController* controller = nullptr;
+  ASSERT_TRUE(openHeldBack(held, controller, true, false));
+  auto* lbp = find<QLineEdit>("lbpLineEdit");
+  auto* density = find<QLineEdit>("tableDensityLineEdit");
+  EXPECT_FALSE(lbp->isVisible()) << "no field takes keys before its value";
+  test::activeWindowOf(shell.get());
+  test::typeOnWindow(shell.get(), QStringLiteral("1.025"));
+  test::processEvents(50);
+  controller->rowHeld = false;
+  ASSERT_TRUE(test::waitUntil([&] { return density->isVisible(); }));
+  EXPECT_EQ(density->text(), QStringLiteral("1.025"));
+  EXPECT_EQ(lbp->text(), QStringLiteral("180.0"));
+  // Tabbed into and typed over, the density reads as typed.
+  density->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(density, QStringLiteral("1.020"));
+  EXPECT_EQ(density->text(), QStringLiteral("1.020"));
+
+  const struct {
+    const char* what;
+    bool typedBeforeTheFill;
+  } rows[] = {{"the fill arrives, then 175 is typed", false}, {"175 is typed, then the fill arrives", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const long long job = makeJob();
+    addParticulars(job);
+    ASSERT_TRUE(openHeldBack(job, controller, false, true));
+    lbp = find<QLineEdit>("lbpLineEdit");
+    ASSERT_TRUE(lbp->isVisible());
+    EXPECT_EQ(lbp->text(), QString());
+    test::activeWindowOf(shell.get());
+    lbp->setFocus(Qt::TabFocusReason);
+    if (row.typedBeforeTheFill) QTest::keyClicks(lbp, QStringLiteral("175"));
+    controller->particularsHeld = false;
+    ASSERT_TRUE(test::waitUntil([&] { return !find<QLineEdit>("breadthLineEdit")->text().isEmpty(); }));
+    if (!row.typedBeforeTheFill) {
+      EXPECT_EQ(lbp->text(), QStringLiteral("180.0"));
+      EXPECT_EQ(lbp->selectedText(), QStringLiteral("180.0"));
+      QTest::keyClicks(lbp, QStringLiteral("175"));
+    }
+    EXPECT_EQ(lbp->text(), QStringLiteral("175"));
+    EXPECT_EQ(controller->text(Field::Lbp), QStringLiteral("175"));
+    ASSERT_TRUE(test::awaitTask(controller->leave()));
+    EXPECT_EQ(stored(job, "lbp"), 175.0);
+    EXPECT_EQ(stored(job, "breadth"), 32.26) << "the other empty fields are filled";
+    EXPECT_TRUE(logRows(job).contains(row.typedBeforeTheFill ? QStringLiteral("LBP (m): none -> 175.0")
+                                                             : QStringLiteral("LBP (m): 180.0 -> 175.0")))
+        << logRows(job).join(QStringLiteral("; ")).toStdString();
+  }
 }
 
 TEST_F(DsCalculationDataTest, ScreenBackWithinTheQuietPeriodWritesBeforeClosing) {

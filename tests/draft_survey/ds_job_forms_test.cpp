@@ -285,6 +285,55 @@ TEST_F(DsJobFormsTest, EditFormSavesWithTrueAndBackAnswersNothing) {
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Bulk Star 12"));
 }
 
+// Closing the window over the edit form with a changed field asks "Discard
+// changes?" as the other forms do: "Keep editing" keeps the window, the form
+// and what was typed; "Discard" closes it without writing. Without a change
+// it closes at once, and its back arrow still leaves without a question.
+TEST_F(DsJobFormsTest, ClosingTheWindowOverTheEditFormWithChangesAsksFirst) {
+  const DsJob job = storedJob();
+  ASSERT_TRUE(openEdit(job));
+  EXPECT_TRUE(shell->close()) << "nothing changed: closes at once";
+  EXPECT_FALSE(test::topDialog(nav()));
+  shell->show();
+
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"vessel typed", [this] { QTest::keyClicks(inTop<QLineEdit>("vesselLineEdit"), " II"); }},
+      {"name typed", [this] { QTest::keyClicks(inTop<QLineEdit>("nameLineEdit"), "x"); }},
+      {"port typed", [this] { QTest::keyClicks(shell->findChild<PortField*>()->lineEdit(), "s"); }},
+      {"operation chosen", [this] { inTop<QComboBox>("operationComboBox")->setCurrentIndex(0); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(openEdit(job));
+    change();
+    EXPECT_FALSE(shell->close());
+    ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Cancel));
+    EXPECT_TRUE(shell->isVisible());
+    EXPECT_EQ(nav().currentRoute()->name(), kEditRoute);
+    EXPECT_FALSE(result->done);
+  }
+  // The last form still holds its change; the vessel typed on it too.
+  QTest::keyClicks(inTop<QLineEdit>("vesselLineEdit"), " II");
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Cancel));
+  EXPECT_EQ(inTop<QLineEdit>("vesselLineEdit")->text(), QStringLiteral("MV Star II"));
+  EXPECT_EQ(inTop<QComboBox>("operationComboBox")->currentIndex(), 0);
+
+  // Its back arrow leaves with nothing, asking nothing.
+  QTest::mouseClick(inTop<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
+  EXPECT_FALSE(test::topDialog(nav()));
+  EXPECT_FALSE(result->value.isValid());
+
+  // "Discard" closes the window; nothing is written.
+  ASSERT_TRUE(openEdit(job));
+  QTest::keyClicks(inTop<QLineEdit>("vesselLineEdit"), " II");
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Confirm));
+  ASSERT_TRUE(test::waitUntil([&] { return !shell->isVisible(); }));
+  EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("vessel")), QStringLiteral("MV Star"));
+}
+
 // A write that is not stored keeps the form open, says why in the
 // surveyor's words, and lets it be pressed again.
 TEST_F(DsJobFormsTest, FormsWhoseWriteFailsStayOpenAndSaySo) {

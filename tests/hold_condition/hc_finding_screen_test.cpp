@@ -17,6 +17,7 @@
 #include "qt_printers.h"
 #include "shared/widgets/photos_grid.h"
 #include "shell/screen_frame.h"
+#include "shell/type_ahead.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -402,6 +403,70 @@ TEST_F(HcFindingScreenTest, PickingTypeAndComponentThenSavingTurnsTheFormIntoThe
   ASSERT_TRUE(waitUntil([&] { return find<PhotosGrid>("findingPhotosGrid")->photos().size() == 1; }));
   QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+}
+
+// Letters the window system reports on the page while the component sheet
+// is opening, before it has the keyboard, go into the sheet's search
+// (shell/type_ahead.h): typed right after the click, "plat" filters it.
+TEST_F(HcFindingScreenTest, LettersTypedAsTheComponentSheetOpensGoIntoItsSearch) {
+  HcFindingScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  screen->controller()->chooseDamageType(typeAllowing(HcSubComponent::shellPlating, true).id);
+  QTest::mouseClick(find<PickerField>("componentPickerField"), Qt::LeftButton);
+  processEvents();
+  auto* search = inSheet<QLineEdit>(QStringLiteral("componentSearchLineEdit"));
+  ASSERT_TRUE(search);
+  QDialog* sheet = topDialog(nav());
+  EXPECT_EQ(typeAheadWindowFor(shell->windowHandle()), sheet);
+  EXPECT_EQ(typeAheadWindowFor(sheet->windowHandle()), nullptr);
+  for (const QChar c : QStringLiteral("plat")) deliverTypeAhead(sheet, c.toUpper().unicode(), {}, QString(c));
+  EXPECT_EQ(search->text(), QStringLiteral("plat"));
+  EXPECT_TRUE(inSheet<QWidget>(QStringLiteral("component_shell_platingRow")));
+  QTest::keyClick(search, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) == nullptr; }));
+}
+
+// Closing the window over the finding form with values no save has stored
+// asks "Discard changes?": "Keep editing" keeps the window, the form and what
+// was typed; "Discard" closes without writing. A form as it opened or as last
+// saved closes at once, and the back arrow still leaves without a question.
+TEST_F(HcFindingScreenTest, ClosingTheWindowOverUnsavedValuesAsksFirst) {
+  ASSERT_TRUE(openScreen());
+  EXPECT_TRUE(shell->close()) << "an untouched new form closes at once";
+  shell->show();
+
+  ASSERT_TRUE(openScreen());
+  QTest::keyClicks(find<QPlainTextEdit>("notesPlainTextEdit"), QStringLiteral("Crack at frame 12"));
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+  EXPECT_TRUE(shell->isVisible());
+  EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
+  EXPECT_EQ(find<QPlainTextEdit>("notesPlainTextEdit")->toPlainText(), QStringLiteral("Crack at frame 12"));
+  // The back arrow leaves with nothing, asking nothing.
+  QTest::mouseClick(find<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+  EXPECT_EQ(topDialog(nav()), nullptr);
+  EXPECT_EQ(findingCount(), 0);
+
+  // Saved, the form closes at once; a value changed after the save asks.
+  HcFindingScreen* screen = openScreen();
+  const HcDamageType& type = typeAllowing(HcSubComponent::shellPlating, true);
+  screen->controller()->chooseDamageType(type.id);
+  screen->controller()->chooseComponent(HcSubComponent::shellPlating);
+  QTest::keyClicks(find<QLineEdit>("frameFromLineEdit"), QStringLiteral("12"));
+  QTest::mouseClick(find<QPushButton>("saveButton"), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(screen->controller()->finding());
+  EXPECT_TRUE(shell->close()) << "everything is saved";
+  shell->show();
+
+  const HcFinding stored = addFinding(area.id);
+  ASSERT_TRUE(openScreen(stored));
+  find<QComboBox>("severityComboBox")->setCurrentIndex(3);
+  EXPECT_FALSE(shell->close());
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return !shell->isVisible(); }));
+  EXPECT_EQ(findingRow(stored.id).asText(QStringLiteral("severity")), stored.severity.codeText());
 }
 
 TEST_F(HcFindingScreenTest, ARightClickOnAPhotoAsksBeforeDeletingIt) {

@@ -176,6 +176,42 @@ TEST_F(CoilJobFormTest, TheOtherTextIsCutBetweenWholeCharacters) {
   }
 }
 
+// A full Other field (40 of 40) refuses a typed key wherever the cursor
+// stands: the text stays exactly as it was, the flag at its end included. A
+// key that fits (over a selection, or after Backspace) is typed as usual.
+TEST_F(CoilJobFormTest, AFullOtherFieldRefusesATypedKeyAndKeepsItsText) {
+  const QString full = QString(36, QLatin1Char('B')) + QStringLiteral("\U0001F1EC\U0001F1E7");
+  ASSERT_EQ(full.size(), coil::JobFormController::kOtherTextLimit);
+  coil::CreateJobScreen* screen = openCreateScreen();
+  ASSERT_TRUE(screen);
+  find<QComboBox>("productTypeComboBox")->setCurrentIndex(3);
+  processEvents();
+  auto* other = find<QLineEdit>("otherTypeLineEdit");
+  const struct {
+    const char* where;
+    int cursor;
+  } places[] = {{"start", 0}, {"middle", 18}, {"end", static_cast<int>(full.size())}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    other->setText(full);
+    other->setFocus();
+    other->setCursorPosition(place.cursor);
+    for (const char key : {'Z', ' ', '7'}) QTest::keyClick(other, key);
+    EXPECT_EQ(other->text(), full);
+    EXPECT_EQ(find<QLabel>("otherTypeCounterLabel")->text(), QStringLiteral("40/40"));
+  }
+  // Typed over a selected letter, a key fits.
+  other->setSelection(0, 1);
+  QTest::keyClick(other, 'Z');
+  EXPECT_EQ(other->text(), QStringLiteral("Z") + full.mid(1));
+  // With room made, the next key goes in.
+  other->setCursorPosition(1);
+  QTest::keyClick(other, Qt::Key_Backspace);
+  QTest::keyClick(other, 'Y');
+  EXPECT_EQ(other->text(), QStringLiteral("Y") + full.mid(1));
+  EXPECT_EQ(screen->controller()->fields().defaultProductTypeOther, QStringLiteral("Y") + full.mid(1));
+}
+
 TEST_F(CoilJobFormTest, BlankVesselPortAndParticularsStoreNothingForThem) {
   auto form = makeCreate();
   form->setName(QStringLiteral(" Berth 7 "));

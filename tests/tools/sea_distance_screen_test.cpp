@@ -7,11 +7,17 @@
 #include "modules/tools/sea_distance/widgets/port_search_sheet.h"
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
+#include "qt_printers.h"
 #include "screen_fixture.h"
+#include "shell/confirm_dialog.h"
+#include "shell/type_ahead.h"
 #include "test_env.h"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -42,7 +48,8 @@ const char* kGraph = R"json({
 
 QList<Port> testPorts() {
   QList<Port> ports{{QStringLiteral("NLRTM"), QStringLiteral("Rotterdam"), QStringLiteral("Netherlands"), 51, 1},
-                    {QStringLiteral("SGSIN"), QStringLiteral("Singapore"), QStringLiteral("Singapore"), 6, 80}};
+                    {QStringLiteral("SGSIN"), QStringLiteral("Singapore"), QStringLiteral("Singapore"), 6, 80},
+                    {QStringLiteral("DEHAM"), QStringLiteral("Hamburg"), QStringLiteral("Germany"), 53, 10}};
   // Seventy ports matching "po", more than the sheet lists.
   for (int i = 0; i < 70; ++i) {
     ports.append({QStringLiteral("XP%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Port %1").arg(i),
@@ -85,6 +92,23 @@ class SeaDistanceScreenTest : public TidewickTest, protected ScreenFixture {
     QTest::mouseClick(sheet->rows()[row], Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this, sheet]() { return topDialog<PortSearchSheet>(nav()) != sheet; }));
     processEvents();
+  }
+
+  // The window manager gives the main window the keyboard (again).
+  void activateMainWindow() {
+    shell->activateWindow();
+    EXPECT_TRUE(waitUntil([this]() { return QGuiApplication::focusWindow() == shell->windowHandle(); }));
+  }
+
+  // Typed as a surveyor types, 20 ms a key, each key to the window the
+  // window system has active (whatever widget of it has the keyboard).
+  static void typeAtPace(const QString& text) {
+    for (const QChar c : text) {
+      QWindow* active = QGuiApplication::focusWindow();
+      ASSERT_TRUE(active);
+      QTest::keyClick(active, c.toLatin1());
+      QTest::qWait(20);
+    }
   }
 
   QString fieldText(const char* field) const { return findIn<QLabel>(find<QWidget>(field), "fieldTextLabel")->text(); }
@@ -207,6 +231,144 @@ TEST_F(SeaDistanceScreenTest, LettersTypedIntoAFocusedPortFieldGoIntoItsSearch) 
   EXPECT_EQ(sheet->searchEdit()->text(), QString());
 }
 
+// Each port field, focused as Tab leaves it, takes a whole name typed at a
+// surveyor's pace from the first key on: every letter reaches the search,
+// also those typed while the picker is opening, and Enter picks the
+// highlighted first match. After a via port is picked the keyboard is on the
+// via field, so the next letters open its picker again.
+TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAndEnterPicksTheFirstMatch) {
+  openScreen();
+  activateMainWindow();
+  // The via field stands only while there is a via port: one is picked first.
+  QTest::mouseClick(find<QPushButton>("addViaButton"), Qt::LeftButton);
+  processEvents();
+  PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  typeAtPace(QStringLiteral("Port 1"));
+  QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  ASSERT_EQ(fieldText("viaPortWidget"), QStringLiteral("Port 1 (XP001)"));
+  // The window manager gives the page the keyboard back.
+  activateMainWindow();
+  EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("viaPortWidget"); }))
+      << "the keyboard is on the via field";
+
+  const struct {
+    const char* field;
+    const char* name;
+    const char* shown;
+  } rows[] = {
+      {"fromPortWidget", "Rotterdam", "Rotterdam (NLRTM)"}, {"toPortWidget", "Singapore", "Singapore (SGSIN)"},
+      {"viaPortWidget", "Hamburg", "Hamburg (DEHAM)"},      {"fromPortWidget", "Hamburg", "Hamburg (DEHAM)"},
+      {"toPortWidget", "Rotterdam", "Rotterdam (NLRTM)"},   {"viaPortWidget", "Singapore", "Singapore (SGSIN)"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " " + row.name);
+    QWidget* field = find<QWidget>(row.field);
+    field->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ASSERT_EQ(QGuiApplication::focusWindow(), shell->windowHandle());
+    typeAtPace(QString::fromLatin1(row.name));
+    sheet = topDialog<PortSearchSheet>(nav());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->searchEdit()->text(), QString::fromLatin1(row.name));
+    ASSERT_EQ(sheet->highlightedRow(), 0);
+    EXPECT_EQ(sheet->matches().front().name, QString::fromLatin1(row.name));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    processEvents();
+    EXPECT_EQ(fieldText(row.field), QString::fromLatin1(row.shown));
+    activateMainWindow();
+    EXPECT_TRUE(waitUntil([field]() { return QApplication::focusWidget() == field; }));
+  }
+
+  // Clearing the via port puts the keyboard on the button that adds one.
+  QTest::mouseClick(find<QToolButton>("viaPortClearToolButton"), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
+}
+
+// Keys already on their way with the one that opens the picker (read from
+// the window system in one go, before the picker's window exists) reach the
+// page, not the picker: they join its search all the same, from a port field
+// and from "Add via port (optional)" pressed with Return alike.
+TEST_F(SeaDistanceScreenTest, KeysArrivingWithTheOneThatOpensThePickerJoinItsSearch) {
+  openScreen();
+  activateMainWindow();
+  const struct {
+    const char* control;
+    const char* keys;
+    const char* searched;
+  } rows[] = {{"fromPortWidget", "Rot", "Rot"}, {"toPortWidget", "San An", "San An"}, {"addViaButton", "\rHam", "Ham"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.control);
+    find<QWidget>(row.control)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), find<QWidget>(row.control));
+    // Each key to whatever has the keyboard, with no turn of the event loop
+    // between them.
+    for (const char c : std::string(row.keys)) {
+      const QString text = c == '\r' ? QStringLiteral("\r") : QString(QLatin1Char(c));
+      const int key = c == '\r' ? int(Qt::Key_Return) : int(QChar(QLatin1Char(c)).toUpper().unicode());
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+      QApplication::sendEvent(QApplication::focusWidget(), &release);
+    }
+    EXPECT_FALSE(topDialog<PortSearchSheet>(nav())) << "the picker opens on the next turn";
+    ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+    PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+    EXPECT_EQ(sheet->searchEdit()->text(), QString::fromLatin1(row.searched));
+    QTest::keyClick(sheet->searchEdit(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    activateMainWindow();
+  }
+}
+
+// Tab goes from the title bar's back button straight to the From port and on
+// through the route and the voyage parameters in reading order; the page's
+// scroll area is no stop of its own while it holds them.
+TEST_F(SeaDistanceScreenTest, TabReachesTheFromPortFirstAndGoesOnInReadingOrder) {
+  openScreen();
+  activeWindowOf(shell.get());
+  processEvents();
+  QStringList walk;
+  for (QWidget* w : tabRoundFrom(find<QWidget>("backButton"))) walk << w->objectName();
+  const QStringList expected{QStringLiteral("backButton"),          QStringLiteral("fromPortWidget"),
+                             QStringLiteral("toPortWidget"),        QStringLiteral("addViaButton"),
+                             QStringLiteral("speedLineEdit"),       QStringLiteral("marginLineEdit"),
+                             QStringLiteral("consumptionLineEdit"), QStringLiteral("departureWidget")};
+  EXPECT_EQ(walk, expected);
+}
+
+// Keys the window system reports on the page under an open port picker,
+// before it has given the picker the keyboard, go into the picker's search
+// (shell/type_ahead.h); a question keeps no such keys.
+TEST_F(SeaDistanceScreenTest, KeysReportedOnThePageUnderTheOpeningPickerGoIntoItsSearch) {
+  openScreen();
+  activeWindowOf(shell.get());
+  PortSearchSheet* sheet = openSheet("fromPortWidget");
+  ASSERT_TRUE(sheet);
+  QWindow* page = shell->windowHandle();
+  EXPECT_EQ(typeAheadWindowFor(page), sheet);
+  EXPECT_EQ(typeAheadWindowFor(nullptr), sheet) << "a window the program does not know";
+  EXPECT_EQ(typeAheadWindowFor(sheet->windowHandle()), nullptr) << "the picker's own keys reach it";
+  for (const QChar c : QStringLiteral("Sing")) deliverTypeAhead(sheet, c.toUpper().unicode(), {}, QString(c));
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("Sing"));
+  deliverTypeAhead(sheet, Qt::Key_Return, {}, QString());
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Singapore (SGSIN)"));
+  EXPECT_EQ(typeAheadWindowFor(page), nullptr) << "nothing open keeps keys";
+
+  QCoro::Task<bool> asking =
+      confirm(find<QWidget>("seaDistanceScreen"),
+              {QStringLiteral("Question"), QStringLiteral("Text"), QStringLiteral("Yes"), QStringLiteral("No")});
+  processEvents();
+  ASSERT_TRUE(topDialog(nav()));
+  EXPECT_EQ(typeAheadWindowFor(page), nullptr) << "a question takes no keys typed ahead";
+  nav().pop();
+  EXPECT_FALSE(awaitTask(std::move(asking)));
+}
+
 TEST_F(SeaDistanceScreenTest, AlternativeChipsSwitchBadgeAndMapAndTheViaPortClears) {
   SeaDistanceScreen* screen = openScreen();
   EXPECT_EQ(resultText("messageLabel"), "Choose a From and a To port to estimate the sea distance.");
@@ -327,6 +489,22 @@ TEST_F(SeaDistanceScreenTest, Screenshots) {
     shell->resize(size);
     processEvents();
     shell->grab().save(dir + "/sea_distance_empty" + suffix);
+    // The picker with its first match highlighted: the window and the sheet
+    // over it, as the screen shows them.
+    PortSearchSheet* sheet = openSheet("fromPortWidget");
+    ASSERT_TRUE(sheet);
+    QTest::keyClicks(sheet->searchEdit(), "Rotter");
+    processEvents(200);
+    QPixmap shot = shell->grab();
+    {
+      QPainter painter(&shot);
+      painter.drawPixmap(sheet->geometry().topLeft() - shell->geometry().topLeft(), sheet->grab());
+    }
+    shot.save(dir + "/sea_distance_picker" + suffix);
+    QTest::keyClick(sheet->searchEdit(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+    processEvents(200);
+    ASSERT_EQ(fieldText("fromPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
     pick("fromPortWidget", "NLRTM");
     pick("toPortWidget", "SGSIN");
     QTest::keyClicks(find<QLineEdit>("consumptionLineEdit"), "28");

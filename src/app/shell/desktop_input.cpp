@@ -1,7 +1,9 @@
 #include "shell/desktop_input.h"
 
+#include "shell/arriving_text.h"
 #include "shell/focus_mark.h"
 #include "shell/focus_return.h"
+#include "shell/type_ahead.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -250,6 +252,8 @@ void installDesktopInput(QApplication& app) {
   app.installEventFilter(installed());
   installFocusReturn(app);
   installFocusMark(app);
+  installArrivingTextRule(app);
+  installTypeAhead(app);
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }

@@ -22,9 +22,12 @@
 //   scrolling the page, and takes it back (shell/focus_return.h) where it
 //   stands when enabled again.
 //
-// Installing them also installs the focus's way back (shell/focus_return.h)
-// and the keyboard's mark (shell/focus_mark.h). Tab order in reading order is
-// kept by shell/tab_order.h; the back keys by the shell (TidewickApp).
+// Installing them also installs the focus's way back (shell/focus_return.h),
+// the keyboard's mark (shell/focus_mark.h), the selection of a value that
+// reaches a field after it took the keyboard (shell/arriving_text.h) and the
+// keys typed into a dialog before it has the keyboard (shell/type_ahead.h).
+// Tab order in reading order is kept by shell/tab_order.h; the back keys by
+// the shell (TidewickApp).
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "shell/leave_guard.h"
 
 #include "shell/back_guard.h"
+#include "shell/route.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -27,13 +28,27 @@ LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()
       question_(std::move(question)),
       back_(new BackGuard(screen, frame, [this]() { return mayLeave(); })) {}
 
+LeaveGuard::LeaveGuard(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question)
+    : QObject(screen), screen_(screen), hasUnsavedEdits_(std::move(hasUnsavedEdits)), question_(std::move(question)) {}
+
+LeaveGuard* LeaveGuard::onWindowClose(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question) {
+  return new LeaveGuard(screen, std::move(hasUnsavedEdits), std::move(question));
+}
+
 LeaveGuard* LeaveGuard::of(const QWidget* page) {
   if (!page) return nullptr;
   if (auto* own = page->findChild<LeaveGuard*>(QString(), Qt::FindDirectChildrenOnly)) return own;
   return page->findChild<LeaveGuard*>();
 }
 
-QCoro::Task<> LeaveGuard::requestLeave() { return back_->requestBack(); }
+QCoro::Task<> LeaveGuard::requestLeave() {
+  if (back_) {
+    QCoro::Task<> leaving = back_->requestBack();
+    co_await std::move(leaving);
+    co_return;
+  }
+  if (Route* route = Route::of(screen_); route && route->isActive() && !route->isFirst()) route->close();
+}
 
 QCoro::Task<bool> LeaveGuard::mayCloseWindow() {
   if (!hasUnsavedEdits()) co_return true;

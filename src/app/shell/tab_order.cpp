@@ -1,5 +1,7 @@
 #include "shell/tab_order.h"
 
+#include "core/layout/content_width.h"
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QChildEvent>
@@ -102,6 +104,11 @@ QWidget* innerProxy(const QWidget* widget) {
 
 void collectWidget(QWidget* widget, QList<QWidget*>& out) {
   if (widget->isWindow()) return;
+  // The kit's width keeper places its one child without a layout.
+  if (auto* width = qobject_cast<ContentWidth*>(widget)) {
+    if (width->child()) collectWidget(width->child(), out);
+    return;
+  }
   // A scroll area's column is its own widget, not an item of a layout.
   if (auto* scroll = qobject_cast<QScrollArea*>(widget); scroll && scroll->widget()) {
     collectScrollArea(scroll, out);

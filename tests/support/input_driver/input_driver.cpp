@@ -41,7 +41,8 @@
 //                                 top first, in its window's coordinates;
 //                                 "where <name> none"
 //       focus                     "focus <widget> window=<window>"
-//       text <name>               "text <name>=<what it shows>"
+//       text <name>               "text <name>=<what it shows>" (a row or
+//                                 card: its labels' texts, one blank apart)
 //       routes                    "routes <name> <name> …", bottom first
 //       resize <w> <h>            resizes the main window; "resize ok"
 
@@ -307,6 +308,14 @@ class Commands final : public QObject {
         if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(widget)) shown = button->text();
         if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) shown = box->toPlainText();
+        // A row or card drawn from labels (a picker field): what its labels say.
+        if (shown.isEmpty() && !qobject_cast<QLineEdit*>(widget) && !qobject_cast<QPlainTextEdit*>(widget)) {
+          QStringList parts;
+          for (const QLabel* label : widget->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) parts << label->text();
+          }
+          shown = parts.join(QLatin1Char(' '));
+        }
       }
       answer(QStringLiteral("text %1=%2").arg(name, shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))));
     } else if (command == QLatin1String("routes")) {

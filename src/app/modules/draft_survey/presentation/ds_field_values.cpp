@@ -93,4 +93,9 @@ std::optional<QString> DsFieldTracker::baselineText(const QString& key) const {
   return it->second;
 }
 
+std::optional<double> DsFieldTracker::storedValue(const QString& key) const {
+  const auto it = findKey(stored_, key);
+  return it == stored_.end() ? std::nullopt : it->second;
+}
+
 }  // namespace tw

@@ -72,6 +72,9 @@ class DsFieldTracker {
   // The field's text at the last seed (the undo button's baseline); none for a
   // key that was not seeded.
   std::optional<QString> baselineText(const QString& key) const;
+  // The value the tracker holds as stored for the field (seeded, or taken
+  // by the last drain); none for a key that was not seeded.
+  std::optional<double> storedValue(const QString& key) const;
 
  private:
   Texts texts_;

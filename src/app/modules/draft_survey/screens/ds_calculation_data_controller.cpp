@@ -9,6 +9,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace tw {
 namespace {
 
@@ -120,13 +122,26 @@ void DsCalculationDataController::seedTracker() {
   store_->tracker.seed(texts);
 }
 
+QCoro::Task<DsCalculationDataController::RowRead> DsCalculationDataController::readRow() {
+  RowRead read;
+  const std::optional<DsJob> job = DsJobRepository(database_).jobById(jobId_);
+  read.discharge = job && job->operation == DsOperation::discharge;
+  read.data = store_->jobData.dataForJob(jobId_);
+  co_return read;
+}
+
+QCoro::Task<std::optional<VesselDetails>> DsCalculationDataController::readParticulars() {
+  co_return VesselDetailsRepository(database_).forJob(jobId_);
+}
+
 QCoro::Task<> DsCalculationDataController::load() {
   QPointer<DsCalculationDataController> self(this);
-  const std::optional<DsJob> job = DsJobRepository(database_).jobById(jobId_);
-  store_->discharge = job && job->operation == DsOperation::discharge;
-  const std::optional<DsJobData> data = store_->jobData.dataForJob(jobId_);
+  QCoro::Task<RowRead> reading = readRow();
+  const RowRead read = co_await std::move(reading);
+  if (!self) co_return;
+  store_->discharge = read.discharge;
+  const std::optional<DsJobData>& data = read.data;
   if (!data) {
-    if (!self) co_return;
     loading_ = false;
     Q_EMIT changed();
     Q_EMIT notice(kMissingRow);
@@ -137,7 +152,6 @@ QCoro::Task<> DsCalculationDataController::load() {
                                                      data->blQuantity};
   for (const Field field : kFields) texts_[field] = dsFormatForField(values[field]);
   seedTracker();
-  if (!self) co_return;
   loading_ = false;
   Q_EMIT textsReplaced();
   Q_EMIT changed();
@@ -149,7 +163,8 @@ QCoro::Task<> DsCalculationDataController::prefillFromParticulars(std::optional<
                                                                   std::optional<double> breadth,
                                                                   std::optional<double> lightship) {
   QPointer<DsCalculationDataController> self(this);
-  const std::optional<VesselDetails> details = VesselDetailsRepository(database_).forJob(jobId_);
+  QCoro::Task<std::optional<VesselDetails>> reading = readParticulars();
+  const std::optional<VesselDetails> details = co_await std::move(reading);
   if (!details || !self) co_return;
   const struct {
     Field field;
@@ -166,7 +181,17 @@ QCoro::Task<> DsCalculationDataController::prefillFromParticulars(std::optional<
   if (noted.empty()) co_return;
   // The filled values become the baseline: no undo for them and, since the
   // tracker holds them as stored, no entry log rows when they are written.
-  seedTracker();
+  // The other fields keep theirs: one typed into while the particulars were
+  // read is still a change to log.
+  DsFieldTracker::Texts texts;
+  DsFieldTracker::Values values;
+  for (const Field field : kFields) {
+    const QString key = column(field);
+    const bool filled = std::any_of(noted.begin(), noted.end(), [field](const auto& n) { return n.first == field; });
+    texts.emplace_back(key, filled ? texts_[field] : store_->tracker.baselineText(key).value_or(QString()));
+    values.emplace_back(key, filled ? dsParse(texts_[field]) : store_->tracker.storedValue(key));
+  }
+  store_->tracker.seed(texts, values);
   Q_EMIT textsReplaced();
   Q_EMIT changed();
   for (const auto& [field, value] : noted) writer_->stage(column(field), value);

@@ -9,7 +9,9 @@
 
 #include "core/database/db_value.h"
 #include "core/utils/clock.h"
+#include "core/vessel_particulars/vessel_details.h"
 #include "modules/draft_survey/models/ds_entry_log_entry.h"
+#include "modules/draft_survey/models/ds_job_data.h"
 #include "modules/draft_survey/repository/ds_entry_log_repository.h"
 
 #include <qcoro/qcorotask.h>
@@ -90,6 +92,18 @@ class DsCalculationDataController : public QObject {
   void textsReplaced();
   // A notice to show at the bottom of the window.
   void notice(const QString& text);
+
+ protected:
+  // What a load reads first: whether the job is a discharge job, and its row.
+  struct RowRead {
+    bool discharge = false;
+    std::optional<DsJobData> data;
+  };
+  // The load's reads from the database, in order: the job and its row, then
+  // (for the fill) the job's particulars. A test holds them back to stand for
+  // a database that answers late.
+  virtual QCoro::Task<RowRead> readRow();
+  virtual QCoro::Task<std::optional<VesselDetails>> readParticulars();
 
  private:
   struct Store;

@@ -48,6 +48,13 @@ void DsEditJobController::setDate(QDate date) {
   Q_EMIT changed();
 }
 
+bool DsEditJobController::hasUnsavedEdits() const {
+  if (isSaving()) return false;
+  return name() != job_.name || vessel() != job_.vessel.value_or(QString()) ||
+         port() != job_.port.value_or(QString()) || date_ != localDateTime(job_.date).date() ||
+         operation_ != job_.operation;
+}
+
 QString DsEditJobController::dateButtonText() const {
   return QStringLiteral("Survey date: ") + date_.toString(QStringLiteral("yyyy-MM-dd"));
 }

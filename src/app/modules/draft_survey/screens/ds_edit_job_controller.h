@@ -32,6 +32,11 @@ class DsEditJobController : public JobFormController {
   DsOperation operation() const { return operation_; }
   void setOperation(DsOperation operation) { operation_ = operation; }
 
+  // A field differs from the job's own (name, vessel and port as typed, the
+  // date, the operation), and no save has taken it: what closing the window
+  // would lose.
+  bool hasUnsavedEdits() const;
+
   // "Survey date: 2025-03-05".
   QString dateButtonText() const;
   // The date picker's range: 1 January 2020 to 365 days after today.

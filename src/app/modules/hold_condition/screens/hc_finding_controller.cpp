@@ -38,9 +38,16 @@ bool HcFindingController::takeArgument(const QVariant& argument) {
     frameTo_ = finding->frameTo ? QString::number(*finding->frameTo) : QString();
     loadPhotos();
   }
+  stored_ = form();
   Q_EMIT changed();
   return true;
 }
+
+HcFindingController::Form HcFindingController::form() const {
+  return {damageTypeId_, component_, position_, severity_, extent_, action_, notes_, frameFrom_, frameTo_};
+}
+
+bool HcFindingController::hasUnsavedEdits() const { return args_ && !saving_ && form() != stored_; }
 
 QString HcFindingController::title() const {
   return finding_ ? QStringLiteral("Edit Issue") : QStringLiteral("New Issue");
@@ -134,10 +141,12 @@ HcFindingController::SaveOutcome HcFindingController::save() {
     HcFindingRepository findings(database_, storage_);
     if (!finding_) {
       finding_ = findings.createFinding(args_->area.id, values());
+      stored_ = form();
       photos_.clear();
       outcome = {SaveOutcome::Created, QString::fromLatin1(kCreatedNotice)};
     } else {
       findings.updateFinding(finding_->id, values());
+      stored_ = form();
       outcome = {SaveOutcome::Updated, {}};
     }
   } catch (...) {

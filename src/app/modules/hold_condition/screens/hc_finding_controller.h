@@ -87,6 +87,11 @@ class HcFindingController : public QObject {
   const QString& frameFromText() const { return frameFrom_; }
   const QString& frameToText() const { return frameTo_; }
 
+  // The form holds choices or text that no save has stored: a new form
+  // differs from its empty start, an edit form from its finding (as last
+  // saved). What closing the window would lose.
+  bool hasUnsavedEdits() const;
+
   const std::optional<HcFinding>& finding() const { return finding_; }
   const std::vector<HcFindingPhoto>& photos() const { return photos_; }
   QStringList photoPaths() const;
@@ -134,6 +139,21 @@ class HcFindingController : public QObject {
   void changed();
 
  private:
+  // The form's values as shown, texts as typed.
+  struct Form {
+    std::optional<QString> damageTypeId;
+    std::optional<HcSubComponent> component;
+    std::optional<HcPosition> position;
+    HcSeverity severity = HcSeverity::minor;
+    HcExtent extent = HcExtent::local;
+    HcActionRequired action = HcActionRequired::monitor;
+    QString notes;
+    QString frameFrom;
+    QString frameTo;
+    bool operator==(const Form&) const = default;
+  };
+  Form form() const;
+
   QString photoFolder() const;
   HcFindingValues values() const;
   QCoro::Task<std::optional<QString>> storeShots(QObject* screen, bool multiShot);
@@ -154,6 +174,7 @@ class HcFindingController : public QObject {
   QString frameTo_;
   std::optional<HcFinding> finding_;
   std::vector<HcFindingPhoto> photos_;
+  Form stored_;  // the form as it opened or was last saved
   bool saving_ = false;
   bool photoBusy_ = false;
 };

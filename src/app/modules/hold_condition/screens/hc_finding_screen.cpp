@@ -14,6 +14,7 @@
 #include "shell/confirm_dialog.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
+#include "shell/leave_guard.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/route_observer.h"
@@ -240,6 +241,10 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   connect(addPhoto_, &QPushButton::clicked, this, [this]() { runAndForget(addPhoto(false)); });
   connect(multiShot_, &QPushButton::clicked, this, [this]() { runAndForget(addPhoto(true)); });
   connect(save_, &QPushButton::clicked, this, &HcFindingScreen::save);
+  // Back leaves without a question; closing the window over unsaved values
+  // asks.
+  LeaveGuard::onWindowClose(
+      this, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &HcFindingScreen::takeArgument);
   connect(controller_, &HcFindingController::changed, this, &HcFindingScreen::render);

@@ -1,11 +1,11 @@
 #include "modules/steel_coil/v2/screens/job_form_fields.h"
 
 #include "core/async/tasks.h"
-#include "core/utils/outside_text.h"
 #include "modules/steel_coil/v2/screens/job_form_controller.h"
 #include "shared/jobs/widgets/job_form_parts.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
+#include "shared/widgets/text_length_limit.h"
 #include "shell/icons.h"
 #include "shell/theme.h"
 
@@ -16,8 +16,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace tw::coil {
 namespace {
@@ -83,10 +81,10 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   otherColumn->setSpacing(4);
   other_ = makeLineField(QStringLiteral("otherTypeLineEdit"), otherBox_);
   other_->setPlaceholderText(QStringLiteral("e.g. HDG-CGI"));
-  // The limit is kept by the textChanged handler below, which cuts on a
-  // character boundary: the line edit's own limit would split a flag or an
-  // emoji pasted at the end.
   other_->setText(fields.defaultProductTypeOther);
+  // A key that would not fit is refused; a paste is cut between whole
+  // characters (the line edit's own limit would split a flag at the end).
+  limitTextLength(other_, JobFormController::kOtherTextLimit);
   otherCounter_ = new QLabel(otherBox_);
   otherCounter_->setObjectName(QStringLiteral("otherTypeCounterLabel"));
   setTextStyle(otherCounter_, TextStyle::Small);
@@ -118,13 +116,8 @@ JobFormFields::JobFormFields(JobFormController* controller, QWidget* middle, QWi
   column->addWidget(otherBox_);
 
   connect(other_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    const QString kept = cutAtCharacterBoundary(text, JobFormController::kOtherTextLimit);
-    if (kept != text) {
-      const int cursor = other_->cursorPosition();
-      other_->setText(kept);  // comes back here with the kept text
-      other_->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
-      return;
-    }
+    // A paste cut to the limit comes here first with the kept text.
+    if (text != other_->text()) return;
     controller_->setDefaultProductTypeOther(text);
     otherCounter_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(JobFormController::kOtherTextLimit));
   });

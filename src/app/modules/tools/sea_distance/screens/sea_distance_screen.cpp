@@ -9,6 +9,7 @@
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
+#include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
@@ -24,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +39,7 @@ using namespace sea_distance;
 namespace {
 
 constexpr int kLineLabelWidth = 130;
+const QString kViaFocusKey = QStringLiteral("sea-via-port");
 
 QLabel* textLabel(const QString& text, const QString& objectName, TextStyle style, const QColor& color) {
   auto* label = new QLabel(text);
@@ -87,6 +90,9 @@ class PickField : public PressableRow {
   // Letters typed while the field has the focus (a port field's search);
   // without it they do nothing.
   std::function<void(const QString&)> onTyped;
+  // A blank typed while the field has the focus: true when it was taken as
+  // text (a search under way), else it presses the field.
+  std::function<bool()> onBlank;
 
   // The value's text, or the prompt when there is none; the clear button
   // replaces the sign while clearable and set.
@@ -104,9 +110,11 @@ class PickField : public PressableRow {
     const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     const bool printable =
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-    // A blank is the press key of the row; letters go to the search.
-    if (onTyped && plain && printable && text != QStringLiteral(" ")) {
-      onTyped(text);
+    // A blank is the press key of the row, unless a search is under way;
+    // letters go to the search.
+    const bool blank = text == QStringLiteral(" ");
+    if (onTyped && plain && printable && (!blank || (onBlank && onBlank()))) {
+      if (!blank) onTyped(text);
       event->accept();
       return;
     }
@@ -247,9 +255,10 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   QVBoxLayout* layout = titledCard(card, QStringLiteral("Route"), QStringLiteral("routeTitleLabel"));
 
   auto* from = new PickField(QStringLiteral("fromPortWidget"), QStringLiteral("search"));
-  connect(from, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::from)); });
+  connect(from, &PressableRow::clicked, this, [this]() { requestPick(PortSlot::from); });
   // A letter typed into the field opens the picker with it in the search.
-  from->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::from, text)); };
+  from->onTyped = [this](const QString& text) { requestPick(PortSlot::from, text); };
+  from->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   fromField_ = from;
   layout->addWidget(captioned(QStringLiteral("From port"), from));
 
@@ -260,9 +269,10 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   layout->addWidget(swap_, 0, Qt::AlignLeft);
 
   auto* to = new PickField(QStringLiteral("toPortWidget"), QStringLiteral("search"));
-  connect(to, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::to)); });
+  connect(to, &PressableRow::clicked, this, [this]() { requestPick(PortSlot::to); });
   // A letter typed into the field opens the picker with it in the search.
-  to->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::to, text)); };
+  to->onTyped = [this](const QString& text) { requestPick(PortSlot::to, text); };
+  to->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   toField_ = to;
   layout->addWidget(captioned(QStringLiteral("To port"), to));
 
@@ -270,14 +280,20 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
                             QStringLiteral("Add via port (optional)"));
   addVia_->setObjectName(QStringLiteral("addViaButton"));
   setButtonStyle(addVia_, ButtonStyle::Text);
-  connect(addVia_, &QPushButton::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
+  connect(addVia_, &QPushButton::clicked, this, [this]() { requestPick(PortSlot::via); });
   layout->addWidget(addVia_, 0, Qt::AlignLeft);
+  // The button and the via field stand in one place for the via port: the
+  // keyboard goes from the one to the other when a via port is picked or
+  // cleared (shell/focus_return.h).
+  setFocusKey(addVia_, kViaFocusKey);
 
   auto* via = new PickField(QStringLiteral("viaPortWidget"), QStringLiteral("search"));
-  connect(via, &PressableRow::clicked, this, [this]() { runAndForget(pickPort(PortSlot::via)); });
+  connect(via, &PressableRow::clicked, this, [this]() { requestPick(PortSlot::via); });
   // A letter typed into the field opens the picker with it in the search.
-  via->onTyped = [this](const QString& text) { runAndForget(pickPort(PortSlot::via, text)); };
+  via->onTyped = [this](const QString& text) { requestPick(PortSlot::via, text); };
+  via->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
+  setFocusKey(via, kViaFocusKey);
   viaField_ = captioned(QStringLiteral("Via port (optional)"), via);
   viaField_->setObjectName(QStringLiteral("viaFieldWidget"));
   layout->addWidget(viaField_);
@@ -444,6 +460,43 @@ void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
   // A press outside the fields takes the focus away from them.
   if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
   QWidget::mousePressEvent(event);
+}
+
+void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
+  if (!controller_->isLoaded() || picking_) return;
+  if (opening_) {
+    opening_->query += typed;
+    return;
+  }
+  opening_ = Opening{slot, typed};
+  // The picker opens on the next turn of the event loop: keys already on
+  // their way with the one that opens it reach this page first and join the
+  // search (the picker's own window would not have the keyboard for them).
+  QTimer::singleShot(0, this, [this]() {
+    if (!opening_) return;
+    const Opening opening = *opening_;
+    opening_.reset();
+    runAndForget(pickPort(opening.slot, opening.query));
+  });
+}
+
+bool SeaDistanceScreen::typeIntoOpeningPick(const QString& text) {
+  if (!opening_) return false;
+  opening_->query += text;
+  return true;
+}
+
+void SeaDistanceScreen::keyPressEvent(QKeyEvent* event) {
+  // Letters that reached the page (past a button with the keyboard) while a
+  // picker is opening belong to its search.
+  const QString text = event->text();
+  const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+  const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+  if (plain && printable && typeIntoOpeningPick(text)) {
+    event->accept();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot, QString query) {

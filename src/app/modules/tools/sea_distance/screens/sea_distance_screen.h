@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QFrame;
 class QLineEdit;
@@ -48,6 +49,7 @@ class SeaDistanceScreen : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   enum class PortSlot { from, to, via };
@@ -58,9 +60,13 @@ class SeaDistanceScreen : public QWidget {
   void renderResults();
   void renderMap();
   void updateLayout();
-  // query: the letter typed into the port field that opens the picker; the
-  // picker's search starts with it and takes the letters that follow.
-  QCoro::Task<> pickPort(PortSlot slot, QString query = {});
+  // Opens the picker for slot on the next turn of the event loop; typed (the
+  // letter that opens it) and the letters that reach the page meanwhile start
+  // its search, which takes the letters that follow.
+  void requestPick(PortSlot slot, const QString& typed = {});
+  // Adds text to the search of a picker about to open; false when none is.
+  bool typeIntoOpeningPick(const QString& text);
+  QCoro::Task<> pickPort(PortSlot slot, QString query);
   QCoro::Task<> pickDeparture();
 
   SeaDistanceController* controller_;
@@ -80,6 +86,12 @@ class SeaDistanceScreen : public QWidget {
   sea_distance::SeaDistanceMap* map_ = nullptr;
   bool wide_ = false;
   bool picking_ = false;
+  // A picker asked for and not yet open: its slot and the letters so far.
+  struct Opening {
+    PortSlot slot;
+    QString query;
+  };
+  std::optional<Opening> opening_;
 };
 
 }  // namespace tw

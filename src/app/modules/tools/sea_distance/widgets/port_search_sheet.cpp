@@ -4,6 +4,7 @@
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
 #include "shell/theme.h"
+#include "shell/type_ahead.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,9 +30,11 @@ QLabel* textLabel(const QString& text, const QString& objectName, TextStyle styl
 }
 
 // One dense line of the list: the port's name over its code and country.
+// The highlighted row (the one Enter in the search field picks) is drawn in
+// the primary container colours while the search field has the keyboard.
 class PortRow : public PressableRow {
  public:
-  explicit PortRow(const Port& port) {
+  PortRow(const Port& port, const QLineEdit* search, bool highlighted) : search_(search), highlighted_(highlighted) {
     setObjectName(QStringLiteral("portRowWidget"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -45,11 +48,23 @@ class PortRow : public PressableRow {
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    if (!isHovered() && !hasFocus()) return;
+    // The sheet's focus widget, also while the window system has not given
+    // the sheet the keyboard yet.
+    const bool highlighted = highlighted_ && window()->focusWidget() == search_;
+    if (!highlighted && !isHovered() && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (highlighted) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(colors().primaryContainer);
+      painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
     paintPressShade(painter, 8, false);
   }
+
+ private:
+  const QLineEdit* search_;
+  bool highlighted_;
 };
 
 }  // namespace
@@ -68,6 +83,8 @@ PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomShe
   connect(search_, &QLineEdit::textChanged, this, &PortSearchSheet::search);
   search_->installEventFilter(this);
   body->addWidget(search_);
+  // Enter in the field picks the highlighted match.
+  connect(search_, &QLineEdit::returnPressed, this, [this]() { choose(highlightedRow()); });
 
   stack_ = new QStackedWidget;
   stack_->setObjectName(QStringLiteral("portResultsStackedWidget"));
@@ -96,6 +113,7 @@ PortSearchSheet::PortSearchSheet(QList<Port> ports, QWidget* parent) : BottomShe
   body->addWidget(stack_, 1);
 
   search(QString());
+  keepTypeAhead(this);
 }
 
 QList<QWidget*> PortSearchSheet::rows() const {
@@ -163,7 +181,7 @@ void PortSearchSheet::search(const QString& query) {
     return;
   }
   for (int i = 0; i < matches_.size(); ++i) {
-    auto* row = new PortRow(matches_[i]);
+    auto* row = new PortRow(matches_[i], search_, i == highlightedRow());
     connect(row, &PressableRow::clicked, this, [this, i]() { choose(i); });
     row->installEventFilter(this);
     rowsLayout_->insertWidget(i, row);

@@ -1,9 +1,13 @@
 #pragma once
 // The sea distance tool's port picker: a bottom sheet with a search field
 // (focused at once) over the matching ports, name over "CODE - Country";
-// a tap picks the port and closes the sheet. From the keyboard: Down from the
-// field goes into the list, Up and Down move along it (Up from the first row
-// back to the field), Enter or Space picks the row, Escape closes the sheet.
+// a tap picks the port and closes the sheet. From the keyboard: the first
+// match is highlighted and Enter in the field picks it; Down from the field
+// goes into the list, Up and Down move along it (Up from the first row back
+// to the field), Enter or Space picks the row, Escape closes the sheet.
+// Every letter typed while the sheet is open goes into its search, also
+// those typed before the window system has given the sheet the keyboard
+// (shell/type_ahead.h).
 
 #include "shared/ports/port.h"
 #include "shell/kit_dialog.h"
@@ -38,6 +42,8 @@ class PortSearchSheet : public BottomSheet {
   const QList<Port>& matches() const { return matches_; }
   // The row widgets of matches(), in order.
   QList<QWidget*> rows() const;
+  // The row Enter in the search field picks: the first match; -1 when none.
+  int highlightedRow() const { return matches_.isEmpty() ? -1 : 0; }
 
   // Closes the sheet with the listed port at row.
   void choose(int row);

@@ -1,0 +1,151 @@
+// The sea distance tool of the real program on a real X display, with a window
+// manager (openbox) and without one: port names typed at a surveyor's pace,
+// 20 ms a key, into the From, To and Via fields right after each takes the
+// keyboard, through the X server (XTest). The first letter opens the port
+// picker, a window of its own that has the keyboard only once the window
+// system gives it; every letter reaches its search all the same, Enter picks
+// the highlighted first match, and the field keeps the keyboard, so the next
+// letters typed after a via port was picked land in the via field again.
+
+#include "test_env.h"
+#include "x11_session.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace tw;
+using namespace tw::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A surveyor's typing pace.
+constexpr auto kPortKeyGap = 20ms;
+// Rounds of the three names.
+constexpr int kPortRounds = 10;
+
+class PortPaceTest : public TidewickTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (!X11Session::available(GetParam())) GTEST_SKIP() << "needs Xvfb and openbox";
+    ASSERT_TRUE(x.start({.windowManager = GetParam(), .width = 1600, .height = 1000})) << x.why().toStdString();
+    ASSERT_TRUE(
+        x.startProgram(QStringLiteral(TW_TIDEWICK_PROGRAM), QStringLiteral(TW_TEST_PLUGIN_DIR), env.documentsDir()))
+        << x.why().toStdString();
+  }
+
+  DrivenProgram& program() { return x.program(); }
+
+  // The centre of the widget with that name once it shows and stands still
+  // (a window manager places a new window a moment after it shows); a null
+  // point when it does not within a few seconds.
+  QPoint centreOf(const QString& name) {
+    std::optional<QRect> box;
+    std::optional<QRect> before;
+    waitUntil(
+        [&] {
+          before = box;
+          box = program().where(name);
+          if (!box || box != before) {
+            std::this_thread::sleep_for(30ms);
+            return false;
+          }
+          return true;
+        },
+        10s);
+    return box && box == before ? box->center() : QPoint();
+  }
+
+  bool shows(const QString& name) { return program().where(name).has_value(); }
+
+  QString focused() {
+    const QString focus = program().focus();
+    return focus.left(focus.indexOf(QLatin1Char(' ')));
+  }
+
+  // Tab until the control with that name has the keyboard.
+  bool tabTo(const QString& name) {
+    for (int i = 0; i < 20; ++i) {
+      if (waitUntil([&] { return focused() == name; }, 300ms)) return true;
+      x.key("Tab");
+    }
+    return false;
+  }
+
+  QString shownText(const QString& name) { return program().text(name).value_or(QStringLiteral("<none>")); }
+
+  // The sea distance tool, from the hub's Tools card, with its ports loaded.
+  void openSeaDistance() {
+    ASSERT_TRUE(program().ask(QStringLiteral("hub"), 60s)) << program().output().toStdString();
+    const QPoint tools = centreOf(QStringLiteral("toolsCard"));
+    ASSERT_FALSE(tools.isNull());
+    x.click(tools);
+    const QPoint seaDistance = centreOf(QStringLiteral("seaDistanceCard"));
+    ASSERT_FALSE(seaDistance.isNull());
+    x.click(seaDistance);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          return shownText(QStringLiteral("messageLabel")) ==
+                 QStringLiteral("Choose a From and a To port to estimate the sea distance.");
+        },
+        20s))
+        << shownText(QStringLiteral("messageLabel")).toStdString();
+  }
+
+  // Types name into whatever has the keyboard, at pace: the picker opens and
+  // its search holds the whole name; Enter picks the first match and the
+  // field shows it, with the keyboard on it again.
+  void typeAndPick(const QString& field, const QString& name, const QString& shown) {
+    x.type(name, kPortKeyGap);
+    EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("portSearchLineEdit")) == name; }, 5s))
+        << "searched: " << shownText(QStringLiteral("portSearchLineEdit")).toStdString();
+    x.key("Return");
+    EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("portSearchSheet")); }, 5s)) << "the picker closed";
+    EXPECT_TRUE(waitUntil([&] { return shownText(field) == shown; }, 5s)) << shownText(field).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return focused() == field; }, 5s)) << program().focus().toStdString();
+  }
+
+  X11Session x;
+};
+
+TEST_P(PortPaceTest, NamesTypedAtPaceAreSearchedWholeAndEnterPicksThem) {
+  openSeaDistance();
+  ASSERT_TRUE(tabTo(QStringLiteral("fromPortWidget")));
+  // The first via port: "Add via port (optional)" opens the picker, and the
+  // name is typed the moment it opens.
+  ASSERT_TRUE(tabTo(QStringLiteral("addViaButton")));
+  x.key("Return");
+  typeAndPick(QStringLiteral("viaPortWidget"), QStringLiteral("Hamburg"), QStringLiteral("Hamburg (DEHAM)"));
+  ASSERT_FALSE(HasFailure());
+
+  const struct {
+    const char* field;
+    const char* name;
+    const char* shown;
+  } ports[] = {{"fromPortWidget", "Rotterdam", "Rotterdam (NLRTM)"},
+               {"toPortWidget", "Singapore", "Singapore (SGSIN)"},
+               {"viaPortWidget", "Hamburg", "Hamburg (DEHAM)"}};
+  for (int round = 1; round <= kPortRounds; ++round) {
+    for (const auto& port : ports) {
+      SCOPED_TRACE(QStringLiteral("round %1, %2").arg(round).arg(QLatin1String(port.name)).toStdString());
+      const QString field = QLatin1String(port.field);
+      ASSERT_TRUE(tabTo(field));
+      typeAndPick(field, QLatin1String(port.name), QLatin1String(port.shown));
+      ASSERT_FALSE(HasFailure());
+    }
+    // Straight after the via pick the keyboard is on the via field: the
+    // next letters open its picker again.
+    SCOPED_TRACE(QStringLiteral("round %1, after the via pick").arg(round).toStdString());
+    typeAndPick(QStringLiteral("viaPortWidget"), QStringLiteral("Hamburg"), QStringLiteral("Hamburg (DEHAM)"));
+    ASSERT_FALSE(HasFailure());
+  }
+  EXPECT_EQ(shownText(QStringLiteral("routeLabelLabel")), QStringLiteral("via Hamburg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, PortPaceTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "openbox" : "noWindowManager";
+                         });
+
+}  // namespace

@@ -347,6 +347,24 @@ TEST_F(HcJobScreensTest, SummaryAndCardTexts) {
                   ->showsParticularsCard());
 }
 
+// "+ Add Area" double-clicked opens the area sheet once: the second click,
+// which the window system sends to the sheet now under the pointer, picks
+// no area.
+TEST_F(HcJobScreensTest, ADoubleClickOnAddAreaOpensTheSheetAndPicksNothing) {
+  const HcJob job = createJob(3, QStringLiteral("Double"));
+  useRoutes(table());
+  ASSERT_TRUE(ScreenFixture::open<HcJobCardScreen>(routes::kHoldConditionJob, QVariant::fromValue(job)));
+  signedIn = true;
+  auto* add = find<QPushButton>("addAreaButton");
+  doubleClickOpeningAWindow(add->window(), add->mapTo(add->window(), add->rect().center()),
+                            [&]() -> QWidget* { return topDialog(nav()); });
+  processEvents();
+  QDialog* sheet = topDialog(nav());
+  ASSERT_TRUE(sheet) << "the first click opened the sheet";
+  EXPECT_NE(sheet->objectName(), QStringLiteral("holdNumberDialog")) << "the second click picked an area";
+  EXPECT_EQ(sheet->findChildren<HcPickRow*>().size(), 11);
+}
+
 TEST_F(HcJobScreensTest, TheCardAddsAreasDeletesThemAndGatesWrites) {
   const HcJob job = createJob(3, QStringLiteral("Gate"));
   useRoutes(table());

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
+
 namespace tw::test {
 
 // One notch of the wheel is 120; a negative delta turns it towards the user
@@ -64,6 +66,30 @@ inline void clickOnWindowAt(QWidget* window, QPoint at) {
 // A left click through the window at the centre of target: a widget drawn
 // over target (a notice, say) would take it.
 inline void clickThroughWindow(QWidget* target) { clickOnWindowAt(target->window(), centreInWindow(target)); }
+
+// A double click as the window system delivers it when the first click opens
+// a window of its own (a sheet): the first press and release go to window at
+// inWindow, the second ones 100 ms later to the window that then stands
+// there, second() (the sheet), at the same place on the screen.
+inline void doubleClickOpeningAWindow(QWidget* window, QPoint inWindow, const std::function<QWidget*()>& second) {
+  static ulong clock = 50'000'000;
+  clock += 100'000;
+  QWindow* first = window->window()->windowHandle();
+  const QPoint global = window->window()->mapToGlobal(inWindow);
+  qt_handleMouseEvent(first, QPointF(inWindow), QPointF(global), Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, static_cast<int>(clock));
+  qt_handleMouseEvent(first, QPointF(inWindow), QPointF(global), Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, static_cast<int>(clock + 60));
+  QCoreApplication::processEvents();
+  QWidget* then = second ? second() : nullptr;
+  QWindow* target = then ? then->window()->windowHandle() : first;
+  const QPointF local = target->mapFromGlobal(QPointF(global));
+  qt_handleMouseEvent(target, local, QPointF(global), Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                      Qt::NoModifier, static_cast<int>(clock + 100));
+  qt_handleMouseEvent(target, local, QPointF(global), Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                      Qt::NoModifier, static_cast<int>(clock + 160));
+  QCoreApplication::processEvents();
+}
 
 // Types text into widget one character at a time as a keyboard layout would,
 // also characters that QTest::keyClicks cannot (full-width digits, other

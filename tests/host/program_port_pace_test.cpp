@@ -37,25 +37,7 @@ class PortPaceTest : public TidewickTest, public ::testing::WithParamInterface<b
 
   DrivenProgram& program() { return x.program(); }
 
-  // The centre of the widget with that name once it shows and stands still
-  // (a window manager places a new window a moment after it shows); a null
-  // point when it does not within a few seconds.
-  QPoint centreOf(const QString& name) {
-    std::optional<QRect> box;
-    std::optional<QRect> before;
-    waitUntil(
-        [&] {
-          before = box;
-          box = program().where(name);
-          if (!box || box != before) {
-            std::this_thread::sleep_for(30ms);
-            return false;
-          }
-          return true;
-        },
-        10s);
-    return box && box == before ? box->center() : QPoint();
-  }
+  QPoint centreOf(const QString& name) { return program().stillCentreOf(name); }
 
   bool shows(const QString& name) { return program().where(name).has_value(); }
 

@@ -73,6 +73,19 @@ std::optional<QRect> DrivenProgram::where(const QString& objectName) {
   return QRect(rootX + words[1].toInt(), rootY + words[2].toInt(), words[3].toInt(), words[4].toInt());
 }
 
+QPoint DrivenProgram::stillCentreOf(const QString& objectName, std::chrono::milliseconds wait) {
+  QElapsedTimer timer;
+  timer.start();
+  std::optional<QRect> before;
+  while (timer.elapsed() < wait.count()) {
+    const std::optional<QRect> box = where(objectName);
+    if (box && box == before) return box->center();
+    before = box;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  return {};
+}
+
 QString DrivenProgram::focus() { return ask(QStringLiteral("focus")).value_or(QString()); }
 
 std::optional<QString> DrivenProgram::text(const QString& objectName) {

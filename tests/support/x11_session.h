@@ -43,6 +43,10 @@ class DrivenProgram {
   // The screen rectangle of the visible widget with that object name (the
   // route on top first, then any window); none when no such widget shows.
   std::optional<QRect> where(const QString& objectName);
+  // The centre of that widget once it shows and stands still (a window
+  // manager places a new window a moment after it shows); a null point when
+  // it does not within the time.
+  QPoint stillCentreOf(const QString& objectName, std::chrono::milliseconds wait = std::chrono::seconds(10));
   // The object name (or class) of the widget with the keyboard focus and of
   // the active window: "<widget> window=<window>".
   QString focus();

@@ -61,14 +61,16 @@ void KitDialog::reject() {
 }
 
 void KitDialog::done(int result) {
+  QPointer<KitDialog> self(this);
   setResult(result);
   hide();
-  Q_EMIT finished(result);
+  // In QDialog's order: accepted or rejected, then finished.
   if (result == QDialog::Accepted) {
     Q_EMIT accepted();
   } else if (result == QDialog::Rejected) {
     Q_EMIT rejected();
   }
+  if (self) Q_EMIT finished(result);
 }
 
 void KitDialog::setCovered(bool covered) {

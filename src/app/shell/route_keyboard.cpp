@@ -239,6 +239,12 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType()) return false;
   auto* target = static_cast<QWidget*>(watched);
   switch (event->type()) {
+    case QEvent::Show:
+      // Another window of the program (a file dialog, a drop-down's list)
+      // takes the keyboard now: the window below a closed dialog holds it no
+      // more.
+      if (grabbing_ && target->isWindow() && target != grabbing_) releaseGrab();
+      return false;
     case QEvent::KeyPress: return event->spontaneous() && keyPressed(target, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: return event->spontaneous() && keyReleased(target, static_cast<QKeyEvent*>(event));
     case QEvent::MouseButtonPress:

@@ -7,6 +7,7 @@
 // the highlighted first match, and the field keeps the keyboard, so the next
 // letters typed after a via port was picked land in the via field again.
 
+#include "real_program_fixture.h"
 #include "test_env.h"
 #include "x11_session.h"
 
@@ -25,22 +26,8 @@ constexpr auto kPortKeyGap = 20ms;
 // Rounds of the three names.
 constexpr int kPortRounds = 10;
 
-class PortPaceTest : public TidewickTest, public ::testing::WithParamInterface<bool> {
+class PortPaceTest : public RealProgramTest {
  protected:
-  void SetUp() override {
-    if (!X11Session::available(GetParam())) GTEST_SKIP() << "needs Xvfb and openbox";
-    ASSERT_TRUE(x.start({.windowManager = GetParam(), .width = 1600, .height = 1000})) << x.why().toStdString();
-    ASSERT_TRUE(
-        x.startProgram(QStringLiteral(TW_TIDEWICK_PROGRAM), QStringLiteral(TW_TEST_PLUGIN_DIR), env.documentsDir()))
-        << x.why().toStdString();
-  }
-
-  DrivenProgram& program() { return x.program(); }
-
-  QPoint centreOf(const QString& name) { return program().stillCentreOf(name); }
-
-  bool shows(const QString& name) { return program().where(name).has_value(); }
-
   QString focused() {
     const QString focus = program().focus();
     return focus.left(focus.indexOf(QLatin1Char(' ')));
@@ -87,8 +74,6 @@ class PortPaceTest : public TidewickTest, public ::testing::WithParamInterface<b
     EXPECT_TRUE(waitUntil([&] { return shownText(field) == shown; }, 5s)) << shownText(field).toStdString();
     EXPECT_TRUE(waitUntil([&] { return focused() == field; }, 5s)) << program().focus().toStdString();
   }
-
-  X11Session x;
 };
 
 TEST_P(PortPaceTest, NamesTypedAtPaceAreSearchedWholeAndEnterPicksThem) {
@@ -125,9 +110,6 @@ TEST_P(PortPaceTest, NamesTypedAtPaceAreSearchedWholeAndEnterPicksThem) {
   EXPECT_EQ(shownText(QStringLiteral("routeLabelLabel")), QStringLiteral("via Hamburg"));
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, PortPaceTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "openbox" : "noWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, PortPaceTest, ::testing::Bool(), windowManagerName);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/database/sqlite_database.h"
 #include "qt_printers.h"
+#include "real_program_fixture.h"
 #include "test_env.h"
 #include "x11_session.h"
 
@@ -27,18 +28,8 @@ namespace {
 // A scanner types its characters a few milliseconds apart.
 constexpr auto kScannerKeyGap = 6ms;
 
-class ScanPaceTest : public TidewickTest, public ::testing::WithParamInterface<bool> {
+class ScanPaceTest : public RealProgramTest {
  protected:
-  void SetUp() override {
-    if (!X11Session::available(GetParam())) GTEST_SKIP() << "needs Xvfb and openbox";
-    ASSERT_TRUE(x.start({.windowManager = GetParam(), .width = 1600, .height = 1000})) << x.why().toStdString();
-    ASSERT_TRUE(
-        x.startProgram(QStringLiteral(TW_TIDEWICK_PROGRAM), QStringLiteral(TW_TEST_PLUGIN_DIR), env.documentsDir()))
-        << x.why().toStdString();
-  }
-
-  DrivenProgram& program() { return x.program(); }
-
   // Opens the barcode-mode coil entry screen of a new job (CR as the job's
   // default product type unless told otherwise).
   void openEntry(bool withDefault = true) {
@@ -51,10 +42,6 @@ class ScanPaceTest : public TidewickTest, public ::testing::WithParamInterface<b
     jobId = match.captured(1).toLongLong();
     database = match.captured(2);
   }
-
-  QPoint centreOf(const QString& name) { return program().stillCentreOf(name); }
-
-  bool shows(const QString& name) { return program().where(name).has_value(); }
 
   bool waitShown(const QString& name, bool shown = true) {
     return waitUntil([&] { return shows(name) == shown; }, 10s);
@@ -84,7 +71,6 @@ class ScanPaceTest : public TidewickTest, public ::testing::WithParamInterface<b
         [&] { return program().text(QStringLiteral("barcodeLineEdit")).value_or(QStringLiteral("?")).isEmpty(); }, 10s);
   }
 
-  X11Session x;
   long long jobId = 0;
   QString database;
 };
@@ -265,9 +251,6 @@ TEST_P(ScanPaceTest, FortyScansAtPaceThroughTheRemindersAreFortyCoils) {
   EXPECT_EQ(stored(), scanned);
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, ScanPaceTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "openbox" : "noWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, ScanPaceTest, ::testing::Bool(), windowManagerName);
 
 }  // namespace

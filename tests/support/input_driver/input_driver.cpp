@@ -69,8 +69,30 @@
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace {
+
+// Makes a steel coil job of that mode in the program's database (CR its
+// default product type when crDefault) and opens its coil entry screen: the
+// job's id and the database's path.
+std::pair<long long, QString> openNewCoilEntry(bool data, bool crDefault) {
+  tw::AppDatabase& database = tw::AppDatabase::instance();
+  tw::VesselDetailsRepository particulars(database);
+  tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
+  tw::coil::JobFields fields;
+  fields.name = QStringLiteral("MV Pace Trial");
+  fields.date = QDate::currentDate();
+  fields.holdCount = 3;
+  if (crDefault) fields.defaultProductType = tw::coil::ProductType::cr;
+  const tw::coil::Job job =
+      jobs.createJob(fields, data ? tw::coil::JobMode::data : tw::coil::JobMode::barcode, tw::VesselDetails(0));
+  tw::appNavigatorKey().currentState()->pushNamed(
+      data ? QString(tw::routes::kCoilEntryData) : QString(tw::routes::kCoilEntryBarcode),
+      QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
+  return {job.id, database.filePath()};
+}
 
 class InputDriver final : public QObject {
  public:
@@ -159,19 +181,7 @@ class InputDriver final : public QObject {
     if (!opened_) {
       if (top->name() != QLatin1String("/")) return;  // the hub, after the splash
       opened_ = true;
-      tw::AppDatabase& database = tw::AppDatabase::instance();
-      tw::VesselDetailsRepository particulars(database);
-      tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
-      tw::coil::JobFields fields;
-      fields.name = QStringLiteral("MV Pace Trial");
-      fields.date = QDate::currentDate();
-      fields.holdCount = 3;
-      fields.defaultProductType = tw::coil::ProductType::cr;
-      const tw::coil::Job job = jobs.createJob(fields, tw::coil::JobMode::barcode, tw::VesselDetails(0));
-      jobId_ = job.id;
-      databasePath_ = database.filePath();
-      nav->pushNamed(QString(tw::routes::kCoilEntryBarcode),
-                     QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
+      std::tie(jobId_, databasePath_) = openNewCoilEntry(false, true);
       return;
     }
     QWidget* screen = top->widget();
@@ -260,7 +270,7 @@ class Commands final : public QObject {
       waiting_ = [this, data, crDefault, step = 0]() mutable {
         if (step == 0) {
           if (!hubShown()) return false;
-          openCoilEntry(data, crDefault);
+          std::tie(jobId_, databasePath_) = openNewCoilEntry(data, crDefault);
           step = 1;
         }
         QWidget* focused = QApplication::focusWidget();
@@ -362,23 +372,6 @@ class Commands final : public QObject {
       if (QWidget* found = findIn(window, name)) return found;
     }
     return nullptr;
-  }
-
-  void openCoilEntry(bool data, bool crDefault) {
-    tw::AppDatabase& database = tw::AppDatabase::instance();
-    tw::VesselDetailsRepository particulars(database);
-    tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
-    tw::coil::JobFields fields;
-    fields.name = QStringLiteral("MV Pace Trial");
-    fields.date = QDate::currentDate();
-    fields.holdCount = 3;
-    if (crDefault) fields.defaultProductType = tw::coil::ProductType::cr;
-    const tw::coil::Job job =
-        jobs.createJob(fields, data ? tw::coil::JobMode::data : tw::coil::JobMode::barcode, tw::VesselDetails(0));
-    jobId_ = job.id;
-    databasePath_ = database.filePath();
-    navigator()->pushNamed(data ? QString(tw::routes::kCoilEntryData) : QString(tw::routes::kCoilEntryBarcode),
-                           QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
   }
 
   QByteArray pending_;

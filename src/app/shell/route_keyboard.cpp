@@ -102,7 +102,7 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
       // a window of its own among others): the window holds the keyboard a
       // little while after the focus first reaches it.
       QTimer::singleShot(kShortestGrab, this, [this, guard]() {
-        if (grabbing_ != guard) return;
+        if (!guard || grabbing_ != guard) return;
         grabSettled_ = true;
         if (QGuiApplication::focusWindow() == guard->windowHandle()) releaseGrab();
       });

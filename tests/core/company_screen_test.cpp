@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QToolButton>
 
@@ -297,8 +298,12 @@ TEST_F(CompanyScreenTest, LeavingWithUnsavedEditsAsksFirst) {
     if (way == QStringLiteral("back")) {
       QTest::mouseClick(screen->findChild<ScreenFrame*>()->backButton(), Qt::LeftButton);
     } else if (way == QStringLiteral("escape")) {
+      // Not as the second of two Escapes, which the first one that closed
+      // the question ends.
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
       QTest::keyClick(nameField(), Qt::Key_Escape);
     } else {
+      QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
       QTest::keyClick(require<QPlainTextEdit>("addressPlainTextEdit"), Qt::Key_Escape);
     }
   };

@@ -1,10 +1,9 @@
 // Keys and clicks around the navigator's routes, offscreen: the second click
 // of a double click that opened a page or a sheet acts on nothing that
-// appeared under it; a question opened from a text field keeps a scan typed
-// while it shows and hands it to the field once answered; the control that
-// opened a question is the one typed into, even after a click elsewhere;
-// the focus comes back to a list row through a sheet and the question it
-// led to.
+// appeared under it and moves no keyboard; a question holds no typed keys
+// for the field below it; a second Escape right after one that closed a
+// sheet does nothing more; the focus comes back to a list row through a
+// sheet and the question it led to.
 
 #include "input_support.h"
 #include "shell/confirm_dialog.h"
@@ -15,6 +14,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -74,10 +74,21 @@ class RouteKeyboardTest : public TidewickTest {
 
 TEST_F(RouteKeyboardTest, TheSecondClickOfADoubleClickThatOpenedAPageActsOnNothingUnderIt) {
   const QPoint button = centreInWindow(onTop("actButton"));
+  // Where a single click leaves the keyboard.
+  clickOnWindowAt(shell.get(), button);
+  processEvents();
+  ASSERT_EQ(shell->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/next")}));
+  const bool singleOnButton = QApplication::focusWidget() == onTop("actButton");
+  shell->navigator().pop();
+  processEvents();
+  presses.clear();
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+
   doubleClickAt(button);
   EXPECT_EQ(shell->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/next")}));
   EXPECT_EQ(presses.value(QStringLiteral("/")), 1);
   EXPECT_EQ(presses.value(QStringLiteral("/next")), 0) << "the page that appeared took the second click";
+  EXPECT_EQ(QApplication::focusWidget() == onTop("actButton"), singleOnButton) << "the second press moved the keyboard";
 
   // A click of its own on the new page acts, and closing a page by a double
   // click reveals the page below without acting on it either.
@@ -126,56 +137,62 @@ TEST_F(RouteKeyboardTest, TheSecondClickOfADoubleClickThatOpenedASheetActsOnNoth
   EXPECT_EQ(picked, 0) << "the sheet's choice took the click that opened it";
 }
 
-// A question opened by Enter in a field (a scan that is already in the job):
-// a second scan typed while it shows stays out of it — its Return answers
-// nothing — and reaches the field, whole and ended, once the question is
-// answered.
-TEST_F(RouteKeyboardTest, AScanTypedWhileAQuestionShowsReachesTheFieldThatOpenedIt) {
+// A question opened from a text field keeps no typed keys for that field:
+// letters typed while it shows go nowhere, and a Return answers the question
+// (its focused "Cancel") instead of being held and pressed in the field once
+// the question has gone — which would act on the form unseen.
+TEST_F(RouteKeyboardTest, AQuestionHoldsNoKeysForTheFieldBelowIt) {
   auto* field = onTop<QLineEdit>("scanLineEdit");
-  QStringList entered;
+  int entered = 0;
   std::optional<bool> answer;
-  QObject::connect(field, &QLineEdit::returnPressed, field, [&, field]() {
-    entered << field->text();
-    if (entered.size() > 1) return;
-    field->clear();
+  QObject::connect(field, &QLineEdit::returnPressed, field, [&]() {
+    ++entered;
     [](QWidget* page, std::optional<bool>* out) -> QCoro::Task<> {
-      *out = co_await confirm(page, {QStringLiteral("Barcode already in this job"), QStringLiteral("Add it anyway?"),
-                                     QStringLiteral("Add anyway")});
+      *out = co_await confirm(page,
+                              {QStringLiteral("Discard changes?"), QStringLiteral("Your unsaved edits will be lost."),
+                               QStringLiteral("Discard"), QStringLiteral("Keep editing")});
     }(top(), &answer);
   });
-  // A click elsewhere first: the question's opener is still the field
-  // typed into.
-  const QRect page = rectInWindow(top());
-  clickOnWindowAt(shell.get(), QPoint(page.left() + 20, page.bottom() - 20));
   field->setFocus();
-  typeOnWindow(shell.get(), QStringLiteral("W001"));
+  typeOnWindow(shell.get(), QStringLiteral("Golf"));
   pressOnWindow(shell.get(), Qt::Key_Return);
   processEvents();
   auto* question = topDialog<KitDialog>(shell->navigator());
   ASSERT_TRUE(question);
-  activeWindowOf(question);
-  typeOnWindow(question, QStringLiteral("W002"));
-  pressOnWindow(question, Qt::Key_Return);
-  processEvents();
-  ASSERT_EQ(topDialog<KitDialog>(shell->navigator()), question) << "the scan's Return answered the question";
-  pressOnWindow(question, Qt::Key_Escape);
-  ASSERT_TRUE(waitUntil([&] { return answer.has_value() && entered.size() == 2; }));
-  EXPECT_EQ(*answer, false);
-  EXPECT_EQ(entered, (QStringList{QStringLiteral("W001"), QStringLiteral("W002")}));
-  EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back in the field";
-
-  // A Return typed on its own answers the question as always.
-  entered.clear();
-  answer.reset();
-  field->setText(QStringLiteral("W003"));
-  pressOnWindow(shell.get(), Qt::Key_Return);
-  processEvents();
-  question = topDialog<KitDialog>(shell->navigator());
-  ASSERT_TRUE(question);
+  typeOnWindow(question, QStringLiteral("zy"));
   pressOnWindow(question, Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
-  EXPECT_EQ(*answer, false) << "Enter on the focused Cancel";
-  EXPECT_EQ(QApplication::focusWidget(), field);
+  processEvents();
+  EXPECT_EQ(*answer, false) << "Return on the focused Keep editing";
+  EXPECT_EQ(field->text(), QStringLiteral("Golf"));
+  EXPECT_EQ(entered, 1) << "a Return was pressed in the field after the question";
+  EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back in the field";
+}
+
+// An Escape that closed a sheet is not repeated by a second one within the
+// double-click time (the page stays); a later Escape goes back as always.
+TEST_F(RouteKeyboardTest, ASecondEscapeRightAfterOneThatClosedASheetDoesNothingMore) {
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000);
+  shell->navigator().pushNamed(QStringLiteral("/next"));
+  processEvents();
+  showSheet(top(), [](const RouteContext&) {
+    auto* sheet = new BottomSheet;
+    sheet->body()->addWidget(new QPushButton(QStringLiteral("Hold"), sheet));
+    return sheet;
+  });
+  processEvents();
+  auto* sheet = topDialog<BottomSheet>(shell->navigator());
+  ASSERT_TRUE(sheet);
+  pressOnWindow(sheet, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return !topDialog<BottomSheet>(shell->navigator()); }));
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  processEvents();
+  EXPECT_EQ(shell->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/next")}));
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
+  QTest::qWait(20);
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return shell->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
 }
 
 // A row opens a sheet, the sheet's entry asks a question at once, and the

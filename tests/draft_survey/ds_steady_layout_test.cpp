@@ -264,6 +264,7 @@ TEST_F(DsSteadyLayoutTest, TanksTypedAtOnceAndSavedWithEnterLeaveAddTankAndTheCa
   // the form stays open and the tank as it was. The window's height that
   // puts the third tank's card under "Save" is looked for.
   QPoint saveAt;
+  QString focusedByAClick;
   bool under = false;
   for (int height = 700; height >= 560 && !under; height -= 10) {
     shell->resize(1000, height);
@@ -271,6 +272,7 @@ TEST_F(DsSteadyLayoutTest, TanksTypedAtOnceAndSavedWithEnterLeaveAddTankAndTheCa
     test::clickThroughWindow(tankCard(names[2]));
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsTankFormScreen*>(top()) != nullptr; }));
     test::processEvents();
+    focusedByAClick = focusedName();
     const QRect save = test::rectInWindow(onTop("submitButton"));
     test::pressOnWindow(shell.get(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
@@ -289,8 +291,13 @@ TEST_F(DsSteadyLayoutTest, TanksTypedAtOnceAndSavedWithEnterLeaveAddTankAndTheCa
   EXPECT_EQ(static_cast<int>(
                 db().query(QStringLiteral("SELECT id FROM ds_deductible_tanks WHERE survey_id = ?"), {survey}).size()),
             tanksBefore);
-  test::pressOnWindow(shell.get(), Qt::Key_Escape);
+  // Nor did it take the keyboard to "Save": it is where a single click
+  // leaves it, and the sounding typed next is stored.
+  EXPECT_EQ(focusedName(), focusedByAClick);
+  test::typeOnWindow(shell.get(), QStringLiteral("2.5"));
+  test::pressOnWindow(shell.get(), Qt::Key_Return);
   ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<DsDeductionsScreen*>(top()) != nullptr; }));
+  EXPECT_EQ(storedTank(names[2])->asDouble(QStringLiteral("sounding_m")), 2.5);
   shell->resize(1000, 700);
   test::processEvents();
 

@@ -251,6 +251,267 @@ TEST_P(ScanPaceTest, FortyScansAtPaceThroughTheRemindersAreFortyCoils) {
   EXPECT_EQ(stored(), scanned);
 }
 
+// The screen owns the scanner's input: a product type or a silver nitrate
+// result clicked before each scan leaves the keyboard on that choice, and the
+// scan still becomes the coil, with the choice made.
+TEST_P(ScanPaceTest, AChoiceClickedBeforeEachScanLosesNoScan) {
+  openEntry(false);
+  QStringList expected;
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    SCOPED_TRACE(size.width());
+    ASSERT_TRUE(program().ask(QStringLiteral("resize %1 %2").arg(size.width()).arg(size.height())));
+    std::this_thread::sleep_for(300ms);
+    const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+    for (int i = 1; i <= 6; ++i) {
+      // On the words of the choice, as a surveyor aims at them, where the
+      // form (scrolled back to its top after a save) shows it now.
+      const QString choice = i % 2 ? QStringLiteral("hrRadioButton") : QStringLiteral("crRadioButton");
+      QPoint at;
+      ASSERT_TRUE(waitUntil(
+          [&] {
+            const std::optional<QRect> before = program().where(choice);
+            std::this_thread::sleep_for(80ms);
+            const std::optional<QRect> box = program().where(choice);
+            if (!box || before != box) return false;
+            at = QPoint(box->left() + 40, box->center().y());
+            return true;
+          },
+          10s));
+      x.click(at);
+      if (i == 3) {
+        // Down to the silver nitrate test (above the pinned save buttons),
+        // and a result chosen.
+        const auto shown = [&] {
+          const std::optional<QRect> tile = program().where(QStringLiteral("negativeTileButton"));
+          const std::optional<QRect> bar = program().where(QStringLiteral("pinnedActionBarWidget"));
+          return tile && bar && tile->bottom() < bar->top() - 8;
+        };
+        for (int turn = 0; turn < 10 && !shown(); ++turn) {
+          x.wheel(at, 2);
+          std::this_thread::sleep_for(150ms);
+        }
+        ASSERT_TRUE(shown());
+        x.click(centreOf(QStringLiteral("negativeTileButton")));
+      }
+      std::this_thread::sleep_for(80ms);
+      const QString code = QStringLiteral("T%1-%2").arg(size.width()).arg(i);
+      scan(code);
+      expected << code;
+      ASSERT_TRUE(waitUntil([&] { return stored().size() == expected.size(); }, 10s))
+          << "scan " << i << " lost; keyboard on " << program().focus().toStdString();
+      std::this_thread::sleep_for(80ms);
+      x.click(saveNext);
+      ASSERT_TRUE(readyForNext())
+          << program().text(QStringLiteral("noticeTextLabel")).value_or(QString()).toStdString();
+    }
+  }
+  EXPECT_EQ(stored(), expected);
+  const auto db = SqliteDatabase::open(database);
+  for (qsizetype i = 0; i < expected.size(); ++i) {
+    const std::optional<DbRow> row = db->queryFirst(
+        QStringLiteral("SELECT product_type, silver_nitrate_test FROM coils WHERE barcode = ?"), {expected[i]});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->asText(QStringLiteral("product_type")), i % 2 == 0 ? QStringLiteral("HR") : QStringLiteral("CR"))
+        << expected[i].toStdString();
+  }
+}
+
+// Scans kept through the duplicate question whatever its answer: "Cancel"
+// double-clicked (its second click lands on the form below), "Add anyway"
+// with the duplicate saved three seconds later, "View existing coil" (the
+// scan kept is named), and scans that start 0 to 80 ms after the
+// duplicate's Return, while the question is still opening.
+TEST_P(ScanPaceTest, ScansAroundTheDuplicateQuestionAreKeptWholeWhateverTheAnswer) {
+  openEntry();
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  scan(QStringLiteral("D001"));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }, 10s));
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+  QStringList expected{QStringLiteral("D001")};
+
+  // Cancel double-clicked, then a scan.
+  scan(QStringLiteral("D001"));
+  ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+  x.doubleClick(centreOf(QStringLiteral("cancelButton")), 90ms);
+  ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+  std::this_thread::sleep_for(100ms);
+  scan(QStringLiteral("D002"));
+  expected << QStringLiteral("D002");
+  ASSERT_TRUE(waitUntil([&] { return stored() == expected; }, 10s))
+      << stored().join(QLatin1Char(',')).toStdString() << "; keyboard on " << program().focus().toStdString();
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+
+  // Add anyway, a scan during the question, the duplicate saved 3 s later.
+  scan(QStringLiteral("D001"));
+  ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+  scan(QStringLiteral("D003"));
+  x.click(centreOf(QStringLiteral("addAnywayButton")));
+  expected << QStringLiteral("D001");
+  ASSERT_TRUE(waitUntil([&] { return stored() == expected; }, 10s));
+  std::this_thread::sleep_for(3s);
+  x.click(saveNext);
+  expected << QStringLiteral("D003");
+  ASSERT_TRUE(waitUntil([&] { return stored() == expected; }, 10s)) << stored().join(QLatin1Char(',')).toStdString();
+  // The surveyor looks at the coil the kept scan made before saving it.
+  std::this_thread::sleep_for(600ms);
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+
+  // Scans right on the heels of a duplicate's Return.
+  int next = 10;
+  for (const auto gap : {0ms, 10ms, 30ms, 50ms, 80ms}) {
+    const QString code = QStringLiteral("K%1").arg(next++, 3, 10, QLatin1Char('0'));
+    x.type(QStringLiteral("D001\n"), kScannerKeyGap);
+    std::this_thread::sleep_for(gap);
+    scan(code);
+    ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+    x.key("Escape");
+    expected << code;
+    ASSERT_TRUE(waitUntil([&] { return stored() == expected; }, 10s))
+        << gap.count() << " ms: " << stored().join(QLatin1Char(',')).toStdString();
+    x.click(saveNext);
+    ASSERT_TRUE(readyForNext());
+  }
+
+  // Escape twice: the first answers the question, the second does nothing.
+  scan(QStringLiteral("D001"));
+  ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+  x.key("Escape");
+  std::this_thread::sleep_for(60ms);
+  x.key("Escape");
+  ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(program().routes().last(), QStringLiteral("/coil/entry/barcode")) << "the second Escape left the screen";
+  scan(QStringLiteral("E001"));
+  expected << QStringLiteral("E001");
+  ASSERT_TRUE(waitUntil([&] { return stored() == expected; }, 10s)) << stored().join(QLatin1Char(',')).toStdString();
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+
+  // View existing coil: the scan kept is named in words.
+  scan(QStringLiteral("D001"));
+  ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+  scan(QStringLiteral("V001"));
+  x.click(centreOf(QStringLiteral("viewExistingButton")));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return program().text(QStringLiteral("noticeTextLabel")).value_or(QString()).contains(QStringLiteral("V001"));
+      },
+      10s));
+  EXPECT_EQ(stored(), expected);
+}
+
+// Sixty coils at pace with duplicates among them, answered by a click, Enter,
+// Escape, "Add anyway", a double click, and not at once (the next label
+// scanned first); the type picked before some scans and after others. Every
+// barcode is stored once, exactly as scanned.
+TEST_P(ScanPaceTest, SixtyScansAtPaceWithDuplicatesAreStoredOnceEach) {
+  openEntry();
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  const std::optional<QRect> hrBox = program().where(QStringLiteral("hrRadioButton"));
+  ASSERT_TRUE(hrBox);
+  const QPoint hr(hrBox->left() + 40, hrBox->center().y());
+  QStringList expected;
+  const int pauses[] = {40, 150, 90, 60, 120};
+  int duplicates = 0;
+  for (int i = 1; i <= 60; ++i) {
+    const QString code = QStringLiteral("S%1").arg(i, 3, 10, QLatin1Char('0'));
+    if (i % 9 == 0) x.click(hr);  // the type first
+    scan(code);
+    expected << code;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauses[i % 5]));
+    if (i % 7 == 0) x.click(hr);  // the type after
+    if (i % 10 == 5 && duplicates < 6) {
+      // The label of the coil before, scanned again by mistake.
+      ASSERT_TRUE(waitUntil([&] { return stored().size() == expected.size(); }, 10s));
+      x.click(saveNext);
+      std::this_thread::sleep_for(60ms);
+      scan(expected.last());
+      ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+      switch (duplicates++) {
+        case 0: x.click(centreOf(QStringLiteral("cancelButton"))); break;
+        case 1: x.key("Return"); break;
+        case 2: x.key("Escape"); break;
+        case 3:
+          x.click(centreOf(QStringLiteral("addAnywayButton")));
+          expected << expected.last();
+          break;
+        case 4: x.doubleClick(centreOf(QStringLiteral("cancelButton")), 100ms); break;
+        default: {
+          // Not answered at once: the next label first.
+          const QString ahead = QStringLiteral("S%1A").arg(i, 3, 10, QLatin1Char('0'));
+          scan(ahead);
+          std::this_thread::sleep_for(150ms);
+          x.key("Escape");
+          expected << ahead;
+          break;
+        }
+      }
+      ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+      ASSERT_TRUE(waitUntil([&] { return stored().size() == expected.size(); }, 10s))
+          << "after duplicate " << duplicates << ": " << stored().join(QLatin1Char(',')).toStdString();
+    } else {
+      ASSERT_TRUE(waitUntil([&] { return stored().size() == expected.size(); }, 10s))
+          << code.toStdString() << " lost; keyboard on " << program().focus().toStdString();
+    }
+    x.click(saveNext);
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauses[(i + 2) % 5]));
+  }
+  ASSERT_TRUE(waitUntil([&] { return stored().size() >= expected.size(); }, 20s));
+  EXPECT_EQ(stored(), expected);
+}
+
+// The keyboard goes where the surveyor clicks: right after a question is
+// answered, a click on another program's window gives it everything typed
+// next, nothing of it reaches the program.
+TEST_P(ScanPaceTest, AnotherProgramClickedRightAfterAnAnswerGetsWhatIsTyped) {
+  openEntry();
+  // Beside the program's window.
+  const std::optional<QRect> screen = program().where(QStringLiteral("coilEntryScreen"));
+  ASSERT_TRUE(screen);
+  ASSERT_TRUE(x.openOtherProgramWindow(QRect(screen->right() + 40, 100, 200, 200)));
+  // Back to the program (a window manager gave the new window the keyboard).
+  std::this_thread::sleep_for(300ms);
+  x.click(centreOf(QStringLiteral("barcodeLineEdit")));
+  ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("barcodeLineEdit")); }, 10s));
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  scan(QStringLiteral("O001"));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }, 10s));
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+  QString typed;
+  for (const auto delay : {0ms, 50ms, 150ms, 300ms}) {
+    SCOPED_TRACE(delay.count());
+    // Back to the program. (A window manager may have let the other window's
+    // click, made in the same instant, overtake the answer: the question is
+    // still there, and answered now.)
+    if (shows(QStringLiteral("coilDuplicateDialog"))) {
+      x.click(centreOf(QStringLiteral("cancelButton")));
+      ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+    }
+    x.click(centreOf(QStringLiteral("barcodeLineEdit")));
+    ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("barcodeLineEdit")); }, 10s))
+        << program().focus().toStdString();
+    scan(QStringLiteral("O001"));
+    ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+    x.click(centreOf(QStringLiteral("cancelButton")));
+    std::this_thread::sleep_for(delay);
+    x.click(x.otherProgramWindowCentre());
+    x.typedIntoOtherProgram();  // the other program takes the keyboard
+    std::this_thread::sleep_for(30ms);
+    const QString line = QStringLiteral("hello%1\n").arg(delay.count());
+    x.type(line, kScannerKeyGap);
+    typed += line;
+    ASSERT_TRUE(waitUntil([&] { return x.typedIntoOtherProgram() == typed; }, 5s))
+        << "the other program got \"" << x.typedIntoOtherProgram().toStdString() << "\"";
+    EXPECT_EQ(stored(), QStringList{QStringLiteral("O001")});
+    const QString barcode = program().text(QStringLiteral("barcodeLineEdit")).value_or(QStringLiteral("?"));
+    EXPECT_TRUE(barcode.isEmpty() || barcode == QStringLiteral("O001")) << barcode.toStdString();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, ScanPaceTest, ::testing::Bool(), windowManagerName);
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "input_support.h"
 #include "modules/steel_coil/v2/screens/issue_selector_screen.h"
 #include "modules/steel_coil/v2/widgets/damages_section.h"
 #include "modules/steel_coil/v2/widgets/extracted_field_row.h"
@@ -191,6 +192,33 @@ TEST_F(CoilEntryControlsTest, ProductTypeSelectorShowsOtherFieldOnlyForOther) {
   EXPECT_FALSE(other->isVisible());
   selector.setErrorText(QStringLiteral("Select a product type"));
   EXPECT_TRUE(findIn<QLabel>(&selector, "productTypeErrorLabel")->isVisible());
+}
+
+// A new coil with no type chosen: Tab into the group lands on its first
+// choice, not on the last coil's, so Tab then Space picks what it shows.
+TEST_F(CoilEntryControlsTest, TabIntoAProductTypeGroupWithNothingChosenLandsOnItsFirstChoice) {
+  QWidget form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* before = new QLineEdit(&form);
+  layout->addWidget(before);
+  auto* selector = new ProductTypeSelector(&form);
+  layout->addWidget(selector);
+  QObject::connect(selector, &ProductTypeSelector::productTypeChosen, selector,
+                   [selector](ProductType type) { selector->setProductType(type); });
+  test::activeWindowOf(&form);
+  auto* hr = findIn<QRadioButton>(selector, "hrRadioButton");
+  auto* cr = findIn<QRadioButton>(selector, "crRadioButton");
+  hr->setFocus(Qt::MouseFocusReason);
+  test::pressOnWindow(&form, Qt::Key_Space);
+  ASSERT_TRUE(hr->isChecked());
+  // The next coil starts without a type.
+  selector->setProductType(std::nullopt);
+  before->setFocus();
+  test::pressOnWindow(&form, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), cr);
+  test::pressOnWindow(&form, Qt::Key_Space);
+  EXPECT_TRUE(cr->isChecked());
+  EXPECT_FALSE(hr->isChecked());
 }
 
 TEST_F(CoilEntryControlsTest, SilverNitrateSelectorFillsTheChosenTileAndFiresOnEveryTap) {

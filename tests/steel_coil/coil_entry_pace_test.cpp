@@ -23,6 +23,7 @@
 #include "qt_printers.h"
 #include "screen_fixture.h"
 #include "screen_shots.h"
+#include "shell/kit_dialog.h"
 #include "shell/notice_area.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QStyleHints>
 #include <QTest>
 
 namespace tw::test {
@@ -200,10 +203,10 @@ TEST_F(CoilEntryPaceTest, AKeyTypedIntoALockedBarcodeSaysWhyAndChangesNothing) {
   }
 }
 
-// A scan that reaches the locked barcode a moment before the click on "Save &
-// Scan Next" it follows (a window manager passes the click on through itself,
-// the keys come straight) becomes the next coil; one typed longer before the
-// save is answered by the notice alone.
+// A scan that reaches the locked barcode before the click on "Save & Scan
+// Next" (a window manager passes the click on through itself, the keys come
+// straight; or the surveyor scanned the next label first) is kept, however
+// long before the save, and becomes the next coil.
 TEST_F(CoilEntryPaceTest, AScanThatOvertakesTheSaveClickIsTheNextCoil) {
   CoilEntryScreen* screen = openEntry();
   ASSERT_TRUE(screen);
@@ -217,13 +220,194 @@ TEST_F(CoilEntryPaceTest, AScanThatOvertakesTheSaveClickIsTheNextCoil) {
   EXPECT_EQ(storedBarcodes(), (QStringList{QStringLiteral("FIRST-1"), QStringLiteral("SECOND-2")}));
   EXPECT_TRUE(barcode->isReadOnly()) << "the second coil is the one being entered";
 
-  scan(QStringLiteral("STALE-3"));
+  scan(QStringLiteral("LATER-3"));
   QTest::qWait(1300);
   clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
-  ASSERT_TRUE(waitUntil([&] { return !barcode->isReadOnly(); }));
+  ASSERT_TRUE(waitUntil([&] { return storedBarcodes().size() == 3; }));
+  EXPECT_EQ(storedBarcodes(),
+            (QStringList{QStringLiteral("FIRST-1"), QStringLiteral("SECOND-2"), QStringLiteral("LATER-3")}));
+  EXPECT_EQ(barcode->text(), QStringLiteral("LATER-3"));
+}
+
+// The screen owns the scanner's input: a scan typed while the keyboard is on
+// a product type, a silver nitrate result, a button or nothing at all is a
+// scan into the barcode field, with the type chosen before it kept; a space
+// typed on its own still picks the focused choice, and a text field of the
+// screen keeps what is typed into it.
+TEST_F(CoilEntryPaceTest, AScanLandsInTheBarcodeWhereverTheKeyboardIsOnTheScreen) {
+  for (const QSize size : {QSize(1000, 700), QSize(1280, 820)}) {
+    SCOPED_TRACE(size.width());
+    shell->resize(size);
+    const qsizetype before = storedBarcodes().size();
+    CoilEntryScreen* screen = openEntry();
+    ASSERT_TRUE(screen);
+    auto* barcode = find<QLineEdit>("barcodeLineEdit");
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+    struct Step {
+      const char* clicked;  // null: the keyboard nowhere
+      QString code;
+    };
+    const QString w = QString::number(size.width());
+    const Step steps[] = {{"hrRadioButton", QStringLiteral("HR-") + w},
+                          {"crRadioButton", QStringLiteral("CR-") + w},
+                          {"silverNitrateSelector", QStringLiteral("SN-") + w},
+                          {"addPhotoButton", QStringLiteral("PH-") + w},
+                          {nullptr, QStringLiteral("NO FOCUS ") + w}};
+    QStringList expected;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.code.toStdString());
+      if (step.clicked) {
+        QWidget* control = find<QWidget>(step.clicked);
+        ASSERT_TRUE(control);
+        // The silver nitrate selector: its first result.
+        if (auto* result = control->findChild<QPushButton*>()) control = result;
+        // Scrolled to where the surveyor sees it, and clicked on its words
+        // (a radio button's row takes a click only there).
+        for (QWidget* w = control->parentWidget(); w; w = w->parentWidget()) {
+          if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(control, 0, 40);
+        }
+        processEvents();
+        const QRect box = rectInWindow(control);
+        clickOnWindowAt(shell.get(), qobject_cast<QRadioButton*>(control) ? QPoint(box.left() + 40, box.center().y())
+                                                                          : box.center());
+      } else {
+        QApplication::focusWidget()->clearFocus();
+      }
+      processEvents();
+      scan(step.code);
+      ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+      EXPECT_EQ(barcode->text(), step.code);
+      expected << step.code;
+      // The type picked before the scan stays; HR for the first coil.
+      if (qstrcmp(step.clicked, "hrRadioButton") == 0) {
+        EXPECT_TRUE(find<QRadioButton>("hrRadioButton")->isChecked());
+      }
+      clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+      ASSERT_TRUE(
+          waitUntil([&] { return !barcode->isReadOnly() && storedBarcodes().size() == before + expected.size(); }));
+    }
+    EXPECT_EQ(storedBarcodes().mid(before), expected);
+    const std::vector<DbRow> first =
+        db().query(QStringLiteral("SELECT product_type FROM coils WHERE barcode = ?"), {steps[0].code});
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].asText(QStringLiteral("product_type")), QStringLiteral("HR"));
+
+    // A space on its own picks the focused choice; the Other text keeps its
+    // typing.
+    auto* hr = find<QRadioButton>("hrRadioButton");
+    hr->setFocus(Qt::TabFocusReason);
+    pressOnWindow(shell.get(), Qt::Key_Space);
+    EXPECT_TRUE(hr->isChecked());
+    EXPECT_TRUE(barcode->text().isEmpty());
+    find<QRadioButton>("otherRadioButton")->click();
+    auto* other = find<QLineEdit>("otherProductTypeLineEdit");
+    ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
+    other->setFocus();
+    typeOnWindow(shell.get(), QStringLiteral("PPGI"));
+    EXPECT_EQ(other->text(), QStringLiteral("PPGI"));
+    EXPECT_TRUE(barcode->text().isEmpty());
+    nav().popUntil(QStringLiteral("/"));
+    processEvents();
+  }
+}
+
+// Scans that arrive while the duplicate question shows are kept, whole and in
+// order, whatever the answer: after "Cancel" the next one is committed at
+// once, after "Add anyway" once the duplicate is saved, however much later;
+// after "View existing coil" a scan not stored is named in words. The scan's
+// Return answers nothing; a Return of its own, or Escape, does.
+TEST_F(CoilEntryPaceTest, ScansDuringTheDuplicateQuestionAreKeptInOrderWhateverTheAnswer) {
+  coils.createCoil(job.id, QStringLiteral("DUP-1"));
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  const auto question = [&]() { return topDialog<KitDialog>(nav()); };
+  const auto scanOnQuestion = [&](const QString& code) {
+    typeOnWindow(question(), code);
+    pressOnWindow(question(), Qt::Key_Return);
+  };
+  const auto answer = [&](const char* button) {
+    QTest::mouseClick(question()->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+  };
+
+  // Cancel: the kept scan becomes the coil at once.
+  scan(QStringLiteral("DUP-1"));
+  ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+  scanOnQuestion(QStringLiteral("K-002"));
   processEvents();
-  EXPECT_EQ(storedBarcodes(), (QStringList{QStringLiteral("FIRST-1"), QStringLiteral("SECOND-2")}));
-  EXPECT_TRUE(barcode->text().isEmpty());
+  ASSERT_TRUE(question()) << "the scan's Return answered the question";
+  pressOnWindow(question(), Qt::Key_Escape);
+
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  EXPECT_EQ(barcode->text(), QStringLiteral("K-002"));
+  find<QRadioButton>("crRadioButton")->click();
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return !barcode->isReadOnly(); }));
+
+  // Add anyway, two scans during the question, the duplicate saved later.
+  scan(QStringLiteral("dup-1"));
+  ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+  scanOnQuestion(QStringLiteral("K 003"));
+  scanOnQuestion(QStringLiteral("K-004"));
+  answer("addAnywayButton");
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  EXPECT_EQ(barcode->text(), QStringLiteral("dup-1"));
+  find<QRadioButton>("hrRadioButton")->click();
+  QTest::qWait(300);
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly() && barcode->text() == QStringLiteral("K 003"); }));
+  // The second click of a double click on "Save & Scan Next" does not save
+  // the kept scan's coil that nobody has looked at yet.
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  processEvents();
+  EXPECT_EQ(barcode->text(), QStringLiteral("K 003"));
+  const int doubleClickTime = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  QTest::qWait(doubleClickTime + 50);
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly() && barcode->text() == QStringLiteral("K-004"); }));
+  QTest::qWait(doubleClickTime + 50);
+  clickThroughWindow(find<QPushButton>("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return !barcode->isReadOnly(); }));
+  EXPECT_EQ(storedBarcodes(), (QStringList{QStringLiteral("DUP-1"), QStringLiteral("K-002"), QStringLiteral("dup-1"),
+                                           QStringLiteral("K 003"), QStringLiteral("K-004")}));
+
+  // View existing coil: the scan kept is named, not dropped in silence.
+  const qsizetype noticesBefore = notices().shownTexts().size();
+  scan(QStringLiteral("DUP-1"));
+  ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+  scanOnQuestion(QStringLiteral("K-005"));
+  answer("viewExistingButton");
+  ASSERT_TRUE(waitUntil([&] {
+    auto* entry = qobject_cast<CoilEntryScreen*>(top());
+    return entry && entry != screen && entry->controller()->isEditMode();
+  }));
+  processEvents();
+  EXPECT_TRUE(noticesSince(noticesBefore).contains(QStringLiteral("Not stored: “K-005” — scan it again.")))
+      << qPrintable(noticesSince(noticesBefore).join(QLatin1Char('|')));
+  EXPECT_FALSE(storedBarcodes().contains(QStringLiteral("K-005")));
+}
+
+// Escape pressed twice by habit: the first puts the question away, the second
+// does not go on to leave the screen, and the next scan is stored.
+TEST_F(CoilEntryPaceTest, EscapeTwiceAfterAQuestionLeavesTheScreenInPlace) {
+  coils.createCoil(job.id, QStringLiteral("ESC-1"));
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000);
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  scan(QStringLiteral("ESC-1"));
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) != nullptr; }));
+  pressOnWindow(topDialog<KitDialog>(nav()), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) == nullptr; }));
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  processEvents();
+  EXPECT_EQ(top(), screen) << "the second Escape left the screen";
+  scan(QStringLiteral("ESC-2"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  EXPECT_EQ(barcode->text(), QStringLiteral("ESC-2"));
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
 }
 
 TEST_F(CoilEntryPaceTest, TheDamagePickersDoneTakesAClickWhileItsNoticeShows) {
@@ -436,6 +620,8 @@ TEST_F(CoilEntryPaceTest, ADoubleClickOnSaveAndExitOpensNothingOnTheJobCard) {
     processEvents();
     EXPECT_EQ(nav().routeNames(), routesBefore.mid(0, routesBefore.size() - 1)) << "only the entry closed";
     EXPECT_EQ(topDialog(nav()), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), onTop("addGeneralPhotoButton"))
+        << "the second press gave the keyboard to what the job card shows under it";
     EXPECT_EQ(storedBarcodes().count(code), 1);
     nav().popUntil(QStringLiteral("/"));
     processEvents();

@@ -8,9 +8,11 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace tw::test {
@@ -273,6 +275,17 @@ void X11Session::click(QPoint at) {
   XFlush(d);
 }
 
+void X11Session::wheel(QPoint at, int notches) {
+  Display* d = dpy(x_);
+  XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
+  const unsigned button = notches > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(notches); ++i) {
+    XTestFakeButtonEvent(d, button, True, CurrentTime);
+    XTestFakeButtonEvent(d, button, False, CurrentTime);
+  }
+  XFlush(d);
+}
+
 void X11Session::doubleClick(QPoint at, std::chrono::milliseconds gap) {
   click(at);
   std::this_thread::sleep_for(gap);
@@ -285,6 +298,59 @@ bool X11Session::screenshot(const QString& path) {
   QProcess shot;
   shot.start(import, {QStringLiteral("-display"), display_, QStringLiteral("-window"), QStringLiteral("root"), path});
   return shot.waitForFinished(30000) && shot.exitCode() == 0;
+}
+
+bool X11Session::openOtherProgramWindow(QRect rect) {
+  Display* d = dpy(x_);
+  if (!d) return false;
+  otherRect_ = rect;
+  const int screen = DefaultScreen(d);
+  otherWindow_ =
+      XCreateSimpleWindow(d, RootWindow(d, screen), rect.x(), rect.y(), static_cast<unsigned>(rect.width()),
+                          static_cast<unsigned>(rect.height()), 0, BlackPixel(d, screen), WhitePixel(d, screen));
+  XStoreName(d, otherWindow_, "other program");
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = True;
+  XSetWMHints(d, otherWindow_, &hints);
+  // Where it was asked to stand, also under a window manager.
+  XSizeHints size{};
+  size.flags = USPosition | USSize;
+  size.x = rect.x();
+  size.y = rect.y();
+  size.width = rect.width();
+  size.height = rect.height();
+  XSetWMNormalHints(d, otherWindow_, &size);
+  XSelectInput(d, otherWindow_, KeyPressMask | ButtonPressMask | ExposureMask);
+  XMapRaised(d, otherWindow_);
+  XSync(d, False);
+  return true;
+}
+
+QString X11Session::typedIntoOtherProgram() {
+  Display* d = dpy(x_);
+  if (!d || !otherWindow_) return otherTyped_;
+  XSync(d, False);
+  while (XPending(d) > 0) {
+    XEvent event;
+    XNextEvent(d, &event);
+    if (event.xany.window != otherWindow_) continue;
+    if (event.type == ButtonPress) {
+      // Takes the keyboard on a click, as such a program does.
+      XSetInputFocus(d, otherWindow_, RevertToParent, event.xbutton.time);
+      XFlush(d);
+    } else if (event.type == KeyPress) {
+      char text[16] = {};
+      KeySym sym = NoSymbol;
+      const int length = XLookupString(&event.xkey, text, sizeof text, &sym, nullptr);
+      if (sym == XK_Return) {
+        otherTyped_ += QLatin1Char('\n');
+      } else if (length > 0) {
+        otherTyped_ += QString::fromLatin1(text, length);
+      }
+    }
+  }
+  return otherTyped_;
 }
 
 void X11Session::stopAll() {

@@ -105,6 +105,17 @@ class X11Session {
   // Two clicks at one place, gap apart (press to press).
   void doubleClick(QPoint at, std::chrono::milliseconds gap);
   void move(QPoint at);
+  // The mouse wheel turned at a point: positive notches scroll down.
+  void wheel(QPoint at, int notches);
+
+  // A window of another program, at rect: a plain X window of the test's own
+  // connection that takes the keyboard when clicked (as a terminal under a
+  // window manager does, and as a client that sets its own focus does
+  // without one) and records what is typed into it.
+  bool openOtherProgramWindow(QRect rect);
+  QPoint otherProgramWindowCentre() const { return otherRect_.center(); }
+  // What was typed into that window so far ("\n" for Return).
+  QString typedIntoOtherProgram();
 
   // A picture of the whole screen, saved as PNG (needs ImageMagick's import);
   // false when it could not be taken.
@@ -123,6 +134,9 @@ class X11Session {
   QString why_;
   void* x_ = nullptr;  // the Display* of the test's own connection
   int spareKeycode_ = 0;
+  unsigned long otherWindow_ = 0;
+  QRect otherRect_;
+  QString otherTyped_;
 };
 
 }  // namespace tw::test

@@ -113,6 +113,17 @@ bool scrollToShow(QScrollArea* area, const QWidget* widget) {
   return across && down;
 }
 
+// Whether a scroll area around widget shows none of it.
+bool isOutOfSight(const QWidget* widget) {
+  for (const QWidget* w = widget->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+    const auto* area = qobject_cast<const QScrollArea*>(w);
+    if (!area || !area->widget() || !area->widget()->isAncestorOf(widget)) continue;
+    const QRect shown(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
+    if (!area->viewport()->rect().intersects(shown)) return true;
+  }
+  return false;
+}
+
 // Scrolls every scroll area around widget so that it shows whole, the inner
 // ones first. True when it does in each.
 bool bringIntoView(QWidget* widget) {
@@ -192,7 +203,12 @@ class DesktopInput final : public QObject {
         // giving it back. Not from a click (what the pointer is on stays put),
         // nor when the window or a popup hands back the focus it had (the
         // page stays as the surveyor scrolled it).
-        if (bringsIntoView(static_cast<QFocusEvent*>(event)->reason()) && watched->isWidgetType()) {
+        // A window handing back a focus that lies wholly out of sight (the
+        // program gave it while a dialog had the keyboard) shows it too:
+        // typing must not go where it cannot be seen.
+        if (watched->isWidgetType() && (bringsIntoView(static_cast<QFocusEvent*>(event)->reason()) ||
+                                        (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason &&
+                                         isOutOfSight(static_cast<QWidget*>(watched))))) {
           auto* widget = static_cast<QWidget*>(watched);
           // Once more when a control built this turn has been laid out.
           if (!bringIntoView(widget) || !widget->testAttribute(Qt::WA_Moved)) {

@@ -236,6 +236,7 @@ QCoro::Task<QVariant> Navigator::showSheet(const QString& name, DialogBuilder bu
 
 QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, const DialogBuilder& builder,
                                            QVariant arguments) {
+  keyboard_->dialogOpening();
   auto* route = new Route(this, name, arguments, kind);
   QDialog* dialog = nullptr;
   try {
@@ -264,7 +265,6 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
   route->active_ = true;
   routes_.append(route);
   keyboard_->routesChanged();
-  keyboard_->dialogOpened(route, route->returnTo_.control);
   Q_EMIT routePushed(route);
   dialog->open();
 
@@ -335,7 +335,6 @@ bool Navigator::detach(Route* route, QVariant result) {
   }
   route->widget_ = nullptr;
   route->outcome_->complete(result);
-  if (route->kind_ != RouteKind::Page) keyboard_->dialogClosed(widget);
   Q_EMIT route->closed(result);
   Q_EMIT routeClosed(route);
   route->deleteLater();

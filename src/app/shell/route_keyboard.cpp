@@ -2,52 +2,127 @@
 
 #include "shell/navigator.h"
 #include "shell/route.h"
+#include "shell/scan_input.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
-#include <QLineEdit>
+#include <QList>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QStyleHints>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#endif
 
 namespace tw {
 namespace {
 
-// How long the window below a closed dialog holds the keyboard while the
-// window system hands it the focus: at least, and at most.
-constexpr std::chrono::milliseconds kShortestGrab{300};
-constexpr std::chrono::milliseconds kLongestGrab{1000};
-
-// A dialog or sheet that takes typing itself: a field, a text box, an
-// editable list.
-bool hasTextInput(const QWidget* dialog) {
-  for (const QWidget* w : dialog->findChildren<QWidget*>()) {
-    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
-        qobject_cast<const QTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
-      return true;
-    if (const auto* combo = qobject_cast<const QComboBox*>(w); combo && combo->isEditable()) return true;
-  }
-  return false;
+// Every navigator's keyboard rules, for the keys the window system reports
+// on a blocked window (they reach no widget, so no event filter).
+QList<RouteKeyboard*>& allRouteKeyboards() {
+  static QList<RouteKeyboard*> keyboards;
+  return keyboards;
 }
 
-// The Qt key code of a typed character, as a keyboard would send it.
-int keyCodeOf(QChar c) {
-  const char16_t u = c.toUpper().unicode();
-  return u >= 0x20 && u < 0x7f ? static_cast<int>(u) : static_cast<int>(Qt::Key_unknown);
+// The window system's time of the last key or click that reached the
+// program, and when it came (0: none yet).
+quint64 lastInputTime = 0;
+QElapsedTimer sinceLastInput;
+
+// The time to ask for the keyboard with: just before the key or click the
+// request answers, so that a window the surveyor chose since (another
+// program, clicked a moment later, even within the same millisecond) keeps
+// the keyboard; the present for a request no recent input led to.
+quint64 requestTime() {
+  constexpr qint64 kRecent = 2000;
+  return lastInputTime > 1 && sinceLastInput.isValid() && !sinceLastInput.hasExpired(kRecent) ? lastInputTime - 1 : 0;
+}
+
+quint64 pressCount = 0;
+
+void noteInput(const QEvent* event) {
+  if (!event->spontaneous()) return;
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) ++pressCount;
+  const quint64 time = static_cast<const QInputEvent*>(event)->timestamp();
+  if (time == 0) return;
+  lastInputTime = time;
+  sinceLastInput.start();
+}
+
+// When a window given the keyboard checks that the keyboard is somewhere.
+constexpr std::chrono::milliseconds kStrandedCheck{150};
+
+// The widget whose window is window.
+QWidget* widgetOf(const QWindow* window) {
+  if (!window) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top->windowHandle() == window) return top;
+  }
+  return nullptr;
+}
+
+void sendKey(QWidget* to, const QKeyEvent* key) {
+  QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                 static_cast<ushort>(key->count()));
+  QCoreApplication::sendEvent(to, &copy);
 }
 
 }  // namespace
 
+quint64 inputPressCount() { return pressCount; }
+
+void handKeyboardTo(QWidget* window) {
+  if (!window || !window->isVisible() || !window->windowHandle()) return;
+#if QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        connection && window->windowHandle()->handle()) {
+      // Not through the window manager (_NET_ACTIVE_WINDOW): it would pass
+      // the focus on to a dialog of the window still on the screen, and
+      // does so only a moment later. The focus set here is the window
+      // manager's to move on as usual: a click on another window takes it.
+      const auto id = static_cast<xcb_window_t>(window->winId());
+      const auto time = static_cast<xcb_timestamp_t>(requestTime());
+      xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, time != 0 ? time : XCB_CURRENT_TIME);
+      xcb_flush(connection);
+      // A request older than the window system's last focus change is
+      // ignored (a key typed before the dialog had the keyboard closed it):
+      // if the keyboard then went to no window at all, it comes here. A
+      // window of another program that took it is left with it.
+      QTimer::singleShot(kStrandedCheck, window, [window, id]() {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+        if (!connection || !window->isVisible()) return;
+        xcb_get_input_focus_reply_t* reply =
+            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+        if (!reply) return;
+        const xcb_window_t focus = reply->focus;
+        free(reply);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        if (focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && (!screen || focus != screen->root)) return;
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+      });
+      return;
+    }
+  }
+#endif
+  window->activateWindow();
+}
+
 RouteKeyboard::RouteKeyboard(Navigator* navigator) : QObject(navigator), navigator_(navigator) {
+  allRouteKeyboards() << this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     app->installEventFilter(this);
     connect(app, &QGuiApplication::focusWindowChanged, this, &RouteKeyboard::focusWindowChanged);
@@ -55,6 +130,7 @@ RouteKeyboard::RouteKeyboard(Navigator* navigator) : QObject(navigator), navigat
 }
 
 RouteKeyboard::~RouteKeyboard() {
+  allRouteKeyboards().removeAll(this);
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
@@ -64,139 +140,48 @@ void RouteKeyboard::routesChanged() {
   // (which press a focused button on Enter) installed after the navigator:
   // installing again moves it to the front.
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  // A scanning page takes the scans it kept once nothing stands over it.
+  if (ScanInput* scans = scanningPage()) scans->refresh();
 }
 
-void RouteKeyboard::dialogOpened(Route* route, QWidget* opener) {
-  // The new dialog takes the keyboard: the window under it holds it no more.
-  releaseGrab();
-  auto* field = qobject_cast<QLineEdit*>(opener);
-  QWidget* dialog = route ? route->widget() : nullptr;
-  if (!dialog || !field || field->isReadOnly() || !field->isEnabled() || hasTextInput(dialog)) return;
-  holdingDialog_ = dialog;
-  holdingFor_ = field;
-  held_.clear();
-  heldEnded_ = false;
-  heldKeys_.clear();
+void RouteKeyboard::dialogOpening() {
+  // Keys a scanner typed right after the key that opens the dialog (a
+  // duplicate's Return) may already be read from the window system without
+  // having been delivered: once the dialog blocks the page, Qt would drop
+  // them. They are delivered now, in their order, to the page that keeps them.
+  if (takingTypedInput_ || !scanningPage()) return;
+  takingTypedInput_ = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  takingTypedInput_ = false;
 }
 
 void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
-  // The window below takes the keyboard before the dialog leaves the screen.
-  // Asked for the usual way, the window system (and a window manager, which
+  // The window below takes the keyboard before the dialog leaves the screen:
+  // asked for afterwards, the window system (and a window manager, which
   // passes the focus through windows of its own) would leave it nowhere for
-  // a moment, in which keys are lost. So the window below holds the keyboard
-  // (an X keyboard grab: every key goes to it, wherever the focus is) until
-  // it has the focus, and passes what it gets to its control.
+  // a moment, in which keys are lost.
+  if (escapeInFlight_) closedByEscape_ = true;
   if (!dialog || !below) return;
   QWindow* focused = QGuiApplication::focusWindow();
   if (focused && focused != dialog->windowHandle()) return;
   QWidget* window = below->window();
-  if (!window || !window->isVisible()) return;
-  releaseGrab();
-  if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-    window->grabKeyboard();
-    if (QWidget::keyboardGrabber() == window) {
-      grabbing_ = window;
-      grabSettled_ = false;
-      const QPointer<QWidget> guard(window);
-      // A window manager moves the focus a few times before it settles (to
-      // a window of its own among others): the window holds the keyboard a
-      // little while after the focus first reaches it.
-      QTimer::singleShot(kShortestGrab, this, [this, guard]() {
-        if (!guard || grabbing_ != guard) return;
-        grabSettled_ = true;
-        if (QGuiApplication::focusWindow() == guard->windowHandle()) releaseGrab();
-      });
-      // Also when the focus never comes (another program took it).
-      QTimer::singleShot(kLongestGrab, this, [this, guard]() {
-        if (grabbing_ == guard) releaseGrab();
-      });
-    }
-  }
-  window->activateWindow();
+  if (!window || !window->isVisible() || window == dialog) return;
+  handKeyboardTo(window);
 }
 
-void RouteKeyboard::releaseGrab() {
-  if (!grabbing_) return;
-  QPointer<QWidget> window = grabbing_;
-  grabbing_ = nullptr;
-  if (window && QWidget::keyboardGrabber() == window) window->releaseKeyboard();
-}
-
-void RouteKeyboard::dialogClosed(QWidget* dialog) {
-  QString typed;
-  QPointer<QLineEdit> field;
-  if (dialog && dialog == holdingDialog_) {
-    typed = held_;
-    field = holdingFor_;
-    holdingDialog_ = nullptr;
-    holdingFor_ = nullptr;
-    held_.clear();
-    heldEnded_ = false;
-  }
-  if (keepingKeys_ && typed.isEmpty()) return;  // already handing on
-  keepingKeys_ = true;
-  // After the screen has taken the answer: its code waiting on the dialog
-  // resumes through the event loop, queued just before this.
-  QMetaObject::invokeMethod(
-      this, [this, field, typed]() { handOn(field, typed); }, Qt::QueuedConnection);
-}
-
-RouteKeyboard::Key RouteKeyboard::copyOf(const QKeyEvent* event) {
-  return {event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count()};
-}
-
-void RouteKeyboard::send(QWidget* to, const Key& key) {
-  QKeyEvent event(key.type, key.key, key.modifiers, key.text, key.autoRepeat, static_cast<ushort>(key.count));
-  QCoreApplication::sendEvent(to, &event);
-}
-
-void RouteKeyboard::handOn(QPointer<QLineEdit> field, QString typed) {
-  keepingKeys_ = false;
-  const QList<Key> kept = std::move(kept_);
-  kept_.clear();
-  if (field && field->isVisible()) {
-    for (const QChar c : typed) {
-      if (!field) break;
-      if (c == QLatin1Char('\n')) {
-        send(field, {QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), false, 1});
-        if (field) send(field, {QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString(), false, 1});
-        continue;
-      }
-      send(field, {QEvent::KeyPress, keyCodeOf(c), Qt::NoModifier, QString(c), false, 1});
-    }
-  }
-  for (const Key& key : kept) {
-    if (key.type == QEvent::KeyPress && hold(key)) continue;
-    if (const qsizetype at = key.type == QEvent::KeyRelease ? heldKeys_.indexOf(key.key) : -1; at >= 0) {
-      heldKeys_.removeAt(at);
-      continue;
-    }
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* to = focus && isOurs(focus) && focus->isVisible() ? focus : keyboardHome();
-    if (to) send(to, key);
-  }
-}
-
-bool RouteKeyboard::hold(const Key& key) {
-  if (!holdingDialog_ || !holdingFor_ || !holdingDialog_->isVisible()) return false;
-  const bool plain = !(key.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-  const bool printable = plain && !key.text.isEmpty() && key.text.at(0).isPrint();
-  // A space only inside a typed run: on its own it presses the focused
-  // button, as everywhere.
-  if (printable && (key.key != Qt::Key_Space || (!held_.isEmpty() && !heldEnded_))) {
-    held_ += key.text;
-    heldEnded_ = false;
-    heldKeys_ << key.key;
-    return true;
-  }
-  const bool enter = key.key == Qt::Key_Return || key.key == Qt::Key_Enter;
-  if (enter && !held_.isEmpty() && !heldEnded_ && !(key.modifiers & ~Qt::KeypadModifier)) {
-    held_ += QLatin1Char('\n');
-    heldEnded_ = true;
-    heldKeys_ << key.key;
-    return true;
+bool RouteKeyboard::takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers,
+                                   const QString& text) {
+  for (RouteKeyboard* keyboard : allRouteKeyboards()) {
+    if (!keyboard->isOurs(reportedOn)) continue;
+    if (ScanInput* scans = keyboard->scanningPage()) return scans->takeKeyPress(nullptr, key, modifiers, text);
   }
   return false;
+}
+
+ScanInput* RouteKeyboard::scanningPage() const {
+  Route* page = navigator_->currentPage();
+  QWidget* widget = page ? page->widget() : nullptr;
+  return widget ? widget->findChild<ScanInput*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 QWidget* RouteKeyboard::keyboardHome() const {
@@ -216,101 +201,111 @@ bool RouteKeyboard::isOurs(const QWidget* widget) const {
   return qobject_cast<const QDialog*>(window) && window->parentWidget() && window->parentWidget()->window() == host;
 }
 
+bool RouteKeyboard::isOurs(const QWindow* window) const { return isOurs(widgetOf(window)); }
+
 void RouteKeyboard::focusWindowChanged(QWindow* now) {
-  // The window that held the keyboard has the focus now: keys go where the
-  // focus is again.
-  if (grabbing_ && grabSettled_ && now && grabbing_->windowHandle() == now) releaseGrab();
-  Route* top = navigator_->currentRoute();
-  if (!now || !top || top->isPage()) return;
-  QWidget* dialog = top->widget();
-  if (!dialog || !dialog->isVisible() || dialog->windowHandle() == now) return;
-  // Only a window the dialog blocks: the main window or a dialog under it.
-  bool below = false;
-  for (Route* route : navigator_->routes()) {
-    if (route == top) break;
-    if (QWidget* w = route->widget(); w && w->window()->windowHandle() == now) below = true;
-  }
-  if (!below) return;
-  dialog->activateWindow();
-  dialog->raise();
+  // A click beside an open dialog gave the keyboard to a window the dialog
+  // blocks (the main window, or a dialog under it): the dialog takes it back.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!now || !modal || !modal->isVisible() || modal->windowHandle() == now || !isOurs(modal)) return;
+  if (modal->windowHandle() && modal->windowHandle()->isAncestorOf(now, QWindow::IncludeTransients)) return;
+  QWidget* clicked = widgetOf(now);
+  if (!clicked || !isOurs(clicked) || clicked == modal) return;
+  modal->activateWindow();
+  modal->raise();
 }
 
 bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched->isWindowType()) {
+    // Clicks are judged at the window, before Qt gives a control the focus.
+    auto* window = static_cast<QWindow*>(watched);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick: noteInput(event); return mousePressed(window, static_cast<QMouseEvent*>(event));
+      case QEvent::MouseButtonRelease: noteInput(event); return mouseReleased(window);
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: noteInput(event); return false;
+      default: return false;
+    }
+  }
   if (!watched->isWidgetType()) return false;
   auto* target = static_cast<QWidget*>(watched);
   switch (event->type()) {
-    case QEvent::Show:
-      // Another window of the program (a file dialog, a drop-down's list)
-      // takes the keyboard now: the window below a closed dialog holds it no
-      // more.
-      if (grabbing_ && target->isWindow() && target != grabbing_) releaseGrab();
+    case QEvent::Hide:
+      // A panel put away by the Escape being delivered.
+      if (escapeInFlight_ && !target->isWindow()) closedByEscape_ = true;
       return false;
     case QEvent::KeyPress: return event->spontaneous() && keyPressed(target, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: return event->spontaneous() && keyReleased(target, static_cast<QKeyEvent*>(event));
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: return mousePressed(target, static_cast<QMouseEvent*>(event));
-    case QEvent::MouseButtonRelease: return mouseReleased(target, static_cast<QMouseEvent*>(event));
     default: return false;
   }
+}
+
+bool RouteKeyboard::escapePressed() {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  if (closingEscape_.isValid() && closingEscape_.elapsed() <= interval) {
+    // The second of two Escapes: the first closed what it was meant for.
+    closingEscape_.invalidate();
+    return true;
+  }
+  closingEscape_.invalidate();
+  escapeInFlight_ = true;
+  closedByEscape_ = false;
+  // Once this Escape has been delivered (and what it closed has closed). An
+  // Escape that left the page (its back action) closed no question or
+  // panel: the next one goes back again.
+  QElapsedTimer pressed;
+  pressed.start();
+  const QPointer<Route> page = navigator_->currentPage();
+  QMetaObject::invokeMethod(
+      this,
+      [this, pressed, page]() {
+        escapeInFlight_ = false;
+        if (closedByEscape_ && page && navigator_->currentPage() == page) closingEscape_ = pressed;
+        closedByEscape_ = false;
+      },
+      Qt::QueuedConnection);
+  return false;
 }
 
 bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {
   // A key between two clicks makes them two clicks, not a double click.
   if (!eatingClick_) lastPressTime_ = 0;
   if (!isOurs(target)) return false;
-  if (keepingKeys_) {
-    kept_ << copyOf(key);
-    return true;
-  }
-  if (target->window() == holdingDialog_ && hold(copyOf(key))) return true;
-  // The window holding the keyboard gets every key itself: its control is
-  // meant.
-  if (grabbing_ && target == grabbing_) {
-    QWidget* home = keyboardHome();
-    if (!home || home == target) return false;
-    if (home->window() != holdingDialog_ || !hold(copyOf(key))) send(home, copyOf(key));
-    return true;
+  if (key->key() == Qt::Key_Escape) {
+    if (!key->isAutoRepeat() && escapePressed()) return true;
+  } else {
+    // Only two Escapes in a row are a double press.
+    closingEscape_.invalidate();
   }
   // A key that reached a dialog already closed goes on to the control that
   // has the keyboard now.
-  if (target->window()->isVisible()) return false;
-  QWidget* home = keyboardHome();
-  if (!home || home->window() == target->window()) return false;
-  if (home->window() != holdingDialog_ || !hold(copyOf(key))) send(home, copyOf(key));
+  QWidget* to = target;
+  if (!target->window()->isVisible()) {
+    to = keyboardHome();
+    if (!to || to->window() == target->window()) return false;
+  }
+  if (ScanInput* scans = scanningPage(); scans && scans->takeKeyPress(to, key->key(), key->modifiers(), key->text()))
+    return true;
+  if (to == target) return false;
+  sendKey(to, key);
   return true;
 }
 
 bool RouteKeyboard::keyReleased(QWidget* target, QKeyEvent* key) {
   if (!isOurs(target)) return false;
-  if (const qsizetype at = heldKeys_.indexOf(key->key()); at >= 0) {
-    heldKeys_.removeAt(at);
-    return true;
-  }
-  if (keepingKeys_) {
-    kept_ << copyOf(key);
-    return true;
-  }
-  if (grabbing_ && target == grabbing_) {
-    if (QWidget* home = keyboardHome(); home && home != target) {
-      send(home, copyOf(key));
-      return true;
-    }
-    return false;
-  }
+  if (ScanInput* scans = scanningPage(); scans && scans->takeKeyRelease(key->key())) return true;
   if (target->window()->isVisible()) return false;
   QWidget* home = keyboardHome();
   if (!home || home->window() == target->window()) return false;
-  send(home, copyOf(key));
+  sendKey(home, key);
   return true;
 }
 
-bool RouteKeyboard::mousePressed(QWidget* target, QMouseEvent* mouse) {
-  if (!isOurs(target)) return false;
-  // Qt hands a press a widget did not take on to its parents: one press,
-  // seen again.
-  if (lastPressTime_ != 0 && mouse->timestamp() == lastPressTime_ && lastPressed_ && target != lastPressed_ &&
-      target->isAncestorOf(lastPressed_))
-    return eatingClick_;
+bool RouteKeyboard::mousePressed(QWindow* window, QMouseEvent* mouse) {
+  if (!isOurs(window)) return false;
+  if (mouse->type() == QEvent::MouseButtonDblClick) return eatingClick_;
+  closingEscape_.invalidate();
   const QPoint at = mouse->globalPosition().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const int distance = std::max(hints->mouseDoubleClickDistance(), 8);
@@ -324,19 +319,17 @@ bool RouteKeyboard::mousePressed(QWidget* target, QMouseEvent* mouse) {
     eatingClick_ = true;
     routesChangedSincePress_ = false;
     lastPressTime_ = mouse->timestamp();
-    lastPressed_ = target;
     return true;
   }
   eatingClick_ = false;
   lastPressTime_ = mouse->timestamp();
-  lastPressed_ = target;
   lastPressAt_ = at;
   routesChangedSincePress_ = false;
   return false;
 }
 
-bool RouteKeyboard::mouseReleased(QWidget* target, QMouseEvent*) {
-  if (!eatingClick_ || !isOurs(target)) return false;
+bool RouteKeyboard::mouseReleased(QWindow* window) {
+  if (!eatingClick_ || !isOurs(window)) return false;
   eatingClick_ = false;
   return true;
 }

@@ -8,45 +8,46 @@
 // scanner types a whole code within a few milliseconds — that moment matters.
 // So, for every navigator:
 //
-// - A click beside an open dialog or sheet (on the dimmed page, or on a
-//   dialog under it) never takes the keyboard from it: the window system
-//   would give the keyboard to the window clicked, which the dialog blocks,
-//   and every key would be lost until the dialog itself was clicked.
-// - When a dialog or sheet closes, the keyboard is handed to the window below
-//   before the dialog leaves the screen (it holds the keyboard until the
-//   window system has given it the focus). The keys that arrive before the
-//   screen below has taken the dialog's answer (its code waiting on the
-//   dialog resumes on the next turn of the event loop) are kept, wherever they
-//   reached — the closed dialog among them — and handed in their order to the
-//   control that has the keyboard once it has: a scan that starts with the
-//   click answering a question arrives whole, after the screen emptied or
-//   filled its field for the answer.
-// - A question (a dialog or sheet with no field of its own) opened from a
-//   text field keeps what is typed while it shows — a scan arriving during
-//   the question — and hands it to that field once the question is answered:
-//   the characters, and the Return that ends them. A Return typed on its own
-//   answers the question as always.
+// - A click beside an open dialog (a kit dialog or sheet, or one of Qt's own
+//   such as the file dialogs) — on the dimmed page, or on a dialog under it —
+//   never takes the keyboard from it: the window system would give the
+//   keyboard to the window clicked, which the dialog blocks, and every key
+//   would be lost until the dialog itself was clicked.
+// - When a dialog or sheet closes, the window below is given the keyboard
+//   before the dialog leaves the screen (handKeyboardTo), so no key falls
+//   between the two windows. Nothing is grabbed: a click on another
+//   program's window takes the keyboard there at once. A key that still
+//   reached the closed dialog goes on to the control that has the keyboard.
+// - A page that owns a barcode scanner's input (a ScanInput, shell/scan_input.h)
+//   is asked first about every key typed while it is the page on top, its
+//   own dialogs and sheets included, and about the keys the window system
+//   reports on it while one of them opens (which Qt would drop). Keys the
+//   program had read but not yet delivered when such a dialog opens are
+//   delivered first, to the page, as they were typed before it.
 // - A click that opens, closes or reveals a page, a dialog or a sheet ends
-//   there: the second click of a double click (a press within the
-//   double-click time and distance of the first) never acts on what appeared
-//   under the pointer.
+//   there: the second press of a double click (within the double-click time
+//   and distance of the first) never acts on what appeared under the pointer
+//   and moves no keyboard — it is stopped at the window, before Qt gives a
+//   clicked control the focus.
+// - An Escape that closed something (a question, a sheet, a panel) is not
+//   repeated by a second one within the double-click time, no other key or
+//   click between: pressed twice by habit, it does not go on to leave the
+//   page.
 
-#include <QEvent>
-#include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 
 class QKeyEvent;
-class QLineEdit;
 class QMouseEvent;
 class QWindow;
 
 namespace tw {
 
 class Navigator;
-class Route;
+class ScanInput;
 
 class RouteKeyboard final : public QObject {
  public:
@@ -55,72 +56,66 @@ class RouteKeyboard final : public QObject {
 
   // The navigator placed or closed a route: a click that caused it ends here.
   void routesChanged();
-  // route (a dialog or sheet) opened over opener, the control that opened it.
-  void dialogOpened(Route* route, QWidget* opener);
+  // A dialog or sheet is about to open over the top page.
+  void dialogOpening();
   // A dialog or sheet is about to leave the screen; below is the page or
   // dialog the keyboard goes back to.
   void dialogClosing(QWidget* dialog, QWidget* below);
-  // It has closed and given its result.
-  void dialogClosed(QWidget* dialog);
+
+  // A key press the window system reported on reportedOn, a window of the
+  // program that an open dialog blocks (Qt drops such keys): true when a
+  // navigator's scanning page took it.
+  static bool takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers, const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void focusWindowChanged(QWindow* now);
-  void releaseGrab();
   bool keyPressed(QWidget* target, QKeyEvent* key);
   bool keyReleased(QWidget* target, QKeyEvent* key);
-  bool mousePressed(QWidget* target, QMouseEvent* mouse);
-  bool mouseReleased(QWidget* target, QMouseEvent* mouse);
+  bool escapePressed();
+  bool mousePressed(QWindow* window, QMouseEvent* mouse);
+  bool mouseReleased(QWindow* window);
   // The control that should have the keyboard now: the focus of the route on
   // top.
   QWidget* keyboardHome() const;
+  // The page on top when it owns a scanner's input.
+  ScanInput* scanningPage() const;
   // Whether widget stands in a window of this navigator (the main window or
   // one of its dialogs and sheets), shown or just closed.
   bool isOurs(const QWidget* widget) const;
-  // A key as typed, kept to be handed on later.
-  struct Key {
-    QEvent::Type type;
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    QString text;
-    bool autoRepeat;
-    int count;
-  };
-  static Key copyOf(const QKeyEvent* event);
-  // Keeps a press for the question that holds typing, when it is typing.
-  bool hold(const Key& key);
-  // Hands on what the question kept and the keys that arrived while the
-  // screen below took its answer.
-  void handOn(QPointer<QLineEdit> field, QString typed);
-  static void send(QWidget* to, const Key& key);
+  bool isOurs(const QWindow* window) const;
 
   Navigator* navigator_;
 
-  // The question that keeps what is typed while it shows, and for whom.
-  QPointer<QWidget> holdingDialog_;
-  QPointer<QLineEdit> holdingFor_;
-  QString held_;
-  bool heldEnded_ = false;
-  QList<int> heldKeys_;
-  // The window holding the keyboard while the focus comes to it.
-  QPointer<QWidget> grabbing_;
-  bool grabSettled_ = false;
-  // Between a dialog's closing and the screen's taking its answer.
-  bool keepingKeys_ = false;
-  QList<Key> kept_;
-
-  // The last press that reached a control, and whether the routes changed
-  // since.
+  // The last press that reached one of the navigator's windows, and whether
+  // the routes changed since.
   quint64 lastPressTime_ = 0;
   QPoint lastPressAt_;
-  // Where that press went first (Qt hands a press nobody took on to the
-  // parents: the same press, seen again).
-  QPointer<QWidget> lastPressed_;
   bool routesChangedSincePress_ = false;
   // A press eaten as the second click of a double click: its release goes too.
   bool eatingClick_ = false;
+
+  // Taking the input already typed before a dialog opens.
+  bool takingTypedInput_ = false;
+
+  // An Escape being delivered, and whether something closed meanwhile.
+  bool escapeInFlight_ = false;
+  bool closedByEscape_ = false;
+  // When the last Escape that closed something was pressed.
+  QElapsedTimer closingEscape_;
 };
+
+// How many keys and mouse buttons have been pressed in the program's windows
+// so far: two presses in a row tell a double click from clicks with other
+// input between.
+quint64 inputPressCount();
+
+// Gives window (a window of the program) the keyboard at once: on X11 the
+// program sets the input focus itself, as a window manager would, so keys
+// typed from now on reach it even before the window manager has caught up.
+// Used by a dialog before it leaves the screen, for the window below.
+void handKeyboardTo(QWidget* window);
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 #include "shell/type_ahead.h"
 
 #include "shell/kit_dialog.h"
+#include "shell/route_keyboard.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
@@ -45,6 +46,12 @@ QWindow* windowWithId(xcb_window_t id) {
     if (window->handle() && window->winId() == id) return window;
   }
   return nullptr;
+}
+
+// Whether an open modal dialog blocks window (Qt drops keys reported on it).
+bool isBlocked(const QWindow* window) {
+  const QWindow* modal = QGuiApplication::modalWindow();
+  return modal && modal != window && !modal->isAncestorOf(window, QWindow::IncludeTransients);
 }
 
 // A key as Qt names it: the special keys a search and its list use, else the
@@ -107,8 +114,11 @@ class XcbTypeAhead final : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
-    QWidget* window = typeAheadWindowFor(windowWithId(press->event));
-    if (!window) return false;
+    const QWindow* reportedOn = windowWithId(press->event);
+    QWidget* window = typeAheadWindowFor(reportedOn);
+    // A key Qt would drop: reported on a window an open dialog blocks.
+    const bool blocked = !window && reportedOn && isBlocked(reportedOn);
+    if (!window && !blocked) return false;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) return false;
@@ -135,6 +145,7 @@ class XcbTypeAhead final : public QAbstractNativeEventFilter {
     // A modifier pressed alone, or a key that names nothing here: Qt sees it
     // as it would have.
     if (qtKey == Qt::Key_unknown) return false;
+    if (!window) return RouteKeyboard::takeBlockedKey(reportedOn, qtKey, modifiersOf(press->state, sym), text);
     deliverTypeAhead(window, qtKey, modifiersOf(press->state, sym), text);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include "core/utils/program_files.h"
 #include "platform/name_only_icon_provider.h"
+#include "shell/route_keyboard.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QApplication>
@@ -96,6 +97,15 @@ class ProgramFileDialog final : public QFileDialog {
       return;
     }
     QFileDialog::accept();
+  }
+
+  // The window that opened the dialog takes the keyboard before the dialog
+  // leaves the screen: left to the window system, without a window manager
+  // the keyboard would stay with no window at all.
+  void done(int result) override {
+    QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
+    if (below && QGuiApplication::focusWindow() == windowHandle()) handKeyboardTo(below);
+    QFileDialog::done(result);
   }
 };
 

@@ -16,11 +16,14 @@
 #include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/notice_area.h"
+#include "shell/route.h"
+#include "shell/route_keyboard.h"
+#include "shell/scan_input.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,21 +31,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QVBoxLayout>
-
-#include <chrono>
 
 namespace tw::coil {
 
 namespace {
 
 constexpr int kScannerHeight = 220;
-
-// How long keys typed into the locked barcode are kept for the next coil:
-// a scan that reached the screen a moment before the click on "Save & Scan
-// Next" that it followed (a window manager passes clicks on through itself,
-// keys come straight). Older typing was answered by the notice alone.
-constexpr std::chrono::milliseconds kHeldScanLife{1000};
 
 QPushButton* bigButton(const QString& text, const QString& name, const QString& icon, ButtonStyle style,
                        QWidget* parent) {
@@ -93,9 +89,6 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   connect(controller_, &CoilEntryController::changed, this, &CoilEntryScreen::render);
   connectCoilEntryRequests(this, controller_, routes::kCoilEntryBarcode);
   connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::scrollToTop);
-  // "Save & Scan Next" made the form ready for the next coil.
-  connect(controller_, &CoilEntryController::scrollToTopRequested, this, &CoilEntryScreen::handOnHeldScan,
-          Qt::QueuedConnection);
   connect(controller_, &CoilEntryController::barcodeFocusRequested, this, &CoilEntryScreen::focusBarcode);
   connect(reminder_, &SilverNitrateReminderPanel::dismissed, this, [this]() {
     if (!isTypingInto(this)) focusBarcode();
@@ -171,6 +164,28 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   column->addStretch(1);
 
   connect(barcode_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_->setBarcodeText(text); });
+  // The screen owns the scanner's input, wherever the keyboard is on it: a
+  // scan goes to the barcode, and waits while the barcode is taken by an
+  // unsaved coil or a question shows.
+  ScanInput::Hooks scanHooks;
+  scanHooks.ready = [this]() {
+    return !controller_->isLoading() && controller_->canCommitTyped() && !controller_->isCommitting() &&
+           !controller_->isSaving();
+  };
+  scanHooks.commit = [this](const QString& code) {
+    keptScanSinceSaveClick_ = true;
+    controller_->setBarcodeText(code);
+    runAndForget(controller_->commitBarcode(code));
+  };
+  scanHooks.kept = [this]() {
+    // Typed into the barcode of the coil on the form: not lost in silence.
+    const Route* route = Route::of(this);
+    if (!controller_->isBarcodeLocked() || !route || !route->isCurrent()) return;
+    const QString reason = controller_->lockedBarcodeReason();
+    const NoticeArea* notices = NoticeArea::of(this);
+    if (!notices || !notices->currentNotice() || notices->currentNotice()->text != reason) showNotice(this, reason);
+  };
+  if (!controller_->isEditMode()) scans_ = new ScanInput(this, barcode_, std::move(scanHooks));
   connect(barcode_, &QLineEdit::returnPressed, this, [this]() {
     if (controller_->canCommitTyped()) runAndForget(controller_->commitBarcode(barcode_->text()));
   });
@@ -180,7 +195,18 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   connect(silverNitrate_, &SilverNitrateSelector::resultChosen, controller_, &CoilEntryController::chooseSilverNitrate);
   connect(notes_, &QPlainTextEdit::textChanged, this, [this]() { controller_->setNotesText(notes_->toPlainText()); });
   connect(addPhoto_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->addPhotos()); });
-  connect(saveNext_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndScanNext()); });
+  connect(saveNext_, &QPushButton::clicked, this, [this]() {
+    // The second click of a double click that saved the last coil: the scan
+    // kept meanwhile became the coil on the form, which nobody has looked at.
+    const quint64 press = inputPressCount();
+    if (keptScanSinceSaveClick_ && press == saveNextPress_ + 1 && saveNextClicked_.isValid() &&
+        saveNextClicked_.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval())
+      return;
+    saveNextClicked_.start();
+    saveNextPress_ = press;
+    keptScanSinceSaveClick_ = false;
+    runAndForget(controller_->saveAndScanNext());
+  });
   connect(saveExit_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->saveAndExit()); });
   connect(save_, &QPushButton::clicked, this, [this]() { runAndForget(controller_->save()); });
 }
@@ -252,6 +278,8 @@ void CoilEntryScreen::render() {
   saveExit_->setVisible(!edit);
   save_->setVisible(edit);
   for (QPushButton* button : {saveNext_, saveExit_, save_}) button->setEnabled(!c.isSaving());
+  // Scans kept meanwhile go on once the form is ready for them.
+  if (scans_) scans_->refresh();
 }
 
 void CoilEntryScreen::focusBarcode() {
@@ -269,49 +297,23 @@ void CoilEntryScreen::scrollToTop() {
 }
 
 bool CoilEntryScreen::eventFilter(QObject* watched, QEvent* event) {
-  // A key typed into the locked barcode is not dropped in silence: the
-  // screen says why the barcode stays as it is.
+  // A key typed into the locked barcode of a coil opened for editing is not
+  // dropped in silence: the screen says why the barcode stays as it is. (A
+  // new coil's screen keeps such typing as the next scan.)
   if (watched == barcode_ && event->type() == QEvent::KeyPress && barcode_->isReadOnly()) {
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
     if (!shortcut && (enter || typed)) {
-      holdForNextCoil(enter ? QStringLiteral("\n") : key->text());
       const QString reason = controller_->lockedBarcodeReason();
       const NoticeArea* notices = NoticeArea::of(this);
-      // One notice for a scanner's burst of keys.
+      // One notice for a burst of keys.
       if (!notices || !notices->currentNotice() || notices->currentNotice()->text != reason) showNotice(this, reason);
       return true;
     }
   }
   return QWidget::eventFilter(watched, event);
-}
-
-void CoilEntryScreen::holdForNextCoil(const QString& typed) {
-  // Only the coil being entered takes a next one.
-  if (controller_->isEditMode()) return;
-  if (heldScan_.isEmpty() || !heldSince_.isValid() || heldSince_.hasExpired(kHeldScanLife.count())) {
-    heldScan_.clear();
-    heldSince_.start();
-  }
-  heldScan_ += typed;
-}
-
-void CoilEntryScreen::handOnHeldScan() {
-  const QString typed = heldScan_;
-  heldScan_.clear();
-  if (typed.isEmpty() || !heldSince_.isValid() || heldSince_.hasExpired(kHeldScanLife.count())) return;
-  if (barcode_->isReadOnly() || !barcode_->isVisible()) return;
-  for (const QChar c : typed) {
-    if (c == QLatin1Char('\n')) {
-      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-      QCoreApplication::sendEvent(barcode_, &press);
-      continue;
-    }
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-    QCoreApplication::sendEvent(barcode_, &press);
-  }
 }
 
 void CoilEntryScreen::mousePressEvent(QMouseEvent* event) {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace tw {
 class LeaveGuard;
 class PhotosGrid;
+class ScanInput;
 class ScreenFrame;
 }  // namespace tw
 
@@ -52,11 +53,6 @@ class CoilEntryScreen : public QWidget {
   void buildForm(QVBoxLayout* column, QWidget* form);
   void scrollToTop();
   void focusBarcode();
-  // Keys typed into the barcode while it is locked, kept a moment for the
-  // next coil; handed to the barcode field once "Save & Scan Next" made the
-  // form ready for it.
-  void holdForNextCoil(const QString& typed);
-  void handOnHeldScan();
 
   CoilEntryController* controller_;
   ScreenFrame* frame_;
@@ -82,8 +78,13 @@ class CoilEntryScreen : public QWidget {
   QPushButton* saveNext_;
   QPushButton* saveExit_;
   QPushButton* save_;
-  QString heldScan_;
-  QElapsedTimer heldSince_;
+  ScanInput* scans_ = nullptr;
+  // The last click on "Save & Scan Next" (when, and which press), and
+  // whether a scan kept while the screen was busy became the coil on the
+  // form since.
+  QElapsedTimer saveNextClicked_;
+  quint64 saveNextPress_ = 0;
+  bool keptScanSinceSaveClick_ = false;
 };
 
 }  // namespace tw::coil

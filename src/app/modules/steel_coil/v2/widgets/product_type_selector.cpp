@@ -4,6 +4,7 @@
 #include "shell/theme.h"
 
 #include <QButtonGroup>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -38,6 +39,7 @@ ProductTypeSelector::ProductTypeSelector(QWidget* parent) : QWidget(parent) {
     radio->setObjectName(QString::fromLatin1(choice.objectName));
     radio->setMinimumHeight(36);
     group_->addButton(radio, static_cast<int>(static_cast<ProductType::Value>(choice.type)));
+    radio->installEventFilter(this);
     layout->addWidget(radio);
   }
   connect(group_, &QButtonGroup::idClicked, this,
@@ -80,6 +82,21 @@ void ProductTypeSelector::setProductType(std::optional<ProductType> type) {
   const bool other = type == ProductType::other;
   otherRow_->setVisible(other);
   if (!other) otherError_->hide();
+}
+
+bool ProductTypeSelector::eventFilter(QObject* watched, QEvent* event) {
+  // Qt would take the keyboard to the choice that had it last (the last
+  // coil's type): with nothing chosen, the group is entered at its top.
+  if (event->type() == QEvent::FocusIn && !group_->checkedButton()) {
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    QAbstractButton* first = group_->buttons().value(0);
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && first && watched != first &&
+        first->isVisible() && first->isEnabled()) {
+      // At once: a Space typed right after the Tab picks the first choice.
+      first->setFocus(reason);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void ProductTypeSelector::setErrorText(const std::optional<QString>& errorText) {

@@ -38,6 +38,10 @@ class ProductTypeSelector : public QWidget {
  Q_SIGNALS:
   void productTypeChosen(tw::coil::ProductType type);
 
+ protected:
+  // Tab into the group with nothing chosen lands on its first choice.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   std::optional<ProductType> type_;
   QButtonGroup* group_;

@@ -248,7 +248,8 @@ TEST_F(BundleCrashTest, TheNextImportOfAJobFinishesItsCommittedPhotosBeforeStart
 }
 
 TEST_F(BundleCrashTest, AnExportKilledWhileWritingLeavesNoFileAndItsTemporaryIsSwept) {
-  const QString output = env.scratchDir() + QStringLiteral("/out/alpha.twjob");
+  // Where the export flow writes it before the save dialog.
+  const QString output = JobBundleWriter::outputFolders().front() + QStringLiteral("/alpha.twjob");
   QDir().mkpath(QFileInfo(output).absolutePath());
   const ChildRun run =
       runBundleChild(env.scratchDir() + QStringLiteral("/a.db"), deviceA.documents,

@@ -2,8 +2,9 @@
 // files of the program's own: a temporary file another program is still
 // writing (it holds the writer's lock) stays and its save completes; a folder
 // swapped for a link while the sweep walks never leads it outside the
-// documents folder; another user's file and a name that only looks like one
-// of the program's (a final line break) stay.
+// documents folder; a name swapped for another file while the sweep removes
+// it never has that file removed; another user's file and a name that only
+// looks like one of the program's (a final line break) stay.
 
 #include "core/utils/crash_leftovers.h"
 #include "core/utils/file_write.h"
@@ -160,6 +161,115 @@ TEST_F(LeftoverSweepTest, AFolderSwappedForALinkDuringTheWalkNeverLeadsItOutside
   swapper.join();
   EXPECT_GT(swaps.load(), 0);
   for (const QString& path : outsideFiles) EXPECT_EQ(contentOf(path), "outside") << path.toStdString();
+}
+
+// The leftover's name trades places, over and over, with files the sweep
+// must never remove: a link (to a file outside), a pipe, a file still being
+// written (its writer holds the lock) and, where the test may make one,
+// another user's file. However the trades fall between the sweep's looking
+// and its removing, each of them is still there after every sweep, under
+// one name or another, once the trading stops, and what the sweep removes
+// is only ever a leftover.
+TEST_F(LeftoverSweepTest, ANameSwappedWhileTheSweepRemovesItNeverTakesAnotherFile) {
+  const QString folder = env.path(QStringLiteral("reports/job_7"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QByteArray native = QFile::encodeName(folder);
+  const QByteArray leftoverName = ".race.docx.tw-0123abcd";
+  const QByteArray leftover = native + '/' + leftoverName;
+  const QString victim = env.scratchDir() + QStringLiteral("/victim.docx");
+  putOld(victim, "outside");
+
+  // The files that trade places with the leftover, each under a name of its own.
+  std::vector<QByteArray> others;
+  const QByteArray link = native + "/other-link";
+  ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), link.constData()), 0);
+  others.push_back(link);
+  const QByteArray pipe = native + "/other-pipe";
+  ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+  others.push_back(pipe);
+  const QByteArray written = native + "/other-written";
+  putOld(QFile::decodeName(written), "being written");
+  const int writer = ::open(written.constData(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::flock(writer, LOCK_EX | LOCK_NB), 0);
+  others.push_back(written);
+  const QByteArray theirs = native + "/other-theirs";
+  putOld(QFile::decodeName(theirs), "theirs");
+  // Another user's file can be made only by the super-user.
+  if (::lchown(theirs.constData(), 65534, static_cast<gid_t>(-1)) == 0) {
+    others.push_back(theirs);
+  } else {
+    ::unlink(theirs.constData());
+  }
+  // Each is known by its inode, whatever name it stands under.
+  QSet<ino_t> kept;
+  for (const QByteArray& path : others) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.constData(), &st), 0);
+    kept.insert(st.st_ino);
+  }
+  const auto keptStillThere = [&] {
+    QSet<ino_t> present;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+      struct stat st {};
+      if (::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st) == 0) present.insert(st.st_ino);
+    }
+    return present.contains(kept);
+  };
+
+  QSet<ino_t> leftovers;
+  // A new leftover whenever the last one has gone.
+  const auto newLeftover = [&] {
+    const int fd = ::open(leftover.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1, 0}};  // last changed long ago
+    ::futimens(fd, times);
+    struct stat st {};
+    ::fstat(fd, &st);
+    leftovers.insert(st.st_ino);
+    ::close(fd);
+  };
+  newLeftover();
+
+  const LogCapture quiet;  // a line for each removal
+  std::atomic<bool> done{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!done.load()) {
+      for (const QByteArray& other : others) {
+        if (::renameat2(AT_FDCWD, leftover.constData(), AT_FDCWD, other.constData(), RENAME_EXCHANGE) == 0) ++swaps;
+      }
+    }
+  });
+  // The trading has begun before the first sweep.
+  for (int wait = 0; wait < 3000 && swaps.load() == 0; ++wait) QThread::msleep(10);
+  for (int sweep = 0; sweep < 4000; ++sweep) {
+    newLeftover();
+    const QStringList removed = removeCrashLeftovers(documents(), aStartLater());
+    for (const QString& path : removed) EXPECT_EQ(path, QFile::decodeName(leftover));
+  }
+  done = true;
+  swapper.join();
+  ::close(writer);
+  EXPECT_GT(swaps.load(), 0);
+  // Looked at once the names stand still: a removal cannot be undone.
+  EXPECT_TRUE(keptStillThere()) << "a file that was no leftover was removed";
+  EXPECT_EQ(contentOf(victim), "outside");
+  // Nothing removed under another name either: every file in the folder is
+  // one of the others or a leftover.
+  for (const QString& name :
+       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &st), 0);
+    EXPECT_TRUE(kept.contains(st.st_ino) || leftovers.contains(st.st_ino)) << name.toStdString();
+  }
+
+  // Once the trading stops, a leftover is taken like any other.
+  const QString after = folder + QStringLiteral("/.after.docx.tw-89abcdef");
+  putOld(after);
+  EXPECT_TRUE(removeCrashLeftovers(documents(), aStartLater()).contains(after));
+  EXPECT_FALSE(QFileInfo::exists(after));
 }
 
 // Files the sweep must leave although they look like leftovers, beside ones

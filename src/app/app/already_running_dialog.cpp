@@ -24,12 +24,12 @@ QLabel* dialogLabel(const QString& text, const QString& objectName, TextStyle st
 
 }  // namespace
 
-QString AlreadyRunningDialog::text(const QString& documentsFolder) {
-  return title() + QLatin1Char('\n') + lead() + QLatin1Char('\n') + QDir::toNativeSeparators(documentsFolder) +
-         QLatin1Char('\n') + advice();
+QString AlreadyRunningDialog::text(const QString& documentsFolder, Why why) {
+  return title() + QLatin1Char('\n') + lead(why) + QLatin1Char('\n') + QDir::toNativeSeparators(documentsFolder) +
+         QLatin1Char('\n') + advice(why);
 }
 
-AlreadyRunningDialog::AlreadyRunningDialog(const QString& documentsFolder, QWidget* parent) : QDialog(parent) {
+AlreadyRunningDialog::AlreadyRunningDialog(const QString& documentsFolder, Why why, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("alreadyRunningDialog"));
   // No shell runs in this start, so the theme is put in force here.
   if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) Theme::current().apply(*app);
@@ -41,12 +41,12 @@ AlreadyRunningDialog::AlreadyRunningDialog(const QString& documentsFolder, QWidg
   layout->setSpacing(12);
 
   layout->addWidget(dialogLabel(title(), QStringLiteral("alreadyRunningTitleLabel"), TextStyle::Title, this));
-  layout->addWidget(dialogLabel(lead(), QStringLiteral("alreadyRunningLeadLabel"), TextStyle::Body, this));
+  layout->addWidget(dialogLabel(lead(why), QStringLiteral("alreadyRunningLeadLabel"), TextStyle::Body, this));
   auto* folder = dialogLabel(QDir::toNativeSeparators(documentsFolder), QStringLiteral("alreadyRunningFolderLabel"),
                              TextStyle::Label, this);
   setTextColor(folder, colors().onSurface);
   layout->addWidget(folder);
-  layout->addWidget(dialogLabel(advice(), QStringLiteral("alreadyRunningAdviceLabel"), TextStyle::Body, this));
+  layout->addWidget(dialogLabel(advice(why), QStringLiteral("alreadyRunningAdviceLabel"), TextStyle::Body, this));
 
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   close->setObjectName(QStringLiteral("closeButton"));

@@ -13,20 +13,28 @@ namespace tw {
 class AlreadyRunningDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit AlreadyRunningDialog(const QString& documentsFolder, QWidget* parent = nullptr);
+  // Why the request was not taken: the running program did not answer, or
+  // this start had no private folder to reach it through (nothing was asked).
+  enum class Why { NoAnswer, NoHandOver };
+
+  explicit AlreadyRunningDialog(const QString& documentsFolder, Why why = Why::NoAnswer, QWidget* parent = nullptr);
 
   static QString title() { return QStringLiteral("Tidewick is already running"); }
   // The sentence above the folder and the advice below it.
-  static QString lead() {
-    return QStringLiteral("Another Tidewick is working on this documents folder and did not answer:");
+  static QString lead(Why why = Why::NoAnswer) {
+    return why == Why::NoAnswer
+               ? QStringLiteral("Another Tidewick is working on this documents folder and did not answer:")
+               : QStringLiteral("Another Tidewick is working on this documents folder:");
   }
-  static QString advice() {
-    return QStringLiteral(
-        "Only one Tidewick can use a documents folder at a time. Switch to its window. If it does not respond, "
-        "close it and start Tidewick again.");
+  static QString advice(Why why = Why::NoAnswer) {
+    return why == Why::NoAnswer
+               ? QStringLiteral(
+                     "Only one Tidewick can use a documents folder at a time. Switch to its window. If it does not "
+                     "respond, close it and start Tidewick again.")
+               : QStringLiteral("Only one Tidewick can use a documents folder at a time. Switch to its window.");
   }
   // The whole text on lines of their own (also printed to the console).
-  static QString text(const QString& documentsFolder);
+  static QString text(const QString& documentsFolder, Why why = Why::NoAnswer);
 };
 
 }  // namespace tw

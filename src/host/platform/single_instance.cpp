@@ -15,6 +15,15 @@
 #include <cstdio>
 
 namespace tw {
+namespace {
+
+QString noPrivateFolderText() {
+  return QStringLiteral(
+      "Tidewick found no folder of yours alone (XDG_RUNTIME_DIR or its private temporary folder) to reach the running "
+      "program through.");
+}
+
+}  // namespace
 
 int forwardSignInCallback(int argc, char** argv) {
   QStringList arguments;
@@ -22,10 +31,16 @@ int forwardSignInCallback(int argc, char** argv) {
   const std::optional<QString> callback = SingleInstanceForwarder::callbackArgument(arguments);
   if (!callback) return -1;
   QCoreApplication forwarding(argc, argv);
-  const auto handed = SingleInstanceForwarder::handOver(SingleInstanceForwarder::defaultServerName(),
-                                                        StartRequest{QString(), *callback});
+  const QString serverName = SingleInstanceForwarder::defaultServerName();
+  const auto handed = SingleInstanceForwarder::handOver(serverName, StartRequest{QString(), *callback});
   if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;
-  std::fprintf(stderr, "No running Tidewick is waiting for this sign-in. Start Tidewick and sign in again.\n");
+  if (serverName.isEmpty()) {
+    std::fprintf(stderr, "%s\n", qPrintable(noPrivateFolderText()));
+  } else if (handed == SingleInstanceForwarder::HandOver::NotOurs) {
+    std::fprintf(stderr, "The program listening for this sign-in is not yours; the sign-in was not handed to it.\n");
+  } else {
+    std::fprintf(stderr, "No running Tidewick is waiting for this sign-in. Start Tidewick and sign in again.\n");
+  }
   return 1;
 }
 
@@ -36,11 +51,16 @@ int handToRunningProgram(const QStringList& arguments, const QString& documentsF
   if (!request.route.isEmpty() && !appRouteTable().contains(request.route)) {
     std::fprintf(stderr, "Unknown route: %s\n", qPrintable(request.route));
   }
-  const auto handed =
-      SingleInstanceForwarder::handOver(SingleInstanceForwarder::serverNameFor(documentsFolder), request);
+  const QString serverName = SingleInstanceForwarder::serverNameFor(documentsFolder);
+  const auto handed = SingleInstanceForwarder::handOver(serverName, request);
   if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;
-  std::fprintf(stderr, "%s\n", qPrintable(AlreadyRunningDialog::text(documentsFolder)));
-  AlreadyRunningDialog dialog(documentsFolder);
+  // Nothing was asked (no private folder, or what listens there is not this
+  // user's own): the running program is not said to hang.
+  const auto why = handed == SingleInstanceForwarder::HandOver::NotOurs ? AlreadyRunningDialog::Why::NoHandOver
+                                                                        : AlreadyRunningDialog::Why::NoAnswer;
+  if (serverName.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(noPrivateFolderText()));
+  std::fprintf(stderr, "%s\n", qPrintable(AlreadyRunningDialog::text(documentsFolder, why)));
+  AlreadyRunningDialog dialog(documentsFolder, why);
   // Nothing else runs in this start: the dialog is all it shows.
   dialog.exec();
   return kAlreadyRunningExitCode;

@@ -2,15 +2,19 @@
 
 #include "core/utils/app_paths.h"
 #include "core/utils/log.h"
+#include "core/utils/private_runtime_folder.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QThread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace tw {
 namespace {
@@ -64,15 +68,65 @@ std::optional<StartRequest> parse(const QByteArray& body) {
   return request;
 }
 
+// What stands at a socket's name: nothing yet, this user's own socket, or
+// something else (another user's, or not a socket at all).
+enum class AtName { Nothing, OwnSocket, Other };
+
+AtName whatIsAt(const QString& serverName) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(serverName).constData(), &st) != 0)
+    return errno == ENOENT ? AtName::Nothing : AtName::Other;
+  return S_ISSOCK(st.st_mode) && st.st_uid == ::geteuid() ? AtName::OwnSocket : AtName::Other;
+}
+
+// Whether the program at the other end of the connected socket runs as this
+// user, as the kernel tells it (the credentials it had when it listened).
+bool peerIsThisUser(const QLocalSocket& socket) {
+  const qintptr fd = socket.socketDescriptor();
+  if (fd < 0) return false;
+  struct ucred peer {};
+  socklen_t size = sizeof(peer);
+  return ::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof(peer) &&
+         peer.uid == ::geteuid();
+}
+
+// Connects socket to this user's own program listening on serverName: the
+// socket file is this user's and so is the program that answers. A program
+// that has just taken the folder may not listen yet: a start right beside
+// it (a double click) tries for a moment. None once connected; otherwise
+// why not.
+std::optional<SingleInstanceForwarder::HandOver> connectToOwn(QLocalSocket& socket, const QString& serverName,
+                                                              int timeoutMs) {
+  using HandOver = SingleInstanceForwarder::HandOver;
+  if (serverName.isEmpty()) return HandOver::NotOurs;
+  QDeadlineTimer appearing(1000);
+  while (true) {
+    const AtName at = whatIsAt(serverName);
+    if (at == AtName::Other) {
+      logLine(kInstanceTag, QStringLiteral("the socket for later starts is not this user's own: nothing handed over"));
+      return HandOver::NotOurs;
+    }
+    if (at == AtName::OwnSocket) {
+      socket.connectToServer(serverName);
+      if (socket.waitForConnected(timeoutMs)) break;
+      socket.abort();
+    }
+    if (appearing.hasExpired()) return HandOver::NoProgram;
+    QThread::msleep(50);
+  }
+  if (!peerIsThisUser(socket)) {
+    socket.abort();
+    logLine(kInstanceTag,
+            QStringLiteral("the program listening for later starts is not this user's own: nothing handed over"));
+    return HandOver::NotOurs;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QString SingleInstanceForwarder::serverNameFor(const QString& documentsFolder) {
-  QString canonical = QFileInfo(documentsFolder).canonicalFilePath();
-  if (canonical.isEmpty()) canonical = QFileInfo(documentsFolder).absoluteFilePath();
-  const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256);
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  return folder + QStringLiteral("/tidewick-") + QString::fromLatin1(digest.toHex().left(16));
+  return privateRuntimePathFor(documentsFolder, QStringLiteral(".socket"));
 }
 
 QString SingleInstanceForwarder::defaultServerName() { return serverNameFor(AppPaths::documentsDir()); }
@@ -85,6 +139,18 @@ SingleInstanceForwarder::SingleInstanceForwarder(QString serverName, QObject* pa
 
 bool SingleInstanceForwarder::listen() {
   if (server_.isListening()) return true;
+  if (serverName_.isEmpty()) {
+    logLine(kInstanceTag, QStringLiteral("no folder of this user's alone for the socket later starts hand their "
+                                         "requests to: later starts on this documents folder are not taken"));
+    return false;
+  }
+  // Another user's file at the name is neither asked nor replaced.
+  struct stat st {};
+  if (::lstat(QFile::encodeName(serverName_).constData(), &st) == 0 && st.st_uid != ::geteuid()) {
+    logLine(kInstanceTag, QStringLiteral("the socket for later starts is not this user's own: later starts on this "
+                                         "documents folder are not taken"));
+    return false;
+  }
   // Asked first: listening with access options replaces whatever is at the
   // address, also a socket another running program still answers on.
   QLocalSocket probe;
@@ -115,17 +181,8 @@ std::optional<QString> SingleInstanceForwarder::callbackArgument(const QStringLi
 SingleInstanceForwarder::HandOver SingleInstanceForwarder::handOver(const QString& serverName,
                                                                     const StartRequest& request, int timeoutMs) {
   const QByteArray message = encode(request);
-  // A program that has just taken the folder may not listen yet: a start
-  // right beside it (a double click) tries for a moment.
-  QDeadlineTimer appearing(1000);
   QLocalSocket socket;
-  while (true) {
-    socket.connectToServer(serverName);
-    if (socket.waitForConnected(timeoutMs)) break;
-    socket.abort();
-    if (appearing.hasExpired()) return HandOver::NoProgram;
-    QThread::msleep(50);
-  }
+  if (const std::optional<HandOver> failed = connectToOwn(socket, serverName, timeoutMs)) return *failed;
   if (!writeAll(socket, message, timeoutMs)) return HandOver::NoAnswer;
   QDeadlineTimer answering(timeoutMs);
   QByteArray answer;
@@ -142,8 +199,11 @@ bool SingleInstanceForwarder::forward(const QString& serverName, const QString& 
   const QByteArray message = encode(StartRequest{QString(), callback});
   if (message.size() <= 1) return false;  // too long to send
   QLocalSocket socket;
+  if (whatIsAt(serverName) != AtName::OwnSocket) return false;
   socket.connectToServer(serverName);
-  if (!socket.waitForConnected(timeoutMs) || !writeAll(socket, message, timeoutMs)) return false;
+  if (!socket.waitForConnected(timeoutMs) || !peerIsThisUser(socket) || !writeAll(socket, message, timeoutMs)) {
+    return false;
+  }
   socket.disconnectFromServer();
   if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
   return true;

@@ -11,9 +11,15 @@
 // opens the route, passes the callback to the sign-in waiting for it, comes
 // to the front and answers "ok".
 //
-// The socket's name depends on the documents folder, so programs on two
-// folders run side by side. It lives in the user's runtime folder and only
-// the same user may connect. What arrives is bounded in size and must be one
+// The socket's name depends on the documents folder itself (its device and
+// inode), so programs on two folders run side by side and every path to one
+// folder (a link, a second mount) leads to the same program. It lives in the
+// private runtime folder (core/utils/private_runtime_folder.h), a folder of
+// this user's alone, and only the same user may connect; without such a
+// folder the program takes no later starts and says so in the log. Before
+// a request is sent, the socket file must be this user's and so must the
+// program that answers on it (its credentials as the kernel gives them), or
+// nothing is sent. What arrives is bounded in size and must be one
 // of the two kinds of line below; anything else is dropped. Callback
 // addresses are never logged.
 //
@@ -45,8 +51,9 @@ class SingleInstanceForwarder : public QObject {
   static constexpr int kMaxMessageBytes = 8192;
   static constexpr int kAnswerTimeoutMs = 5000;
 
-  // "<runtime folder>/tidewick-" and 16 hex digits of the SHA-256 of the
-  // folder's canonical path.
+  // "<private runtime folder>/tidewick-folder-<device>-<inode>.socket" (hex)
+  // for the folder; empty when there is no private runtime folder (or the
+  // folder cannot be looked at).
   static QString serverNameFor(const QString& documentsFolder);
   // The name for the program's documents folder (AppPaths::documentsDir()).
   static QString defaultServerName();
@@ -54,7 +61,9 @@ class SingleInstanceForwarder : public QObject {
   explicit SingleInstanceForwarder(QString serverName = defaultServerName(), QObject* parent = nullptr);
 
   // Starts listening; a socket left by a program that is gone is replaced.
-  // False when another running program already listens.
+  // False (and logged) when another running program already listens, when
+  // the name is empty (no private runtime folder) or another user's file
+  // stands there.
   bool listen();
   bool isListening() const { return server_.isListening(); }
   QString serverName() const { return serverName_; }
@@ -67,6 +76,7 @@ class SingleInstanceForwarder : public QObject {
     Delivered,  // the running program answered: it has the request
     NoProgram,  // nothing listens on the name
     NoAnswer,   // something listens but did not answer in time (a program that hangs)
+    NotOurs,    // no name, or the socket or the program answering on it is not this user's: nothing sent
   };
   // Sends request to the program listening on serverName and waits for its
   // answer. Blocks for at most about timeoutMs per step (used before the
@@ -76,7 +86,7 @@ class SingleInstanceForwarder : public QObject {
   static HandOver handOver(const QString& serverName, const StartRequest& request, int timeoutMs = kAnswerTimeoutMs);
 
   // Sends a request carrying callback and does not wait for the answer;
-  // true once it was written.
+  // true once it was written (to this user's own program only, as above).
   static bool forward(const QString& serverName, const QString& callback, int timeoutMs = 3000);
 
  Q_SIGNALS:

@@ -38,9 +38,13 @@
 #include <algorithm>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <tuple>
 
 namespace tw {
+
+// The start-up sweep of unfinished exports looks in this folder too.
+static_assert(std::string_view(SyncEngine::kTempFolder) == JobBundleWriter::kSyncFolderName);
 
 namespace {
 

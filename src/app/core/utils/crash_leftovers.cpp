@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <dirent.h>
@@ -15,11 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>  // renameat2
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -167,11 +171,55 @@ class Sweep {
     if (file.fd < 0) return false;
     if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) return false;  // being written, or no locks here
     struct stat held {};
-    struct stat named {};
-    // Locked: the name must still be this file, and the file still one to take.
+    // Locked: the file must still be one to take.
     if (::fstat(file.fd, &held) != 0 || !candidate(held)) return false;
-    if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(held, named)) return false;
-    return ::unlinkat(folder, name, 0) == 0;
+    // What stands under the name is moved to a name only this sweep uses, in
+    // the same folder, and removed there only when it is the file locked
+    // here. Checking the name and then removing it would be two steps, and a
+    // rename between them would have the removal take whatever took the name
+    // (a link, a pipe, another user's file). Under the sweep's own name
+    // nothing replaces it unseen: only a program that may remove files in
+    // this folder anyway can put something there.
+    const std::optional<QByteArray> aside = moveAside(folder, name);
+    if (!aside) return false;
+    struct stat moved {};
+    if (::fstatat(folder, aside->constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, moved) &&
+        candidate(moved)) {
+      return ::unlinkat(folder, aside->constData(), 0) == 0;
+    }
+    // Something else had taken the name: it goes back, unless the name has
+    // been taken once more, and then stays under the sweep's name (the
+    // shape of a leftover, which the next sweep takes only when it is one).
+    renameWithoutReplacing(folder, aside->constData(), name);
+    return false;
+  }
+
+  // Renames from to to within folder, never over a file that stands at to.
+  static bool renameWithoutReplacing(int folder, const char* from, const char* to) {
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system without that flag: to is looked at first.
+    struct stat st {};
+    if (::fstatat(folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+      return false;
+    }
+    if (errno != ENOENT) return false;
+    return ::renameat(folder, from, folder, to) == 0;
+  }
+
+  // Renames name to a new name of the sweep's own in the same folder:
+  // ".tw-sweep.tw-" and eight random hex digits. Its shape is that of a
+  // leftover, so a file the sweep leaves there (it ended between the
+  // rename and the removal) is taken by the next one on the same terms.
+  static std::optional<QByteArray> moveAside(int folder, const char* name) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+      const QByteArray aside =
+          ".tw-sweep.tw-" + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
+      if (renameWithoutReplacing(folder, name, aside.constData())) return aside;
+      if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
   }
 
   const qint64 beforeMs_;

@@ -21,7 +21,14 @@
 // The walk goes by descriptors: each folder is opened relative to its
 // parent's descriptor without following a link, and each file is looked at,
 // locked and removed relative to its folder's descriptor, so a folder
-// swapped for a link while the sweep runs never leads it outside.
+// swapped for a link while the sweep runs never leads it outside. A file is
+// removed in two steps no rename can come between: it is first renamed, in
+// its folder, to a name only the sweep uses (".tw-sweep.tw-" and random
+// digits), and removed there only when that name holds the very file the
+// sweep locked (same device and inode, still this user's regular file).
+// Anything else that had taken the leftover's name in the meantime (a link,
+// a pipe, another user's file) is put back, or left under the sweep's name
+// when its own name has been taken again; it is never removed.
 
 #include <QDateTime>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "core/utils/documents_folder_lock.h"
 
-#include <QDir>
+#include "core/utils/private_runtime_folder.h"
+
 #include <QFile>
-#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -30,6 +30,14 @@ int lockNow(int fd) {
 // read-only mount, a folder of another's).
 bool folderCannotTakeIt(int error) { return error == EROFS || error == EACCES || error == EPERM; }
 
+// A lock file in the private runtime folder is used only when it is this
+// user's own regular file that nobody else may open: another user who could
+// open it could hold its lock and keep the program from starting.
+bool isOwnPrivateFile(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) == 0;
+}
+
 }  // namespace
 
 DocumentsFolderLock::DocumentsFolderLock(QString folder) : folder_(std::move(folder)) {}
@@ -39,13 +47,7 @@ DocumentsFolderLock::~DocumentsFolderLock() { unlock(); }
 QString DocumentsFolderLock::filePath() const { return folder_ + QLatin1Char('/') + QLatin1String(kFileName); }
 
 QString DocumentsFolderLock::readOnlyFolderLockPath(const QString& folder) {
-  struct stat st {};
-  if (::stat(QFile::encodeName(folder).constData(), &st) != 0) return {};
-  QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtime.isEmpty()) runtime = QDir::tempPath();
-  return runtime + QStringLiteral("/tidewick-folder-%1-%2.lock")
-                       .arg(static_cast<qulonglong>(st.st_dev), 0, 16)
-                       .arg(static_cast<qulonglong>(st.st_ino), 0, 16);
+  return privateRuntimePathFor(folder, QStringLiteral(".lock"));
 }
 
 DocumentsFolderLock::State DocumentsFolderLock::tryLock() {
@@ -76,12 +78,18 @@ DocumentsFolderLock::State DocumentsFolderLock::tryLockReadOnlyFolder(int create
   const QString runtimePath = readOnlyFolderLockPath(folder_);
   if (runtimePath.isEmpty()) {
     error_ = systemErrorText(createError);
+    if (privateRuntimeFolder().isEmpty()) error_ += QStringLiteral("; no folder of this user's alone holds its lock");
     return state_ = State::Failed;
   }
   const int runtime =
       ::open(QFile::encodeName(runtimePath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (runtime < 0) {
     error_ = systemErrorText(errno);
+    return state_ = State::Failed;
+  }
+  if (!isOwnPrivateFile(runtime)) {
+    ::close(runtime);
+    error_ = QStringLiteral("%1 is not this user's alone").arg(runtimePath);
     return state_ = State::Failed;
   }
   int error = lockNow(runtime);

@@ -10,11 +10,14 @@
 // itself stays; its presence means nothing.
 //
 // A folder that cannot take the file (a read-only mount, a folder this user
-// may not write) is held through a lock file in the user's runtime folder
-// instead, named after the folder's device and inode
+// may not write) is held through a lock file in the private runtime folder
+// instead (core/utils/private_runtime_folder.h: a folder of this user's
+// alone), named after the folder's device and inode
 // (readOnlyFolderLockPath): every path to that folder leads to the same
-// file, so a second start on it is still told another program holds it. A
-// "tidewick.lock" the folder already has is locked as well.
+// file, so a second start on it is still told another program holds it. That
+// file is used only when it is this user's own regular file that nobody else
+// may open; without a private runtime folder there is no such lock (Failed).
+// A "tidewick.lock" the folder already has is locked as well.
 
 #include <QString>
 
@@ -46,8 +49,9 @@ class DocumentsFolderLock {
   QString errorText() const { return error_; }
 
   // The lock file that stands for a folder that cannot take its own:
-  // "<runtime folder>/tidewick-folder-<device>-<inode>.lock" (hex); empty
-  // when the folder cannot be looked at.
+  // "<private runtime folder>/tidewick-folder-<device>-<inode>.lock" (hex);
+  // empty when the folder cannot be looked at or there is no private
+  // runtime folder.
   static QString readOnlyFolderLockPath(const QString& folder);
 
  private:

@@ -6,6 +6,7 @@
 #include "core/export/bundle/bundle_errors.h"
 #include "core/export/bundle/bundle_json.h"
 #include "core/export/bundle/job_bundle_manifest.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/crash_leftovers.h"
 #include "core/utils/file_write.h"
 #include "core/utils/log.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <sys/stat.h>
@@ -77,8 +77,8 @@ void removeQuietly(const QString& path) {
 
 // Archives being written are noted in the documents folder, so that a start
 // after a sudden end can remove the temporary file written beside the output
-// (".<output name>.tw-XXXXXXXX", locked while it is written; earlier versions
-// left libzip's "<output>.XXXXXX").
+// (".<output name>.tw-XXXXXXXX", locked while it is written), when the output
+// is in one of the program's own export folders (sweepTemporaries).
 const QString kJournalFolder = QStringLiteral(".export_journal");
 
 class ExportJournal {
@@ -462,35 +462,49 @@ void JobBundleWriter::sweepTemporaries(const QString& documentsRoot) {
   sweepTemporaries(documentsRoot, crashLeftoverRunStart());
 }
 
+QStringList JobBundleWriter::outputFolders() {
+  const QString root = AppPaths::tempRoot();
+  return {QDir::cleanPath(root + QLatin1Char('/') + QLatin1String(kExportFolderName)),
+          QDir::cleanPath(root + QLatin1Char('/') + QLatin1String(kSyncFolderName))};
+}
+
+namespace {
+
+// Whether a journal note's text names an output the program writes: one
+// absolute path, plainly written (no line break, no "." or ".." step),
+// directly in one of the folders, which is a folder of this user's and not
+// a link.
+bool isOwnOutput(const QString& output, const QStringList& folders) {
+  if (output.isEmpty() || !QDir::isAbsolutePath(output) || QDir::cleanPath(output) != output) return false;
+  for (const QChar c : output) {
+    if (c.category() == QChar::Other_Control) return false;
+  }
+  const QString folder = QFileInfo(output).path();
+  if (!folders.contains(folder)) return false;
+  struct stat st {};
+  return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+}  // namespace
+
 void JobBundleWriter::sweepTemporaries(const QString& documentsRoot, const QDateTime& before) {
   const QDir journal(documentsRoot + QLatin1Char('/') + kJournalFolder);
   if (!journal.exists()) return;
-  static const QRegularExpression temporarySuffix(QStringLiteral("^\\.[A-Za-z0-9]{6}$"));
+  const QStringList folders = outputFolders();
   for (const QString& name : journal.entryList({QStringLiteral("*.path")}, QDir::Files | QDir::Hidden)) {
     const QString notePath = journal.filePath(name);
     QFile note(notePath);
     const QString output = note.open(QIODevice::ReadOnly) ? QString::fromUtf8(note.read(64 * 1024)) : QString();
     note.close();
-    if (!output.isEmpty()) {
+    if (isOwnOutput(output, folders)) {
       // Taken only as the start-up sweep takes a leftover: unlocked, this
       // user's, last changed before this run began.
       for (const QString& removed : removeCrashLeftoversBeside(output, before)) {
         logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") + removed);
       }
-      // What earlier versions left: libzip's own temporary file.
-      const QFileInfo info(output);
-      const QDir folder = info.absoluteDir();
-      const QString prefix = info.fileName();
-      for (const QString& candidate :
-           folder.entryList({prefix + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!temporarySuffix.match(candidate.mid(prefix.size())).hasMatch()) continue;
-        const QFileInfo old(folder.filePath(candidate));
-        if (old.isSymLink() || old.lastModified() >= before) continue;
-        if (QFile::remove(folder.filePath(candidate))) {
-          logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") +
-                            folder.filePath(candidate));
-        }
-      }
+    } else if (!output.isEmpty()) {
+      logLine(kTag, QStringLiteral("start-up: a note of an unfinished export names no file of the export folders; "
+                                   "nothing removed for it"));
     }
     QFile::remove(notePath);
   }

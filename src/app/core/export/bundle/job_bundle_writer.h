@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -47,10 +48,25 @@ class JobBundleWriter {
   // The jobs exportAll would pack now: those whose module has a codec.
   int packableJobCount() const;
 
+  // The program's own folders for bundles on their way, in the private
+  // temporary root: exports and backups before the save dialog copies them
+  // (BundleExportFlow), and the bundles sync uploads and downloads
+  // (SyncEngine).
+  static constexpr const char* kExportFolderName = "tidewick_export";
+  static constexpr const char* kSyncFolderName = "cloud_sync";
+  // Both, as absolute paths in AppPaths::tempRoot().
+  static QStringList outputFolders();
+
   // Removes what exports that ended suddenly left beside their output (the
   // archive's temporary file, when nobody writes it and it was last changed
   // before `before`), one log line each; run at start, with the start of
-  // this run.
+  // this run. Every export notes its output in the documents folder's
+  // ".export_journal" while it runs; a note is followed only when it names
+  // one absolute path, plainly written, directly in one of outputFolders()
+  // (a folder of this user's, not a link), and there it takes only this
+  // user's regular files of the shape FileBeside gives (".<name>.tw-" and
+  // eight hex digits), on the terms of the start-up sweep
+  // (removeCrashLeftoversBeside). Every note is removed.
   static void sweepTemporaries(const QString& documentsRoot);
   static void sweepTemporaries(const QString& documentsRoot, const QDateTime& before);
 

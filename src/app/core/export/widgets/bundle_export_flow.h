@@ -57,7 +57,7 @@ struct BundleExportCollaborators {
 
 class BundleExportFlow {
  public:
-  static constexpr const char* kFolderName = "tidewick_export";
+  static constexpr const char* kFolderName = JobBundleWriter::kExportFolderName;
 
   explicit BundleExportFlow(BundleExportCollaborators collaborators = {});
   static BundleExportFlow& shared();

@@ -7,6 +7,7 @@
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

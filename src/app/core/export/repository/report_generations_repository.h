@@ -10,9 +10,10 @@
 #include "core/export/models/report_generation.h"
 
 #include <qcoro/qcorotask.h>
-#include <QDateTime>
 #include <QList>
 #include <QString>
+
+class QDateTime;
 
 namespace tw {
 

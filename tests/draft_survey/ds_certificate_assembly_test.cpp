@@ -6,6 +6,7 @@
 #include "core/export/engine/report_engine.h"
 #include "core/export/photos/photo_loader.h"
 #include "core/export/repository/report_generations_repository.h"
+#include "core/export/xml/ooxml_helpers.h"
 #include "core/photos/job_photos_repository.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "docx_checks.h"
@@ -474,5 +475,77 @@ INSTANTIATE_TEST_SUITE_P(
         DsLayoutCase{"initial_square_logo", QSize(1200, 900), QSize(300, 300), false, "Ocean Star Shipping Ltd"},
         DsLayoutCase{"full_long_header", QSize(1600, 900), QSize(600, 300), true, "Ocean Star Shipping Ltd", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A tank annex of 60 tanks, or of 24 tanks whose long names wrap: each tank
+// table starts where it stands and runs on across pages, its rows whole, and
+// only its heading and first rows are held together. Where a word processor
+// is installed, the pages it lays out show it: no page but the last of a part
+// is left less than half filled, and every tank is printed.
+struct DsTankAnnexCase {
+  const char* name;
+  int tanks;
+  bool longNames;
+};
+
+void PrintTo(const DsTankAnnexCase& c, std::ostream* os) { *os << c.name; }
+
+class DsTankAnnexTest : public DsCertificateAssemblyTest, public ::testing::WithParamInterface<DsTankAnnexCase> {};
+
+TEST_P(DsTankAnnexTest, ALongTankTableRunsOnFromWhereItStands) {
+  const DsTankAnnexCase& c = GetParam();
+  const DsJob job = seedJob();
+  const std::vector<DsSurvey> s = seedSurveys(job);
+  for (int t = 1; t <= c.tanks; ++t) {
+    const QString name = c.longNames
+                             ? QStringLiteral("No.%1 Water Ballast Tank Port Side (Double Bottom, Forward)").arg(t)
+                             : QStringLiteral("No.%1 WBT P").arg(t);
+    tanks().addTank(job.id, s[0].id, DsDeductibleCategory::ballast, name, test::weighing(100.0 + t, 100.0, 1.025));
+  }
+  tanks().addTank(job.id, s[3].id, DsDeductibleCategory::freshWater, QStringLiteral("FW 1"), test::weighing(55.0));
+  const ReportRequest request = build(job, DsFullScope{s[0], s[3]});
+  ReportGenerationsRepository repository(app);
+  ReportEngine engine(repository);
+  const ReportResult result = test::awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+
+  const auto doc = test::parseXml(test::partData(test::readPackage(saved), "word/document.xml"));
+  const pugi::xpath_node_set tables = doc->select_nodes("//w:tbl[w:tr[1]//w:t = 'Sounding']");
+  ASSERT_EQ(tables.size(), 2u);
+  for (const pugi::xpath_node& t : tables) {
+    const pugi::xml_node above = t.node().previous_sibling("w:p");
+    EXPECT_TRUE(above.child("w:pPr").child("w:keepNext")) << "the table's heading";
+    int index = 0;
+    for (const pugi::xml_node& tr : t.node().children("w:tr")) {
+      EXPECT_TRUE(test::rowNeverSplits(tr)) << "row " << index;
+      for (const pugi::xpath_node& p : tr.select_nodes(".//w:p")) {
+        EXPECT_EQ(static_cast<bool>(p.node().child("w:pPr").child("w:keepNext")), index < ooxml::kFirstRowsKept)
+            << "row " << index;
+      }
+      ++index;
+    }
+  }
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext missing";
+  const auto pdf = test::pdfPageFills({{QStringLiteral("certificate_annex_") + QString::fromLatin1(c.name), saved}},
+                                      QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0]);
+  const std::vector<test::PdfPageFill>& pages = *pdf[0];
+  EXPECT_EQ(test::underfilledPages(
+                pages, {QStringLiteral("CERTIFICATE OF DRAFT SURVEY"), QStringLiteral("Annex A — Deductions Detail")}),
+            QStringList());
+  QString all;
+  for (const test::PdfPageFill& page : pages) all += page.lines.join(QLatin1Char(' ')) + QLatin1Char(' ');
+  for (int t = 1; t <= c.tanks; ++t) {
+    EXPECT_TRUE(all.contains(QStringLiteral("No.%1 ").arg(t))) << "tank " << t;
+    EXPECT_TRUE(all.contains(QString::number(100.0 + t, 'f', 3))) << "tank " << t << "'s weight";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Annexes, DsTankAnnexTest,
+                         ::testing::Values(DsTankAnnexCase{"sixty_tanks", 60, false},
+                                           DsTankAnnexCase{"long_named_tanks", 24, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using namespace tw;
 using namespace tw::ooxml;
 
@@ -298,6 +302,110 @@ TEST(OoxmlBlocksTest, KeptAboveHoldsTheLeadOnThePageOfTheBlocksFirstRow) {
   // Nothing under the lead: the lead as it is.
   EXPECT_EQ(keptAbove(coilTable, QString()), coilTable);
   EXPECT_EQ(keptAbove(headed, QString()), headed);
+}
+
+// A table that may run taller than a page is held by its start only: the
+// heading and lines above it and its first rows keep with the next, up to
+// a row that may split; the rest of the table, and a row that may split
+// wherever it stands, carry no keep, and no row has its splitting changed.
+// Keeping a block together or with the next does the same with a block that
+// holds a row that may split. Above a block (photos), a table's last row and
+// the paragraph after it are held too, unless that row may split.
+TEST(OoxmlBlocksTest, ATableThatMayRunPastAPageIsHeldByItsStartOnly) {
+  const auto body = [](const QString& notes) {
+    return cell(run(QStringLiteral("Notes")), 100) +
+           cellOfParas({para(run(notes)), para(run(notes + QStringLiteral(" again")))}, 200);
+  };
+  const QString tall = splittableRow({body(QStringLiteral("long"))});
+  EXPECT_EQ(tall, QStringLiteral("<w:tr><w:trPr><w:cantSplit w:val=\"0\"/></w:trPr>") + body(QStringLiteral("long")) +
+                      QStringLiteral("</w:tr>"));
+  const QString headingCells =
+      headingRow({headerCell(QStringLiteral("Tank"), 100), headerCell(QStringLiteral("t"), 200)});
+  QStringList shortRows;
+  for (int i = 1; i <= 4; ++i) {
+    shortRows << row({cell(run(QStringLiteral("T%1").arg(i)), 100), cell(run(QStringLiteral("1.0")), 200)});
+  }
+  const QString lines = heading(QStringLiteral("Tanks")) + para(run(QStringLiteral("Initial")));
+  const QString grid = QStringLiteral(
+      "<w:tbl><w:tblPr/><w:tr><w:trPr><w:cantSplit/></w:trPr><w:tc><w:p><w:r><w:t>photo</w:t></w:r></w:p></w:tc>"
+      "</w:tr></w:tbl><w:p/>");
+  struct Case {
+    const char* what;
+    QString xml;
+    std::vector<int> keptRows;  // the rows, in order, whose paragraphs keep with the next
+    int keptLeading;            // the paragraphs before the first table that keep with the next
+    bool tailHeld = false;      // the paragraph after the table keeps with the next
+  };
+  const QString longTable = table({100, 200}, QStringList{headingCells} + shortRows);
+  const QString tallSecond = table({100, 200}, QStringList{headingCells, tall} + shortRows);
+  const QString tallLast = table({100, 200}, QStringList{headingCells, shortRows[0], tall});
+  const QString finding = table({100, 200}, QStringList{shortRows[0], shortRows[1], shortRows[2], tall});
+  for (const Case& c : {
+           Case{"a long table of short rows", keptWithFirstRows(lines + longTable), {0, 1}, 2},
+           Case{"a tall second row", keptWithFirstRows(lines + tallSecond), {0}, 2},
+           Case{"a tall last row", keptWithFirstRows(lines + tallLast), {0, 1}, 2},
+           Case{"marked twice", keptWithFirstRows(keptWithFirstRows(lines + longTable)), {0, 1}, 2},
+           Case{"kept together with a tall row", keptTogether(lines + tallLast), {0, 1}, 2},
+           Case{"kept with the next with a tall row", keptWithNext(lines + tallLast), {0, 1}, 2},
+           Case{"a finding with tall notes above its photos", keptAbove(finding, grid), {0, 1}, 0},
+           Case{"a long table above photos", keptAbove(lines + longTable, grid), {0, 1, 4}, 2, true},
+           Case{"a tall second row above photos", keptAbove(lines + tallSecond, grid), {0, 5}, 2, true},
+       }) {
+    SCOPED_TRACE(c.what);
+    const auto doc = test::parseXml(("<w:body xmlns:w=\"w\">" + c.xml + "</w:body>").toUtf8());
+    const pugi::xml_node tbl = doc->document_element().child("w:tbl");
+    int leading = 0;
+    for (pugi::xml_node n = doc->document_element().first_child(); n != tbl; n = n.next_sibling()) {
+      leading += static_cast<int>(n.select_nodes("w:pPr/w:keepNext").size());
+    }
+    EXPECT_EQ(leading, c.keptLeading);
+    int index = 0;
+    for (const pugi::xml_node& tr : tbl.children("w:tr")) {
+      const bool kept = std::find(c.keptRows.begin(), c.keptRows.end(), index) != c.keptRows.end();
+      for (const pugi::xpath_node& p : tr.select_nodes(".//w:p")) {
+        EXPECT_EQ(static_cast<bool>(p.node().child("w:pPr").child("w:keepNext")), kept) << "row " << index;
+      }
+      std::string text;
+      for (const pugi::xpath_node& t : tr.select_nodes(".//w:t")) text += t.node().text().get();
+      const bool short_ = text.find("long") == std::string::npos;
+      EXPECT_EQ(test::rowNeverSplits(tr), short_) << "row " << index;
+      EXPECT_EQ(tr.child("w:trPr").select_nodes("w:cantSplit").size(), 1u) << "row " << index;
+      ++index;
+    }
+    // What follows the table is held only above photos, the table's last row
+    // with it: the paragraph that parts it from the photos.
+    for (pugi::xml_node n = tbl.next_sibling(); n; n = n.next_sibling()) {
+      const bool parting = n == tbl.next_sibling() && std::string(n.name()) == "w:p";
+      EXPECT_EQ(!n.select_nodes(".//w:keepNext").empty(), c.tailHeld && parting) << n.name();
+    }
+  }
+  // No table: every paragraph is held.
+  EXPECT_EQ(keptWithFirstRows(lines), keptWithNext(lines));
+}
+
+// The estimates of a cell's lines: a paragraph takes at least one line, and
+// long text wraps by the cell's width less its margins, sooner when bold.
+TEST(OoxmlBlocksTest, EstimatedCellLinesWrapByWidthAndSize) {
+  struct Case {
+    const char* what;
+    QStringList texts;
+    int widthDxa;
+    int halfPoints;
+    bool bold;
+    int lines;
+  };
+  // 3000 dxa is 150 pt, 139.2 pt inside the margins: 21 characters of 11 pt, 20 bold.
+  for (const Case& c :
+       {Case{"nothing", {}, 3000, 22, false, 1}, Case{"an empty line", {QString()}, 3000, 22, false, 1},
+        Case{"one short line", {QStringLiteral("Rust")}, 3000, 22, false, 1},
+        Case{"a line of 21", {QString(21, u'x')}, 3000, 22, false, 1},
+        Case{"a line of 22", {QString(22, u'x')}, 3000, 22, false, 2},
+        Case{"a line of 21 in bold", {QString(21, u'x')}, 3000, 22, true, 2},
+        Case{"three lines", {QStringLiteral("a"), QString(43, u'x'), QStringLiteral("b")}, 3000, 22, false, 5},
+        Case{"a wide cell", {QString(40, u'x')}, 6500, 22, false, 1}}) {
+    EXPECT_EQ(estimatedCellLines(c.texts, c.widthDxa, c.halfPoints, c.bold), c.lines) << c.what;
+  }
+  EXPECT_DOUBLE_EQ(estimatedLineHeightPt(22), 13.42);
 }
 
 // The page head ends with an empty line of a fixed height, with or without

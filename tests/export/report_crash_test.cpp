@@ -3,12 +3,15 @@
 // the write and ended with SIGKILL), or the write failing at any point.
 // Nothing is ever left under the report's name, so the next export takes the
 // name again; what a crash leaves beside it is removed at the next start, and
-// only that: a file of another shape stays.
+// only that: a file of another shape stays. A report ended after its file
+// took its name but before its row was stored is listed by the next run.
 
 #include "core/async/error_hooks.h"
 #include "core/database/write_failure.h"
 #include "core/export/blocks/photo_grid_builder.h"
+#include "core/export/bundle/bundle_crash_points.h"
 #include "core/export/engine/report_engine.h"
+#include "core/export/widgets/past_exports_controller.h"
 #include "core/export/xml/ooxml_helpers.h"
 #include "core/utils/crash_leftovers.h"
 #include "docx_checks.h"
@@ -97,13 +100,19 @@ QString temporaryWithBytes(const QString& folder) {
   return {};
 }
 
-pid_t spawnReportChild(const QString& documents, const QString& photo, const QString& resultPath) {
+// A child that writes the report; with `crashAt`, it ends itself at that
+// step (bundle_crash_points.h).
+pid_t spawnReportChild(const QString& documents, const QString& photo, const QString& resultPath,
+                       const char* crashAt = nullptr) {
   std::vector<std::string> variables;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
-    if (entry.rfind("TIDEWICK_REPORT_CHILD_", 0) == 0) continue;
+    if (entry.rfind("TIDEWICK_REPORT_CHILD_", 0) == 0 || entry.rfind(std::string(kCrashAtVariable) + "=", 0) == 0) {
+      continue;
+    }
     variables.push_back(entry);
   }
+  if (crashAt != nullptr) variables.push_back(std::string(kCrashAtVariable) + "=" + crashAt);
   variables.push_back(std::string(kChildDocumentsVariable) + "=" + documents.toStdString());
   variables.push_back(std::string(kChildPhotoVariable) + "=" + photo.toStdString());
   variables.push_back(std::string(kChildResultVariable) + "=" + resultPath.toStdString());
@@ -232,6 +241,66 @@ TEST_F(ReportCrashTest, AReportKilledMidWriteLeavesNothingUnderItsNameAndTheNext
   const ReportResult result = awaitTask(engine.generate(crashRequest({})));
   EXPECT_EQ(result.savedPath(), folder + QLatin1Char('/') + kReportName);
   EXPECT_FALSE(readPackage(readAll(result.savedPath())).empty());
+}
+
+// The program ended after the report took its name and before its row was
+// stored: the next run's saved-reports list of the job lists it, once, as
+// written when its file was, with its size. What stands beside it and is no
+// whole report (a file being written, a file of another kind) is not listed.
+TEST_F(ReportCrashTest, AReportEndedBeforeItsRowIsListedByTheNextRun) {
+  const QString resultPath = env.scratchDir() + QStringLiteral("/child_result.txt");
+  const QString folder = env.path(QStringLiteral("reports/job_7"));
+  const pid_t child = spawnReportChild(env.documentsDir(), {}, resultPath, "report.saved");
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << readAll(resultPath).toStdString();
+  const QString report = folder + QLatin1Char('/') + kReportName;
+  ASSERT_TRUE(QFileInfo(report).isFile());
+  EXPECT_FALSE(readPackage(readAll(report)).empty()) << "the report is whole";
+  EXPECT_EQ(rowCount(), 0);
+
+  // That run has ended: everything it left was changed before this one began.
+  const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600).addMSecs(-123);
+  setModified(report, hourAgo);
+  const QStringList notReports{folder + QStringLiteral("/.Other.docx.tw-0123abcd"),
+                               folder + QStringLiteral("/notes.txt")};
+  for (const QString& path : notReports) put(path, "not a report", hourAgo);
+
+  for (const int load : {1, 2}) {
+    SCOPED_TRACE(load);
+    PastExportsController controller(PastExportsListConfig{7, QStringLiteral("steel_coil"), QString(), false}, *repo);
+    controller.reload();
+    ASSERT_TRUE(controller.rows().has_value()) << controller.error().value_or(QString()).toStdString();
+    ASSERT_EQ(controller.rows()->size(), 1);
+    const PastExportRecord& listed = controller.rows()->first();
+    EXPECT_TRUE(listed.fileExists);
+    EXPECT_EQ(listed.generation.filePath, QStringLiteral("reports/job_7/") + kReportName);
+    EXPECT_EQ(listed.generation.moduleType, QStringLiteral("steel_coil"));
+    EXPECT_EQ(listed.generation.fileBytesSize, QFileInfo(report).size());
+    EXPECT_EQ(
+        std::chrono::duration_cast<std::chrono::milliseconds>(listed.generation.generatedAt.time_since_epoch()).count(),
+        hourAgo.toMSecsSinceEpoch());
+    EXPECT_EQ(controller.pathFor(listed.generation), report);
+  }
+  EXPECT_EQ(rowCount(), 1);
+  // Another module's list of the job takes nothing more.
+  PastExportsController other(PastExportsListConfig{7, QStringLiteral("draft_survey"), QString(), false}, *repo);
+  other.reload();
+  ASSERT_TRUE(other.rows().has_value());
+  EXPECT_TRUE(other.rows()->isEmpty());
+}
+
+// A report this run is saving, named but not yet recorded, is not taken by
+// the list: only files changed before the run began are.
+TEST_F(ReportCrashTest, TheListLeavesAReportOfThisRunToItsOwnRecord) {
+  const QString report = writeDocument(QStringLiteral("reports/job_7/Now.docx"), "PK now");
+  PastExportsController controller(PastExportsListConfig{7, QStringLiteral("steel_coil"), QString(), false}, *repo);
+  controller.reload();
+  ASSERT_TRUE(controller.rows().has_value());
+  EXPECT_TRUE(controller.rows()->isEmpty());
+  EXPECT_EQ(rowCount(), 0);
+  EXPECT_TRUE(QFileInfo(report).isFile());
 }
 
 // The write failing at the first byte, in the package's first parts, inside

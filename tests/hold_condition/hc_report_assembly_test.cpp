@@ -517,7 +517,8 @@ TEST_F(HcReportAssemblyTest, AReportOfSevenHoldsKeepsItsHeadingsWithWhatTheyHead
 // damage types, four photos each: no table row splits across a page, and
 // each finding's table stays on the page of its first row of photos. Where a
 // word processor is installed, the pages it lays out show it: every
-// finding's table whole on one page, with its first photo.
+// finding's table ends on the page of its first photo, and a finding without
+// notes stands whole on one page.
 TEST_F(HcReportAssemblyTest, ANineHoldReportKeepsEachFindingWithItsPhotos) {
   saveCompany(QSize(200, 90), QColor(10, 70, 60));
   const HcJob job = createJob(9, HcSurveyPurpose::offHire);
@@ -566,9 +567,91 @@ TEST_F(HcReportAssemblyTest, ANineHoldReportKeepsEachFindingWithItsPhotos) {
         test::findPdfLine(lines, QStringLiteral("(^|\\s)") + name + QStringLiteral("_1(\\s|$)"), damage);
     ASSERT_GT(action, damage);
     ASSERT_GT(photo, action);
-    EXPECT_EQ(lines[damage].page, lines[action].page) << "the finding's table splits across pages";
-    EXPECT_EQ(lines[damage].page, lines[photo].page) << "the finding's table ends a page, its photos on the next";
+    if (photo == action + 1) {
+      EXPECT_EQ(lines[damage].page, lines[photo].page) << "a finding without notes splits across pages";
+    }
+    EXPECT_EQ(lines[photo - 1].page, lines[photo].page) << "the finding's table ends a page, its photos on the next";
     from = photo;
+  }
+}
+
+// Findings whose notes run from a line to more than a page, each with two
+// photos: notes of a few lines keep their row whole and their table with its
+// first photo row; tall notes may split across pages and hold nothing, so
+// their table starts where it stands. Where a word processor is installed,
+// the pages it lays out show it: no page but the last is left less than half
+// filled, every line of every note is printed, and each finding's photos
+// stand on the page where its table ends.
+TEST_F(HcReportAssemblyTest, FindingsWithLongNotesRunOnFromWhereTheyStandAndKeepEveryLine) {
+  saveCompany(QSize(200, 90), QColor(10, 70, 60));
+  const HcJob job = createJob(2, HcSurveyPurpose::onHire);
+  const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
+  const std::vector<int> noteLines{2, 90, 6, 35, 1, 140, 3, 12};
+  QStringList damageLabels;
+  QStringList noteTexts;
+  for (std::size_t f = 0; f < noteLines.size(); ++f) {
+    const HcDamageType& damage = hcDamageCatalog()[f];
+    damageLabels << damage.label;
+    QStringList lines;
+    for (int l = 1; l <= noteLines[f]; ++l) {
+      lines << QStringLiteral("F%1 line %2: scale and pitting on the plating").arg(f + 1).arg(l);
+    }
+    noteTexts << lines;
+    const HcFinding finding =
+        addFindingOf(areaList[f < 4 ? 0 : 1].id, damage.id.toUtf8().constData(), lines.join(QLatin1Char('\n')));
+    addFindingPhotos(job.id, finding.id, {640 + static_cast<int>(f), 700 + static_cast<int>(f)});
+  }
+
+  const ReportRequest request = assemble(job);
+  ReportEngine engine(reports);
+  const ReportResult result = awaitTask(engine.generate(request));
+  QFile file(result.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray saved = file.readAll();
+  const auto parts = test::readPackage(saved);
+  EXPECT_EQ(test::pageLayoutFaults(parts, {QStringLiteral("Recommendations")}), QStringList());
+  // Notes of a few lines never split; notes of many may.
+  const auto doc = test::parseXml(test::partData(parts, "word/document.xml"));
+  int notesRows = 0;
+  for (const pugi::xpath_node& tr : doc->select_nodes("//w:tr[w:tc[1]//w:t = 'Notes']")) {
+    const int lines = static_cast<int>(tr.node().select_nodes("w:tc[2]/w:p").size());
+    EXPECT_EQ(test::rowNeverSplits(tr.node()), lines <= 12) << lines << " lines";
+    ++notesRows;
+  }
+  EXPECT_EQ(notesRows, static_cast<int>(noteLines.size()));
+
+  if (!test::pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = test::pdfPageFills({{QStringLiteral("hold_condition_long_notes"), saved}},
+                                      QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const std::vector<test::PdfPageFill>& pages = *pdf[0];
+  EXPECT_EQ(test::underfilledPages(pages), QStringList());
+  QString all;
+  for (const test::PdfPageFill& page : pages) all += page.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+  for (const QString& line : noteTexts) {
+    EXPECT_TRUE(all.contains(line.section(QLatin1Char(':'), 0, 0) + QLatin1Char(':'))) << line.toStdString();
+  }
+  // The page of the first line that matches, from a page on.
+  const auto pageOf = [&pages](const QRegularExpression& pattern, std::size_t from) -> std::optional<std::size_t> {
+    for (std::size_t p = from; p < pages.size(); ++p) {
+      for (const QString& line : pages[p].lines) {
+        if (pattern.match(line).hasMatch()) return p;
+      }
+    }
+    return std::nullopt;
+  };
+  std::size_t from = 0;
+  for (std::size_t f = 0; f < noteLines.size(); ++f) {
+    SCOPED_TRACE(damageLabels[static_cast<qsizetype>(f)].toStdString());
+    const QString name = QRegularExpression::escape(damageLabels[static_cast<qsizetype>(f)]);
+    const auto damage = pageOf(QRegularExpression(QStringLiteral("^Damage ") + name + QLatin1Char('$')), from);
+    const auto lastLine =
+        pageOf(QRegularExpression(QStringLiteral("\\bF%1 line %2:").arg(f + 1).arg(noteLines[f])), from);
+    const auto photo = pageOf(QRegularExpression(QStringLiteral("(^|\\s)") + name + QStringLiteral("_1(\\s|$)")), from);
+    ASSERT_TRUE(damage && lastLine && photo);
+    if (noteLines[f] <= 1) EXPECT_EQ(*damage, *lastLine) << "a short finding's table splits across pages";
+    EXPECT_EQ(*lastLine, *photo) << "the finding's table ends a page, its photos on the next";
+    from = *photo;
   }
 }
 

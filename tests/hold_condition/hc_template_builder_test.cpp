@@ -350,6 +350,72 @@ TEST(HcTemplateBuilderTest, RecommendationRows) {
   }
 }
 
+// What holds together on a page: a finding of short notes moves whole with
+// its first photo row; a longer one keeps its first rows, and its last row
+// with the photos; notes, area notes and a recommendation of many lines may
+// split across pages and hold nothing, the area's heading staying with the
+// notes' first line.
+TEST(HcTemplateBuilderTest, TallFreeTextMaySplitAndHoldsNothing) {
+  const auto lines = [](const QString& prefix, int count) {
+    QStringList out;
+    for (int n = 1; n <= count; ++n) out << prefix + QString::number(n);
+    return out.join(QLatin1Char('\n'));
+  };
+  HcDocumentInputs in = baseInputs();
+  HcAreaBlock hold = area(QStringLiteral("Hold 1"), QStringLiteral("Fair"), lines(QStringLiteral("area "), 30));
+  hold.findings << finding(QStringLiteral("Short"), lines(QStringLiteral("short "), 1), aliases(QStringLiteral("s"), 2))
+                << finding(QStringLiteral("Longer"), lines(QStringLiteral("longer "), 8),
+                           aliases(QStringLiteral("l"), 2))
+                << finding(QStringLiteral("Tall"), lines(QStringLiteral("tall "), 30), aliases(QStringLiteral("t"), 2));
+  in.areas << hold;
+  in.recommendations << HcRecommendationRow{QStringLiteral("High"), lines(QStringLiteral("step "), 30), std::nullopt};
+  const ReadBackReport report(HcTemplateBuilder().build(in));
+  const auto kept = [](const pugi::xml_node& node) { return !node.select_nodes(".//w:keepNext").empty(); };
+
+  // The area: heading and condition line held, its 30 lines of notes free.
+  for (const pugi::xml_node& p : report.body().children("w:p")) {
+    std::string all;
+    for (const pugi::xpath_node& t : p.select_nodes(".//w:t")) all += t.node().text().get();
+    if (all == "Hold 1" || all.rfind("Overall Condition:", 0) == 0) EXPECT_TRUE(kept(p)) << all;
+    if (all.rfind("area ", 0) == 0) EXPECT_FALSE(kept(p)) << all;
+  }
+  const auto tableOf = [&report](const char* firstValue) {
+    for (const pugi::xml_node& t : report.body().children("w:tbl")) {
+      const pugi::xml_node cell = t.child("w:tr").last_child();
+      std::string text;
+      for (const pugi::xpath_node& r : cell.select_nodes(".//w:t")) text += r.node().text().get();
+      if (text == firstValue) return t;
+    }
+    ADD_FAILURE() << "no table of " << firstValue;
+    return pugi::xml_node();
+  };
+  struct Case {
+    const char* finding;
+    std::vector<bool> keptRows;
+    bool notesNeverSplit;
+  };
+  for (const Case& c : {Case{"Short", {true, true, true, true, true, true}, true},
+                        Case{"Longer", {true, true, false, false, false, true}, true},
+                        Case{"Tall", {true, true, false, false, false, false}, false}}) {
+    SCOPED_TRACE(c.finding);
+    const pugi::xml_node table = tableOf(c.finding);
+    std::vector<bool> keptRows;
+    pugi::xml_node last;
+    for (const pugi::xml_node& tr : table.children("w:tr")) {
+      keptRows.push_back(kept(tr));
+      last = tr;
+    }
+    EXPECT_EQ(keptRows, c.keptRows);
+    EXPECT_EQ(test::rowNeverSplits(last), c.notesNeverSplit);
+    // The paragraph between the table and its photos goes with the photos
+    // unless the notes may split.
+    EXPECT_EQ(kept(table.next_sibling()), c.notesNeverSplit);
+  }
+  const pugi::xml_node recommendation = tableOf("Due By").child("w:tr").next_sibling("w:tr");
+  EXPECT_FALSE(test::rowNeverSplits(recommendation));
+  EXPECT_FALSE(kept(recommendation));
+}
+
 CompanyBranding branding(const QString& name, const QString& address, const QString& phone, const QString& email,
                          const QString& website) {
   CompanyBranding b;

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <QImage>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace tw::test {
@@ -544,6 +545,99 @@ TEST_F(SteelCoilReportAssemblyTest, ASixtyCoilReportKeepsEachRowWholeAndEachCoil
     ++withPhotos;
   }
   EXPECT_EQ(withPhotos, kCoils);
+}
+
+// A coil with all 55 issues among coils of a few, each with photos: its row
+// runs past a page, so it may split and holds nothing, in the damage
+// summary and in the piece list, where its table starts where it stands;
+// every other row stays whole and every other coil's table stays with its
+// first photo row. Where a word processor is installed, the pages it lays
+// out show it: no page but the last is left less than half filled, every
+// issue is printed, and each coil's photos stand on the page where its table
+// ends.
+TEST_F(SteelCoilReportAssemblyTest, ACoilWithAllItsIssuesRunsOnFromWhereItStands) {
+  const CompanyConfig profile{QStringLiteral("Harbour Marine Surveys"), QStringLiteral("1 Quay Road\nRotterdam"),
+                              QStringLiteral("+31 10 555 0100"),        QStringLiteral("ops@harbour.example"),
+                              QStringLiteral("harbour.example"),        QString()};
+  awaitTask(company.save(profile));
+  const coil::Job job = newJob(QStringLiteral("MV Nordic Star"), 2, SurveyType::discharging);
+  constexpr int kCoils = 6;
+  constexpr int kAllIssues = 3;  // the coil with every issue
+  for (int n = 1; n <= kCoils; ++n) {
+    const coil::Coil c =
+        coils.createCoil(job.id, QStringLiteral("PL-%1").arg(n, 3, 10, QLatin1Char('0')), ProductType::cr);
+    QList<SelectedIssue> issues;
+    for (std::size_t i = 0; i < coil::steelCoilIssueCategories.size(); ++i) {
+      if (n == kAllIssues || static_cast<int>(i) % 11 == n) {
+        issues << SelectedIssue{coil::steelCoilIssueCategories[i].idText(), std::nullopt};
+      }
+    }
+    damage(c, issues);
+    for (int k = 0; k < 2; ++k) {
+      const QString relative = QStringLiteral("photos/%1/coils/%2/s%3.jpg").arg(job.id).arg(c.id).arg(k);
+      writeDetailedJpeg(env, relative, 640, 480, n * 5 + k);
+      clock->advance(std::chrono::seconds(1));
+      coils.addPhoto(c.id, relative, CoilPhotoType::label);
+    }
+  }
+
+  ReportRequest request = assemble(job, CoilReportScope::damagedOnly, 48250.5, kCoils);
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(std::move(request)));
+  QFile file(saved.savedPath());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray report = file.readAll();
+  const auto parts = readPackage(report);
+  EXPECT_EQ(pageLayoutFaults(parts, {QStringLiteral("Damage Summary"), QStringLiteral("Piece List")}), QStringList());
+  const auto doc = parseXml(partData(parts, "word/document.xml"));
+  const auto allIssuesRows = doc->select_nodes("//w:tr[w:tc[1]//w:t = 'PL-003']");
+  ASSERT_EQ(allIssuesRows.size(), 2u) << "in the damage summary and the piece list";
+  for (const pugi::xpath_node& tr : allIssuesRows) {
+    EXPECT_FALSE(rowNeverSplits(tr.node()));
+    EXPECT_TRUE(tr.node().select_nodes(".//w:keepNext").empty());
+  }
+  const auto fewIssuesRows = doc->select_nodes("//w:tr[w:tc[1]//w:t = 'PL-001']");
+  ASSERT_EQ(fewIssuesRows.size(), 2u);
+  for (const pugi::xpath_node& tr : fewIssuesRows) EXPECT_TRUE(rowNeverSplits(tr.node()));
+
+  if (!pdfTextAvailable()) GTEST_SKIP() << "soffice or pdftotext is not installed";
+  const auto pdf = pdfPageFills({{QStringLiteral("steel_coil_all_issues"), report}},
+                                QString::fromLocal8Bit(qgetenv("TW_SCREENSHOT_DIR")));
+  ASSERT_TRUE(pdf[0].has_value()) << "the report did not convert";
+  const std::vector<PdfPageFill>& pages = *pdf[0];
+  EXPECT_EQ(underfilledPages(pages), QStringList());
+  std::vector<std::pair<std::size_t, QString>> lines;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    for (const QString& line : pages[p].lines) lines.emplace_back(p, line);
+  }
+  QString all;
+  for (const auto& [page, line] : lines) all += line + QLatin1Char(' ');
+  const qsizetype pieceList = all.indexOf(QStringLiteral("Piece List"));
+  ASSERT_GE(pieceList, 0);
+  // Every issue's words in order, a wrapped cell beside them allowing for a
+  // few words of its own in between.
+  for (const coil::SteelCoilIssueCategory& issue : coil::steelCoilIssueCategories) {
+    QStringList words;
+    for (const QString& word : issue.labelText().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      words << QRegularExpression::escape(word);
+    }
+    const QRegularExpression pattern(words.join(QStringLiteral("\\s+(?:\\S+\\s+){0,4}?")));
+    EXPECT_TRUE(pattern.match(all, pieceList).hasMatch()) << issue.labelText().toStdString();
+  }
+  // Each coil's photos on the page where its table ends: the page of the line
+  // before the first photo's.
+  std::size_t from = 0;
+  while (from < lines.size() && lines[from].second != QStringLiteral("Piece List")) ++from;
+  for (int n = 1; n <= kCoils; ++n) {
+    SCOPED_TRACE(n);
+    const QRegularExpression photo(QStringLiteral("(^|\\s)Coil %1_1(\\s|$)").arg(n));
+    std::size_t at = from;
+    while (at < lines.size() && !photo.match(lines[at].second).hasMatch()) ++at;
+    ASSERT_LT(at, lines.size());
+    ASSERT_GT(at, from);
+    EXPECT_EQ(lines[at - 1].first, lines[at].first) << "the coil's table ends a page, its photos on the next";
+    from = at;
+  }
 }
 
 // Every kind of photo group, a photo larger than the report keeps, one that

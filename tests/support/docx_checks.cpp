@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -228,6 +229,25 @@ QString photoCaptions(const pugi::xml_node& grid) {
 
 }  // namespace
 
+namespace {
+
+// A rough count of the lines a row's text takes: one per paragraph and one
+// more for every 60 characters (wider than any cell holds).
+int roughLines(const pugi::xml_node& row) {
+  int lines = 0;
+  for (const pugi::xpath_node& p : row.select_nodes(".//w:p"))
+    lines += 1 + static_cast<int>(textOf(p.node()).size() / 60);
+  return lines;
+}
+
+}  // namespace
+
+bool rowNeverSplits(const pugi::xml_node& row) {
+  const pugi::xml_node mark = row.child("w:trPr").child("w:cantSplit");
+  const std::string value = mark.attribute("w:val").as_string("1");
+  return mark && value != "0" && value != "false";
+}
+
 QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips) {
   QStringList faults;
   const std::unique_ptr<pugi::xml_document> doc = parseXml(partData(parts, "word/document.xml"));
@@ -239,13 +259,24 @@ QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStrin
       const bool repeated = static_cast<bool>(row.child("w:trPr").child("w:tblHeader"));
       const QString where = QStringLiteral("table %1 (%2) row %3").arg(table).arg(textOf(row).left(40)).arg(index + 1);
       if (index == 0 && isHeadingRow(row) && !repeated) faults << where + QStringLiteral(": heading row not repeated");
-      if (!row.child("w:trPr").child("w:cantSplit")) faults << where + QStringLiteral(": row may split");
+      if (!rowNeverSplits(row)) {
+        // Only a row of much text may split, and such a row is never held
+        // with the next: held, it would move whole and leave the page
+        // before it part empty.
+        if (roughLines(row) < 8) faults << where + QStringLiteral(": a short row may split");
+        for (const pugi::xpath_node& p : row.select_nodes(".//w:p")) {
+          if (keepsWithNext(p.node())) {
+            faults << where + QStringLiteral(": a row that may split is kept with the next");
+            break;
+          }
+        }
+      }
       if (index > 0 && repeated) faults << where + QStringLiteral(": a body row repeated as a heading");
       ++index;
     }
   }
   // What leads into a grid of photos (the paragraphs above it back to the
-  // first with text, or back to a table and the whole table) keeps with the
+  // first with text, or back to a table and its last row) keeps with the
   // next, so it stays on the page of the first photo row.
   int grid = 0;
   for (const pugi::xpath_node& t : doc->select_nodes("/w:document/w:body/w:tbl")) {
@@ -255,7 +286,11 @@ QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStrin
     for (pugi::xml_node lead = t.node().previous_sibling(); lead; lead = lead.previous_sibling()) {
       if (std::string(lead.name()) == "w:tbl") {
         if (isPhotoGrid(lead)) break;
-        for (const pugi::xpath_node& p : lead.select_nodes(".//w:p")) {
+        // The table's last row goes along with the photos, unless it may
+        // split (then the photos follow where it ends).
+        const pugi::xml_node last = lead.last_child();
+        if (!rowNeverSplits(last)) break;
+        for (const pugi::xpath_node& p : last.select_nodes(".//w:p")) {
           if (!keepsWithNext(p.node())) {
             faults << where + QStringLiteral(": the table above (%1) is not kept with the first photo row")
                                   .arg(textOf(lead).left(40));
@@ -402,6 +437,128 @@ std::vector<std::optional<QStringList>> pdfTextLines(const std::vector<std::pair
     texts[i] = lines;
   });
   return texts;
+}
+
+namespace {
+
+// One line of words that pdftotext -bbox placed on a page.
+struct BoxLine {
+  double top = 0;
+  double bottom = 0;
+  QString text;
+};
+
+// The PDF's pages as lines of words (words whose tops lie within 2 points of
+// each other form a line), from pdftotext -bbox; none when it fails.
+std::optional<std::vector<std::vector<BoxLine>>> boxLines(const QString& pdfPath) {
+  QProcess process;
+  process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdfPath, QStringLiteral("-")});
+  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    ADD_FAILURE() << "pdftotext -bbox failed on " << pdfPath.toStdString();
+    return std::nullopt;
+  }
+  const QString html = QString::fromUtf8(process.readAllStandardOutput());
+  static const QRegularExpression pagePattern(QStringLiteral("<page [^>]*>(.*?)</page>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression wordPattern(
+      QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+  std::vector<std::vector<BoxLine>> pages;
+  for (auto page = pagePattern.globalMatch(html); page.hasNext();) {
+    struct Word {
+      double x, top, bottom;
+      QString text;
+    };
+    std::vector<Word> words;
+    const QString body = page.next().captured(1);
+    for (auto w = wordPattern.globalMatch(body); w.hasNext();) {
+      const auto m = w.next();
+      QString text = m.captured(4);
+      text.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
+      text.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&amp;"), QLatin1String("&"));
+      words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(), text});
+    }
+    std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+      return a.top < b.top - 2 || (std::abs(a.top - b.top) <= 2 && a.x < b.x);
+    });
+    std::vector<BoxLine> lines;
+    for (const Word& w : words) {
+      if (!lines.empty() && std::abs(w.top - lines.back().top) <= 2) {
+        lines.back().bottom = std::max(lines.back().bottom, w.bottom);
+        lines.back().text += QLatin1Char(' ') + w.text;
+      } else {
+        lines.push_back({w.top, w.bottom, w.text});
+      }
+    }
+    pages.push_back(std::move(lines));
+  }
+  return pages;
+}
+
+}  // namespace
+
+std::vector<std::optional<std::vector<PdfPageFill>>> pdfPageFills(
+    const std::vector<std::pair<QString, QByteArray>>& packages, const QString& pdfFolder) {
+  std::vector<std::optional<std::vector<PdfPageFill>>> out(packages.size());
+  convertPackages(packages, [&](std::size_t i, const QString& pdfPath) {
+    if (!pdfFolder.isEmpty()) {
+      QDir().mkpath(pdfFolder);
+      const QString copy = QDir(pdfFolder).filePath(packages[i].first + QStringLiteral(".pdf"));
+      QFile::remove(copy);
+      QFile::copy(pdfPath, copy);
+      QFile docx(QDir(pdfFolder).filePath(packages[i].first + QStringLiteral(".docx")));
+      if (docx.open(QIODevice::WriteOnly)) docx.write(packages[i].second);
+    }
+    std::optional<std::vector<std::vector<BoxLine>>> pages = boxLines(pdfPath);
+    if (!pages) return;
+    // The footer is each page's last line; the page head, the lines at the
+    // top that every page repeats.
+    for (std::vector<BoxLine>& lines : *pages) {
+      if (!lines.empty()) lines.pop_back();
+    }
+    std::size_t head = 0;
+    if (pages->size() > 1) {
+      const std::vector<BoxLine>& first = pages->front();
+      while (head < first.size() && std::all_of(pages->begin(), pages->end(), [&](const std::vector<BoxLine>& p) {
+               return head < p.size() && p[head].text == first[head].text &&
+                      std::abs(p[head].top - first[head].top) < 1;
+             })) {
+        ++head;
+      }
+    }
+    double top = 1e9;
+    double bottom = 0;
+    for (const std::vector<BoxLine>& lines : *pages) {
+      if (lines.size() <= head) continue;
+      top = std::min(top, lines[head].top);
+      bottom = std::max(bottom, lines.back().bottom);
+    }
+    std::vector<PdfPageFill> fills;
+    for (const std::vector<BoxLine>& lines : *pages) {
+      PdfPageFill page;
+      for (std::size_t l = head; l < lines.size(); ++l) page.lines << lines[l].text;
+      if (lines.size() > head && bottom > top) page.fill = (lines.back().bottom - top) / (bottom - top);
+      fills.push_back(page);
+    }
+    out[i] = std::move(fills);
+  });
+  return out;
+}
+
+QStringList underfilledPages(const std::vector<PdfPageFill>& pages, const QStringList& sectionStarts) {
+  QStringList faults;
+  for (std::size_t p = 0; p + 1 < pages.size(); ++p) {
+    const QStringList& next = pages[p + 1].lines;
+    if (!next.isEmpty() && sectionStarts.contains(next.first())) continue;
+    if (pages[p].fill < 0.5) {
+      faults << QStringLiteral("page %1 filled %2 %, ends with \"%3\"; page %4 starts with \"%5\"")
+                    .arg(p + 1)
+                    .arg(qRound(pages[p].fill * 100))
+                    .arg(pages[p].lines.isEmpty() ? QString() : pages[p].lines.last())
+                    .arg(p + 2)
+                    .arg(next.isEmpty() ? QString() : next.first());
+    }
+  }
+  return faults;
 }
 
 std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QString, QByteArray>>& packages,

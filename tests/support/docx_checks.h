@@ -59,14 +59,19 @@ std::unique_ptr<pugi::xml_document> parseXml(const QByteArray& bytes);
 // runs without one of their own.
 QStringList boldCellWordsThatBreak(const QByteArray& documentXml, double basePt);
 
+// Whether the table row is marked never to split across pages: a
+// w:cantSplit that is not turned off (w:val "0" or "false").
+bool rowNeverSplits(const pugi::xml_node& row);
+
 // What keeps a report's pages from reading well, each as a line of text:
 // a table whose first row is a heading row (every run bold) that is not
 // repeated on the pages the table runs onto (w:tblHeader), a later row
-// marked as a heading row; any table row that may split across pages (no
-// w:cantSplit); a grid of photos whose lead is not kept on the page of its
+// marked as a heading row; a table row of little text that may split across
+// pages (no w:cantSplit), and a row that may split kept with the next
+// (w:keepNext); a grid of photos whose lead is not kept on the page of its
 // first row: the paragraphs above it (back to the first one with text) and,
-// when a table stands above them, every paragraph of that table must keep
-// with the next (w:keepNext); a paragraph of the body whose text is one of
+// when a table stands above them, the paragraphs of its last row (unless
+// that row may split) must keep with the next; a paragraph of the body whose text is one of
 // `headings` that is not kept with what follows, or a heading not found; a
 // page head (header part) whose last paragraph is not an empty line of at
 // least minGapTwips exact height, which keeps the body off the head; no page
@@ -99,6 +104,30 @@ using PdfPages = std::vector<QStringList>;
 // pdfTextAvailable().
 std::vector<std::optional<PdfPages>> pdfPageTexts(const std::vector<std::pair<QString, QByteArray>>& packages,
                                                   const QString& pdfFolder = {});
+
+// One converted page as the eye meets it: the words of its body (the lines
+// repeated at the top of every page and the page's last line, its footer,
+// left out) joined line by line, and how far down the body its last line
+// reaches, from 0 (nothing below the body's top) to 1 (as far as the fullest
+// page of the document goes).
+struct PdfPageFill {
+  double fill = 0;
+  QStringList lines;
+};
+
+// Converts each package to PDF in one headless `soffice` run and returns its
+// pages' fill; none for a package that did not convert. When `pdfFolder` is
+// given, each PDF and its package are copied there as "<label>.pdf" and
+// "<label>.docx". Requires
+// pdfTextAvailable().
+std::vector<std::optional<std::vector<PdfPageFill>>> pdfPageFills(
+    const std::vector<std::pair<QString, QByteArray>>& packages, const QString& pdfFolder = {});
+
+// The pages, but the last, filled less than half, each described by its
+// fill and the lines either side of its end; a page followed by one that
+// starts with a line of `sectionStarts` (a part that begins a page by
+// design) is left out.
+QStringList underfilledPages(const std::vector<PdfPageFill>& pages, const QStringList& sectionStarts = {});
 
 // One line of a converted package's text: its page (from 0) and its text,
 // trimmed.

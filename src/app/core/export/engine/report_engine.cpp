@@ -1,6 +1,7 @@
 #include "core/export/engine/report_engine.h"
 
 #include "core/async/off_thread.h"
+#include "core/export/bundle/bundle_crash_points.h"
 #include "core/export/models/report_generation.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/export/template_engine/docx_render.h"
@@ -103,6 +104,18 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
       QCoro::Task<qint64> writing = writeDocxOnWorker(std::move(filled), path);
       savedSize = co_await std::move(writing);
     }
+    // The file is whole under its name: its row follows at once.
+    bundleCrashPoint("report.saved");
+    ReportGeneration generation;
+    generation.serverId = UuidGenerator::generate();
+    generation.jobId = request.jobId;
+    generation.moduleType = request.moduleType;
+    generation.generatedAt = Clock::current()->now();
+    generation.filePath =
+        ReportGenerationsRepository::jobReportsFolder(request.jobId) + QLatin1Char('/') + QFileInfo(path).fileName();
+    generation.fileBytesSize = savedSize;
+    generation.surveyType = request.surveyType;
+    repository_.create(generation);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -117,17 +130,6 @@ QCoro::Task<ReportResult> ReportEngine::generate(ReportRequest request, StatusCa
   });
   co_await std::move(releasing);
   if (failure) std::rethrow_exception(failure);
-
-  ReportGeneration generation;
-  generation.serverId = UuidGenerator::generate();
-  generation.jobId = request.jobId;
-  generation.moduleType = request.moduleType;
-  generation.generatedAt = Clock::current()->now();
-  generation.filePath =
-      ReportGenerationsRepository::jobReportsFolder(request.jobId) + QLatin1Char('/') + QFileInfo(path).fileName();
-  generation.fileBytesSize = savedSize;
-  generation.surveyType = request.surveyType;
-  repository_.create(generation);
 
   co_return ReportResult::success(path, request.photosLeftOut);
 }

@@ -42,12 +42,15 @@ class ReportEngine {
 
   // Reports "Building document…", fills the template (on a worker thread),
   // reports "Saving file…", writes the file (on a worker thread) and stores
-  // its row; the saved file's absolute path. The request's image files are
-  // released once the file is written. A file name holding "/", "\" or ".."
-  // is refused with std::invalid_argument before anything runs. Failures of
-  // the fill, the file system and the database reach the caller; a file the
-  // template engine could not write whole is removed; a row that cannot be
-  // stored leaves its file unlisted in the job's folder.
+  // its row as soon as the file is whole; the saved file's absolute path.
+  // The request's image files are released once the file is written and
+  // recorded. A file name holding "/", "\" or ".." is refused with
+  // std::invalid_argument before anything runs. Failures of the fill, the
+  // file system and the database reach the caller; a file the template
+  // engine could not write whole is removed; a file left without a row (its
+  // row refused, or the program ended between the two) is recorded by the
+  // job's saved-reports list in a later run
+  // (ReportGenerationsRepository::adoptUnrecorded).
   QCoro::Task<ReportResult> generate(ReportRequest request, StatusCallback onStatus = {});
 
   // The job's report folder (absolute), made with its parents when missing.

@@ -3,11 +3,17 @@
 #include "core/database/app_database.h"
 #include "core/database/query_all.h"
 #include "core/database/sqlite_database.h"
+#include "core/jobs/uuid_generator.h"
 #include "core/storage/photo_storage_service.h"
 #include "core/utils/log.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <chrono>
 
 namespace tw {
 
@@ -34,6 +40,38 @@ QList<ReportGeneration> ReportGenerationsRepository::listForJob(long long jobId,
       QStringLiteral("SELECT * FROM report_generations WHERE job_id = ? AND module_type = ? "
                      "ORDER BY generated_at DESC, id DESC"),
       {jobId, moduleType});
+}
+
+QList<ReportGeneration> ReportGenerationsRepository::adoptUnrecorded(long long jobId, const QString& moduleType,
+                                                                     const QDateTime& before) {
+  const QString folder = jobReportsFolder(jobId);
+  const QFileInfoList files = QDir(storage_.absolutePath(folder))
+                                  .entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+  QList<ReportGeneration> adopted;
+  if (files.isEmpty()) return adopted;
+  QSet<QString> recorded;
+  for (const ReportGeneration& g : queryAll<ReportGeneration, QList>(
+           database_.database(), QStringLiteral("SELECT * FROM report_generations WHERE job_id = ?"), {jobId})) {
+    recorded.insert(g.relativePath());
+  }
+  for (const QFileInfo& file : files) {
+    const QString relative = folder + QLatin1Char('/') + file.fileName();
+    if (!file.fileName().endsWith(QLatin1String(".docx"), Qt::CaseInsensitive) || recorded.contains(relative)) continue;
+    const QDateTime changed = file.lastModified();
+    if (!changed.isValid() || changed >= before) continue;
+    ReportGeneration generation;
+    generation.serverId = UuidGenerator::generate();
+    generation.jobId = jobId;
+    generation.moduleType = moduleType;
+    generation.generatedAt =
+        std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(changed.toMSecsSinceEpoch()));
+    generation.filePath = relative;
+    generation.fileBytesSize = file.size();
+    generation.id = create(generation);
+    logLine(QStringLiteral("[REPORT_GEN_REPO]"), QStringLiteral("Recorded the unlisted report %1").arg(relative));
+    adopted.append(generation);
+  }
+  return adopted;
 }
 
 void ReportGenerationsRepository::requireWritable() { database_.database().requireWritable(); }

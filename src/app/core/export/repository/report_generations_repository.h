@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+class QDateTime;
+
 namespace tw {
 
 class AppDatabase;
@@ -33,6 +35,17 @@ class ReportGenerationsRepository {
   // instant the later row first. A row that cannot be read fails the whole
   // list.
   QList<ReportGeneration> listForJob(long long jobId, const QString& moduleType);
+
+  // Records the whole report files of the job's folder that no row of the
+  // job names, as reports of moduleType: a report written and then left
+  // unrecorded, the program ended between the two or its row refused. Whole
+  // means a regular ".docx" file under its own name (a report being written
+  // is a hidden temporary file beside it) last changed before `before` (the
+  // start of this run of the program, so that a report this run is saving
+  // is never taken). Each is recorded as written when it was last changed,
+  // with its size and an empty survey type, which the file does not tell.
+  // The rows stored.
+  QList<ReportGeneration> adoptUnrecorded(long long jobId, const QString& moduleType, const QDateTime& before);
 
   // Throws the database's read-only failure when no report can be recorded
   // (SqliteDatabase::requireWritable).

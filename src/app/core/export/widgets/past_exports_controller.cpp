@@ -2,6 +2,7 @@
 
 #include "core/export/repository/report_generations_repository.h"
 #include "core/utils/app_paths.h"
+#include "core/utils/crash_leftovers.h"
 #include "core/utils/file_write.h"
 #include "core/utils/log.h"
 
@@ -32,6 +33,13 @@ void PastExportsController::reload() {
   rows_.reset();
   error_.reset();
   Q_EMIT changed();
+  // A whole report left unrecorded by an earlier run is listed with the rest.
+  try {
+    repository_.adoptUnrecorded(config_.jobId, config_.moduleType, crashLeftoverRunStart());
+  } catch (const std::exception& e) {
+    logLine(QStringLiteral("[PAST_EXPORTS]"),
+            QStringLiteral("Could not record the unlisted reports: %1").arg(QString::fromUtf8(e.what())));
+  }
   try {
     QList<PastExportRecord> loaded;
     for (const ReportGeneration& generation : repository_.listForJob(config_.jobId, config_.moduleType)) {

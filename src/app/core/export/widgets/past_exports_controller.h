@@ -56,7 +56,10 @@ class PastExportsController : public QObject {
   const std::optional<QList<PastExportRecord>>& rows() const { return rows_; }
   const std::optional<QString>& error() const { return error_; }
 
-  // Shows the loading state, then reads the rows again.
+  // Shows the loading state, then reads the rows again, first recording the
+  // whole reports an earlier run of the program left in the job's folder
+  // without a row (ReportGenerationsRepository::adoptUnrecorded) under this
+  // list's module.
   void reload();
   // Where the report's file is (or was).
   QString pathFor(const ReportGeneration& generation) const;

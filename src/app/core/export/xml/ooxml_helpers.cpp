@@ -3,6 +3,7 @@
 #include "core/export/xml/xml_text.h"
 #include "core/export/xml/zip_archive.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -41,6 +42,9 @@ long long scaledRound(long long a, long long b, long long c) {
   const __int128 rounded = (twice + (twice >= 0 ? c : -c)) / (2 * static_cast<__int128>(c));
   return static_cast<long long>(rounded);
 }
+
+// A row's "can't split" mark turned off: the row says it may split.
+const QLatin1String kMaySplit("<w:cantSplit w:val=\"0\"/>");
 
 const QString kSpacingSingle = QStringLiteral("<w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>");
 // The page head's last paragraph: an empty line of this exact height, so the
@@ -155,6 +159,13 @@ QString cell(const QString& contentXml, int widthDxa, const QString& alignment) 
          QStringLiteral("\" w:type=\"dxa\"/></w:tcPr>") + para(contentXml, alignment) + QStringLiteral("</w:tc>");
 }
 
+QString splittableRow(const QStringList& cellsXml) {
+  QString out = QStringLiteral("<w:tr><w:trPr>") + kMaySplit + QStringLiteral("</w:trPr>");
+  for (const QString& c : cellsXml) out += c;
+  out += QLatin1String("</w:tr>");
+  return out;
+}
+
 QString headingRow(const QStringList& cellsXml) {
   QString cells;
   for (const QString& c : cellsXml) cells += c;
@@ -220,20 +231,20 @@ qsizetype nextParagraph(const QString& xml, qsizetype from) {
 
 // Marks every row "can't split across pages": into the row's properties
 // when it has some (first, ahead of its height), else in properties of its
-// own; a row marked already stays as it is.
+// own; a row marked already, either way, stays as it is.
 void markRowsUnsplit(QString& xml) {
   static const QLatin1String kRow("<w:tr>");
   static const QLatin1String kProps("<w:trPr>");
   static const QLatin1String kEmptyProps("<w:trPr/>");
   static const QLatin1String kPropsEnd("</w:trPr>");
-  static const QLatin1String kCantSplit("<w:cantSplit/>");
+  static const QLatin1String kCantSplit("<w:cantSplit");
   for (qsizetype at = xml.indexOf(kRow); at >= 0; at = xml.indexOf(kRow, at + kRow.size())) {
     const qsizetype inside = at + kRow.size();
     if (QStringView(xml).sliced(inside).startsWith(kProps)) {
       const qsizetype end = xml.indexOf(kPropsEnd, inside);
       const qsizetype marked = xml.indexOf(kCantSplit, inside);
       if (end < 0 || (marked >= 0 && marked < end)) continue;
-      xml.insert(inside + kProps.size(), kCantSplit);
+      xml.insert(inside + kProps.size(), QLatin1String("<w:cantSplit/>"));
     } else if (QStringView(xml).sliced(inside).startsWith(kEmptyProps)) {
       xml.replace(inside, kEmptyProps.size(), QLatin1String("<w:trPr><w:cantSplit/></w:trPr>"));
     } else {
@@ -242,9 +253,58 @@ void markRowsUnsplit(QString& xml) {
   }
 }
 
+// Whether the row starting at `at` says it may split (splittableRow).
+bool rowMaySplit(const QString& xml, qsizetype at) {
+  static const QLatin1String kRow("<w:tr>");
+  static const QLatin1String kProps("<w:trPr>");
+  const qsizetype inside = at + kRow.size();
+  return QStringView(xml).sliced(inside).startsWith(kProps) &&
+         QStringView(xml).sliced(inside + kProps.size()).startsWith(kMaySplit);
+}
+
+bool holdsRowThatMaySplit(const QString& xml) {
+  static const QLatin1String kRow("<w:tr>");
+  for (qsizetype at = xml.indexOf(kRow); at >= 0; at = xml.indexOf(kRow, at + kRow.size())) {
+    if (rowMaySplit(xml, at)) return true;
+  }
+  return false;
+}
+
+// Marks the paragraphs that start in [from, to) of `xml` "keep with next";
+// the end of the range moves with the text inserted. Gives the new end.
+qsizetype keepParagraphsWithNext(QString& xml, qsizetype from, qsizetype to) {
+  std::vector<qsizetype> starts;
+  for (qsizetype at = nextParagraph(xml, from); at >= 0 && at < to; at = nextParagraph(xml, at + 1)) {
+    starts.push_back(at);
+  }
+  const qsizetype before = xml.size();
+  for (std::size_t i = starts.size(); i-- > 0;) addParagraphProperty(xml, starts[i], QLatin1String("<w:keepNext/>"));
+  return to + (xml.size() - before);
+}
+
 }  // namespace
 
+QString keptWithFirstRows(const QString& bodyXml) {
+  static const QLatin1String kTable("<w:tbl>");
+  static const QLatin1String kRow("<w:tr>");
+  static const QLatin1String kRowEnd("</w:tr>");
+  QString out = bodyXml;
+  const qsizetype table = out.indexOf(kTable);
+  if (table < 0) {
+    keepParagraphsWithNext(out, 0, out.size());
+    return out;
+  }
+  qsizetype at = out.indexOf(kRow, keepParagraphsWithNext(out, 0, table));
+  for (int kept = 0; kept < kFirstRowsKept && at >= 0 && !rowMaySplit(out, at); ++kept) {
+    const qsizetype end = out.indexOf(kRowEnd, at);
+    if (end < 0) break;
+    at = out.indexOf(kRow, keepParagraphsWithNext(out, at, end));
+  }
+  return out;
+}
+
 QString keptTogether(const QString& bodyXml) {
+  if (holdsRowThatMaySplit(bodyXml)) return keptWithFirstRows(bodyXml);
   QString out = bodyXml;
   std::vector<qsizetype> starts;
   for (qsizetype at = nextParagraph(out, 0); at >= 0; at = nextParagraph(out, at + 1)) starts.push_back(at);
@@ -257,6 +317,7 @@ QString keptTogether(const QString& bodyXml) {
 }
 
 QString keptWithNext(const QString& bodyXml) {
+  if (holdsRowThatMaySplit(bodyXml)) return keptWithFirstRows(bodyXml);
   QString out = bodyXml;
   std::vector<qsizetype> starts;
   for (qsizetype at = nextParagraph(out, 0); at >= 0; at = nextParagraph(out, at + 1)) starts.push_back(at);
@@ -269,8 +330,33 @@ QString keptAbove(const QString& leadXml, const QString& blockXml) {
   if (blockXml.isEmpty()) return leadXml;
   QString lead = leadXml;
   if (lead.endsWith(QLatin1String("</w:tbl>")) && blockXml.startsWith(QLatin1String("<w:tbl>"))) lead += emptyPara();
-  return keptWithNext(lead) + blockXml;
+  const qsizetype table = lead.indexOf(QLatin1String("<w:tbl>"));
+  if (table < 0) return keptWithNext(lead) + blockXml;
+  // The start, then the table's last row and what follows the table.
+  QString out = keptWithFirstRows(lead);
+  const qsizetype tableEnd = out.indexOf(QLatin1String("</w:tbl>"), table);
+  if (tableEnd < 0) return out + blockXml;
+  const qsizetype lastRow = out.lastIndexOf(QLatin1String("<w:tr>"), tableEnd);
+  if (lastRow > table && !rowMaySplit(out, lastRow)) {
+    const qsizetype after = keepParagraphsWithNext(out, lastRow, tableEnd);
+    keepParagraphsWithNext(out, after, out.size());
+  }
+  return out + blockXml;
 }
+
+int estimatedCellLines(const QStringList& paragraphTexts, int cellWidthDxa, int halfPointSize, bool bold) {
+  constexpr double kCellMarginsPt = 2 * 108 / 20.0;
+  const double sizePt = halfPointSize / 2.0;
+  const double charPt = sizePt * (bold ? 0.62 : 0.58);
+  const int perLine = std::max(1, static_cast<int>((cellWidthDxa / 20.0 - kCellMarginsPt) / charPt));
+  int lines = 0;
+  for (const QString& text : paragraphTexts) {
+    lines += std::max<int>(1, static_cast<int>((text.size() + perLine - 1) / perLine));
+  }
+  return std::max(lines, 1);
+}
+
+double estimatedLineHeightPt(int halfPointSize) { return halfPointSize / 2.0 * 1.22; }
 
 QString onNewPage(const QString& bodyXml) {
   QString out = bodyXml;

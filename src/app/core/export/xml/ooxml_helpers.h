@@ -97,6 +97,15 @@ QString table(const QList<int>& columnWidthsDxa, const QStringList& rowsXml, int
 // than a page, the only place it can go).
 QString row(const QStringList& cellsXml);
 
+// A table row that may split across pages, for free text that can run
+// taller than a page (long notes, a coil's many issues): it starts where it
+// stands and runs on, where a row that never splits would move whole to the
+// next page, leave the page before it part empty, and have the rest of its
+// text cut by a word processor when it is taller than a page. Its "can't
+// split" mark is written turned off, which tells it from a row made without
+// one.
+QString splittableRow(const QStringList& cellsXml);
+
 // A table's heading row: repeated at the top of every page the table runs
 // onto, never split, and kept on the page of the row after it.
 QString headingRow(const QStringList& cellsXml);
@@ -122,14 +131,36 @@ QString keptTogether(const QString& bodyXml);
 // follows it (a heading and the lines under it with the table they head).
 QString keptWithNext(const QString& bodyXml);
 
+// The heading and lines above a table kept with the table's first rows
+// (kFirstRowsKept of them, a row that may split ending the run early), and
+// nothing else: the table starts where it stands and runs on across pages,
+// its rows as they were made. For a table that can be taller than half a
+// page, which would leave the page before it part empty were it kept whole.
+// A fragment without a table keeps every paragraph with the next.
+inline constexpr int kFirstRowsKept = 2;
+QString keptWithFirstRows(const QString& bodyXml);
+
 // The lead (a heading and its lines, or a table) with the block under it (a
-// photo grid): the whole lead stays on the page of the block's first line or
-// row, so a coil's or a finding's table never ends a page with its photos on
-// the next; a word processor parts them only where the two do not fit on one
-// page. Two tables that would touch are parted by an empty paragraph (word
-// processors join touching tables into one). An empty block gives the lead
-// as it is.
+// photo grid), so a coil's or a finding's table never ends a page with its
+// photos on the next. Lines without a table stay whole on the page of the
+// block's first line or row. Of a table, its start (keptWithFirstRows) and
+// its last row stay with the block; the rows between are free, so where the
+// table and the block's first row do not fit together a word processor
+// parts the table between rows and takes its last row along with the block,
+// rather than move the whole table and leave the page before it part empty.
+// A last row that may split (splittableRow) is held by nothing: the block
+// follows where it ends. Two tables that would touch are parted by an empty
+// paragraph (word processors join touching tables into one). An empty block
+// gives the lead as it is.
 QString keptAbove(const QString& leadXml, const QString& blockXml);
+
+// Layout estimates, on the generous side, for a builder to tell a short row
+// from one that may run taller than a page: a line takes 1.22 times the font
+// size, a character 0.58 of it (0.62 bold), wider than Calibri, as the fonts
+// that stand in for it are. The lines the paragraphs take in a table cell of
+// the width (dxa, less the cell's margins) at the size (half-points).
+int estimatedCellLines(const QStringList& paragraphTexts, int cellWidthDxa, int halfPointSize, bool bold = false);
+double estimatedLineHeightPt(int halfPointSize);
 
 // The body fragment with "page break before" on its first paragraph: the
 // block starts a new page, and no empty page follows a full one (as a

@@ -20,6 +20,7 @@ using ooxml::headerCell;
 using ooxml::heading;
 using ooxml::headingRow;
 using ooxml::keptTogether;
+using ooxml::keptWithFirstRows;
 using ooxml::onNewPage;
 using ooxml::para;
 using ooxml::row;
@@ -318,8 +319,9 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
   QString out = heading(QStringLiteral("Annex A — Deductions Detail"));
   for (const DsCertificateColumn& c : columns) {
     if (c.deductions.empty()) continue;
-    // Each heading stays with its table, and a table short enough for a page
-    // keeps its rows together.
+    // Each heading stays with its table's first rows; a table runs on from
+    // where it stands, its rows whole, so a long one never leaves the page
+    // before it part empty.
     const QString surveyHeading = heading(c.name + QStringLiteral(" Survey"), 22);
     QStringList rows{
         headingRow({headerCell(QStringLiteral("Category"), 5400), headerCell(QStringLiteral("Weight (mt)"), 3600)})};
@@ -328,7 +330,7 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
     }
     rows << row({cell(bold(QStringLiteral("TOTAL DEDUCTIONS")), 5400),
                  cell(bold(_mt(c.result.totalDeductions)), 3600, kRight)});
-    out += keptTogether(surveyHeading + table({5400, 3600}, rows));
+    out += keptWithFirstRows(surveyHeading + table({5400, 3600}, rows));
     out += emptyPara();
     for (const DsTankTable& t : c.tankTables) {
       const QString tankHeading = para(bold(c.name + QStringLiteral(" — ") + t.title));
@@ -346,7 +348,7 @@ QString DsTemplateBuilder::_deductionsAnnex(const std::vector<DsCertificateColum
                          cell(run(fixed(r.volume, 3)), 1400, kRight), cell(run(fixed(r.density, 4)), 1200, kRight),
                          cell(run(fixed(r.weight, 3)), 1400, kRight)});
       }
-      out += keptTogether(tankHeading + table(widths, tankRows));
+      out += keptWithFirstRows(tankHeading + table(widths, tankRows));
       out += emptyPara();
     }
   }

@@ -20,6 +20,18 @@ constexpr int kRecommendationWidth = 5700;
 constexpr int kDueByWidth = 1800;
 constexpr int kTitleHalfPoints = 28;
 constexpr qsizetype kMaxPhotosPerGroup = 6;
+constexpr int kBodyHalfPoints = 22;  // the styles' size
+// Free text of more lines than this (notes, a recommendation) may split
+// across pages, and is not held with what follows: a block that never splits
+// moves whole to the next page, so a tall one would leave the page before it
+// part empty, and one taller than a page would lose its last lines.
+constexpr int kTallTextLines = 12;
+// Half the body of a page under the page head, and the height of a row of
+// photos with its caption and the paragraph above it (points): a finding's
+// table moves whole with its first photo row only while the two take no more
+// than half a page, so that the page they leave is at least half filled.
+constexpr double kHalfBodyPt = 300;
+constexpr double kPhotoRowPt = 180 + 2 * 13.42;
 
 const QRegularExpression& lineBreak() {
   static const QRegularExpression pattern(QStringLiteral("\r\n|\r|\n"));
@@ -70,6 +82,15 @@ void checkAliasCounts(const HcDocumentInputs& in) {
 void keep(const PhotoGridFragment& grid, QList<ImageRel>& rels, MediaEntries& media) {
   rels += grid.imageRels;
   media.setAll(grid.media);
+}
+
+bool isTall(const QStringList& lines, int widthDxa) {
+  return ooxml::estimatedCellLines(lines, widthDxa, kBodyHalfPoints) > kTallTextLines;
+}
+
+// A row of the cells, split across pages only when its free text is tall.
+QString freeTextRow(const QStringList& cellsXml, const QStringList& lines, int widthDxa) {
+  return isTall(lines, widthDxa) ? ooxml::splittableRow(cellsXml) : ooxml::row(cellsXml);
 }
 
 QString labelledRow(const QString& label, const QString& value) {
@@ -161,11 +182,17 @@ QString HcTemplateBuilder::areaSection(const HcAreaBlock& area, int areaNumber, 
   head += ooxml::labelValuePara(
       QStringLiteral("Overall Condition:"),
       area.gradeLabel ? ooxml::run(*area.gradeLabel) : ooxml::placeholderRun(QStringLiteral("[fill]")));
-  if (hasText(area.notes)) {
-    for (const QString& p : plainParas(trimmedLines(*area.notes))) head += p;
+  const QStringList notes = hasText(area.notes) ? trimmedLines(*area.notes) : QStringList();
+  QString notesXml;
+  for (const QString& p : plainParas(notes)) notesXml += p;
+  // The area's heading and lines stay on the page of its first finding; tall
+  // notes run on from under the heading instead.
+  QString xml;
+  if (isTall(notes, kFindingLabelWidth + kFindingValueWidth)) {
+    xml = ooxml::keptWithNext(head) + notesXml;
+  } else {
+    xml = ooxml::keptWithNext(head + notesXml);
   }
-  // The area's heading and lines stay on the page of its first finding.
-  QString xml = ooxml::keptWithNext(head);
   if (area.findings.isEmpty()) {
     xml += ooxml::para(ooxml::placeholderRun(QStringLiteral("[No findings recorded in this area]")));
   } else {
@@ -190,21 +217,35 @@ QString HcTemplateBuilder::photoSection(const QString& title, const QString& gri
 }
 
 QString HcTemplateBuilder::findingBlock(const HcFindingBlock& finding, const QString& gridXml) {
+  const QStringList values{finding.damageLabel, finding.locationLabel, finding.severityLabel, finding.extentLabel,
+                           finding.actionLabel};
   QStringList rows{
-      labelledRow(QStringLiteral("Damage"), finding.damageLabel),
-      labelledRow(QStringLiteral("Location"), finding.locationLabel),
-      labelledRow(QStringLiteral("Severity"), finding.severityLabel),
-      labelledRow(QStringLiteral("Extent"), finding.extentLabel),
-      labelledRow(QStringLiteral("Action Required"), finding.actionLabel),
+      labelledRow(QStringLiteral("Damage"), values[0]),          labelledRow(QStringLiteral("Location"), values[1]),
+      labelledRow(QStringLiteral("Severity"), values[2]),        labelledRow(QStringLiteral("Extent"), values[3]),
+      labelledRow(QStringLiteral("Action Required"), values[4]),
   };
+  int lines = 0;
+  for (const QString& value : values) lines += ooxml::estimatedCellLines({value}, kFindingValueWidth, kBodyHalfPoints);
   if (hasText(finding.notes)) {
-    rows << ooxml::row({ooxml::headerCell(QStringLiteral("Notes"), kFindingLabelWidth),
-                        ooxml::cellOfParas(plainParas(trimmedLines(*finding.notes)), kFindingValueWidth)});
+    const QStringList notes = trimmedLines(*finding.notes);
+    rows << freeTextRow({ooxml::headerCell(QStringLiteral("Notes"), kFindingLabelWidth),
+                         ooxml::cellOfParas(plainParas(notes), kFindingValueWidth)},
+                        notes, kFindingValueWidth);
+    lines += ooxml::estimatedCellLines(notes, kFindingValueWidth, kBodyHalfPoints);
   }
-  // The table is kept whole on its page, and on the page of its first row of
-  // photos.
+  // A short table is kept whole on its page, and on the page of its first
+  // row of photos; a longer one starts where it stands and its last row goes
+  // along with the photos (one with tall notes: its photos follow it).
   const QString table = ooxml::table({kFindingLabelWidth, kFindingValueWidth}, rows);
-  const QString xml = gridXml.isEmpty() ? ooxml::keptTogether(table) : ooxml::keptAbove(table, gridXml);
+  const double tablePt = lines * (ooxml::estimatedLineHeightPt(kBodyHalfPoints) + 1);
+  QString xml;
+  if (gridXml.isEmpty()) {
+    xml = ooxml::keptTogether(table);
+  } else if (lines <= kTallTextLines && tablePt + kPhotoRowPt <= kHalfBodyPt) {
+    xml = ooxml::keptWithNext(table + ooxml::emptyPara()) + gridXml;
+  } else {
+    xml = ooxml::keptAbove(table, gridXml);
+  }
   return xml + ooxml::emptyPara();
 }
 
@@ -215,9 +256,10 @@ QString HcTemplateBuilder::recommendationsSection(const QList<HcRecommendationRo
   for (const HcRecommendationRow& r : recommendations) {
     QStringList lines = r.text.split(lineBreak());
     lines.removeAll(QString());
-    rows << ooxml::row({ooxml::cell(ooxml::run(r.priorityLabel), kPriorityWidth),
-                        ooxml::cellOfParas(plainParas(lines), kRecommendationWidth),
-                        ooxml::cell(ooxml::run(r.dueDate.value_or(QStringLiteral("-"))), kDueByWidth)});
+    rows << freeTextRow({ooxml::cell(ooxml::run(r.priorityLabel), kPriorityWidth),
+                         ooxml::cellOfParas(plainParas(lines), kRecommendationWidth),
+                         ooxml::cell(ooxml::run(r.dueDate.value_or(QStringLiteral("-"))), kDueByWidth)},
+                        lines, kRecommendationWidth);
   }
   QString xml = ooxml::heading(QStringLiteral("Recommendations"));
   xml += ooxml::table({kPriorityWidth, kRecommendationWidth, kDueByWidth}, rows);

@@ -3,6 +3,7 @@
 #include "core/export/report_text.h"
 #include "core/export/xml/ooxml_helpers.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +14,7 @@ using namespace tw::ooxml;
 
 constexpr int kColumn3 = 3000;
 constexpr int kColumn5 = 1800;
+constexpr int kBodyHalfPoints = 22;  // the styles' size
 const QString kNoDamagedCoils = QStringLiteral("[No damaged coils on this job]");
 
 void checkInputs(const SteelCoilDocumentInputs& in) {
@@ -64,17 +66,33 @@ QString table5(const QStringList& headers) {
   return table({kColumn5, kColumn5, kColumn5, kColumn5, kColumn5}, {headingRow(cells), fillRow(5, kColumn5)});
 }
 
-// One paragraph per non-empty line, as a table cell.
-QString linesCell(const QString& lines) {
-  QStringList paras;
+// A coil row of more lines than this may split across pages: a row that
+// never splits moves whole to the next page, so a tall one would leave the
+// page before it part empty (a coil with many issues runs past a page).
+constexpr int kTallRowLines = 12;
+
+QStringList nonEmptyLines(const QString& lines) {
+  QStringList out;
   for (const QString& line : lines.split(QLatin1Char('\n'))) {
-    if (!line.isEmpty()) paras << para(run(line));
+    if (!line.isEmpty()) out << line;
   }
+  return out;
+}
+
+// One paragraph per non-empty line, as a table cell.
+QString linesCell(const QStringList& lines) {
+  QStringList paras;
+  for (const QString& line : lines) paras << para(run(line));
   return cellOfParas(paras, kColumn3);
 }
 
 QString coilRow(const QString& id, const QString& product, const QString& issues) {
-  return row({cell(run(id), kColumn3), cell(run(product), kColumn3), linesCell(issues)});
+  const QStringList lines = nonEmptyLines(issues);
+  const QStringList cells{cell(run(id), kColumn3), cell(run(product), kColumn3), linesCell(lines)};
+  const int height = std::max({estimatedCellLines({id}, kColumn3, kBodyHalfPoints),
+                               estimatedCellLines({product}, kColumn3, kBodyHalfPoints),
+                               estimatedCellLines(lines, kColumn3, kBodyHalfPoints)});
+  return height > kTallRowLines ? splittableRow(cells) : row(cells);
 }
 
 QString holdTable(const QString& title, int holdCount) {
@@ -198,7 +216,8 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   }
   for (qsizetype b = 0; b < in.pieceList.size(); ++b) {
     const PieceListBlock& block = in.pieceList[b];
-    // The coil's table stays on the page of its first row of photos.
+    // The coil's table stays on the page of its first row of photos; a coil
+    // of many issues starts where it stands and its photos follow it.
     body +=
         keptAbove(table3(kCoilHeaders, {coilRow(block.idLabel, block.productLabel, block.issuesText)}), blockGrids[b]);
     body += emptyPara();
@@ -215,7 +234,7 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   body += heading(QStringLiteral("Enclosures:")) + para(placeholderRun()) + emptyPara();
 
   return zipAsDocx(documentXml(body), in.vesselName, in.logoBytes.value_or(QByteArray()),
-                   reportBrandingLines(in.branding), rels, media, standardStylesXml(22));
+                   reportBrandingLines(in.branding), rels, media, standardStylesXml(kBodyHalfPoints));
 }
 
 }  // namespace tw::coil

@@ -248,6 +248,8 @@ TEST_F(DsEntryLogSheetTest, ACancelledRestoreGivesTheKeyboardBackToItsRow) {
          QStringLiteral("Restore"), QStringLiteral("Cancel"), QStringLiteral("filled")},
         c.answer));
     EXPECT_EQ(test::topDialog<BottomSheet>(nav()), sheet);
+    // The window system gives the sheet the keyboard back.
+    test::activeWindowOf(sheet);
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == row; })) << focusName();
   }
   test::pressOnWindow(sheet, Qt::Key_Return);

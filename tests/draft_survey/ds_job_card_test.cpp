@@ -553,8 +553,12 @@ TEST_F(DsJobCardTest, ACancelledDeleteFromTheMenuGivesTheKeyboardBackToTheMenuBu
   auto* menu = card->findChild<QMenu*>(QStringLiteral("jobCardMenu"));
   QAction* remove = menu->findChild<QAction*>(QStringLiteral("delete"));
   ASSERT_TRUE(button && menu && remove);
-  const auto focusName = [] {
-    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing";
+  const auto focusName = [this] {
+    return (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing") +
+           " active=" +
+           (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none") +
+           " shellfocus=" +
+           (shell->window()->focusWidget() ? shell->window()->focusWidget()->objectName().toStdString() : "none");
   };
   const struct {
     const char* how;
@@ -580,6 +584,8 @@ TEST_F(DsJobCardTest, ACancelledDeleteFromTheMenuGivesTheKeyboardBackToTheMenuBu
                                               "This cannot be undone."),
                                QStringLiteral("Delete")},
                               c.answer));
+    // The window system gives the page the keyboard back.
+    test::activeWindowOf(shell.get());
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == button; })) << focusName();
     EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
   }

@@ -19,6 +19,8 @@
 
 // After every Qt header: Xlib defines macros that Qt's headers trip over.
 #include <X11/Xlib.h>
+// ::testing::Bool below is gtest's, not Xlib's int.
+#undef Bool
 
 using namespace tw;
 using namespace tw::test;

@@ -91,6 +91,14 @@ int main(int argc, char** argv) {
   tw::AppDelegate delegate;
   tw::MainWindow window;
   mainWindow = &window;
+  // The window destroyed by another program ends the process as the display
+  // going away does: what the screens hold is written, and it ends with
+  // status 1 at once, so the next start opens a window of its own.
+  QObject::connect(&window, &tw::MainWindow::destroyedFromOutside, [] {
+    tw::logLine(QStringLiteral("[Session]"), QStringLiteral("the window was destroyed from outside; ending"));
+    tw::writeHeldWork();
+    std::exit(1);
+  });
   tw::registerLinuxServices(&window);
   const auto laterStarts = tw::listenForLaterStarts(&window, documents);
   tw::startup::mark("services");

@@ -4,12 +4,14 @@
 
 #include "core/async/tasks.h"
 #include "ds_results_example.h"
+#include "input_support.h"
 #include "modules/draft_survey/presentation/ds_entry_log_rows.h"
 #include "modules/draft_survey/widgets/ds_entry_log_sheet.h"
 #include "modules/draft_survey/widgets/ds_results_panel.h"
 #include "modules/draft_survey/widgets/ds_undo_suffix.h"
 #include "qt_printers.h"
 #include "screen_fixture.h"
+#include "shell/confirm_dialog.h"
 
 #include "visibility_checks.h"
 
@@ -209,6 +211,53 @@ TEST_F(DsEntryLogSheetTest, CancellingKeepsTheSheetAndConfirmingClosesItBeforeTh
   EXPECT_TRUE(test::waitUntil([&] { return *closed; }));
   EXPECT_EQ(restored, QStringList{QStringLiteral("Draft fwd P")});
   EXPECT_FALSE(sheetOpenDuringRestore);
+}
+
+// "Restore entry?" answered "Cancel" or dismissed gives the keyboard back to
+// the row whose restore arrow opened it, tapped on the arrow or entered from
+// the keyboard: a later Enter asks about the same entry again.
+TEST_F(DsEntryLogSheetTest, ACancelledRestoreGivesTheKeyboardBackToItsRow) {
+  openSheet({entry("Dock density", std::nullopt, QStringLiteral("1.02")),
+             entry("Draft fwd P", QStringLiteral("7.5"), QStringLiteral("7.55"))},
+            [](const QString&) { return true; });
+  test::activeWindowOf(sheet);
+  const auto focusName = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing";
+  };
+  const struct {
+    const char* how;
+    int row;
+    bool tapArrow;
+    test::ConfirmAnswer answer;
+  } cases[] = {{"arrow tapped, Cancel", 1, true, test::ConfirmAnswer::Cancel},
+               {"arrow tapped, dismissed", 0, true, test::ConfirmAnswer::Dismiss},
+               {"Enter, Cancel", 1, false, test::ConfirmAnswer::Cancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    QFrame* row = rows()[c.row];
+    if (c.tapArrow) {
+      QTest::mouseClick(test::findIn<QLabel>(row, "undoIconLabel"), Qt::LeftButton);
+    } else {
+      row->setFocus(Qt::TabFocusReason);
+      test::pressOnWindow(sheet, Qt::Key_Return);
+    }
+    ASSERT_TRUE(test::topDialog<ConfirmDialog>(nav()));
+    ASSERT_TRUE(expectConfirm(
+        {QStringLiteral("Restore entry?"),
+         c.row == 1 ? QStringLiteral("Restore Draft fwd P to 7.5?") : QStringLiteral("Restore Dock density to —?"),
+         QStringLiteral("Restore"), QStringLiteral("Cancel"), QStringLiteral("filled")},
+        c.answer));
+    EXPECT_EQ(test::topDialog<BottomSheet>(nav()), sheet);
+    // The window system gives the sheet the keyboard back.
+    test::activeWindowOf(sheet);
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == row; })) << focusName();
+  }
+  test::pressOnWindow(sheet, Qt::Key_Return);
+  ASSERT_TRUE(expectConfirm({QStringLiteral("Restore entry?"), QStringLiteral("Restore Draft fwd P to 7.5?"),
+                             QStringLiteral("Restore"), QStringLiteral("Cancel"), QStringLiteral("filled")},
+                            test::ConfirmAnswer::Confirm));
+  EXPECT_TRUE(test::waitUntil([&] { return *closed; }));
+  EXPECT_EQ(restored, QStringList{QStringLiteral("Draft fwd P")});
 }
 
 class DsUndoSuffixTest : public test::TidewickTest {

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tw;
 
@@ -538,6 +539,63 @@ TEST_F(DsJobCardTest, SyncNowInTheMenuOnlyForTheOwner) {
   for (QAction* a : menu->actions())
     if (a->isVisible()) entries << a->text();
   EXPECT_EQ(entries, QStringList({"Edit Job", "Mark Job Complete", "Export Job", "Delete Job"}));
+}
+
+// "Delete job?" opened from the job menu and answered "Cancel" (or Escape)
+// gives the keyboard back to the menu's button, whether the menu was opened
+// with a click or from the keyboard: a later Enter opens the menu again and
+// never leaves the job through the back button.
+TEST_F(DsJobCardTest, ACancelledDeleteFromTheMenuGivesTheKeyboardBackToTheMenuButton) {
+  const DsJob job = createJob();
+  ASSERT_TRUE(openCard(job));
+  test::activeWindowOf(shell.get());
+  auto* button = card->findChild<QToolButton*>(QStringLiteral("jobMenuToolButton"));
+  auto* menu = card->findChild<QMenu*>(QStringLiteral("jobCardMenu"));
+  QAction* remove = menu->findChild<QAction*>(QStringLiteral("delete"));
+  ASSERT_TRUE(button && menu && remove);
+  const auto focusName = [this] {
+    return (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing") +
+           " active=" +
+           (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none") +
+           " shellfocus=" +
+           (shell->window()->focusWidget() ? shell->window()->focusWidget()->objectName().toStdString() : "none");
+  };
+  const struct {
+    const char* how;
+    bool click;
+    test::ConfirmAnswer answer;
+  } cases[] = {{"clicked, Cancel", true, test::ConfirmAnswer::Cancel},
+               {"clicked, dismissed", true, test::ConfirmAnswer::Dismiss},
+               {"from the keyboard, Cancel", false, test::ConfirmAnswer::Cancel}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    // The keyboard starts on the back button, the page's first control.
+    card->findChild<QToolButton*>(QStringLiteral("backButton"))->setFocus(Qt::TabFocusReason);
+    if (c.click) {
+      QTest::mouseClick(button, Qt::LeftButton);
+    } else {
+      button->setFocus(Qt::TabFocusReason);
+      test::pressOnWindow(shell.get(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    ASSERT_TRUE(expectConfirm({QStringLiteral("Delete job ") + job.name + QStringLiteral("?"),
+                               QStringLiteral("This deletes the job with all its surveys, deductions, and photos. "
+                                              "This cannot be undone."),
+                               QStringLiteral("Delete")},
+                              c.answer));
+    // The window system gives the page the keyboard back.
+    test::activeWindowOf(shell.get());
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == button; })) << focusName();
+    EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  }
+  // Enter now opens the menu again; the job stays open.
+  test::pressOnWindow(shell.get(), Qt::Key_Return);
+  ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+  menu->close();
+  test::processEvents();
+  EXPECT_EQ(topRouteName(), routes::kDraftSurveyJob);
+  EXPECT_TRUE(DsJobRepository(app).jobById(job.id));
 }
 
 // Back on the card from a survey, by each of the back actions: the focus is

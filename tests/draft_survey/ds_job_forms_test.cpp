@@ -276,20 +276,21 @@ TEST_F(DsJobFormsTest, EditFormSavesWithTrueAndBackAnswersNothing) {
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("vessel")), std::nullopt);
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("date")), QStringLiteral("2024-12-31"));
 
-  // Back: no answer, nothing written.
+  // Back, the change discarded: no answer, nothing written.
   openEdit(*DsJobRepository(app).jobById(job.id));
   inTop<QLineEdit>("nameLineEdit")->setText(QStringLiteral("Changed"));
   QTest::mouseClick(inTop<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Confirm));
   ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
   EXPECT_FALSE(result->value.isValid());
   EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Bulk Star 12"));
 }
 
 // Closing the window over the edit form with a changed field asks "Discard
-// changes?" as the other forms do: "Keep editing" keeps the window, the form
-// and what was typed; "Discard" closes it without writing. Without a change
-// it closes at once, and its back arrow still leaves without a question.
-TEST_F(DsJobFormsTest, ClosingTheWindowOverTheEditFormWithChangesAsksFirst) {
+// changes?" as the other forms do, and so do its back arrow and Escape:
+// "Keep editing" keeps the window, the form and what was typed; "Discard"
+// closes it without writing. Without a change it closes at once.
+TEST_F(DsJobFormsTest, LeavingTheEditFormWithChangesAsksFirst) {
   const DsJob job = storedJob();
   ASSERT_TRUE(openEdit(job));
   EXPECT_TRUE(shell->close()) << "nothing changed: closes at once";
@@ -319,11 +320,33 @@ TEST_F(DsJobFormsTest, ClosingTheWindowOverTheEditFormWithChangesAsksFirst) {
   EXPECT_EQ(inTop<QLineEdit>("vesselLineEdit")->text(), QStringLiteral("MV Star II"));
   EXPECT_EQ(inTop<QComboBox>("operationComboBox")->currentIndex(), 0);
 
-  // Its back arrow leaves with nothing, asking nothing.
+  // Its back arrow and Escape ask the same: "Keep editing" keeps the form
+  // and every value; "Discard" leaves with nothing.
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"back arrow", [this] { QTest::mouseClick(inTop<QToolButton>("backButton"), Qt::LeftButton); }},
+      {"Escape", [this] { QTest::keyClick(inTop<QLineEdit>("nameLineEdit"), Qt::Key_Escape); }},
+  };
+  for (const auto& [how, leave] : leaves) {
+    SCOPED_TRACE(how);
+    leave();
+    ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Cancel));
+    test::processEvents();
+    EXPECT_EQ(nav().currentRoute()->name(), kEditRoute);
+    EXPECT_FALSE(result->done);
+    EXPECT_EQ(inTop<QLineEdit>("vesselLineEdit")->text(), QStringLiteral("MV Star II"));
+    EXPECT_EQ(inTop<QComboBox>("operationComboBox")->currentIndex(), 0);
+  }
+  QTest::mouseClick(inTop<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(expectConfirm(test::kDiscardChangesConfirm, test::ConfirmAnswer::Confirm));
+  ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
+  EXPECT_FALSE(result->value.isValid());
+  EXPECT_EQ(jobRow(job.id).asText(QStringLiteral("name")), QStringLiteral("Bulk Star 12"));
+
+  // Untouched, the back arrow leaves at once.
+  ASSERT_TRUE(openEdit(job));
   QTest::mouseClick(inTop<QToolButton>("backButton"), Qt::LeftButton);
   ASSERT_TRUE(test::waitUntil([&] { return result->done; }));
   EXPECT_FALSE(test::topDialog(nav()));
-  EXPECT_FALSE(result->value.isValid());
 
   // "Discard" closes the window; nothing is written.
   ASSERT_TRUE(openEdit(job));

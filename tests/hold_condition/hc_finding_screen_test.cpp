@@ -427,10 +427,10 @@ TEST_F(HcFindingScreenTest, LettersTypedAsTheComponentSheetOpensGoIntoItsSearch)
 }
 
 // Closing the window over the finding form with values no save has stored
-// asks "Discard changes?": "Keep editing" keeps the window, the form and what
-// was typed; "Discard" closes without writing. A form as it opened or as last
-// saved closes at once, and the back arrow still leaves without a question.
-TEST_F(HcFindingScreenTest, ClosingTheWindowOverUnsavedValuesAsksFirst) {
+// asks "Discard changes?", and so do its back arrow and Escape: "Keep
+// editing" keeps the window, the form and what was typed; "Discard" closes
+// without writing. A form as it opened or as last saved closes at once.
+TEST_F(HcFindingScreenTest, LeavingUnsavedValuesAsksFirst) {
   ASSERT_TRUE(openScreen());
   EXPECT_TRUE(shell->close()) << "an untouched new form closes at once";
   shell->show();
@@ -442,11 +442,40 @@ TEST_F(HcFindingScreenTest, ClosingTheWindowOverUnsavedValuesAsksFirst) {
   EXPECT_TRUE(shell->isVisible());
   EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
   EXPECT_EQ(find<QPlainTextEdit>("notesPlainTextEdit")->toPlainText(), QStringLiteral("Crack at frame 12"));
-  // The back arrow leaves with nothing, asking nothing.
+  // The back arrow and Escape ask the same: "Keep editing" keeps the whole
+  // finding as typed (damage, component, frames, notes); "Discard" leaves
+  // with nothing written.
+  HcFindingScreen* typed = qobject_cast<HcFindingScreen*>(nav().currentRoute()->widget());
+  ASSERT_TRUE(typed);
+  const HcDamageType& damage = typeAllowing(HcSubComponent::shellPlating, true);
+  typed->controller()->chooseDamageType(damage.id);
+  typed->controller()->chooseComponent(HcSubComponent::shellPlating);
+  QTest::keyClicks(find<QLineEdit>("frameFromLineEdit"), QStringLiteral("12"));
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"back arrow", [this] { QTest::mouseClick(find<QToolButton>("backButton"), Qt::LeftButton); }},
+      {"Escape", [this] { QTest::keyClick(find<QLineEdit>("frameFromLineEdit"), Qt::Key_Escape); }},
+  };
+  for (const auto& [how, leave] : leaves) {
+    SCOPED_TRACE(how);
+    leave();
+    ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Cancel));
+    processEvents();
+    EXPECT_EQ(currentRouteName(), routes::kHoldConditionFinding);
+    EXPECT_EQ(find<QPlainTextEdit>("notesPlainTextEdit")->toPlainText(), QStringLiteral("Crack at frame 12"));
+    EXPECT_EQ(find<QLineEdit>("frameFromLineEdit")->text(), QStringLiteral("12"));
+    EXPECT_EQ(typed->controller()->damageTypeLabel(), damage.label);
+    EXPECT_EQ(typed->controller()->component(), std::optional(HcSubComponent::shellPlating));
+  }
+  QTest::mouseClick(find<QToolButton>("backButton"), Qt::LeftButton);
+  ASSERT_TRUE(expectConfirm(kDiscardChangesConfirm, ConfirmAnswer::Confirm));
+  ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
+  EXPECT_EQ(findingCount(), 0);
+
+  // Untouched, the back arrow leaves at once.
+  ASSERT_TRUE(openScreen());
   QTest::mouseClick(find<QToolButton>("backButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return currentRouteName() == QStringLiteral("/"); }));
   EXPECT_EQ(topDialog(nav()), nullptr);
-  EXPECT_EQ(findingCount(), 0);
 
   // Saved, the form closes at once; a value changed after the save asks.
   HcFindingScreen* screen = openScreen();

@@ -419,6 +419,25 @@ TEST_F(HcJobScreensTest, TheCardAddsAreasDeletesThemAndGatesWrites) {
   ASSERT_TRUE(waitUntil([&] { return cards().size() == 4; }));
   processEvents();
   EXPECT_EQ(areaLabels(job.id).last(), QStringLiteral("Hold 5"));
+
+  // From the keyboard: the dialog opens with the keyboard on the number, not
+  // on a stepper button, and Enter answers with it.
+  QTest::mouseClick(find<QPushButton>("addAreaButton"), Qt::LeftButton);
+  processEvents();
+  sheet = topDialog(nav());
+  ASSERT_TRUE(sheet);
+  QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("areaType_holdRow")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return topDialog(nav()) && topDialog(nav())->objectName() == "holdNumberDialog"; }));
+  dialog = topDialog(nav());
+  auto* value = dialog->findChild<QLabel*>(QStringLiteral("valueLabel"));
+  EXPECT_EQ(value->text(), QStringLiteral("4"));
+  activeWindowOf(dialog);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == value; }))
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+  pressOnWindow(dialog, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return cards().size() == 5; }));
+  processEvents();
+  EXPECT_TRUE(areaLabels(job.id).contains(QStringLiteral("Hold 4"))) << areaLabels(job.id).join(", ").toStdString();
 }
 
 TEST_F(HcJobScreensTest, AFailingAreaDeleteBringsTheCardBack) {

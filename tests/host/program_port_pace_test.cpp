@@ -7,12 +7,18 @@
 // the highlighted first match, and the field keeps the keyboard, so the next
 // letters typed after a via port was picked land in the via field again.
 
+#include "modules/tools/sea_distance/screens/sea_distance_controller.h"
 #include "real_program_fixture.h"
+#include "shared/ports/port.h"
+#include "shared/ports/port_search.h"
 #include "test_env.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <algorithm>
 #include <thread>
 
 using namespace tw;
@@ -108,6 +114,38 @@ TEST_P(PortPaceTest, NamesTypedAtPaceAreSearchedWholeAndEnterPicksThem) {
     ASSERT_FALSE(HasFailure());
   }
   EXPECT_EQ(shownText(QStringLiteral("routeLabelLabel")), QStringLiteral("via Hamburg"));
+}
+
+// "Rotterdam", Tab, "New York", Tab, "Hamburg", Tab typed straight on at
+// pace from the From port: each Tab picks the first match and moves the
+// keyboard to the next port field before the window system has moved it, and
+// the letters after it search that field whole. The ports are the catalogue's
+// first matches for exactly those words, as the picker lists them.
+TEST_P(PortPaceTest, TabPicksEachPortAndTheNextNameSearchesTheNextField) {
+  QFile file(QStringLiteral(":/assets/tools/sea_distance/ports.json"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QList<Port> catalogue = parsePortList(file.readAll());
+  std::stable_sort(catalogue.begin(), catalogue.end(), [](const Port& a, const Port& b) { return a.name < b.name; });
+  const auto firstMatch = [&](const QString& name) {
+    const QList<Port> found = searchPorts(name, catalogue, 1);
+    return found.isEmpty() ? QStringLiteral("<none>") : SeaDistanceController::portText(found.front());
+  };
+
+  openSeaDistance();
+  ASSERT_TRUE(tabTo(QStringLiteral("fromPortWidget")));
+  x.type(QStringLiteral("Rotterdam\tNew York\tHamburg\t"), kPortKeyGap);
+  const struct {
+    const char* field;
+    const char* name;
+  } fields[] = {{"fromPortWidget", "Rotterdam"}, {"toPortWidget", "New York"}, {"viaPortWidget", "Hamburg"}};
+  for (const auto& f : fields) {
+    const QString expected = firstMatch(QLatin1String(f.name));
+    EXPECT_TRUE(waitUntil([&] { return shownText(QLatin1String(f.field)) == expected; }, 10s))
+        << f.field << ": " << shownText(QLatin1String(f.field)).toStdString() << ", expected "
+        << expected.toStdString();
+  }
+  EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("portSearchSheet")); }, 5s)) << "no picker left open";
+  EXPECT_NE(focused(), QStringLiteral("viaPortWidget")) << "the last Tab moved the keyboard on";
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, PortPaceTest, ::testing::Bool(), windowManagerName);

@@ -323,6 +323,81 @@ TEST_F(SeaDistanceScreenTest, KeysArrivingWithTheOneThatOpensThePickerJoinItsSea
   }
 }
 
+// Tab after a port name picks the highlighted match and moves the keyboard
+// to the next port field, whose search the next letters start whole: From,
+// To, then the via port ("Add via port (optional)" while there is none);
+// Shift+Tab picks and goes back. Also when Tab comes with the letters, before
+// the picker has opened.
+TEST_F(SeaDistanceScreenTest, TabPicksThePortAndTheNextLettersSearchTheNextField) {
+  openScreen();
+  activateMainWindow();
+  const auto focusName = [] {
+    return QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing";
+  };
+  const auto tab = [](Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab, modifiers);
+  };
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  typeAtPace(QStringLiteral("Rotterdam"));
+  tab();
+  typeAtPace(QStringLiteral("Singapore"));
+  tab();
+  typeAtPace(QStringLiteral("Hamburg"));
+  tab();
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
+  EXPECT_EQ(fieldText("toPortWidget"), QStringLiteral("Singapore (SGSIN)"));
+  EXPECT_EQ(fieldText("viaPortWidget"), QStringLiteral("Hamburg (DEHAM)"));
+  // Past the via port the keyboard goes on as Tab goes from its field.
+  activateMainWindow();
+  QWidget* afterVia = find<QWidget>("viaPortWidget")->nextInFocusChain();
+  while (afterVia &&
+         ((afterVia->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !afterVia->isVisible() || !afterVia->isEnabled()))
+    afterVia = afterVia->nextInFocusChain();
+  EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == afterVia; })) << focusName();
+
+  // Shift+Tab: To picked, the keyboard back on From, whose search the next
+  // letters start.
+  find<QWidget>("toPortWidget")->setFocus(Qt::TabFocusReason);
+  typeAtPace(QStringLiteral("Rotterdam"));
+  tab(Qt::ShiftModifier);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  activateMainWindow();
+  EXPECT_EQ(fieldText("toPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
+  EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("fromPortWidget"); }))
+      << focusName();
+  typeAtPace(QStringLiteral("Ham"));
+  PortSearchSheet* sheet = topDialog<PortSearchSheet>(nav());
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("Ham"));
+  QTest::keyClick(sheet->searchEdit(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Rotterdam (NLRTM)")) << "Escape changes nothing";
+  activateMainWindow();
+
+  // Letters, Tab and the next letters in one go, before the picker has
+  // opened: the first match is picked and the rest searches To.
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  for (const char c : std::string("Sing\tHam")) {
+    const bool isTab = c == '\t';
+    const QString text = isTab ? QStringLiteral("\t") : QString(QLatin1Char(c));
+    const int key = isTab ? int(Qt::Key_Tab) : int(QChar(QLatin1Char(c)).toUpper().unicode());
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(QApplication::focusWidget(), &release);
+  }
+  EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Singapore (SGSIN)"));
+  ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+  sheet = topDialog<PortSearchSheet>(nav());
+  EXPECT_EQ(sheet->searchEdit()->text(), QStringLiteral("Ham"));
+  QTest::keyClick(sheet->searchEdit(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([this]() { return !topDialog<PortSearchSheet>(nav()); }));
+  processEvents();
+  EXPECT_EQ(fieldText("toPortWidget"), QStringLiteral("Hamburg (DEHAM)"));
+}
+
 // Tab goes from the title bar's back button straight to the From port and on
 // through the route and the voyage parameters in reading order; the page's
 // scroll area is no stop of its own while it holds them.

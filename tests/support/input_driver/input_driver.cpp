@@ -288,6 +288,19 @@ class Commands final : public QObject {
         answer(QStringLiteral("open ok"));
         return true;
       };
+    } else if (command == QLatin1String("survey")) {
+      // survey <job id> <survey id>: the survey's entry screen over the page
+      // on top, once the hub has been shown.
+      const long long jobId = words.value(1).toLongLong();
+      const long long surveyId = words.value(2).toLongLong();
+      waiting_ = [jobId, surveyId] {
+        tw::Navigator* nav = navigator();
+        if (!nav || nav->routes().isEmpty() || nav->routes().first()->name() != QLatin1String("/")) return false;
+        nav->push(QString(tw::kDsSurveyRouteName),
+                  tw::dsSurveyBuilder(surveyId, jobId, QStringLiteral("Initial Survey")));
+        answer(QStringLiteral("survey ok"));
+        return true;
+      };
     } else if (command == QLatin1String("where")) {
       const QString name = words.value(1);
       QWidget* widget = find(name);

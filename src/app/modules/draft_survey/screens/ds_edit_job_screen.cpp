@@ -34,8 +34,8 @@ DsEditJobScreen::DsEditJobScreen(const DsJob& job, DsEditJobController* given, Q
   setTabOrderAfterHeader({date_, operation_, saveButton});
 
   pressOnReturn({fields.name, fields.vessel}, [this]() { runAndForget(save()); });
-  // Back leaves with nothing; closing the window over typed values asks.
-  guardWindowClose([this]() { return controller()->hasUnsavedEdits(); });
+  // Back, Escape and closing the window over typed values ask first.
+  guardLeaving([this]() { return controller()->hasUnsavedEdits(); });
   connect(operation_, &QComboBox::currentIndexChanged, this, [this](int index) {
     controller()->setOperation(index == 1 ? DsOperation::discharge : DsOperation::loading);
   });

@@ -2,7 +2,7 @@
 // Edit Job: a draft survey job's name, vessel, port, survey date and
 // operation. Pushed by the job card with the DsJob, which awaits its answer:
 // "Save" closes it with true; leaving by the back button closes it with
-// nothing.
+// nothing, after "Discard changes?" when something was changed.
 
 #include "modules/draft_survey/models/ds_job.h"
 #include "shared/jobs/widgets/job_form_screen.h"

@@ -158,6 +158,9 @@ DsJobCardScreen::DsJobCardScreen(DsJobCardController* controller, QWidget* paren
   frame_->titleLabel()->setTextFormat(Qt::PlainText);
   QToolButton* menuButton =
       frame_->addAction(QStringLiteral("more_vert"), QStringLiteral("Job menu"), QStringLiteral("jobMenuToolButton"));
+  // A click gives the button the keyboard, so that what its menu opens (the
+  // "Delete job?" question) gives it back there when it closes.
+  menuButton->setFocusPolicy(Qt::StrongFocus);
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("jobCardMenu"));
   syncAction_ = menu->addAction(QStringLiteral("Sync now"));

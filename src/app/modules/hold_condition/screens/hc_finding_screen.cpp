@@ -241,10 +241,9 @@ HcFindingScreen::HcFindingScreen(HcFindingController* controller, QWidget* paren
   connect(addPhoto_, &QPushButton::clicked, this, [this]() { runAndForget(addPhoto(false)); });
   connect(multiShot_, &QPushButton::clicked, this, [this]() { runAndForget(addPhoto(true)); });
   connect(save_, &QPushButton::clicked, this, &HcFindingScreen::save);
-  // Back leaves without a question; closing the window over unsaved values
-  // asks.
-  LeaveGuard::onWindowClose(
-      this, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
+  // Back, Escape and closing the window over unsaved values ask first.
+  new LeaveGuard(
+      this, frame_, [this]() { return controller_->hasUnsavedEdits(); }, discardChangesQuestion());
   auto* aware = new RouteAwareness(this);
   connect(aware, &RouteAwareness::pushed, this, &HcFindingScreen::takeArgument);
   connect(controller_, &HcFindingController::changed, this, &HcFindingScreen::render);

@@ -2,7 +2,8 @@
 // New Issue / Edit Issue, route "/hold-condition/finding" with an
 // HcFindingScreenArgs: one finding of an area with its damage type,
 // component, position, frames, severity, extent, action and notes, and its
-// photos once it is stored. Leaving drops unsaved edits without a question.
+// photos once it is stored. Leaving over unsaved edits asks "Discard
+// changes?" first.
 
 #include <qcoro/qcorotask.h>
 #include <QWidget>

@@ -19,6 +19,7 @@
 #include "shell/cards.h"
 #include "shell/confirm_dialog.h"
 #include "shell/elided_text_label.h"
+#include "shell/first_focus.h"
 #include "shell/focus_return.h"
 #include "shell/gestures.h"
 #include "shell/icons.h"
@@ -81,6 +82,11 @@ KitDialog* buildHoldNumberDialog(int start, int ceiling) {
   value->setAlignment(Qt::AlignCenter);
   value->setMinimumWidth(72);
   setTextStyle(value, TextStyle::Headline);
+  // The dialog opens with the keyboard on the number, not on a stepper
+  // button: Enter answers with it ("Add", the default button), as in a
+  // question with a field.
+  value->setFocusPolicy(Qt::StrongFocus);
+  focusWhenFirstShown(dialog, value);
   row->addStretch(1);
   row->addWidget(minus);
   row->addWidget(value);

@@ -6,6 +6,7 @@
 #include "modules/tools/sea_distance/widgets/port_search_sheet.h"
 #include "modules/tools/sea_distance/widgets/sea_distance_map.h"
 #include "modules/tools/widgets/choice_chip.h"
+#include "shared/ports/port_search.h"
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
@@ -51,6 +52,21 @@ QLabel* textLabel(const QString& text, const QString& objectName, TextStyle styl
   return label;
 }
 
+// Forward for Tab, backward for Shift+Tab; none for any other key.
+std::optional<bool> tabDirection(const QKeyEvent& key) {
+  if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return std::nullopt;
+  if (key.key() == Qt::Key_Backtab) return false;
+  if (key.key() == Qt::Key_Tab) return !(key.modifiers() & Qt::ShiftModifier);
+  return std::nullopt;
+}
+
+// A key that types text: printable, without Control, Alt or Meta.
+bool typesText(const QKeyEvent& key) {
+  const QString text = key.text();
+  const bool plain = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+  return plain && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
 QLabel* iconLabel(const QString& icon, const QColor& color, int size = 20) {
   auto* label = new QLabel;
   label->setPixmap(Icons::pixmap(icon, size, color));
@@ -93,6 +109,9 @@ class PickField : public PressableRow {
   // A blank typed while the field has the focus: true when it was taken as
   // text (a search under way), else it presses the field.
   std::function<bool()> onBlank;
+  // Tab (forward) or Shift+Tab while the field has the focus: true when it
+  // was taken (a search under way), else the keyboard moves on as usual.
+  std::function<bool(bool forward)> onTab;
 
   // The value's text, or the prompt when there is none; the clear button
   // replaces the sign while clearable and set.
@@ -105,6 +124,18 @@ class PickField : public PressableRow {
   }
 
  protected:
+  bool event(QEvent* event) override {
+    // Tab is taken before the key reaches keyPressEvent.
+    if (event->type() == QEvent::KeyPress && onTab) {
+      if (const std::optional<bool> forward = tabDirection(*static_cast<QKeyEvent*>(event));
+          forward && onTab(*forward)) {
+        event->accept();
+        return true;
+      }
+    }
+    return PressableRow::event(event);
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     const QString text = event->text();
     const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
@@ -259,6 +290,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   // A letter typed into the field opens the picker with it in the search.
   from->onTyped = [this](const QString& text) { requestPick(PortSlot::from, text); };
   from->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
+  from->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
   fromField_ = from;
   layout->addWidget(captioned(QStringLiteral("From port"), from));
 
@@ -273,6 +305,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   // A letter typed into the field opens the picker with it in the search.
   to->onTyped = [this](const QString& text) { requestPick(PortSlot::to, text); };
   to->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
+  to->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
   toField_ = to;
   layout->addWidget(captioned(QStringLiteral("To port"), to));
 
@@ -281,6 +314,9 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   addVia_->setObjectName(QStringLiteral("addViaButton"));
   setButtonStyle(addVia_, ButtonStyle::Text);
   connect(addVia_, &QPushButton::clicked, this, [this]() { requestPick(PortSlot::via); });
+  // Letters typed on the button start the via port's search, as in a port
+  // field (Tab from the To port comes here while there is no via port).
+  addVia_->installEventFilter(this);
   layout->addWidget(addVia_, 0, Qt::AlignLeft);
   // The button and the via field stand in one place for the via port: the
   // keyboard goes from the one to the other when a via port is picked or
@@ -292,6 +328,8 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   // A letter typed into the field opens the picker with it in the search.
   via->onTyped = [this](const QString& text) { requestPick(PortSlot::via, text); };
   via->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
+  via->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  viaPort_ = via;
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
   setFocusKey(via, kViaFocusKey);
   viaField_ = captioned(QStringLiteral("Via port (optional)"), via);
@@ -486,13 +524,67 @@ bool SeaDistanceScreen::typeIntoOpeningPick(const QString& text) {
   return true;
 }
 
+bool SeaDistanceScreen::tabFromOpeningPick(bool forward) {
+  if (!opening_) return false;
+  // The picker has not opened yet: Tab picks what it would have picked (the
+  // first match of the letters so far) and moves on.
+  const Opening opening = *opening_;
+  opening_.reset();
+  PortPick pick;
+  if (opening.query.trimmed().size() >= 2) {
+    const QList<Port> first = searchPorts(opening.query, controller_->ports(), 1);
+    if (!first.isEmpty()) pick.port = first.front();
+  }
+  pick.move = forward ? PortPick::Move::next : PortPick::Move::previous;
+  takePick(opening.slot, pick);
+  return true;
+}
+
+void SeaDistanceScreen::takePick(PortSlot slot, const PortPick& pick) {
+  if (pick.port) {
+    switch (slot) {
+      case PortSlot::from: controller_->setFrom(*pick.port); break;
+      case PortSlot::to: controller_->setTo(*pick.port); break;
+      case PortSlot::via: controller_->setVia(*pick.port); break;
+    }
+  }
+  if (pick.move == PortPick::Move::stay) return;
+  const bool forward = pick.move == PortPick::Move::next;
+  // From, To and Via follow one another; past them the keyboard goes on as
+  // Tab goes from the first or the last of them.
+  QWidget* viaControl = controller_->via() ? viaPort_ : static_cast<QWidget*>(addVia_);
+  QWidget* target = nullptr;
+  switch (slot) {
+    case PortSlot::from: target = forward ? toField_ : nullptr; break;
+    case PortSlot::to: target = forward ? viaControl : fromField_; break;
+    case PortSlot::via: target = forward ? nullptr : toField_; break;
+  }
+  const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  if (target) {
+    target->setFocus(reason);
+    return;
+  }
+  (slot == PortSlot::from ? fromField_ : viaControl)->setFocus(reason);
+  focusNextPrevChild(forward);
+}
+
+bool SeaDistanceScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == addVia_ && event->type() == QEvent::KeyPress) {
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    if (const std::optional<bool> forward = tabDirection(key)) return tabFromOpeningPick(*forward);
+    // A blank presses the button, unless a search is under way.
+    if (typesText(key) && (key.text() != QStringLiteral(" ") || opening_)) {
+      requestPick(PortSlot::via, key.text());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void SeaDistanceScreen::keyPressEvent(QKeyEvent* event) {
   // Letters that reached the page (past a button with the keyboard) while a
   // picker is opening belong to its search.
-  const QString text = event->text();
-  const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
-  const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
-  if (plain && printable && typeIntoOpeningPick(text)) {
+  if (typesText(*event) && typeIntoOpeningPick(event->text())) {
     event->accept();
     return;
   }
@@ -503,16 +595,13 @@ QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot, QString query) {
   if (!controller_->isLoaded() || picking_) co_return;
   picking_ = true;
   QPointer<SeaDistanceScreen> self(this);
-  QCoro::Task<std::optional<Port>> picking = tw::pickPort(this, controller_->ports(), std::move(query));
-  const std::optional<Port> port = co_await std::move(picking);
+  QCoro::Task<PortPick> picking = tw::pickPort(this, controller_->ports(), std::move(query));
+  const PortPick pick = co_await std::move(picking);
   if (!self) co_return;
   picking_ = false;
-  if (!port) co_return;
-  switch (slot) {
-    case PortSlot::from: controller_->setFrom(*port); break;
-    case PortSlot::to: controller_->setTo(*port); break;
-    case PortSlot::via: controller_->setVia(*port); break;
-  }
+  // Before the keys typed meanwhile are handed on: after a Tab they belong
+  // to the field the keyboard moves to (shell/route_keyboard.h).
+  takePick(slot, pick);
 }
 
 QCoro::Task<> SeaDistanceScreen::pickDeparture() {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace tw {
 
 class ContentWidth;
+struct PortPick;
 class ScreenFrame;
 
 namespace sea_distance {
@@ -50,6 +51,7 @@ class SeaDistanceScreen : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class PortSlot { from, to, via };
@@ -66,6 +68,12 @@ class SeaDistanceScreen : public QWidget {
   void requestPick(PortSlot slot, const QString& typed = {});
   // Adds text to the search of a picker about to open; false when none is.
   bool typeIntoOpeningPick(const QString& text);
+  // Tab in a port field while its picker is about to open: picks the first
+  // match of the letters so far and moves on; false when none is opening.
+  bool tabFromOpeningPick(bool forward);
+  // Sets the slot's port when one was picked, then moves the keyboard where
+  // the Tab that closed the picker asks: From, To and Via in turn.
+  void takePick(PortSlot slot, const PortPick& pick);
   QCoro::Task<> pickPort(PortSlot slot, QString query);
   QCoro::Task<> pickDeparture();
 
@@ -76,7 +84,8 @@ class SeaDistanceScreen : public QWidget {
   QList<ContentWidth*> narrowCards_;
   QWidget* fromField_ = nullptr;
   QWidget* toField_ = nullptr;
-  QWidget* viaField_ = nullptr;
+  QWidget* viaField_ = nullptr;  // the via port's field under its caption
+  QWidget* viaPort_ = nullptr;
   QPushButton* swap_ = nullptr;
   QPushButton* addVia_ = nullptr;
   QWidget* departureField_ = nullptr;

@@ -129,6 +129,13 @@ void PortSearchSheet::choose(int row) {
   finishWith(QVariant::fromValue(matches_[row]));
 }
 
+void PortSearchSheet::chooseAndMove(int row, PortPick::Move move) {
+  PortPick pick;
+  if (row >= 0 && row < matches_.size()) pick.port = matches_[row];
+  pick.move = move;
+  finishWith(QVariant::fromValue(pick));
+}
+
 void PortSearchSheet::focusRow(int row) {
   const QList<QWidget*> list = rows();
   if (row < 0 || row >= list.size()) return;
@@ -139,6 +146,18 @@ void PortSearchSheet::focusRow(int row) {
 bool PortSearchSheet::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
+    // Tab and Shift+Tab pick what Enter (or Enter on the row) would and
+    // leave the sheet for the next or the previous field of the page.
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+      const int row =
+          watched == search_ ? highlightedRow() : static_cast<int>(rows().indexOf(static_cast<QWidget*>(watched)));
+      if (watched == search_ || row >= 0) {
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        chooseAndMove(row, back ? PortPick::Move::previous : PortPick::Move::next);
+        return true;
+      }
+    }
     const bool down = key->key() == Qt::Key_Down;
     if ((down || key->key() == Qt::Key_Up) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
       if (watched == search_) {
@@ -202,7 +221,7 @@ void PortSearchSheet::showEvent(QShowEvent* event) {
   search_->setFocus(Qt::OtherFocusReason);
 }
 
-QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports, QString query) {
+QCoro::Task<PortPick> pickPort(const QWidget* context, QList<Port> ports, QString query) {
   DialogBuilder builder = [ports = std::move(ports), query](const RouteContext&) {
     auto* sheet = new PortSearchSheet(ports);
     sheet->searchEdit()->setText(query);
@@ -210,8 +229,9 @@ QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> po
   };
   QCoro::Task<QVariant> shown = showSheet(context, std::move(builder));
   const QVariant picked = co_await std::move(shown);
-  if (!picked.canConvert<Port>() || !picked.isValid()) co_return std::nullopt;
-  co_return picked.value<Port>();
+  if (picked.metaType() == QMetaType::fromType<PortPick>()) co_return picked.value<PortPick>();
+  if (picked.metaType() == QMetaType::fromType<Port>()) co_return PortPick{picked.value<Port>()};
+  co_return PortPick{};
 }
 
 }  // namespace tw

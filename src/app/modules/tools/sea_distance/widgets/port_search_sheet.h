@@ -5,6 +5,9 @@
 // match is highlighted and Enter in the field picks it; Down from the field
 // goes into the list, Up and Down move along it (Up from the first row back
 // to the field), Enter or Space picks the row, Escape closes the sheet.
+// Tab picks the same port (the focused row's, else the first match; none
+// when nothing matches) and closes the sheet asking the page to move the
+// keyboard on to the next field; Shift+Tab back to the one before.
 // Every letter typed while the sheet is open goes into its search, also
 // those typed before the window system has given the sheet the keyboard
 // (shell/type_ahead.h).
@@ -28,6 +31,20 @@ Q_DECLARE_METATYPE(tw::Port)
 
 namespace tw {
 
+// How the picker was left: the port picked (none when dismissed, or when Tab
+// found nothing to pick) and where the keyboard goes next.
+struct PortPick {
+  enum class Move { stay, next, previous };
+  std::optional<Port> port;
+  Move move = Move::stay;
+};
+
+}  // namespace tw
+
+Q_DECLARE_METATYPE(tw::PortPick)
+
+namespace tw {
+
 class PortSearchSheet : public BottomSheet {
   Q_OBJECT
 
@@ -47,6 +64,9 @@ class PortSearchSheet : public BottomSheet {
 
   // Closes the sheet with the listed port at row.
   void choose(int row);
+  // Closes the sheet with the listed port at row (none when row lists none)
+  // and the keyboard to go on to the next field, or back to the one before.
+  void chooseAndMove(int row, PortPick::Move move);
 
   void setVisible(bool visible) override;
 
@@ -69,7 +89,7 @@ class PortSearchSheet : public BottomSheet {
 
 // Opens the picker over context's window, its search starting with query
 // (what was typed into a port field); the port picked, none when the sheet
-// was dismissed.
-QCoro::Task<std::optional<Port>> pickPort(const QWidget* context, QList<Port> ports, QString query = {});
+// was dismissed, and where a Tab that closed it moves the keyboard.
+QCoro::Task<PortPick> pickPort(const QWidget* context, QList<Port> ports, QString query = {});
 
 }  // namespace tw

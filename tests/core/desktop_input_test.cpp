@@ -157,6 +157,36 @@ TEST_F(DesktopInputTest, TheWheelOverAControlWithoutFocusScrollsTheFormAndChange
 // it keeps the cursor at its end, and only the next one is selected again.
 // So is a text put in while a dialog has the window's keyboard, once the
 // window has it back; a field without the keyboard is left as it is.
+// A field given the keyboard while a dialog had it, and scrolled out of
+// sight meanwhile, is shown when the window takes the keyboard back: typing
+// never goes where it cannot be seen.
+TEST_F(DesktopInputTest, AFieldGivenTheKeyboardWhileADialogHadItIsShownWhenTheWindowTakesItBack) {
+  shell->resize(1000, 500);
+  auto* form = openPage<WheelForm>();
+  QScrollBar* bar = form->scroll->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  processEvents();
+  const auto inSight = [&] {
+    const QRect shown(form->field->mapTo(form->scroll->viewport(), QPoint(0, 0)), form->field->size());
+    return form->scroll->viewport()->rect().intersects(shown);
+  };
+  ASSERT_FALSE(inSight());
+  auto answer = collect(nav().showDialog(QString(), [](const RouteContext&) { return new KitDialog; }));
+  processEvents();
+  auto* dialog = topDialog<KitDialog>(nav());
+  ASSERT_TRUE(dialog);
+  activeWindowOf(dialog);
+  // The screen's answer to the dialog, as the data-mode entry gives its Coil
+  // ID the keyboard back after the duplicate question.
+  form->field->setFocus(Qt::OtherFocusReason);
+  dialog->dismiss();
+  ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+  activeWindowOf(shell.get());
+  processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), form->field);
+  EXPECT_TRUE(inSight());
+}
+
 TEST_F(DesktopInputTest, ATextArrivingInTheFieldWithTheKeyboardIsReplacedByTheNextKey) {
   auto* form = openPage<WheelForm>();
   QLineEdit* field = form->field;

@@ -28,13 +28,6 @@ LeaveGuard::LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()
       question_(std::move(question)),
       back_(new BackGuard(screen, frame, [this]() { return mayLeave(); })) {}
 
-LeaveGuard::LeaveGuard(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question)
-    : QObject(screen), screen_(screen), hasUnsavedEdits_(std::move(hasUnsavedEdits)), question_(std::move(question)) {}
-
-LeaveGuard* LeaveGuard::onWindowClose(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question) {
-  return new LeaveGuard(screen, std::move(hasUnsavedEdits), std::move(question));
-}
-
 LeaveGuard* LeaveGuard::of(const QWidget* page) {
   if (!page) return nullptr;
   if (auto* own = page->findChild<LeaveGuard*>(QString(), Qt::FindDirectChildrenOnly)) return own;
@@ -42,12 +35,8 @@ LeaveGuard* LeaveGuard::of(const QWidget* page) {
 }
 
 QCoro::Task<> LeaveGuard::requestLeave() {
-  if (back_) {
-    QCoro::Task<> leaving = back_->requestBack();
-    co_await std::move(leaving);
-    co_return;
-  }
-  if (Route* route = Route::of(screen_); route && route->isActive() && !route->isFirst()) route->close();
+  QCoro::Task<> leaving = back_->requestBack();
+  co_await std::move(leaving);
 }
 
 QCoro::Task<bool> LeaveGuard::mayCloseWindow() {

@@ -7,10 +7,6 @@
 //
 //   guard_ = new LeaveGuard(this, frame, [this] { return controller_->hasUnsavedEdits(); },
 //                           discardChangesQuestion());
-//
-// A form whose back action leaves without a question by its own rules (the
-// draft survey's edit form, the finding form) still asks before the window
-// closes over its typed values: LeaveGuard::onWindowClose.
 
 #include "shell/confirm_dialog.h"
 
@@ -40,10 +36,6 @@ class LeaveGuard : public QObject {
   // asked at every attempt to leave.
   LeaveGuard(QWidget* screen, ScreenFrame* frame, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
 
-  // A guard that asks only when the window closes over screen; the back
-  // button, Escape, Alt+Left and the mouse's Back button leave it at once.
-  static LeaveGuard* onWindowClose(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
-
   // The guard of a page: one made for the page's widget or for a widget on
   // it; null for a page without one.
   static LeaveGuard* of(const QWidget* page);
@@ -51,7 +43,7 @@ class LeaveGuard : public QObject {
   bool hasUnsavedEdits() const { return hasUnsavedEdits_ && hasUnsavedEdits_(); }
 
   // Closes the screen's route at once without unsaved edits, else only after
-  // the confirming answer (at once for a guard of the window's close only).
+  // the confirming answer.
   // An attempt while the question is open does nothing.
   QCoro::Task<> requestLeave();
 
@@ -65,14 +57,13 @@ class LeaveGuard : public QObject {
   void setOnDiscard(std::function<QCoro::Task<>()> onDiscard) { onDiscard_ = std::move(onDiscard); }
 
  private:
-  LeaveGuard(QWidget* screen, std::function<bool()> hasUnsavedEdits, ConfirmRequest question);
   QCoro::Task<bool> mayLeave();
 
   QWidget* screen_;
   std::function<bool()> hasUnsavedEdits_;
   ConfirmRequest question_;
   std::function<QCoro::Task<>()> onDiscard_;
-  BackGuard* back_ = nullptr;  // none for a guard of the window's close only
+  BackGuard* back_;
 };
 
 }  // namespace tw

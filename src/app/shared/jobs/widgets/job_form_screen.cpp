@@ -41,10 +41,6 @@ void JobFormScreen::guardLeaving(std::function<bool()> hasUnsavedEdits) {
   new LeaveGuard(this, frame_, std::move(hasUnsavedEdits), discardChangesQuestion());
 }
 
-void JobFormScreen::guardWindowClose(std::function<bool()> hasUnsavedEdits) {
-  LeaveGuard::onWindowClose(this, std::move(hasUnsavedEdits), discardChangesQuestion());
-}
-
 void JobFormScreen::setTabOrderAfterHeader(std::initializer_list<QWidget*> next) {
   QWidget* previous = header_.name;
   for (QWidget* widget : {static_cast<QWidget*>(header_.vessel), static_cast<QWidget*>(header_.port->lineEdit())}) {

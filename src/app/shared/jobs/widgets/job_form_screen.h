@@ -63,10 +63,6 @@ class JobFormScreen : public QWidget {
   // Back, Escape and the mouse's Back button ask "Discard changes?" first
   // while hasUnsavedEdits says so.
   void guardLeaving(std::function<bool()> hasUnsavedEdits);
-  // Only the window closing over the form asks "Discard changes?" while
-  // hasUnsavedEdits says so; the back actions leave at once (an edit form
-  // whose back arrow drops its edits by its own rules).
-  void guardWindowClose(std::function<bool()> hasUnsavedEdits);
   // Tab goes from the name to the vessel and the port, then through next in
   // its order.
   void setTabOrderAfterHeader(std::initializer_list<QWidget*> next);

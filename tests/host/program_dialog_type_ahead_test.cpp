@@ -66,6 +66,15 @@ class DialogTypeAheadTest : public RealProgramTest {
     }
   }
 
+  // Tab until the control with that name has the keyboard.
+  bool tabTo(const QString& name) {
+    for (int i = 0; i < 20; ++i) {
+      if (waitUntil([&] { return program().focus().startsWith(name + QLatin1Char(' ')); }, 300ms)) return true;
+      x.key("Tab");
+    }
+    return false;
+  }
+
   void openJobCard(const QString& command) {
     ASSERT_TRUE(program().ask(command, 60s)) << program().output().toStdString();
   }
@@ -88,6 +97,38 @@ TEST_P(DialogTypeAheadTest, TheImportFileDialogTakesEveryLetterTypedFromTheClick
   ASSERT_TRUE(program().ask(QStringLiteral("open /coil")));
   typeFromTheClick(QStringLiteral("importJobButton"), QStringLiteral("fileDialog"), QStringLiteral("fileNameEdit"),
                    QString());
+}
+
+// The sea distance tool's From field: its first letter opens the port picker,
+// and a dead key (^) typed right after it, while the picker opens, composes
+// with the next letter as in any field: "Côte d'Iv" is searched.
+TEST_P(DialogTypeAheadTest, ADeadKeyTypedAsThePortPickerOpensComposesWithTheNextLetter) {
+  ASSERT_TRUE(program().ask(QStringLiteral("hub"), 60s)) << program().output().toStdString();
+  x.click(centreOf(QStringLiteral("toolsCard")));
+  x.click(centreOf(QStringLiteral("seaDistanceCard")));
+  // The ports are loaded once the tool asks for a From and a To port.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return shownText(QStringLiteral("messageLabel")) ==
+               QStringLiteral("Choose a From and a To port to estimate the sea distance.");
+      },
+      20s));
+  constexpr int kRounds = 5;
+  for (int round = 1; round <= kRounds; ++round) {
+    SCOPED_TRACE(QStringLiteral("round %1").arg(round).toStdString());
+    ASSERT_TRUE(tabTo(QStringLiteral("fromPortWidget"))) << program().focus().toStdString();
+    x.type(QStringLiteral("C"), kKeyGap);
+    std::this_thread::sleep_for(kKeyGap);
+    x.key("dead_circumflex");
+    std::this_thread::sleep_for(kKeyGap);
+    x.type(QStringLiteral("ote d'Iv"), kKeyGap);
+    EXPECT_TRUE(
+        waitUntil([&] { return shownText(QStringLiteral("portSearchLineEdit")) == QStringLiteral("Côte d'Iv"); }, 5s))
+        << "searched: " << shownText(QStringLiteral("portSearchLineEdit")).toStdString();
+    x.key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("portSearchSheet")); }, 5s)) << "the picker closed";
+    std::this_thread::sleep_for(kPastDoubleClick);
+  }
 }
 
 }  // namespace

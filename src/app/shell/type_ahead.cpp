@@ -340,6 +340,10 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     char latin1[32] = {};
     KeySym sym = NoSymbol;
     const int length = XLookupString(&key, latin1, sizeof latin1, &sym, nullptr);
+    // Xlib reads the key map once and learns of no change Qt reads: a key
+    // mapped since (a keycode given a symbol it lacked) is asked of the
+    // server.
+    if (sym == NoSymbol) sym = serverKeySym(display, press.detail, press.state);
     if (const DeadKey* dead = deadKeyOf(sym)) {
       // Kept for the next key (Xlib would read a dead key as its accent).
       deadKey_ = dead;
@@ -364,6 +368,17 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     if (onlyComposed) return false;
     deliverTypeAhead(window, qtKey, modifiers, text);
     return true;
+  }
+
+  // The symbol the X server maps keycode to now, shifted or not.
+  static KeySym serverKeySym(Display* display, unsigned keycode, unsigned state) {
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &perCode);
+    if (!syms) return NoSymbol;
+    KeySym sym = perCode > 0 ? syms[0] : NoSymbol;
+    if ((state & ShiftMask) && perCode > 1 && syms[1] != NoSymbol) sym = syms[1];
+    XFree(syms);
+    return sym;
   }
 
   QList<xcb_key_press_event_t> passed_;

@@ -14,9 +14,17 @@
 //   keepTypeAhead(sheet);   // the port search: also once a row has the keyboard
 //
 // A dialog that opens with no control focused has its keyboard, once active,
-// on its first Tab stop (an edit-job dialog: the job's name): a key typed
+// on its first Tab stop (the first field of a scrolling column): a key typed
 // ahead goes there, and the field has it focused from then on, so the first
 // letters and the later ones reach the one field in their order.
+//
+// Every letter typed from the click that opens the dialog on goes in, in
+// order: X reports keys before Qt has handled the click waiting before them
+// (the dialog does not exist yet), and a window manager may hand the program
+// letters typed after a click before the click itself (openbox looks at the
+// click first). Keys Qt then drops on the blocked window, and letters that
+// reached a control other than a text field after the moment of the click,
+// go into the dialog the click opened.
 //
 // A dead key typed ahead (^ on a French or German keyboard) composes with the
 // key after it as a field does: ^ then o types "ô", ^ then a space "^"; a

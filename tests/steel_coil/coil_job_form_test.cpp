@@ -16,11 +16,15 @@
 #include "shared/widgets/particulars_form_section.h"
 #include "shared/widgets/port_field.h"
 #include "shell/kit_dialog.h"
+#include "shell/type_ahead.h"
 #include "visibility_checks.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -441,6 +445,95 @@ TEST_F(CoilJobFormTest, TheDialogCancelsWithoutWritingAndSavesWithTrue) {
   ASSERT_TRUE(saved->done);
   EXPECT_EQ(saved->value, QVariant(true));
   EXPECT_EQ(jobs.getJobById(job.id)->holdCount, 2);
+}
+
+// A paste into a full Other field (40 of 40), or one with less room than the
+// pasted text, is cut from the pasted text, between whole characters: the
+// field's own text stays, its end included, and the job is stored so.
+TEST_F(CoilJobFormTest, APasteIntoAFullOtherFieldKeepsTheFieldsOwnEnd) {
+  useRoutes(pagesTable({QStringLiteral("/")}));
+  const QString full = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789xyGH");
+  ASSERT_EQ(full.size(), coil::JobFormController::kOtherTextLimit);
+  const coil::Job job = storedJob(4, ProductType::other, full);
+  auto saved = collect(showDialog(nav().currentRoute()->widget(), [&](const RouteContext&) {
+    return coil::makeEditJobDialog(new EditJobController(job, *database));
+  }));
+  processEvents();
+  auto* dialog = topDialog<KitDialog>(nav());
+  ASSERT_TRUE(dialog);
+  auto* other = dialog->findChild<QLineEdit*>(QStringLiteral("otherTypeLineEdit"));
+  ASSERT_TRUE(other);
+  ASSERT_EQ(other->text(), full);
+
+  const QString flag = QStringLiteral("\U0001F1EC\U0001F1E7");
+  const struct {
+    const char* what;
+    QString before;
+    int from, to;  // the selection the paste replaces (none when equal)
+    QString pasted;
+    QString after;
+  } cases[] = {
+      {"full, in the middle", full, 20, 20, QStringLiteral("xyzF"), full},
+      {"full, at the start", full, 0, 0, QStringLiteral("Q"), full},
+      {"full, over two letters", full, 10, 12, QStringLiteral("xyzF"),
+       full.left(10) + QStringLiteral("xy") + full.mid(12)},
+      {"room for two", full.left(38), 5, 5, QStringLiteral("xyzF"),
+       full.left(5) + QStringLiteral("xy") + full.mid(5, 33)},
+      {"room for a flag's half", full.left(38), 5, 5, flag, full.left(38)},
+      {"room for the flag", full.left(36), 36, 36, flag + QStringLiteral("Z"), full.left(36) + flag},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    other->setText(c.before);
+    if (c.from == c.to) {
+      other->setCursorPosition(c.from);
+    } else {
+      other->setSelection(c.from, c.to - c.from);
+    }
+    QGuiApplication::clipboard()->setText(c.pasted);
+    other->paste();
+    EXPECT_EQ(other->text(), c.after);
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("otherTypeCounterLabel"))->text(),
+              QStringLiteral("%1/40").arg(c.after.size()));
+  }
+
+  // Pasted into the middle of the stored text and saved: the job keeps its end.
+  other->setText(full);
+  other->setCursorPosition(30);
+  QGuiApplication::clipboard()->setText(QStringLiteral("xyzF"));
+  other->paste();
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(saved->done);
+  EXPECT_EQ(saved->value, QVariant(true));
+  EXPECT_EQ(jobs.getJobById(job.id)->defaultProductTypeOther, full);
+}
+
+// Letters typed as the edit dialog opens, before the window system has made
+// it active, go into the job's name (shell/type_ahead.h), and the ones typed
+// once it is active come after them: every letter, in order, and saved so.
+// The name as loaded is selected (the letters replace it) or kept before
+// them; it never loses the first letters.
+TEST_F(CoilJobFormTest, LettersTypedAsTheEditDialogOpensFollowTheJobsName) {
+  useRoutes(pagesTable({QStringLiteral("/")}));
+  const coil::Job job = storedJob(4);
+  QWidget* page = nav().currentRoute()->widget();
+  auto saved = collect(showDialog(
+      page, [&](const RouteContext&) { return coil::makeEditJobDialog(new EditJobController(job, *database)); }));
+  auto* dialog = topDialog<KitDialog>(nav());
+  ASSERT_TRUE(dialog);
+  auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("nameLineEdit"));
+  EXPECT_EQ(dialog->focusWidget(), name) << "the name has the keyboard as the dialog shows";
+  EXPECT_EQ(typeAheadWindowFor(page->window()->windowHandle()), dialog);
+  for (const QChar c : QStringLiteral("kes")) deliverTypeAhead(dialog, c.toUpper().unicode(), {}, QString(c));
+  processEvents();
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("trl"));
+  const QString typed = name->text();
+  EXPECT_TRUE(typed == QStringLiteral("kestrl") || typed == QStringLiteral("Berth 7kestrl")) << typed.toStdString();
+  QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("saveButton")), Qt::LeftButton);
+  processEvents();
+  ASSERT_TRUE(saved->done);
+  EXPECT_EQ(jobs.getJobById(job.id)->name, typed);
 }
 
 // Pictures of the new job form untouched, refused and filled in, and of the

@@ -9,13 +9,23 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+// Qt's key press, named before Xlib's KeyPress macro hides the name.
+constexpr QEvent::Type kQtKeyPressEvent = QEvent::KeyPress;
+}  // namespace
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -30,10 +40,27 @@
 
 namespace tw {
 namespace {
+QWidget* keyboardOf(QWidget* window);
+bool isTextEntry(const QWidget* widget);
 
-QList<QPointer<QWidget>>& keptWindows() {
-  static QList<QPointer<QWidget>> windows;
+// A window registered to take its type-ahead, and whether it takes it
+// whatever has its keyboard (keepTypeAhead) or only into a text field
+// (takeTypeAheadIntoFields).
+struct KeptWindow {
+  QPointer<QWidget> window;
+  bool always = false;
+};
+
+QList<KeptWindow>& keptWindows() {
+  static QList<KeptWindow> windows;
   return windows;
+}
+
+void keep(QWidget* window, bool always) {
+  if (!window) return;
+  QList<KeptWindow>& windows = keptWindows();
+  windows.removeIf([window](const KeptWindow& kept) { return kept.window.isNull() || kept.window == window; });
+  windows.append({window, always});
 }
 
 #if QT_CONFIG(xcb)
@@ -105,9 +132,49 @@ Qt::KeyboardModifiers modifiersOf(unsigned state, KeySym sym) {
   return modifiers;
 }
 
+// A dead key: the accent it puts on the next letter (a combining mark) and
+// the character it types before a space, as the X compose table has them.
+struct DeadKey {
+  KeySym sym;
+  char16_t mark;
+  char16_t alone;
+};
+
+const DeadKey* deadKeyOf(KeySym sym) {
+  static constexpr DeadKey kDeadKeys[] = {
+      {XK_dead_grave, 0x0300, u'`'},         {XK_dead_acute, 0x0301, u'\''},    {XK_dead_circumflex, 0x0302, u'^'},
+      {XK_dead_tilde, 0x0303, u'~'},         {XK_dead_macron, 0x0304, 0x00af},  {XK_dead_breve, 0x0306, 0x02d8},
+      {XK_dead_abovedot, 0x0307, 0x02d9},    {XK_dead_diaeresis, 0x0308, u'"'}, {XK_dead_abovering, 0x030a, 0x00b0},
+      {XK_dead_doubleacute, 0x030b, 0x02dd}, {XK_dead_caron, 0x030c, 0x02c7},   {XK_dead_cedilla, 0x0327, 0x00b8},
+      {XK_dead_ogonek, 0x0328, 0x02db}};
+  for (const DeadKey& dead : kDeadKeys) {
+    if (dead.sym == sym) return &dead;
+  }
+  return nullptr;
+}
+
+// What a dead key and the text of the key after it type together: the
+// accent alone before a space, the accented letter where there is one; an
+// empty text when they do not compose (the key is then typed alone).
+QString composed(const DeadKey& dead, const QString& text) {
+  if (text == QLatin1String(" ")) return QString(QChar(dead.alone));
+  if (text.size() != 1 || !text.at(0).isLetter()) return {};
+  const QString accented = (text + QChar(dead.mark)).normalized(QString::NormalizationForm_C);
+  return accented.size() == 1 ? accented : QString();
+}
+
 // Takes the key presses X reports on a window that a type-ahead window
 // blocks, before Qt drops them, and hands them to that window.
-class XcbTypeAhead final : public QAbstractNativeEventFilter {
+//
+// Qt reads a key press here as the X server reports it, but hands it on (or
+// drops it, on a blocked window) later, in order with the events before it:
+// a key typed right after the click that opens a dialog is read while the
+// click is still waiting to be handed on, before the dialog exists. Such a
+// key goes on to Qt and is noted; a key Qt hands on is crossed off. One that
+// finds, once Qt has handled what was waiting, a dialog over its window that
+// takes type-ahead (Qt drops it there) goes into the dialog, before any key
+// read after it.
+class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
  public:
   bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
     if (eventType != "xcb_generic_event_t") return false;
@@ -116,48 +183,257 @@ class XcbTypeAhead final : public QAbstractNativeEventFilter {
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     const QWindow* reportedOn = windowWithId(press->event);
     QWidget* window = typeAheadWindowFor(reportedOn);
-    // A key Qt would drop: reported on a window an open dialog blocks.
-    const bool blocked = !window && reportedOn && isBlocked(reportedOn);
-    if (!window && !blocked) return false;
+    if (window) {
+      catchUp();
+      return take(*press, window, false);
+    }
+    // A dead key typed ahead and the key after it reported on the dialog
+    // itself, now that it has the keyboard: Qt's own composing never saw
+    // the dead key, so the two compose here.
+    if (deadKey_ && deadKeyWindow_ && deadKeyWindow_->isVisible() && reportedOn) {
+      const QWindow* handle = deadKeyWindow_->windowHandle();
+      if (handle && (reportedOn == handle || handle->isAncestorOf(reportedOn, QWindow::IncludeTransients)))
+        return take(*press, deadKeyWindow_, true);
+    }
+    deadKey_ = nullptr;
+    // A key Qt would drop, reported on a window an open dialog blocks that
+    // takes no type-ahead: a scanning page below keeps it (after the keys
+    // that were on their way before it).
+    if (reportedOn && isBlocked(reportedOn)) {
+      catchUp();
+      if (takeBlocked(*press, reportedOn)) return true;
+    }
+    if (reportedOn) pass(*press);
+    return false;
+  }
+
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    // What the window system reported, as Qt hands it to the window it was
+    // reported on (before the window hands it to a control).
+    if (!event->spontaneous() || receiver->isWidgetType()) return false;
+    auto* window = qobject_cast<QWindow*>(receiver);
+    if (!window) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        click_ = Click{static_cast<const QMouseEvent*>(event)->timestamp(), QApplication::activeModalWidget()};
+        break;
+      case QEvent::MouseButtonRelease:
+        if (!click_) break;
+        // Once the click has been handled: did it open a dialog?
+        click_->released = true;
+        checkSoon();
+        break;
+      case kQtKeyPressEvent: handedOn(window, static_cast<const QKeyEvent*>(event)); break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  // A click as Qt handed it on: when the button went down, and the dialog
+  // that was open then.
+  struct Click {
+    quint64 time = 0;
+    QPointer<QWidget> modal;
+    bool released = false;
+  };
+  // A key Qt handed to one of the program's windows.
+  struct HandedKey {
+    quint64 time = 0;
+    int key = 0;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+    QPointer<QWindow> window;
+  };
+
+  // Qt hands a key on to window: a noted key goes where it was reported, and
+  // a letter typed outside a text field is kept a moment. A window manager
+  // holds a click back until it has looked at it (openbox raises and
+  // focuses the window first), so letters typed right after the click can
+  // reach the window under it before the click does.
+  void handedOn(QWindow* window, const QKeyEvent* key) {
+    passed_.removeIf([key](const xcb_key_press_event_t& press) {
+      return press.detail == key->nativeScanCode() && press.time == key->timestamp();
+    });
+    const QString text = key->text();
+    const bool typed = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+    const bool shortcut = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!typed || shortcut || isTextEntry(focusWidgetOf(window))) return;
+    constexpr qsizetype kMostHanded = 32;
+    if (handed_.size() >= kMostHanded) handed_.removeFirst();
+    handed_.append({key->timestamp(), key->key(), key->modifiers(), text, window});
+  }
+
+  // The control that has the keyboard in the program's window with that
+  // handle (while the window is not active too).
+  static QWidget* focusWidgetOf(const QWindow* window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->windowHandle() == window) return widget->focusWidget();
+    }
+    return nullptr;
+  }
+
+  // Once a click has been handled: when it opened a dialog that takes
+  // type-ahead, the letters typed from the moment of the click that reached
+  // the window under it outside a text field go into the dialog.
+  void deliverKeysAfterClick() {
+    if (!click_) return;
+    const bool opened = QApplication::activeModalWidget() != click_->modal;
+    if (!opened && !click_->released) return;
+    const Click click = *std::exchange(click_, std::nullopt);
+    const QList<HandedKey> handed = std::exchange(handed_, {});
+    if (!opened) return;
+    for (const HandedKey& key : handed) {
+      // X times are milliseconds that wrap around.
+      if (static_cast<qint32>(static_cast<quint32>(key.time) - static_cast<quint32>(click.time)) < 0) continue;
+      if (QWidget* window = typeAheadWindowFor(key.window)) deliverTypeAhead(window, key.key, key.modifiers, key.text);
+    }
+  }
+
+  // The keys that were on their way when a dialog opened go into it, in the
+  // order they were typed: those handed on before the click, then those read
+  // after it.
+  void catchUp() {
+    deliverKeysAfterClick();
+    deliverPassedKeys();
+  }
+
+  // Looks again once the event loop comes back: Qt has then handed on what
+  // was waiting.
+  void checkSoon() {
+    if (checking_) return;
+    checking_ = true;
+    QTimer::singleShot(0, this, [this]() {
+      checking_ = false;
+      catchUp();
+    });
+  }
+
+  // Notes a key press that goes on to Qt, and looks again once Qt has
+  // handled what waits before it.
+  void pass(const xcb_key_press_event_t& press) {
+    // A short list: keys are crossed off as Qt hands them on, and all are
+    // looked at again as soon as the event loop comes back.
+    constexpr qsizetype kMostPassed = 64;
+    if (passed_.size() >= kMostPassed) passed_.removeFirst();
+    passed_.append(press);
+    checkSoon();
+  }
+
+  // The noted keys whose window a type-ahead dialog blocks now go into it, in
+  // their order; the others have gone where they were reported.
+  void deliverPassedKeys() {
+    const QList<xcb_key_press_event_t> passed = std::exchange(passed_, {});
+    for (const xcb_key_press_event_t& press : passed) {
+      if (QWidget* window = typeAheadWindowFor(windowWithId(press.event))) take(press, window, false);
+    }
+  }
+
+  // A key press as Xlib reads it: its symbol and the characters it types.
+  struct ReadKey {
+    KeySym sym = NoSymbol;
+    QString text;
+  };
+  static std::optional<ReadKey> read(const xcb_key_press_event_t& press) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     Display* display = x11 ? x11->display() : nullptr;
-    if (!display) return false;
+    if (!display) return std::nullopt;
 
     XKeyEvent key{};
     key.type = KeyPress;
     key.display = display;
-    key.window = press->event;
-    key.root = press->root;
-    key.subwindow = press->child;
-    key.time = press->time;
-    key.x = press->event_x;
-    key.y = press->event_y;
-    key.x_root = press->root_x;
-    key.y_root = press->root_y;
-    key.state = press->state;
-    key.keycode = press->detail;
-    key.same_screen = press->same_screen;
+    key.window = press.event;
+    key.root = press.root;
+    key.subwindow = press.child;
+    key.time = press.time;
+    key.x = press.event_x;
+    key.y = press.event_y;
+    key.x_root = press.root_x;
+    key.y_root = press.root_y;
+    key.state = press.state;
+    key.keycode = press.detail;
+    key.same_screen = press.same_screen;
     char latin1[32] = {};
     KeySym sym = NoSymbol;
     const int length = XLookupString(&key, latin1, sizeof latin1, &sym, nullptr);
-    const QString text = typedText(sym, latin1, length);
+    // Xlib reads the key map once and learns of no change Qt reads: a key
+    // mapped since (a keycode given a symbol it lacked) is asked of the
+    // server.
+    if (sym == NoSymbol) sym = serverKeySym(display, press.detail, press.state);
+    return ReadKey{sym, typedText(sym, latin1, length)};
+  }
+
+  // Hands the key press to window as if it had the keyboard; with
+  // onlyComposed (a key reported on the window itself after a dead key typed
+  // ahead), only a letter the dead key composes with, else Qt has the key.
+  bool take(const xcb_key_press_event_t& press, QWidget* window, bool onlyComposed) {
+    const std::optional<ReadKey> typed = read(press);
+    if (!typed) return false;
+    const KeySym sym = typed->sym;
+    if (const DeadKey* dead = deadKeyOf(sym)) {
+      // Kept for the next key (Xlib would read a dead key as its accent).
+      deadKey_ = dead;
+      deadKeyWindow_ = window;
+      return true;
+    }
+    const QString& text = typed->text;
     const int qtKey = qtKeyFor(sym, text);
-    // A modifier pressed alone, or a key that names nothing here: Qt sees it
-    // as it would have.
+    // A modifier pressed alone (Shift before a capital), or a key that names
+    // nothing here: Qt sees it as it would have, and a dead key waits on.
     if (qtKey == Qt::Key_unknown) return false;
-    if (!window) return RouteKeyboard::takeBlockedKey(reportedOn, qtKey, modifiersOf(press->state, sym), text);
-    deliverTypeAhead(window, qtKey, modifiersOf(press->state, sym), text);
+    const Qt::KeyboardModifiers modifiers = modifiersOf(press.state, sym);
+    if (deadKey_) {
+      const QString accented = composed(*deadKey_, text);
+      deadKey_ = nullptr;
+      if (!accented.isEmpty()) {
+        deliverTypeAhead(window, qtKeyFor(NoSymbol, accented), modifiers, accented);
+        return true;
+      }
+    }
+    // Not composed: the dialog's own key goes on to Qt.
+    if (onlyComposed) return false;
+    deliverTypeAhead(window, qtKey, modifiers, text);
     return true;
   }
+
+  // A key press reported on a window a dialog blocks: to the navigator's
+  // scanning page, if one is on top there.
+  static bool takeBlocked(const xcb_key_press_event_t& press, const QWindow* reportedOn) {
+    const std::optional<ReadKey> typed = read(press);
+    if (!typed || deadKeyOf(typed->sym)) return false;
+    const int qtKey = qtKeyFor(typed->sym, typed->text);
+    if (qtKey == Qt::Key_unknown) return false;
+    return RouteKeyboard::takeBlockedKey(reportedOn, qtKey, modifiersOf(press.state, typed->sym), typed->text);
+  }
+
+  // The symbol the X server maps keycode to now, shifted or not.
+  static KeySym serverKeySym(Display* display, unsigned keycode, unsigned state) {
+    int perCode = 0;
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(keycode), 1, &perCode);
+    if (!syms) return NoSymbol;
+    KeySym sym = perCode > 0 ? syms[0] : NoSymbol;
+    if ((state & ShiftMask) && perCode > 1 && syms[1] != NoSymbol) sym = syms[1];
+    XFree(syms);
+    return sym;
+  }
+
+  QList<xcb_key_press_event_t> passed_;
+  bool checking_ = false;
+  std::optional<Click> click_;
+  QList<HandedKey> handed_;
+  const DeadKey* deadKey_ = nullptr;
+  QPointer<QWidget> deadKeyWindow_;
 };
 
 void installNativeFilter(QApplication& app) {
   static bool installed = false;
   if (installed || QGuiApplication::platformName() != QLatin1String("xcb")) return;
   installed = true;
-  // Lives as long as the program: the filter is asked about every X event.
-  static XcbTypeAhead filter;
-  app.installNativeEventFilter(&filter);
+  // Lives as long as the application: it is asked about every X event.
+  auto* filter = new XcbTypeAhead;
+  filter->setParent(&app);
+  app.installNativeEventFilter(filter);
+  app.installEventFilter(filter);
 }
 
 // Xlib's names end here; Qt's own of the same spelling follow.
@@ -179,23 +455,55 @@ bool isTextEntry(const QWidget* widget) {
   return false;
 }
 
-bool typedInto(QWidget* window) {
-  for (const QPointer<QWidget>& kept : keptWindows()) {
-    if (kept == window) return true;
+bool holdsTabStop(const QWidget* column) {
+  if (!column) return false;
+  const QList<QWidget*> controls = column->findChildren<QWidget*>();
+  return std::any_of(controls.cbegin(), controls.cend(), [column](const QWidget* control) {
+    return (control->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && control->isVisibleTo(column) &&
+           control->isEnabled();
+  });
+}
+
+// The control the window system's activation gives the keyboard to when no
+// control of window has asked for it yet: the first Tab stop, as Qt picks it.
+// A dialog that opens with none focused (the edit-job dialogs) has its
+// keyboard there once it is active.
+QWidget* firstTabStop(QWidget* window) {
+  QWidget* at = window;
+  while ((at = at->nextInFocusChain()) && at != window) {
+    if ((at->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || at->focusProxy()) continue;
+    if (at->window() != window || !at->isVisibleTo(window) || !at->isEnabled()) continue;
+    // A scroll area over a column of controls is passed over (shell/tab_order.h):
+    // the keyboard goes to the first of them.
+    if (const auto* scroll = qobject_cast<QScrollArea*>(at); scroll && holdsTabStop(scroll->widget())) continue;
+    return at;
   }
-  return qobject_cast<KitDialog*>(window) && isTextEntry(window->focusWidget());
+  return nullptr;
+}
+
+// The control of window that has, or will have, its keyboard.
+QWidget* keyboardOf(QWidget* window) {
+  QWidget* focused = window->focusWidget();
+  return focused ? focused : firstTabStop(window);
+}
+
+bool typedInto(QWidget* window) {
+  bool fields = qobject_cast<KitDialog*>(window) != nullptr;
+  for (const KeptWindow& kept : keptWindows()) {
+    if (kept.window != window) continue;
+    if (kept.always) return true;
+    fields = true;
+  }
+  return fields && isTextEntry(keyboardOf(window));
 }
 
 }  // namespace
 
 void installTypeAhead(QApplication& app) { installNativeFilter(app); }
 
-void keepTypeAhead(QWidget* window) {
-  if (!window) return;
-  QList<QPointer<QWidget>>& windows = keptWindows();
-  windows.removeIf([window](const QPointer<QWidget>& kept) { return kept.isNull() || kept == window; });
-  windows.append(window);
-}
+void keepTypeAhead(QWidget* window) { keep(window, true); }
+
+void takeTypeAheadIntoFields(QWidget* window) { keep(window, false); }
 
 QWidget* typeAheadWindowFor(const QWindow* reportedOn) {
   // A menu or other popup takes the keys itself.
@@ -211,7 +519,13 @@ QWidget* typeAheadWindowFor(const QWindow* reportedOn) {
 
 void deliverTypeAhead(QWidget* window, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
   if (!window) return;
-  QPointer<QWidget> target = window->focusWidget() ? window->focusWidget() : window;
+  QWidget* keyboard = keyboardOf(window);
+  // The control the window's activation would focus takes the keyboard now
+  // (the window being inactive, Qt only records it as the window's focus
+  // widget): the activation then focuses it again, and every key, the early
+  // ones and the later ones, goes to the one field.
+  if (keyboard && !window->focusWidget()) keyboard->setFocus(Qt::ActiveWindowFocusReason);
+  QPointer<QWidget> target = keyboard ? keyboard : window;
   QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
   QCoreApplication::sendEvent(target, &press);
   if (!target) return;

@@ -3,6 +3,7 @@
 #include "core/utils/program_files.h"
 #include "platform/name_only_icon_provider.h"
 #include "shell/route_keyboard.h"
+#include "shell/type_ahead.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QApplication>
@@ -121,6 +122,9 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
   if (!filters.isEmpty()) dialog->setNameFilter(nameFilters(filters));
   dialog->setDirectory(fileDialogStartFolder(folder));
   if (!suggested.isEmpty()) dialog->selectFile(suggested);
+  // Letters typed as the dialog opens, before the window system gives it the
+  // keyboard, go into its file name field.
+  takeTypeAheadIntoFields(dialog);
   QPointer<QFileDialog> guard(dialog);
   dialog->open();
   const int result = co_await qCoro(dialog, &QDialog::finished);

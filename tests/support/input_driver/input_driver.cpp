@@ -35,6 +35,14 @@
 //                                 job=<id> database=<path>" once its first
 //                                 field has the keyboard
 //       open <route> [job id]     pushes the route; "open ok"
+//       coiljob <name>            makes a barcode-mode steel coil job of that
+//                                 name and opens its job card; "coiljob
+//                                 job=<id> database=<path>"
+//       hcjob <name>              signs in (a token in the key store, as a
+//                                 sign-in leaves it), makes a hold condition
+//                                 job of that name and opens its job card;
+//                                 "hcjob job=<id> database=<path>" once
+//                                 signed in
 //       where <name>|key:<key>    "where <name> <x> <y> <w> <h> <window id>":
 //                                 the visible widget with that object name
 //                                 (or focus key), looked for on the route on
@@ -46,12 +54,18 @@
 //       routes                    "routes <name> <name> …", bottom first
 //       resize <w> <h>            resizes the main window; "resize ok"
 
+#include "core/async/tasks.h"
+#include "core/auth/auth_service.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "modules/draft_survey/screens/ds_survey_screen.h"
+#include "modules/hold_condition/repository/hc_job_repository.h"
+#include "modules/hold_condition/screens/hold_condition_routes.h"
 #include "modules/steel_coil/v2/repository/job_repository.h"
 #include "modules/steel_coil/v2/screens/steel_coil_routes.h"
+#include "platform/platform_registry.h"
+#include "platform/secure_store.h"
 #include "shared/constants/app_keys.h"
 #include "shell/navigator.h"
 
@@ -92,6 +106,43 @@ std::pair<long long, QString> openNewCoilEntry(bool data, bool crDefault) {
       data ? QString(tw::routes::kCoilEntryData) : QString(tw::routes::kCoilEntryBarcode),
       QVariantMap{{QStringLiteral("job"), QVariant::fromValue(job)}});
   return {job.id, database.filePath()};
+}
+
+// Makes a barcode-mode steel coil job of that name and opens its job card.
+std::pair<long long, QString> openNewCoilJob(const QString& name) {
+  tw::AppDatabase& database = tw::AppDatabase::instance();
+  tw::VesselDetailsRepository particulars(database);
+  tw::coil::JobRepository jobs(database, tw::JobIdentity::shared(), particulars);
+  tw::coil::JobFields fields;
+  fields.name = name;
+  fields.date = QDate::currentDate();
+  fields.holdCount = 3;
+  const tw::coil::Job job = jobs.createJob(fields, tw::coil::JobMode::barcode, tw::VesselDetails(0));
+  tw::appNavigatorKey().currentState()->pushNamed(QString(tw::routes::kCoilJob), QVariant::fromValue(job));
+  return {job.id, database.filePath()};
+}
+
+// Makes a hold condition job of that name and opens its job card.
+std::pair<long long, QString> openNewHcJob(const QString& name) {
+  tw::AppDatabase& database = tw::AppDatabase::instance();
+  tw::VesselDetailsRepository particulars(database);
+  tw::HcJobRepository jobs(database, tw::JobIdentity::shared(), particulars);
+  tw::HcJobValues values;
+  values.name = name;
+  values.date = QDate::currentDate();
+  values.holdCount = 3;
+  const tw::HcJob job = jobs.createJob(values, tw::VesselDetails(0));
+  tw::appNavigatorKey().currentState()->pushNamed(QString(tw::routes::kHoldConditionJob), QVariant::fromValue(job));
+  return {job.id, database.filePath()};
+}
+
+// Signs in as a sign-in leaves the program: a token in the key store, read
+// again by the account service.
+QCoro::Task<> signInWithStoredToken(bool* done) {
+  co_await tw::platform<tw::SecureStore>().write(QString::fromLatin1(tw::AuthService::kTokenKey),
+                                                 QStringLiteral("input-driver-token"));
+  co_await tw::AuthService::instance().bootstrap();
+  *done = true;
 }
 
 class InputDriver final : public QObject {
@@ -279,6 +330,20 @@ class Commands final : public QObject {
         answer(QStringLiteral("coilentry job=%1 database=%2").arg(jobId_).arg(databasePath_));
         return true;
       };
+    } else if (command == QLatin1String("coiljob") || command == QLatin1String("hcjob")) {
+      const bool coil = command == QLatin1String("coiljob");
+      const QString name = words.mid(1).join(QLatin1Char(' '));
+      waiting_ = [this, coil, name, command, step = 0]() mutable {
+        if (step == 0) {
+          if (!hubShown()) return false;
+          step = 1;
+          if (!coil) tw::runAndForget(signInWithStoredToken(&signedIn_));
+        }
+        if (!coil && !signedIn_) return false;
+        std::tie(jobId_, databasePath_) = coil ? openNewCoilJob(name) : openNewHcJob(name);
+        answer(QStringLiteral("%1 job=%2 database=%3").arg(command).arg(jobId_).arg(databasePath_));
+        return true;
+      };
     } else if (command == QLatin1String("open")) {
       const QString route = words.value(1);
       const QVariant argument = words.size() > 2 ? QVariant::fromValue<qlonglong>(words[2].toLongLong()) : QVariant();
@@ -392,6 +457,7 @@ class Commands final : public QObject {
   std::function<bool()> waiting_;
   long long jobId_ = 0;
   QString databasePath_;
+  bool signedIn_ = false;
 };
 
 class InputDriverPlugin final : public QGenericPlugin {

@@ -47,16 +47,36 @@ class TextLengthLimit final : public QObject {
   }
 
  private:
+  // A text over the limit keeps what the field held and cuts what came in
+  // (a paste or a drop in the middle, a value the program set): the field's
+  // own end stays, and the cursor stands after what was kept of the new text.
   void cut(const QString& text) {
-    if (text.size() <= limit_) return;
-    const QString kept = cutAtCharacterBoundary(text, limit_);
-    const int cursor = edit_->cursorPosition();
-    edit_->setText(kept);
-    edit_->setCursorPosition(std::min(cursor, static_cast<int>(kept.size())));
+    if (text.size() <= limit_) {
+      held_ = text;
+      return;
+    }
+    // What came in lies between the part before it and the part after it
+    // that the held text and the new one share; the cursor stands at its end
+    // (where a paste or a drop leaves it), within that shared end.
+    qsizetype sharedEnd = 0;
+    while (sharedEnd < held_.size() && held_.at(held_.size() - 1 - sharedEnd) == text.at(text.size() - 1 - sharedEnd))
+      ++sharedEnd;
+    const qsizetype afterCursor = text.size() - edit_->cursorPosition();
+    const qsizetype tail = afterCursor >= 0 && afterCursor <= sharedEnd ? afterCursor : sharedEnd;
+    qsizetype head = 0;
+    while (head < held_.size() - tail && held_.at(head) == text.at(head)) ++head;
+    const QString incoming = text.mid(head, text.size() - tail - head);
+    const QString kept = cutAtCharacterBoundary(incoming, limit_ - head - tail);
+    const QString shown = text.left(head) + kept + text.right(tail);
+    held_ = shown;
+    edit_->setText(shown);
+    edit_->setCursorPosition(static_cast<int>(head + kept.size()));
   }
 
   QLineEdit* edit_;
   qsizetype limit_;
+  // The field's text as last kept, never over the limit.
+  QString held_;
 };
 
 }  // namespace

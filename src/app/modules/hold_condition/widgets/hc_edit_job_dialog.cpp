@@ -6,6 +6,7 @@
 #include "shared/jobs/widgets/job_form_parts.h"
 #include "shared/widgets/form_fields.h"
 #include "shared/widgets/port_field.h"
+#include "shell/first_focus.h"
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
 #include "shell/theme.h"
@@ -67,6 +68,10 @@ class HcEditJobDialog : public KitDialog {
     scroll->setMinimumWidth(330);
     scroll->setMinimumHeight(std::min(form->sizeHint().height(), 440));
     buttons_ = addEditJobBody(this, outer, scroll);
+    // The job's name has the keyboard from the moment the dialog shows,
+    // before the window system makes it active: letters typed right after
+    // the click that opened it follow the name, every one of them.
+    focusWhenFirstShown(this, header_.name);
 
     HcEditJobController* c = controller_;
     connect(purpose_, &QComboBox::currentIndexChanged, c, [c](int index) {

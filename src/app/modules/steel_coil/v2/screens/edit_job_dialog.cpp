@@ -4,8 +4,10 @@
 #include "modules/steel_coil/v2/screens/edit_job_controller.h"
 #include "modules/steel_coil/v2/screens/job_form_fields.h"
 #include "shared/jobs/widgets/edit_job_dialog.h"
+#include "shell/first_focus.h"
 #include "shell/kit_dialog.h"
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -39,6 +41,10 @@ KitDialog* makeEditJobDialog(EditJobController* controller) {
   scroll->setFixedWidth(kFormWidth + 16);
   scroll->setMinimumHeight(440);
   const EditJobButtons buttons = addEditJobBody(dialog, layout, scroll);
+  // The job's name has the keyboard from the moment the dialog shows, before
+  // the window system makes it active: letters typed right after the click
+  // that opened it follow the name, every one of them.
+  focusWhenFirstShown(dialog, fields->nameEdit());
 
   QPointer<KitDialog> guard(dialog);
   QObject::connect(buttons.save, &QPushButton::clicked, dialog,

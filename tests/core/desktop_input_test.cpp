@@ -161,8 +161,9 @@ TEST_F(DesktopInputTest, TheWheelOverAControlWithoutFocusScrollsTheFormAndChange
 // sight meanwhile, is shown when the window takes the keyboard back: typing
 // never goes where it cannot be seen.
 TEST_F(DesktopInputTest, AFieldGivenTheKeyboardWhileADialogHadItIsShownWhenTheWindowTakesItBack) {
-  shell->resize(1000, 500);
   auto* form = openPage<WheelForm>();
+  shell->resize(1000, 500);
+  processEvents();
   QScrollBar* bar = form->scroll->verticalScrollBar();
   bar->setValue(bar->maximum());
   processEvents();

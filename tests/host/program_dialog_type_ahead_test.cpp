@@ -99,6 +99,35 @@ TEST_P(DialogTypeAheadTest, TheImportFileDialogTakesEveryLetterTypedFromTheClick
                    QString());
 }
 
+// The program's file dialog follows the kit's rules: a click beside it keeps
+// its keyboard (typing then goes into its file name), and once it closes the
+// keyboard is back on the control that opened it, with or without a window
+// manager.
+TEST_P(DialogTypeAheadTest, AClickBesideTheFileDialogKeepsItsKeyboardAndItsCloseGivesItBack) {
+  ASSERT_TRUE(program().ask(QStringLiteral("hub"), 60s)) << program().output().toStdString();
+  ASSERT_TRUE(program().ask(QStringLiteral("open /coil")));
+  const std::optional<QRect> home = program().where(QStringLiteral("coilHomeScreen"));
+  ASSERT_TRUE(home);
+  const QPoint opener = centreOf(QStringLiteral("importJobButton"));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    x.click(opener);
+    ASSERT_TRUE(waitUntil([&] { return program().focus().endsWith(QStringLiteral(" window=fileDialog")); }, 10s));
+    // Beside the dialog, on the page under it.
+    x.click(QPoint(home->left() + 12, home->bottom() - 12));
+    std::this_thread::sleep_for(300ms);
+    x.type(QStringLiteral("abc"), kKeyGap);
+    EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("fileNameEdit")) == QStringLiteral("abc"); }, 5s))
+        << "the file name shows \"" << shownText(QStringLiteral("fileNameEdit")).toStdString() << "\", keyboard on "
+        << program().focus().toStdString();
+    x.key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s));
+    EXPECT_TRUE(waitUntil([&] { return program().focus() == QStringLiteral("importJobButton window=mainWindow"); }, 5s))
+        << "keyboard on " << program().focus().toStdString();
+    std::this_thread::sleep_for(kPastDoubleClick);
+  }
+}
+
 // The sea distance tool's From field: its first letter opens the port picker,
 // and a dead key (^) typed right after it, while the picker opens, composes
 // with the next letter as in any field: "Côte d'Iv" is searched.

@@ -233,7 +233,12 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Hide:
       // A panel put away by the Escape being delivered.
-      if (escapeInFlight_ && !target->isWindow()) closedByEscape_ = true;
+      if (escapeInFlight_ && target->property(kClosedByEscapeProperty).toBool()) closedByEscape_ = true;
+      return false;
+    case QEvent::MouseButtonPress:
+      // A click between two Escapes makes them two presses.
+      closingEscape_.invalidate();
+      inputSinceEscape_ = true;
       return false;
     case QEvent::KeyPress: return event->spontaneous() && keyPressed(target, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: return event->spontaneous() && keyReleased(target, static_cast<QKeyEvent*>(event));
@@ -251,6 +256,7 @@ bool RouteKeyboard::escapePressed() {
   closingEscape_.invalidate();
   escapeInFlight_ = true;
   closedByEscape_ = false;
+  inputSinceEscape_ = false;
   // Once this Escape has been delivered (and what it closed has closed). An
   // Escape that left the page (its back action) closed no question or
   // panel: the next one goes back again.
@@ -261,7 +267,8 @@ bool RouteKeyboard::escapePressed() {
       this,
       [this, pressed, page]() {
         escapeInFlight_ = false;
-        if (closedByEscape_ && page && navigator_->currentPage() == page) closingEscape_ = pressed;
+        if (closedByEscape_ && !inputSinceEscape_ && page && navigator_->currentPage() == page)
+          closingEscape_ = pressed;
         closedByEscape_ = false;
       },
       Qt::QueuedConnection);
@@ -277,6 +284,7 @@ bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {
   } else {
     // Only two Escapes in a row are a double press.
     closingEscape_.invalidate();
+    inputSinceEscape_ = true;
   }
   // A key that reached a dialog already closed goes on to the control that
   // has the keyboard now.
@@ -306,6 +314,7 @@ bool RouteKeyboard::mousePressed(QWindow* window, QMouseEvent* mouse) {
   if (!isOurs(window)) return false;
   if (mouse->type() == QEvent::MouseButtonDblClick) return eatingClick_;
   closingEscape_.invalidate();
+  inputSinceEscape_ = true;
   const QPoint at = mouse->globalPosition().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const int distance = std::max(hints->mouseDoubleClickDistance(), 8);

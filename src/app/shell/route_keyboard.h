@@ -103,9 +103,15 @@ class RouteKeyboard final : public QObject {
   // An Escape being delivered, and whether something closed meanwhile.
   bool escapeInFlight_ = false;
   bool closedByEscape_ = false;
+  // Another key or a click came after that Escape.
+  bool inputSinceEscape_ = false;
   // When the last Escape that closed something was pressed.
   QElapsedTimer closingEscape_;
 };
+
+// Set (true) on a panel that Escape puts away (a reminder above a form's
+// buttons): an Escape that hid it counts as one that closed something.
+inline constexpr char kClosedByEscapeProperty[] = "twClosedByEscape";
 
 // How many keys and mouse buttons have been pressed in the program's windows
 // so far: two presses in a row tell a double click from clicks with other

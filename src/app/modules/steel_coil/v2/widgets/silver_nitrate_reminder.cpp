@@ -2,6 +2,7 @@
 
 #include "shell/icons.h"
 #include "shell/kit_dialog.h"
+#include "shell/route_keyboard.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -93,7 +94,12 @@ void SilverNitrateReminderPanel::dismiss() {
   Q_EMIT dismissed();
 }
 
-void SilverNitrateReminderPanel::dismissOnEscapeIn(QWidget* screen) { screen->installEventFilter(this); }
+void SilverNitrateReminderPanel::dismissOnEscapeIn(QWidget* screen) {
+  screen->installEventFilter(this);
+  // A second Escape pressed right after the one that put it away does not
+  // go on to leave the screen.
+  setProperty(kClosedByEscapeProperty, true);
+}
 
 bool SilverNitrateReminderPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && !isHidden()) {

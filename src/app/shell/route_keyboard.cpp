@@ -240,7 +240,17 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
       closingEscape_.invalidate();
       inputSinceEscape_ = true;
       return false;
-    case QEvent::KeyPress: return event->spontaneous() && keyPressed(target, static_cast<QKeyEvent*>(event));
+    case QEvent::KeyPress:
+      if (!event->spontaneous()) {
+        // A key handed on by the program (the type-ahead, a scan) is a key
+        // typed all the same: two Escapes around it are two presses.
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
+          closingEscape_.invalidate();
+          inputSinceEscape_ = true;
+        }
+        return false;
+      }
+      return keyPressed(target, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease: return event->spontaneous() && keyReleased(target, static_cast<QKeyEvent*>(event));
     default: return false;
   }

@@ -34,29 +34,12 @@ QList<RouteKeyboard*>& allRouteKeyboards() {
   return keyboards;
 }
 
-// The window system's time of the last key or click that reached the
-// program, and when it came (0: none yet).
-quint64 lastInputTime = 0;
-QElapsedTimer sinceLastInput;
-
-// The time to ask for the keyboard with: just before the key or click the
-// request answers, so that a window the surveyor chose since (another
-// program, clicked a moment later, even within the same millisecond) keeps
-// the keyboard; the present for a request no recent input led to.
-quint64 requestTime() {
-  constexpr qint64 kRecent = 2000;
-  return lastInputTime > 1 && sinceLastInput.isValid() && !sinceLastInput.hasExpired(kRecent) ? lastInputTime - 1 : 0;
-}
-
+// How many keys and mouse buttons were pressed in the program's windows.
 quint64 pressCount = 0;
 
 void noteInput(const QEvent* event) {
   if (!event->spontaneous()) return;
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) ++pressCount;
-  const quint64 time = static_cast<const QInputEvent*>(event)->timestamp();
-  if (time == 0) return;
-  lastInputTime = time;
-  sinceLastInput.start();
 }
 
 // When a window given the keyboard checks that the keyboard is somewhere.
@@ -77,6 +60,27 @@ void sendKey(QWidget* to, const QKeyEvent* key) {
   QCoreApplication::sendEvent(to, &copy);
 }
 
+#if QT_CONFIG(xcb)
+// Gives the X window id the keyboard while it is with the program (one of its
+// windows) or with no window at all; a window of another program that has it
+// (the surveyor clicked or switched there) keeps it.
+void takeKeyboardFromOurselves(xcb_connection_t* connection, xcb_window_t id) {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (!reply) return;
+  const xcb_window_t focus = reply->focus;
+  free(reply);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  bool ours = focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && focus == screen->root);
+  for (const QWindow* window : QGuiApplication::allWindows()) {
+    // handle(): winId() would make a native window for one that has none.
+    if (!ours && window->handle() && window->winId() == focus) ours = true;
+  }
+  if (!ours) return;
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
+  xcb_flush(connection);
+}
+#endif
+
 }  // namespace
 
 quint64 inputPressCount() { return pressCount; }
@@ -90,29 +94,20 @@ void handKeyboardTo(QWidget* window) {
         connection && window->windowHandle()->handle()) {
       // Not through the window manager (_NET_ACTIVE_WINDOW): it would pass
       // the focus on to a dialog of the window still on the screen, and
-      // does so only a moment later. The focus set here is the window
-      // manager's to move on as usual: a click on another window takes it.
+      // does so only a moment later. Only while the keyboard is the
+      // program's: a click on another window takes it there at once.
       const auto id = static_cast<xcb_window_t>(window->winId());
-      const auto time = static_cast<xcb_timestamp_t>(requestTime());
-      xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, time != 0 ? time : XCB_CURRENT_TIME);
-      xcb_flush(connection);
-      // A request older than the window system's last focus change is
-      // ignored (a key typed before the dialog had the keyboard closed it):
-      // if the keyboard then went to no window at all, it comes here. A
-      // window of another program that took it is left with it.
+      takeKeyboardFromOurselves(connection, id);
+      // A window manager may pass the keyboard on to no window at all as the
+      // dialog leaves (its own fallback): then it comes here too.
       QTimer::singleShot(kStrandedCheck, window, [window, id]() {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
         if (!connection || !window->isVisible()) return;
-        xcb_get_input_focus_reply_t* reply =
-            xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-        if (!reply) return;
-        const xcb_window_t focus = reply->focus;
-        free(reply);
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-        if (focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && (!screen || focus != screen->root)) return;
-        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+        // Another dialog of the program opened meanwhile: it has the say.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) return;
+        if (QGuiApplication::focusWindow()) return;
+        takeKeyboardFromOurselves(connection, id);
       });
       return;
     }

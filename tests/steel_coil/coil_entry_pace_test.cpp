@@ -386,6 +386,7 @@ TEST_F(CoilEntryPaceTest, ScansDuringTheDuplicateQuestionAreKeptInOrderWhateverT
   EXPECT_TRUE(noticesSince(noticesBefore).contains(QStringLiteral("Not stored: “K-005” — scan it again.")))
       << qPrintable(noticesSince(noticesBefore).join(QLatin1Char('|')));
   EXPECT_FALSE(storedBarcodes().contains(QStringLiteral("K-005")));
+  saveScreenShots(shell.get(), QStringLiteral("coil_entry_a_kept_scan_not_stored"));
 }
 
 // Escape pressed twice by habit: the first puts the question away, the second

@@ -16,6 +16,7 @@
 #include "core/utils/crash_leftovers.h"
 #include "docx_checks.h"
 #include "mount_sandbox.h"
+#include "program_database.h"
 #include "report_fixture.h"
 
 #include <QDir>
@@ -289,6 +290,48 @@ TEST_F(ReportCrashTest, AReportEndedBeforeItsRowIsListedByTheNextRun) {
   other.reload();
   ASSERT_TRUE(other.rows().has_value());
   EXPECT_TRUE(other.rows()->isEmpty());
+}
+
+// On the program's database, with every module's tables and change triggers:
+// a report an earlier run left without its row is recorded once however often
+// the list loads, and read back as it was found; when the record cannot be
+// written, the list says so instead of leaving the report out in silence.
+class ReportAdoptionOnTheProgramDatabaseTest : public TidewickTest {};
+
+TEST_F(ReportAdoptionOnTheProgramDatabaseTest, AnUnrecordedReportIsRecordedOnceOrTheListSaysWhyNot) {
+  const std::unique_ptr<AppDatabase> db = test::openProgramDatabase(env.scratchDir() + QStringLiteral("/program.db"));
+  db->database().execute(
+      QStringLiteral("INSERT INTO jobs (id, name, date, cargo_type, mode, created_at, updated_at, job_uuid) "
+                     "VALUES (5, 'MV Adopted', '2024-05-01', 'coil', 'barcode', 't', 't', 'uuid-5')"));
+  ReportGenerationsRepository repository(*db);
+  const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  const QString first = env.path(QStringLiteral("reports/job_5/First_Report.docx"));
+  put(first, "PK first", hourAgo);
+  const PastExportsListConfig config{5, QStringLiteral("steel_coil"), QString(), false};
+  for (const int load : {1, 2}) {
+    SCOPED_TRACE(load);
+    PastExportsController controller(config, repository);
+    controller.reload();
+    ASSERT_TRUE(controller.rows().has_value()) << controller.error().value_or(QString()).toStdString();
+    ASSERT_EQ(controller.rows()->size(), 1);
+    EXPECT_EQ(controller.rows()->first().generation.filePath, QStringLiteral("reports/job_5/First_Report.docx"));
+    EXPECT_FALSE(controller.unlistedReportFailure().has_value());
+  }
+  EXPECT_EQ(repository.countForJob(5, QStringLiteral("steel_coil")), 1);
+
+  // The record refused: the report found stays out, and the list says why.
+  db->database().execute(
+      QStringLiteral("CREATE TEMP TRIGGER refuse_reports BEFORE INSERT ON report_generations "
+                     "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  put(env.path(QStringLiteral("reports/job_5/Second_Report.docx")), "PK second", hourAgo);
+  PastExportsController controller(config, repository);
+  controller.reload();
+  ASSERT_TRUE(controller.rows().has_value());
+  EXPECT_EQ(controller.rows()->size(), 1) << "the first report is still listed";
+  ASSERT_TRUE(controller.unlistedReportFailure().has_value());
+  EXPECT_TRUE(
+      controller.unlistedReportFailure()->startsWith(QStringLiteral("A report saved earlier could not be listed: ")))
+      << controller.unlistedReportFailure()->toStdString();
 }
 
 // A report this run is saving, named but not yet recorded, is not taken by

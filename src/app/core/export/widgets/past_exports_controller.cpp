@@ -1,5 +1,6 @@
 #include "core/export/widgets/past_exports_controller.h"
 
+#include "core/database/write_failure.h"
 #include "core/export/repository/report_generations_repository.h"
 #include "core/utils/app_paths.h"
 #include "core/utils/crash_leftovers.h"
@@ -34,11 +35,15 @@ void PastExportsController::reload() {
   error_.reset();
   Q_EMIT changed();
   // A whole report left unrecorded by an earlier run is listed with the rest.
+  unlisted_.reset();
   try {
     repository_.adoptUnrecorded(config_.jobId, config_.moduleType, crashLeftoverRunStart());
   } catch (const std::exception& e) {
     logLine(QStringLiteral("[PAST_EXPORTS]"),
             QStringLiteral("Could not record the unlisted reports: %1").arg(QString::fromUtf8(e.what())));
+    // Not dropped in silence: the list says a report it found stays unlisted.
+    unlisted_ =
+        QStringLiteral("A report saved earlier could not be listed: ") + writeFailureReason(std::current_exception());
   }
   try {
     QList<PastExportRecord> loaded;

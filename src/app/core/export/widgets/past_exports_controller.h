@@ -55,6 +55,10 @@ class PastExportsController : public QObject {
   // The loaded rows (none while loading) and the failure of the last load.
   const std::optional<QList<PastExportRecord>>& rows() const { return rows_; }
   const std::optional<QString>& error() const { return error_; }
+  // Why a whole report found without its record could not be recorded by the
+  // last reload ("A report saved earlier could not be listed: …"); none when
+  // there was nothing to record or it was.
+  const std::optional<QString>& unlistedReportFailure() const { return unlisted_; }
 
   // Shows the loading state, then reads the rows again, first recording the
   // whole reports an earlier run of the program left in the job's folder
@@ -81,6 +85,7 @@ class PastExportsController : public QObject {
   ReportGenerationsRepository& repository_;
   std::optional<QList<PastExportRecord>> rows_;
   std::optional<QString> error_;
+  std::optional<QString> unlisted_;
 };
 
 }  // namespace tw

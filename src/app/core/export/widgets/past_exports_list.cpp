@@ -285,7 +285,10 @@ void PastExportsList::showEvent(QShowEvent* event) {
   }
 }
 
-void PastExportsList::_refresh() { controller_->reload(); }
+void PastExportsList::_refresh() {
+  controller_->reload();
+  if (const std::optional<QString>& unlisted = controller_->unlistedReportFailure()) showNotice(this, *unlisted);
+}
 
 void PastExportsList::render() {
   const std::optional<QList<PastExportRecord>>& rows_ = controller_->rows();

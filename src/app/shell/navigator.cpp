@@ -236,7 +236,6 @@ QCoro::Task<QVariant> Navigator::showSheet(const QString& name, DialogBuilder bu
 
 QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, const DialogBuilder& builder,
                                            QVariant arguments) {
-  keyboard_->dialogOpening();
   auto* route = new Route(this, name, arguments, kind);
   QDialog* dialog = nullptr;
   try {

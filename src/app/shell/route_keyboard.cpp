@@ -139,17 +139,6 @@ void RouteKeyboard::routesChanged() {
   if (ScanInput* scans = scanningPage()) scans->refresh();
 }
 
-void RouteKeyboard::dialogOpening() {
-  // Keys a scanner typed right after the key that opens the dialog (a
-  // duplicate's Return) may already be read from the window system without
-  // having been delivered: once the dialog blocks the page, Qt would drop
-  // them. They are delivered now, in their order, to the page that keeps them.
-  if (takingTypedInput_ || !scanningPage()) return;
-  takingTypedInput_ = true;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  takingTypedInput_ = false;
-}
-
 void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
   // The window below takes the keyboard before the dialog leaves the screen:
   // asked for afterwards, the window system (and a window manager, which

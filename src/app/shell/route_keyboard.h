@@ -21,9 +21,9 @@
 // - A page that owns a barcode scanner's input (a ScanInput, shell/scan_input.h)
 //   is asked first about every key typed while it is the page on top, its
 //   own dialogs and sheets included, and about the keys the window system
-//   reports on it while one of them opens (which Qt would drop). Keys the
-//   program had read but not yet delivered when such a dialog opens are
-//   delivered first, to the page, as they were typed before it.
+//   reports on it while one of them opens (which Qt would drop): also those
+//   the program had read, but not yet delivered, when the dialog opened
+//   (shell/type_ahead.h).
 // - A click that opens, closes or reveals a page, a dialog or a sheet ends
 //   there: the second press of a double click (within the double-click time
 //   and distance of the first) never acts on what appeared under the pointer
@@ -56,8 +56,6 @@ class RouteKeyboard final : public QObject {
 
   // The navigator placed or closed a route: a click that caused it ends here.
   void routesChanged();
-  // A dialog or sheet is about to open over the top page.
-  void dialogOpening();
   // A dialog or sheet is about to leave the screen; below is the page or
   // dialog the keyboard goes back to.
   void dialogClosing(QWidget* dialog, QWidget* below);
@@ -96,9 +94,6 @@ class RouteKeyboard final : public QObject {
   bool routesChangedSincePress_ = false;
   // A press eaten as the second click of a double click: its release goes too.
   bool eatingClick_ = false;
-
-  // Taking the input already typed before a dialog opens.
-  bool takingTypedInput_ = false;
 
   // An Escape being delivered, and whether something closed meanwhile.
   bool escapeInFlight_ = false;

@@ -321,11 +321,18 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
   }
 
   // The noted keys whose window a type-ahead dialog blocks now go into it, in
-  // their order; the others have gone where they were reported.
+  // their order (those a question blocks, to a scanning page below it); the
+  // others have gone where they were reported.
   void deliverPassedKeys() {
     const QList<xcb_key_press_event_t> passed = std::exchange(passed_, {});
     for (const xcb_key_press_event_t& press : passed) {
-      if (QWidget* window = typeAheadWindowFor(windowWithId(press.event))) take(press, window, false);
+      const QWindow* reportedOn = windowWithId(press.event);
+      if (QWidget* window = typeAheadWindowFor(reportedOn)) {
+        take(press, window, false);
+      } else if (reportedOn && isBlocked(reportedOn)) {
+        // Dropped by Qt under a question: a scanning page below keeps it.
+        takeBlocked(press, reportedOn);
+      }
     }
   }
 

@@ -25,16 +25,21 @@
 #include "screen_shots.h"
 #include "shell/kit_dialog.h"
 #include "shell/notice_area.h"
+#include "shell/scan_input.h"
+#include "shell/screen_frame.h"
 
 #include <gtest/gtest.h>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyleHints>
 #include <QTest>
+#include <QToolButton>
 
 namespace tw::test {
 namespace {
@@ -95,6 +100,27 @@ class CoilEntryPaceTest : public CoilDatabaseTest, protected ScreenFixture {
   void scan(const QString& code) {
     typeOnWindow(shell.get(), code);
     pressOnWindow(shell.get(), Qt::Key_Return);
+  }
+  // A label scanned a moment after the surveyor typed by hand (the scanner
+  // picked up and aimed).
+  void scanAfterTyping(const QString& code) {
+    QTest::qWait(100);
+    scan(code);
+  }
+  // A choice clicked on its words, where a radio button's row takes a click.
+  void clickChoice(QRadioButton* choice) {
+    const QRect box = rectInWindow(choice);
+    clickOnWindowAt(shell.get(), QPoint(box.left() + 40, box.center().y()));
+  }
+  QStringList waiting(CoilEntryScreen* screen) const {
+    auto* scans = screen->findChild<ScanInput*>();
+    return scans ? scans->waitingScans() : QStringList{};
+  }
+  QString title(CoilEntryScreen* screen) const { return screen->findChild<ScreenFrame*>()->subtitle(); }
+  std::optional<QString> storedText(const QString& barcode, const char* column) {
+    const std::optional<DbRow> row =
+        db().queryFirst(QStringLiteral("SELECT %1 FROM coils WHERE barcode = ?").arg(QLatin1String(column)), {barcode});
+    return row ? row->asText(QString::fromLatin1(column)) : std::nullopt;
   }
   // A double click as the window system delivers it, through the window.
   void doubleClickThroughWindow(QWidget* target) {
@@ -189,8 +215,8 @@ TEST_F(CoilEntryPaceTest, AKeyTypedIntoALockedBarcodeSaysWhyAndChangesNothing) {
     }
     barcode->setFocus();
     hideNotice(screen);
-    typeOnWindow(shell.get(), QStringLiteral("NEXT-2"));
-    pressOnWindow(shell.get(), Qt::Key_Return);
+    // By hand: a scan there is kept for the next coil (below).
+    typeByHand(shell.get(), QStringLiteral("NEXT-2\n"));
     ASSERT_TRUE(notices().currentNotice());
     EXPECT_EQ(notices().currentNotice()->text, c.reason);
     EXPECT_EQ(notices().shownTexts().count(c.reason), 1) << "one notice for a burst of keys";
@@ -303,7 +329,7 @@ TEST_F(CoilEntryPaceTest, AScanLandsInTheBarcodeWhereverTheKeyboardIsOnTheScreen
     auto* other = find<QLineEdit>("otherProductTypeLineEdit");
     ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
     other->setFocus();
-    typeOnWindow(shell.get(), QStringLiteral("PPGI"));
+    typeByHand(shell.get(), QStringLiteral("PPGI"));
     EXPECT_EQ(other->text(), QStringLiteral("PPGI"));
     EXPECT_TRUE(barcode->text().isEmpty());
     nav().popUntil(QStringLiteral("/"));
@@ -702,6 +728,204 @@ TEST_F(CoilEntryPaceTest, TheFormHoldsStillThroughScansSavesAndTheReminder) {
     nav().popUntil(QStringLiteral("/"));
     processEvents();
   }
+}
+
+}  // namespace
+}  // namespace tw::test
+
+namespace tw::test {
+namespace {
+
+// A label scanned while the keyboard is in one of the screen's own text
+// fields (a grade typed by hand into "Specify product type", a note) is the
+// next coil: its characters are taken back out of the field, which keeps what
+// was typed by hand, and its Return goes nowhere. A scan that must wait (the
+// barcode is the coil's on the form) is in sight until it becomes a coil or is
+// dropped; a key typed by hand is no scan.
+TEST_F(CoilEntryPaceTest, AScanTypedIntoTheScreensTextFieldsIsTheNextCoilAndTheFieldsKeepTheirTyping) {
+  CoilEntryScreen* screen = openEntry();
+  ASSERT_TRUE(screen);
+  auto* barcode = find<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  auto* saveNext = find<QPushButton>("saveAndScanNextButton");
+  auto* other = find<QLineEdit>("otherProductTypeLineEdit");
+  auto* notes = find<QPlainTextEdit>("notesPlainTextEdit");
+  const auto readyForNext = [&] {
+    return waitUntil([&] { return !barcode->isReadOnly() && barcode->text().isEmpty(); });
+  };
+
+  // Twice: a grade typed by hand into a fresh form's Other field, then the
+  // label scanned.
+  const QString grades[] = {QStringLiteral("GALV Z275"), QStringLiteral("PPGI RAL9002")};
+  const QString labels[] = {QStringLiteral("24-6968-D84"), QStringLiteral("JSW852060C35")};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    clickChoice(find<QRadioButton>("otherRadioButton"));
+    ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
+    clickThroughWindow(other);
+    other->selectAll();
+    typeByHand(shell.get(), grades[i], 45);
+    scanAfterTyping(labels[i]);
+    ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); })) << barcode->text().toStdString();
+    EXPECT_EQ(barcode->text(), labels[i]);
+    EXPECT_EQ(other->text(), grades[i]);
+    EXPECT_EQ(QApplication::focusWidget(), other) << "the keyboard stays where it was";
+    clickThroughWindow(saveNext);
+    ASSERT_TRUE(readyForNext());
+    EXPECT_EQ(storedText(labels[i], "product_type_other"), grades[i]);
+  }
+
+  // A note typed by hand on the coil on the form, then the next label: the
+  // note stays the coil's, the label waits in sight and is the next coil.
+  scan(QStringLiteral("N-001"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  notes->setFocus(Qt::MouseFocusReason);
+  typeByHand(shell.get(), QStringLiteral("Edge damage OD, strap broken"), 40);
+  scanAfterTyping(QStringLiteral("E005"));
+  processEvents();
+  EXPECT_EQ(notes->toPlainText(), QStringLiteral("Edge damage OD, strap broken"));
+  EXPECT_EQ(barcode->text(), QStringLiteral("N-001"));
+  EXPECT_EQ(waiting(screen), QStringList{QStringLiteral("E005")});
+  EXPECT_EQ(title(screen), QStringLiteral("Waiting: “E005” — it becomes the next coil once this one is saved."));
+  auto* drop = find<QToolButton>("dropWaitingScanButton");
+  EXPECT_TRUE(drop->isVisible());
+  ASSERT_TRUE(notices().currentNotice());
+  EXPECT_EQ(notices().currentNotice()->text,
+            QStringLiteral("“E005” waits: it becomes the next coil once this one is saved."));
+  clickThroughWindow(saveNext);
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly() && barcode->text() == QStringLiteral("E005"); }));
+  EXPECT_EQ(storedText(QStringLiteral("N-001"), "notes"), QStringLiteral("Edge damage OD, strap broken"));
+  EXPECT_EQ(notes->toPlainText(), QString()) << "the next coil's notes start empty";
+  ASSERT_TRUE(waitUntil([&] {
+    return notices().currentNotice() && notices().currentNotice()->text.contains(QStringLiteral("is now Coil"));
+  }));
+  EXPECT_EQ(notices().currentNotice()->text, QStringLiteral("Saved. “E005” is now Coil 4."));
+  EXPECT_TRUE(waiting(screen).isEmpty());
+  EXPECT_TRUE(title(screen).isEmpty());
+  EXPECT_FALSE(drop->isVisible());
+
+  // A scan that waits can be dropped: no coil is made of it.
+  scanAfterTyping(QStringLiteral("NEIGHBOUR-9"));
+  ASSERT_EQ(waiting(screen), QStringList{QStringLiteral("NEIGHBOUR-9")});
+  clickThroughWindow(drop);
+  EXPECT_TRUE(waiting(screen).isEmpty());
+  EXPECT_TRUE(title(screen).isEmpty());
+
+  // Leaving with a scan waiting: the question names it.
+  scanAfterTyping(QStringLiteral("W-77"));
+  pressOnWindow(shell.get(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) != nullptr; }));
+  auto* message = topDialog<KitDialog>(nav())->findChild<QLabel*>(QStringLiteral("messageLabel"));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text(),
+            QStringLiteral("This will delete the coil you just started.\n\n“W-77” is waiting and will not be stored."));
+  QTest::mouseClick(topDialog<KitDialog>(nav())->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) == nullptr; }));
+  clickThroughWindow(saveNext);
+  ASSERT_TRUE(waitUntil([&] { return barcode->text() == QStringLiteral("W-77"); }));
+  // Looked at before it is saved (a second click at once would not save it).
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  clickThroughWindow(saveNext);
+  ASSERT_TRUE(readyForNext());
+
+  // Keys typed by hand on the form are no scan: a stray "j" on a product
+  // type, and "k" with Return at once (an elbow on the keyboard).
+  const QStringList before = storedBarcodes();
+  clickChoice(find<QRadioButton>("hrRadioButton"));
+  typeByHand(shell.get(), QStringLiteral("j"));
+  QTest::qWait(300);
+  typeOnWindow(shell.get(), QStringLiteral("k"));
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  QTest::qWait(300);
+  EXPECT_TRUE(barcode->text().isEmpty());
+  EXPECT_TRUE(waiting(screen).isEmpty());
+  scanAfterTyping(QStringLiteral("S002"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+  EXPECT_EQ(barcode->text(), QStringLiteral("S002"));
+  EXPECT_EQ(storedBarcodes(), before + QStringList{QStringLiteral("S002")});
+}
+
+// A scan on a page opened from the entry screen is kept for it, and none of
+// its keys acts on that page: the damage list keeps its ticks (a space in the
+// code), its Return presses nothing. Once the entry has handed over (to the
+// job card after "Save & Exit", to the coil opened by "View existing coil") a
+// scan there is named as not stored and acts on nothing.
+TEST_F(CoilEntryPaceTest, ScansOnThePagesAroundTheEntryAreKeptOrNamedAndActOnNothing) {
+  coils.createCoil(job.id, QStringLiteral("OLD-1"));
+  nav().pushNamed(routes::kCoilJob, QVariant::fromValue(job));
+  ASSERT_TRUE(waitUntil([&] {
+    auto* add = onTop<QPushButton>("addCoilButton");
+    return add && add->isVisible();
+  }));
+  clickThroughWindow(onTop("addCoilButton"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CoilEntryScreen*>(top()) != nullptr; }));
+  auto* entry = qobject_cast<CoilEntryScreen*>(top());
+  auto* barcode = onTop<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  scan(QStringLiteral("P-001"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly(); }));
+
+  // The damage list, a damage ticked and holding the keyboard.
+  clickThroughWindow(onTop("editDamagesButton"));
+  ASSERT_TRUE(waitUntil([&] { return top()->objectName() == QStringLiteral("issueSelectorScreen"); }));
+  QWidget* selector = top();
+  auto* tick = selector->findChildren<QCheckBox*>().value(0);
+  ASSERT_TRUE(tick);
+  tick->setChecked(true);
+  tick->setFocus(Qt::TabFocusReason);
+  scan(QStringLiteral("K 12 34"));
+  processEvents();
+  EXPECT_EQ(top(), selector) << "the scan's Return acted on the damage list";
+  EXPECT_TRUE(tick->isChecked()) << "the space in the code unticked the damage";
+  EXPECT_EQ(waiting(entry), QStringList{QStringLiteral("K 12 34")});
+  ASSERT_TRUE(notices().currentNotice());
+  EXPECT_EQ(notices().currentNotice()->text,
+            QStringLiteral("“K 12 34” waits for the coil entry: it becomes a coil when you are back there."));
+  nav().currentRoute()->close();
+  ASSERT_TRUE(waitUntil([&] { return top() == entry; }));
+  // The last coil of the job has no type to take over.
+  clickChoice(onTop<QRadioButton>("crRadioButton"));
+  clickThroughWindow(onTop("saveAndScanNextButton"));
+  ASSERT_TRUE(waitUntil([&] { return barcode->isReadOnly() && barcode->text() == QStringLiteral("K 12 34"); }));
+
+  // Save & Exit: the job card shows; a scan there opens nothing and is named.
+  clickThroughWindow(onTop("saveAndExitButton"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<JobCardScreen*>(top()) != nullptr; }));
+  QWidget* card = top();
+  ASSERT_TRUE(waitUntil([&] { return onTop<QPushButton>("addCoilButton") != nullptr; }));
+  onTop<QPushButton>("addCoilButton")->setFocus(Qt::TabFocusReason);
+  const QStringList routesOnCard = nav().routeNames();
+  scanAfterTyping(QStringLiteral("C-404"));
+  processEvents();
+  EXPECT_EQ(top(), card);
+  EXPECT_EQ(nav().routeNames(), routesOnCard) << "the scan's Return pressed \"+ Coil\"";
+  ASSERT_TRUE(notices().currentNotice());
+  EXPECT_EQ(notices().currentNotice()->text, QStringLiteral("Not stored: “C-404” — scan it again."));
+
+  // View existing coil: the edit form that takes the entry's place.
+  clickThroughWindow(onTop("addCoilButton"));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<CoilEntryScreen*>(top()) != nullptr && top() != card; }));
+  barcode = onTop<QLineEdit>("barcodeLineEdit");
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == barcode; }));
+  scan(QStringLiteral("OLD-1"));
+  ASSERT_TRUE(waitUntil([&] { return topDialog<KitDialog>(nav()) != nullptr; }));
+  QTest::mouseClick(topDialog<KitDialog>(nav())->findChild<QPushButton*>(QStringLiteral("viewExistingButton")),
+                    Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] {
+    auto* edit = qobject_cast<CoilEntryScreen*>(top());
+    return edit && edit->controller()->isEditMode();
+  }));
+  QWidget* edit = top();
+  ASSERT_TRUE(onTop("backButton"));
+  onTop("backButton")->setFocus(Qt::TabFocusReason);
+  scanAfterTyping(QStringLiteral("V-002"));
+  processEvents();
+  EXPECT_EQ(top(), edit) << "the scan's Return went back";
+  ASSERT_TRUE(notices().currentNotice());
+  EXPECT_EQ(notices().currentNotice()->text, QStringLiteral("Not stored: “V-002” — scan it again."));
+  EXPECT_FALSE(storedBarcodes().contains(QStringLiteral("C-404")));
+  EXPECT_FALSE(storedBarcodes().contains(QStringLiteral("V-002")));
 }
 
 }  // namespace

@@ -224,7 +224,7 @@ TEST_F(DataModeEntryScreenTest, Screenshots) {
 }
 
 // The form holds still in data mode: the label photo taken, its reading
-// (failed, with its banner above the save buttons) and "Save & Scan Next"
+// (failed, with its banner beside the label photo) and "Save & Scan Next"
 // move none of the fields a surveyor aims at.
 TEST_F(DataModeEntryScreenTest, TheFormHoldsStillThroughTheLabelTheBannerAndTheSave) {
   reading = OcrResult::failure(std::nullopt, QStringLiteral("HTTP 500"));

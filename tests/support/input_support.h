@@ -52,8 +52,23 @@ inline void pressOnWindow(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers mo
 }
 
 // Text typed on widget's window, key by key, into whatever holds the focus.
+// The keys follow each other at once, as a barcode scanner types them.
 inline void typeOnWindow(QWidget* widget, const QString& text) {
   for (const QChar c : text) QTest::keyClick(activeWindowOf(widget), c.toLatin1());
+}
+
+// Text typed on widget's window by hand: a key every gap milliseconds (at
+// least; a busy machine only makes the hand slower), after a pause of that
+// length. "\n" is Return.
+inline void typeByHand(QWidget* widget, const QString& text, int gap = 60) {
+  for (const QChar c : text) {
+    QTest::qWait(gap);
+    if (c == QLatin1Char('\n')) {
+      QTest::keyClick(activeWindowOf(widget), Qt::Key_Return);
+    } else {
+      QTest::keyClick(activeWindowOf(widget), c.toLatin1());
+    }
+  }
 }
 
 // A left click at a point of window (in its coordinates), delivered as the

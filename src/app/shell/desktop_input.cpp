@@ -91,13 +91,15 @@ bool bringsIntoView(Qt::FocusReason reason) {
 }
 
 // Scrolls area so that widget (inside its column) shows whole with a margin,
-// or its top when it is taller than the view. True when it shows whole.
+// or its top when it is taller than the view. True when it shows whole. A
+// widget already shown whole moves nothing: what the pointer is on stays.
 bool scrollToShow(QScrollArea* area, const QWidget* widget) {
   constexpr int kMargin = 16;
   const QRect r(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
   const QSize view = area->viewport()->size();
   const auto follow = [](QScrollBar* bar, int from, int to, int span) {
     int value = bar->value();
+    if (from >= value && to <= value + span) return true;
     if (to - from + 2 * kMargin > span) {
       value = from - kMargin;
     } else if (from - kMargin < value) {

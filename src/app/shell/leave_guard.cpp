@@ -34,6 +34,12 @@ LeaveGuard* LeaveGuard::of(const QWidget* page) {
   return page->findChild<LeaveGuard*>();
 }
 
+ConfirmRequest LeaveGuard::question() const {
+  ConfirmRequest asked = question_;
+  if (textAtAsking_) asked.message = textAtAsking_();
+  return asked;
+}
+
 QCoro::Task<> LeaveGuard::requestLeave() {
   QCoro::Task<> leaving = back_->requestBack();
   co_await std::move(leaving);
@@ -42,7 +48,7 @@ QCoro::Task<> LeaveGuard::requestLeave() {
 QCoro::Task<bool> LeaveGuard::mayCloseWindow() {
   if (!hasUnsavedEdits()) co_return true;
   QPointer<LeaveGuard> self(this);
-  QCoro::Task<bool> asked = confirm(screen_, question_);
+  QCoro::Task<bool> asked = confirm(screen_, question());
   const bool discard = co_await std::move(asked);
   if (!discard || !self || !onDiscard_) co_return discard;
   QCoro::Task<> undone = onDiscard_();
@@ -52,7 +58,7 @@ QCoro::Task<bool> LeaveGuard::mayCloseWindow() {
 
 QCoro::Task<bool> LeaveGuard::mayLeave() {
   if (!hasUnsavedEdits_ || !hasUnsavedEdits_()) co_return true;
-  QCoro::Task<bool> asked = confirm(screen_, question_);
+  QCoro::Task<bool> asked = confirm(screen_, question());
   const bool discard = co_await std::move(asked);
   if (!discard || !onDiscard_) co_return discard;
   QCoro::Task<> undone = onDiscard_();

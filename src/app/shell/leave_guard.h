@@ -55,14 +55,19 @@ class LeaveGuard : public QObject {
   // Runs instead of closing the route after the confirming answer, for a
   // form that must undo something before it goes (it closes the route itself).
   void setOnDiscard(std::function<QCoro::Task<>()> onDiscard) { onDiscard_ = std::move(onDiscard); }
+  // The question's text as it stands when it is asked (the form says what
+  // else would be lost); the text given at construction when unset.
+  void setTextAtAsking(std::function<QString()> text) { textAtAsking_ = std::move(text); }
 
  private:
   QCoro::Task<bool> mayLeave();
+  ConfirmRequest question() const;
 
   QWidget* screen_;
   std::function<bool()> hasUnsavedEdits_;
   ConfirmRequest question_;
   std::function<QCoro::Task<>()> onDiscard_;
+  std::function<QString()> textAtAsking_;
   BackGuard* back_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "shell/navigator.h"
 #include "shell/route.h"
+#include "shell/scan_catcher.h"
 #include "shell/scan_input.h"
 
 #include <QApplication>
@@ -116,7 +117,8 @@ void handKeyboardTo(QWidget* window) {
   window->activateWindow();
 }
 
-RouteKeyboard::RouteKeyboard(Navigator* navigator) : QObject(navigator), navigator_(navigator) {
+RouteKeyboard::RouteKeyboard(Navigator* navigator)
+    : QObject(navigator), navigator_(navigator), scans_(new ScanCatcher(navigator)) {
   allRouteKeyboards() << this;
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     app->installEventFilter(this);
@@ -135,8 +137,9 @@ void RouteKeyboard::routesChanged() {
   // (which press a focused button on Enter) installed after the navigator:
   // installing again moves it to the front.
   if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
+  scans_->routesChanged();
   // A scanning page takes the scans it kept once nothing stands over it.
-  if (ScanInput* scans = scanningPage()) scans->refresh();
+  if (ScanInput* owner = scans_->owner()) owner->refresh();
 }
 
 void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
@@ -144,7 +147,7 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
   // asked for afterwards, the window system (and a window manager, which
   // passes the focus through windows of its own) would leave it nowhere for
   // a moment, in which keys are lost.
-  if (escapeInFlight_) closedByEscape_ = true;
+  if (keyInFlight_) closedByKey_ = true;
   if (!dialog || !below) return;
   QWindow* focused = QGuiApplication::focusWindow();
   if (focused && focused != dialog->windowHandle()) return;
@@ -154,18 +157,19 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
 }
 
 bool RouteKeyboard::takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers,
-                                   const QString& text) {
+                                   const QString& text, quint64 time) {
   for (RouteKeyboard* keyboard : allRouteKeyboards()) {
-    if (!keyboard->isOurs(reportedOn)) continue;
-    if (ScanInput* scans = keyboard->scanningPage()) return scans->takeKeyPress(nullptr, key, modifiers, text);
+    if (keyboard->isOurs(reportedOn)) return keyboard->scans_->keyPressed(nullptr, {key, modifiers, text, time});
   }
   return false;
 }
 
-ScanInput* RouteKeyboard::scanningPage() const {
-  Route* page = navigator_->currentPage();
-  QWidget* widget = page ? page->widget() : nullptr;
-  return widget ? widget->findChild<ScanInput*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+bool RouteKeyboard::takeTypedAheadKey(QWidget* window, QWidget* to, int key, Qt::KeyboardModifiers modifiers,
+                                      const QString& text, quint64 time) {
+  for (RouteKeyboard* keyboard : allRouteKeyboards()) {
+    if (keyboard->isOurs(window)) return keyboard->scans_->keyPressed(to, {key, modifiers, text, time, false, true});
+  }
+  return false;
 }
 
 QWidget* RouteKeyboard::keyboardHome() const {
@@ -217,20 +221,21 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Hide:
       // A panel put away by the Escape being delivered.
-      if (escapeInFlight_ && target->property(kClosedByEscapeProperty).toBool()) closedByEscape_ = true;
+      if (keyInFlight_ == Qt::Key_Escape && target->property(kClosedByEscapeProperty).toBool()) closedByKey_ = true;
       return false;
     case QEvent::MouseButtonPress:
-      // A click between two Escapes makes them two presses.
-      closingEscape_.invalidate();
-      inputSinceEscape_ = true;
+      // A click between two presses of a key makes them two presses.
+      closingPress_.invalidate();
+      inputSinceKey_ = true;
       return false;
     case QEvent::KeyPress:
       if (!event->spontaneous()) {
-        // A key handed on by the program (the type-ahead, a scan) is a key
-        // typed all the same: two Escapes around it are two presses.
-        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) {
-          closingEscape_.invalidate();
-          inputSinceEscape_ = true;
+        // A key handed on by the program (the type-ahead, a held key) is a
+        // key typed all the same: two presses around it are two presses (the
+        // key being delivered, passed on by a control, is not another).
+        if (const int key = static_cast<QKeyEvent*>(event)->key(); key != closingKey_ && key != keyInFlight_) {
+          closingPress_.invalidate();
+          inputSinceKey_ = true;
         }
         return false;
       }
@@ -240,30 +245,46 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-bool RouteKeyboard::escapePressed() {
-  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-  if (closingEscape_.isValid() && closingEscape_.elapsed() <= interval) {
-    // The second of two Escapes: the first closed what it was meant for.
-    closingEscape_.invalidate();
-    return true;
+bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
+  const bool press = key->type() == QEvent::KeyPress;
+  if (key->isAutoRepeat()) {
+    // Held down: only the first press (or release) acted.
+    if (closingKeyHeld_ && key->key() == closingKey_) return true;
+  } else if (!press) {
+    if (key->key() == closingKey_) closingKeyHeld_ = false;
+  } else {
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    if (key->key() == closingKey_ && closingPress_.isValid() && closingPress_.elapsed() <= interval) {
+      // The second of two presses: the first closed what it was meant for.
+      closingPress_.invalidate();
+      closingKeyHeld_ = true;
+      return true;
+    }
+    closingPress_.invalidate();
+    closingKeyHeld_ = false;
+    inputSinceKey_ = true;
   }
-  closingEscape_.invalidate();
-  escapeInFlight_ = true;
-  closedByEscape_ = false;
-  inputSinceEscape_ = false;
-  // Once this Escape has been delivered (and what it closed has closed). An
-  // Escape that left the page (its back action) closed no question or
-  // panel: the next one goes back again.
+  if (key->isAutoRepeat() || keyInFlight_) return false;
+  // Once this key has been delivered (and what it closed has closed). A key
+  // that left the page (its back action) closed no question or panel: the
+  // next one goes back again.
+  keyInFlight_ = key->key();
+  closedByKey_ = false;
+  inputSinceKey_ = false;
   QElapsedTimer pressed;
   pressed.start();
   const QPointer<Route> page = navigator_->currentPage();
   QMetaObject::invokeMethod(
       this,
-      [this, pressed, page]() {
-        escapeInFlight_ = false;
-        if (closedByEscape_ && !inputSinceEscape_ && page && navigator_->currentPage() == page)
-          closingEscape_ = pressed;
-        closedByEscape_ = false;
+      [this, pressed, page, keyCode = key->key(), press]() {
+        keyInFlight_ = 0;
+        if (closedByKey_ && (!press || !inputSinceKey_)) {
+          closingKey_ = keyCode;
+          // Still held when it was its press that closed something.
+          closingKeyHeld_ = press;
+          if (page && navigator_->currentPage() == page) closingPress_ = pressed;
+        }
+        closedByKey_ = false;
       },
       Qt::QueuedConnection);
   return false;
@@ -273,13 +294,7 @@ bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {
   // A key between two clicks makes them two clicks, not a double click.
   if (!eatingClick_) lastPressTime_ = 0;
   if (!isOurs(target)) return false;
-  if (key->key() == Qt::Key_Escape) {
-    if (!key->isAutoRepeat() && escapePressed()) return true;
-  } else {
-    // Only two Escapes in a row are a double press.
-    closingEscape_.invalidate();
-    inputSinceEscape_ = true;
-  }
+  if (repeatsAClosingKey(key)) return true;
   // A key that reached a dialog already closed goes on to the control that
   // has the keyboard now.
   QWidget* to = target;
@@ -287,7 +302,7 @@ bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {
     to = keyboardHome();
     if (!to || to->window() == target->window()) return false;
   }
-  if (ScanInput* scans = scanningPage(); scans && scans->takeKeyPress(to, key->key(), key->modifiers(), key->text()))
+  if (scans_->keyPressed(to, {key->key(), key->modifiers(), key->text(), key->timestamp(), key->isAutoRepeat()}))
     return true;
   if (to == target) return false;
   sendKey(to, key);
@@ -296,7 +311,8 @@ bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {
 
 bool RouteKeyboard::keyReleased(QWidget* target, QKeyEvent* key) {
   if (!isOurs(target)) return false;
-  if (ScanInput* scans = scanningPage(); scans && scans->takeKeyRelease(key->key())) return true;
+  if (repeatsAClosingKey(key)) return true;
+  if (scans_->keyReleased(key->key())) return true;
   if (target->window()->isVisible()) return false;
   QWidget* home = keyboardHome();
   if (!home || home->window() == target->window()) return false;
@@ -307,8 +323,10 @@ bool RouteKeyboard::keyReleased(QWidget* target, QKeyEvent* key) {
 bool RouteKeyboard::mousePressed(QWindow* window, QMouseEvent* mouse) {
   if (!isOurs(window)) return false;
   if (mouse->type() == QEvent::MouseButtonDblClick) return eatingClick_;
-  closingEscape_.invalidate();
-  inputSinceEscape_ = true;
+  closingPress_.invalidate();
+  inputSinceKey_ = true;
+  // Keys held back for a scan that did not come act before the click.
+  scans_->clicked();
   const QPoint at = mouse->globalPosition().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const int distance = std::max(hints->mouseDoubleClickDistance(), 8);

@@ -18,21 +18,24 @@
 //   between the two windows. Nothing is grabbed: a click on another
 //   program's window takes the keyboard there at once. A key that still
 //   reached the closed dialog goes on to the control that has the keyboard.
-// - A page that owns a barcode scanner's input (a ScanInput, shell/scan_input.h)
-//   is asked first about every key typed while it is the page on top, its
-//   own dialogs and sheets included, and about the keys the window system
-//   reports on it while one of them opens (which Qt would drop): also those
-//   the program had read, but not yet delivered, when the dialog opened
+// - While a page that owns a barcode scanner's input (a ScanInput,
+//   shell/scan_input.h) is in the stack, every key typed in the navigator's
+//   windows goes first to the scan catcher (shell/scan_catcher.h), which
+//   tells a scan from typing by its pace, also the keys the window system
+//   reports on a window a dialog blocks (which Qt would drop) and those the
+//   program had read, but not yet delivered, when the dialog opened
 //   (shell/type_ahead.h).
 // - A click that opens, closes or reveals a page, a dialog or a sheet ends
 //   there: the second press of a double click (within the double-click time
 //   and distance of the first) never acts on what appeared under the pointer
 //   and moves no keyboard — it is stopped at the window, before Qt gives a
 //   clicked control the focus.
-// - An Escape that closed something (a question, a sheet, a panel) is not
-//   repeated by a second one within the double-click time, no other key or
-//   click between: pressed twice by habit, it does not go on to leave the
-//   page.
+// - A key that closed something (Escape or Return answering a question,
+//   Escape putting a sheet or panel away) acts once: held down, its repeats
+//   go nowhere until it is let go, and pressed again within the double-click
+//   time, no other key or click between, it does nothing more — pressed
+//   twice by habit, it does not go on to leave the page or press what the
+//   screen below has the keyboard on.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -47,7 +50,7 @@ class QWindow;
 namespace tw {
 
 class Navigator;
-class ScanInput;
+class ScanCatcher;
 
 class RouteKeyboard final : public QObject {
  public:
@@ -63,7 +66,14 @@ class RouteKeyboard final : public QObject {
   // A key press the window system reported on reportedOn, a window of the
   // program that an open dialog blocks (Qt drops such keys): true when a
   // navigator's scanning page took it.
-  static bool takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers, const QString& text);
+  // time: the window system's time of the key.
+  static bool takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                             quint64 time);
+  // A key press the type-ahead is about to hand to to, a control of window
+  // (a dialog that has not got the keyboard yet): true when a scanning
+  // page's catcher took it.
+  static bool takeTypedAheadKey(QWidget* window, QWidget* to, int key, Qt::KeyboardModifiers modifiers,
+                                const QString& text, quint64 time);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,14 +82,13 @@ class RouteKeyboard final : public QObject {
   void focusWindowChanged(QWindow* now);
   bool keyPressed(QWidget* target, QKeyEvent* key);
   bool keyReleased(QWidget* target, QKeyEvent* key);
-  bool escapePressed();
+  // True when key (pressed or let go) repeats one that closed something.
+  bool repeatsAClosingKey(const QKeyEvent* key);
   bool mousePressed(QWindow* window, QMouseEvent* mouse);
   bool mouseReleased(QWindow* window);
   // The control that should have the keyboard now: the focus of the route on
   // top.
   QWidget* keyboardHome() const;
-  // The page on top when it owns a scanner's input.
-  ScanInput* scanningPage() const;
   // Whether widget stands in a window of this navigator (the main window or
   // one of its dialogs and sheets), shown or just closed.
   bool isOurs(const QWidget* widget) const;
@@ -95,13 +104,18 @@ class RouteKeyboard final : public QObject {
   // A press eaten as the second click of a double click: its release goes too.
   bool eatingClick_ = false;
 
-  // An Escape being delivered, and whether something closed meanwhile.
-  bool escapeInFlight_ = false;
-  bool closedByEscape_ = false;
-  // Another key or a click came after that Escape.
-  bool inputSinceEscape_ = false;
-  // When the last Escape that closed something was pressed.
-  QElapsedTimer closingEscape_;
+  ScanCatcher* scans_;
+
+  // A key being delivered, and whether something closed meanwhile.
+  int keyInFlight_ = 0;
+  bool closedByKey_ = false;
+  // Another key or a click came after that key.
+  bool inputSinceKey_ = false;
+  // The last key that closed something, when it was pressed, and whether it
+  // is still held down.
+  int closingKey_ = 0;
+  QElapsedTimer closingPress_;
+  bool closingKeyHeld_ = false;
 };
 
 // Set (true) on a panel that Escape puts away (a reminder above a form's

@@ -1,44 +1,37 @@
 #pragma once
 // A page that owns a barcode scanner's input.
 //
-// A scanner types: the characters of a code, then Return, a few milliseconds
+// A scanner types the characters of a code, then Return, a few milliseconds
 // apart, into whatever has the keyboard. A page built around scanning (the
 // coil entry screen) must not depend on where the keyboard happens to be: a
-// surveyor clicks a product type, a damage, a button, answers a question,
-// then scans. So while the page is on top (its own dialogs and sheets over
-// it included), the navigator asks its ScanInput about every key typed
-// there, and:
+// surveyor types a note, clicks a product type, opens the damage list,
+// answers a question, then scans. The navigator's keyboard rules tell a scan
+// from typing by its pace wherever it lands while the page is in the stack
+// (shell/scan_catcher.h) and hand each whole scan to the page's ScanInput:
 //
-// - Characters typed while the keyboard is on a control that takes no text
-//   (a radio button, a button, a row, the page itself, a question's button,
-//   nothing at all) go to the page's barcode field, exactly as if the field
-//   had the keyboard, and the keyboard goes there. A text field of the page
-//   (a product text, notes) keeps what is typed into it.
-// - A scan is told from a person's keys by what a scanner types, not by time:
-//   a printable character starts one. A space typed on its own still presses
-//   the focused button or radio button (a space inside a code is part of it),
-//   and Tab, the arrows, Return and Escape typed on their own keep their
-//   meaning; a Return ends the scan that is under way.
-// - While the page cannot take a scan (its barcode is locked on an unsaved
-//   coil, a question shows or is opening, the last scan is still being
-//   committed), scans are kept, whole and in order, and handed to the page
-//   one by one as soon as it can take them, however long that takes.
-// - A kept scan the page never took (it closed first) is named in a notice,
-//   so no barcode is dropped without a word.
+// - When the page can take it (it is on top, nothing over it, its barcode
+//   field open, and it says it is ready) the code goes into the barcode field
+//   and is committed there, exactly as if it had been typed there and Enter
+//   pressed; the keyboard stays where it was.
+// - Otherwise (the barcode is locked on an unsaved coil, a question or a page
+//   stands over it, a commit or save is running) the scan waits, whole and
+//   in order, and is handed to the page one by one as soon as it can take
+//   them. The page shows what waits (waitingScans(), waitingChanged) and may
+//   drop one.
+// - A waiting scan the page never took (it closed first) is named in a
+//   notice, so no barcode is dropped without a word.
 //
 //   auto* scans = new ScanInput(screen, barcodeField, {
 //       .ready = [c] { return c->canCommitTyped() && !c->isCommitting(); },
-//       .commit = [c](const QString& code) { runAndForget(c->commitBarcode(code)); },
-//       .kept = [screen] { showNotice(screen, ...); }});
+//       .commit = [c](const QString& code, bool) { runAndForget(c->commitBarcode(code)); },
+//       .kept = [screen](const QString& code) { showNotice(screen, ...); }});
 //   // and whenever the page's state changes:
 //   scans->refresh();
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <Qt>
 
 #include <functional>
 
@@ -55,9 +48,10 @@ class ScanInput final : public QObject {
     // The page takes a scan now (besides being on top with its field open).
     std::function<bool()> ready;
     // A whole scan, handed over when the page is ready; the field shows it.
-    std::function<void(const QString& code)> commit;
-    // A scan began that must wait (the page may say why); may be empty.
-    std::function<void()> kept;
+    // waited: it waited before (else it is taken the moment it was typed).
+    std::function<void(const QString& code, bool waited)> commit;
+    // A scan that must wait (the page may say why); may be empty.
+    std::function<void(const QString& code)> kept;
   };
 
   // page: the page that owns the input (the ScanInput is its child);
@@ -65,32 +59,31 @@ class ScanInput final : public QObject {
   ScanInput(QWidget* page, QLineEdit* field, Hooks hooks);
   ~ScanInput() override;
 
-  // The page's state changed: kept scans go on once it is ready.
+  // A whole scan (without its Return), caught wherever it was typed.
+  void takeScan(const QString& code);
+  // The page's state changed: waiting scans go on once it is ready.
   void refresh();
-  // The scans kept, oldest first, and the one under way (without its Return).
-  QStringList keptScans() const;
-
-  // A key typed while the page is on top, to target (the control with the
-  // keyboard; null when the window system reported it on a window a dialog
-  // blocks). True when the ScanInput took it.
-  bool takeKeyPress(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text);
-  bool takeKeyRelease(int key);
+  // The scans waiting, oldest first.
+  QStringList waitingScans() const { return queue_; }
+  // Drops the waiting scan at index (the surveyor took it off).
+  void dropWaiting(qsizetype index);
 
   // "Not stored: “K005” — scan it again." for scans that were never taken.
   static QString notStoredText(const QStringList& codes);
 
+ Q_SIGNALS:
+  void waitingChanged();
+
  private:
   bool isReady() const;
   void drain();
-  void typeIntoField(const QString& text);
+  void commit(const QString& code, bool waited);
 
   QPointer<QWidget> page_;
   QPointer<QLineEdit> field_;
   Hooks hooks_;
   QPointer<Navigator> navigator_;
   QStringList queue_;
-  QString run_;
-  QList<int> swallowed_;
   bool drainPending_ = false;
 };
 

@@ -68,16 +68,12 @@ class ScrollBarsSettle final : public QObject {
 };
 
 // A page's scroll area. Qt's scrolls the control the focus passes to into
-// view with a margin of its own; here the desktop's rules do that
-// (shell/desktop_input.h), and a control disabled while it has the focus (a
-// button while its work runs) hands it on without moving the page.
+// view with a margin of its own, moving a page that already shows it whole;
+// here the desktop's rules bring it into view only when it is not
+// (shell/desktop_input.h), so the page moves only as far as it must.
 class PageScrollArea final : public QScrollArea {
  protected:
-  bool focusNextPrevChild(bool next) override {
-    const QWidget* from = focusWidget();
-    if (from && !from->isEnabled()) return QWidget::focusNextPrevChild(next);
-    return QScrollArea::focusNextPrevChild(next);
-  }
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 };
 
 // The scroll areas of a body: the body itself when it is one, then those

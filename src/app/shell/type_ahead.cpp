@@ -399,6 +399,8 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     }
     // Not composed: the dialog's own key goes on to Qt.
     if (onlyComposed) return false;
+    // A scan typed as the dialog opens is caught as one typed into it.
+    if (RouteKeyboard::takeTypedAheadKey(window, keyboardOf(window), qtKey, modifiers, text, press.time)) return true;
     deliverTypeAhead(window, qtKey, modifiers, text);
     return true;
   }
@@ -410,7 +412,8 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     if (!typed || deadKeyOf(typed->sym)) return false;
     const int qtKey = qtKeyFor(typed->sym, typed->text);
     if (qtKey == Qt::Key_unknown) return false;
-    return RouteKeyboard::takeBlockedKey(reportedOn, qtKey, modifiersOf(press.state, typed->sym), typed->text);
+    return RouteKeyboard::takeBlockedKey(reportedOn, qtKey, modifiersOf(press.state, typed->sym), typed->text,
+                                         press.time);
   }
 
   // The symbol the X server maps keycode to now, shifted or not.

@@ -11,10 +11,13 @@
 #include "modules/steel_coil/v2/widgets/product_type_selector.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_reminder.h"
 #include "modules/steel_coil/v2/widgets/silver_nitrate_selector.h"
+#include "modules/steel_coil/v2/widgets/waiting_scans_button.h"
 #include "shared/widgets/photos_grid.h"
 #include "shell/confirm_dialog.h"
 #include "shell/first_focus.h"
 #include "shell/icons.h"
+#include "shell/leave_guard.h"
+#include "shell/navigator.h"
 #include "shell/notice_area.h"
 #include "shell/route.h"
 #include "shell/route_keyboard.h"
@@ -28,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -64,16 +68,17 @@ CoilEntryScreen::CoilEntryScreen(const QVariant& arguments, CoilEntryController*
   notFound_ = pages.notFound;
   const CoilEntryFormPage formPage = makeCoilEntryFormPage(this, frame_);
   reminder_ = formPage.reminder;
+  waiting_ = new WaitingScansButton;
+  frame_->addActionWidget(waiting_);
   const ScrollColumn form = makeScrollColumn(QStringLiteral("coilEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
   formPage.layout->addWidget(scroll_, 1);
   pages_->addWidget(formPage.page);
   frame_->setBody(pages_);
-  buildForm(form.layout, form.column);
-
   guard_ = makeCoilEntryLeaveGuard(
       this, frame_, [this] { return controller_->hasChanges(); }, controller_->discardText(),
       [this]() { return controller_->discard(); });
+  buildForm(form.layout, form.column);
 
   CoilEntryPrompts prompts;
   prompts.askDuplicate = [this](Coil existing) {
@@ -164,28 +169,35 @@ void CoilEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   column->addStretch(1);
 
   connect(barcode_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_->setBarcodeText(text); });
-  // The screen owns the scanner's input, wherever the keyboard is on it: a
-  // scan goes to the barcode, and waits while the barcode is taken by an
-  // unsaved coil or a question shows.
+  // The screen owns the scanner's input: a scan caught wherever it was typed
+  // (the screen's own text fields and the pages opened from it included)
+  // comes here, and waits, in sight, while the barcode is taken by an unsaved
+  // coil, a question or a page stands over the screen, or a save runs.
   ScanInput::Hooks scanHooks;
   scanHooks.ready = [this]() {
     return !controller_->isLoading() && controller_->canCommitTyped() && !controller_->isCommitting() &&
            !controller_->isSaving();
   };
-  scanHooks.commit = [this](const QString& code) {
+  scanHooks.commit = [this](const QString& code, bool waited) {
     keptScanSinceSaveClick_ = true;
     controller_->setBarcodeText(code);
-    runAndForget(controller_->commitBarcode(code));
+    runAndForget(commitScan(code, waited));
   };
-  scanHooks.kept = [this]() {
-    // Typed into the barcode of the coil on the form: not lost in silence.
-    const Route* route = Route::of(this);
-    if (!controller_->isBarcodeLocked() || !route || !route->isCurrent()) return;
-    const QString reason = controller_->lockedBarcodeReason();
-    const NoticeArea* notices = NoticeArea::of(this);
-    if (!notices || !notices->currentNotice() || notices->currentNotice()->text != reason) showNotice(this, reason);
-  };
-  if (!controller_->isEditMode()) scans_ = new ScanInput(this, barcode_, std::move(scanHooks));
+  scanHooks.kept = [this](const QString& code) { showNotice(this, waitingNotice(code)); };
+  if (!controller_->isEditMode()) {
+    scans_ = new ScanInput(this, barcode_, std::move(scanHooks));
+    connect(scans_, &ScanInput::waitingChanged, this, &CoilEntryScreen::showWaitingScans);
+    connect(waiting_, &WaitingScansButton::dropRequested, this, [this](int index) { scans_->dropWaiting(index); });
+    guard_->setTextAtAsking([this]() {
+      const QStringList waiting = scans_->waitingScans();
+      if (waiting.isEmpty()) return controller_->discardText();
+      QStringList quoted;
+      for (const QString& code : waiting) quoted << quotedBarcode(code);
+      return controller_->discardText() + QStringLiteral("\n\n") + quoted.join(QStringLiteral(", ")) +
+             (waiting.size() == 1 ? QStringLiteral(" is waiting and will not be stored.")
+                                  : QStringLiteral(" are waiting and will not be stored."));
+    });
+  }
   connect(barcode_, &QLineEdit::returnPressed, this, [this]() {
     if (controller_->canCommitTyped()) runAndForget(controller_->commitBarcode(barcode_->text()));
   });
@@ -280,6 +292,41 @@ void CoilEntryScreen::render() {
   for (QPushButton* button : {saveNext_, saveExit_, save_}) button->setEnabled(!c.isSaving());
   // Scans kept meanwhile go on once the form is ready for them.
   if (scans_) scans_->refresh();
+  showWaitingScans();
+}
+
+void CoilEntryScreen::showWaitingScans() {
+  if (!scans_) return;
+  const QStringList waiting = scans_->waitingScans();
+  if (waiting_->scans() != waiting) waiting_->setScans(waiting);
+  frame_->setSubtitle(waitingScansLine(waiting, controller_->isBarcodeLocked()));
+}
+
+QString CoilEntryScreen::waitingNotice(const QString& code) const {
+  const QString quoted = quotedBarcode(code);
+  const Route* top = Navigator::of(this) ? Navigator::of(this)->currentRoute() : nullptr;
+  if (top && top->widget() != this && top->isPage())
+    return quoted + QStringLiteral(" waits for the coil entry: it becomes a coil when you are back there.");
+  if (top && top->widget() != this)
+    return quoted + QStringLiteral(" waits: it becomes a coil once the question is answered.");
+  if (controller_->isBarcodeLocked())
+    return quoted + QStringLiteral(" waits: it becomes the next coil once this one is saved.");
+  return quoted + QStringLiteral(" waits: it becomes a coil in a moment.");
+}
+
+QCoro::Task<> CoilEntryScreen::commitScan(QString code, bool waited) {
+  QPointer<CoilEntryScreen> self(this);
+  QCoro::Task<> committing = controller_->commitBarcode(code);
+  co_await std::move(committing);
+  if (!self || !waited) co_return;
+  // A scan that waited is said when it becomes the coil on the form.
+  const CoilEntryController& c = *controller_;
+  if (!c.coilId() || !c.sequenceNum() || c.barcodeText().trimmed() != code.trimmed()) co_return;
+  const NoticeArea* notices = NoticeArea::of(this);
+  const bool afterSave =
+      notices && notices->currentNotice() && notices->currentNotice()->text == CoilEntryController::kNextCoilNotice;
+  showNotice(this, (afterSave ? QStringLiteral("Saved. ") : QString()) + quotedBarcode(code) +
+                       QStringLiteral(" is now Coil %1.").arg(*c.sequenceNum()));
 }
 
 void CoilEntryScreen::focusBarcode() {

@@ -33,6 +33,7 @@ class InlineBarcodeScanner;
 class ProductTypeSelector;
 class SilverNitrateReminderPanel;
 class SilverNitrateSelector;
+class WaitingScansButton;
 
 class CoilEntryScreen : public QWidget {
   Q_OBJECT
@@ -53,6 +54,9 @@ class CoilEntryScreen : public QWidget {
   void buildForm(QVBoxLayout* column, QWidget* form);
   void scrollToTop();
   void focusBarcode();
+  void showWaitingScans();
+  QString waitingNotice(const QString& code) const;
+  QCoro::Task<> commitScan(QString code, bool waited);
 
   CoilEntryController* controller_;
   ScreenFrame* frame_;
@@ -60,6 +64,7 @@ class CoilEntryScreen : public QWidget {
   QStackedWidget* pages_;
   QLabel* notFound_;
   SilverNitrateReminderPanel* reminder_;
+  WaitingScansButton* waiting_;
   QScrollArea* scroll_;
   QWidget* scannerHolder_;
   InlineBarcodeScanner* scanner_ = nullptr;

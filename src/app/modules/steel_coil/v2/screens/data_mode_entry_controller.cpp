@@ -493,6 +493,8 @@ void DataModeEntryController::resetFormForNext() {
   dirty_ = false;
   saving_ = false;
   texts_.clear();
+  // The failed reading's banner belongs to the coil that was read.
+  banner_.reset();
 }
 
 QCoro::Task<> DataModeEntryController::addAdditionalPhoto() {

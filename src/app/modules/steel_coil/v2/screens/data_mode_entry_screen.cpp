@@ -20,6 +20,7 @@
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,25 +104,26 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
   banner_->setObjectName(QStringLiteral("ocrBannerFrame"));
   banner_->setStyleSheet(QStringLiteral("QFrame#ocrBannerFrame { background: %1; border-radius: 12px; }")
                              .arg(colors().errorContainer.name()));
-  auto* bannerLayout = new QHBoxLayout(banner_);
-  bannerLayout->setContentsMargins(16, 10, 8, 10);
+  auto* bannerLayout = new QGridLayout(banner_);
+  bannerLayout->setContentsMargins(12, 12, 8, 4);
+  bannerLayout->setHorizontalSpacing(8);
+  bannerLayout->setVerticalSpacing(0);
   auto* bannerIcon = new QLabel(banner_);
   bannerIcon->setPixmap(Icons::pixmap(QStringLiteral("warning_amber"), 24, colors().onErrorContainer));
   bannerText_ = new QLabel(banner_);
   bannerText_->setObjectName(QStringLiteral("ocrBannerLabel"));
   bannerText_->setTextFormat(Qt::PlainText);
   bannerText_->setWordWrap(true);
+  setTextStyle(bannerText_, TextStyle::Small);
   setTextColor(bannerText_, colors().onErrorContainer);
   auto* bannerOk = new QPushButton(QStringLiteral("OK"), banner_);
   bannerOk->setObjectName(QStringLiteral("ocrBannerOkButton"));
   setButtonStyle(bannerOk, ButtonStyle::Text);
-  bannerLayout->addWidget(bannerIcon, 0, Qt::AlignTop);
-  bannerLayout->addWidget(bannerText_, 1);
-  bannerLayout->addWidget(bannerOk, 0, Qt::AlignVCenter);
+  bannerLayout->addWidget(bannerIcon, 0, 0, Qt::AlignTop);
+  bannerLayout->addWidget(bannerText_, 0, 1, Qt::AlignTop);
+  bannerLayout->addWidget(bannerOk, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+  bannerLayout->setRowStretch(0, 1);
   banner_->hide();
-  // Above the save buttons, as the reminder: a failed reading moves nothing
-  // on the form.
-  frame_->pinAbove(banner_);
   const ScrollColumn form = makeScrollColumn(QStringLiteral("dataModeEntry"), {16, 12, 16, 100}, 8);
   scroll_ = form.scroll;
   formLayout->addWidget(scroll_, 1);
@@ -189,6 +191,9 @@ DataModeEntryScreen::DataModeEntryScreen(const QVariant& arguments, DataModeEntr
 void DataModeEntryScreen::buildForm(QVBoxLayout* column, QWidget* form) {
   label_ = new LabelPhotoCapture(form);
   label_->setOnCapture([this]() { runAndForget(controller_->captureOrRecaptureLabel()); });
+  // The failed reading's banner beside the photo of the label that failed:
+  // in room no control takes, so it covers and moves nothing.
+  label_->setBesidePhoto(banner_);
   column->addWidget(label_);
 
   labelActions_ = new QWidget(form);

@@ -8,6 +8,7 @@
 #include "shell/pressable_row.h"
 #include "shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -148,7 +149,12 @@ LabelPhotoCapture::LabelPhotoCapture(QWidget* parent, PhotoStorageService* stora
   setButtonStyle(recapture_, ButtonStyle::Text);
   recapture_->setFixedHeight(kRecaptureHeight);
   layout->addWidget(tile_);
-  layout->addWidget(photo_, 0, Qt::AlignLeft);
+  photoRow_ = new QHBoxLayout;
+  photoRow_->setContentsMargins(0, 0, 0, 0);
+  photoRow_->setSpacing(12);
+  photoRow_->addWidget(photo_, 0, Qt::AlignLeft | Qt::AlignTop);
+  photoRow_->addStretch(1);
+  layout->addLayout(photoRow_);
   layout->addWidget(recapture_, 0, Qt::AlignLeft);
   connect(tile_, &PressableRow::clicked, this, [this]() {
     if (!busy_ && onCapture_) onCapture_();
@@ -168,6 +174,12 @@ void LabelPhotoCapture::setPhotoPath(const std::optional<QString>& photoPath) {
 void LabelPhotoCapture::setOnRecapture(std::function<void()> onRecapture) {
   onRecapture_ = std::move(onRecapture);
   render();
+}
+
+void LabelPhotoCapture::setBesidePhoto(QWidget* panel) {
+  panel->setParent(this);
+  panel->setMaximumHeight(kTileHeight);
+  photoRow_->insertWidget(1, panel, 100);
 }
 
 void LabelPhotoCapture::setBusy(bool busy) {

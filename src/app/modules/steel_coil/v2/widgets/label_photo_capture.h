@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -35,6 +36,10 @@ class LabelPhotoCapture : public QWidget {
   // None hides the "Re-capture" button.
   void setOnRecapture(std::function<void()> onRecapture);
   void setBusy(bool busy);
+  // A panel that stands beside the photo, in the room the photo's frame
+  // leaves on its right (as tall as the frame at most): showing it covers
+  // and moves nothing. The capture takes it.
+  void setBesidePhoto(QWidget* panel);
 
   const std::optional<QString>& absolutePath() const { return absolutePath_; }
 
@@ -58,6 +63,7 @@ class LabelPhotoCapture : public QWidget {
 
   Tile* tile_;
   PhotoFrame* photo_;
+  QHBoxLayout* photoRow_;
   QPushButton* recapture_;
 };
 

@@ -326,7 +326,7 @@ bool RouteKeyboard::mousePressed(QWindow* window, QMouseEvent* mouse) {
   closingPress_.invalidate();
   inputSinceKey_ = true;
   // Keys held back for a scan that did not come act before the click.
-  scans_->clicked();
+  scans_->clicked(mouse->timestamp());
   const QPoint at = mouse->globalPosition().toPoint();
   const QStyleHints* hints = QGuiApplication::styleHints();
   const int distance = std::max(hints->mouseDoubleClickDistance(), 8);

@@ -194,12 +194,16 @@ bool ScanCatcher::keyPressed(QWidget* to, const Key& typed) {
       releaseHeld();
       fields_.clear();
     }
+    const qsizetype index = pace_->keys() - 1;
+    // Reported on a window a dialog blocks: Qt would drop it, and it counts
+    // towards a scan.
+    if (!to) return true;
     if (QWidget* box = textBoxOf(to)) {
-      noteField(box, pace_->keys() - 1);
+      noteField(box, index);
       return false;
     }
     // The first key of a run acts as typed: alone it is a person's.
-    if (pace_->keys() == 1) return false;
+    if (index == 0) return false;
     held_.append({to, typed, typed.withRelease});
     releaseTimer_.start();
     return true;
@@ -235,8 +239,12 @@ bool ScanCatcher::keyReleased(int key) {
   return false;
 }
 
-void ScanCatcher::clicked() {
+void ScanCatcher::clicked(quint64 time) {
   // No scanner clicks: a click comes between a person's keys and a scan.
+  // But a window manager that looks at a click first hands the program the
+  // keys typed right after it before the click itself: those go on.
+  const qint64 typedAfter = static_cast<qint32>(pace_->lastTime() - static_cast<quint32>(time));
+  if (time != 0 && pace_->keys() > 0 && typedAfter >= 0 && typedAfter <= kHoldAtMost.count()) return;
   endRun();
 }
 

@@ -64,9 +64,9 @@ class ScanCatcher final : public QObject {
   bool keyPressed(QWidget* to, const Key& key);
   // True when the release belongs to a key press taken here.
   bool keyReleased(int key);
-  // A click is about to act: the keys held back act first, and the keys
-  // after it are a new run.
-  void clicked();
+  // A click (pressed at the window system's time) is about to act: the keys
+  // held back act first, and the keys after it are a new run.
+  void clicked(quint64 time);
   // The navigator placed or closed a route.
   void routesChanged();
 

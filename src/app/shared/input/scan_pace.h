@@ -65,6 +65,8 @@ class ScanPace {
   // The characters of the run so far.
   const QString& run() const { return run_; }
   qsizetype keys() const { return keys_; }
+  // When the run's last key was typed.
+  quint32 lastTime() const { return last_; }
   // Forgets the run (a key that no scan types came, or the run was taken).
   void reset();
 

@@ -181,11 +181,10 @@ bool ScanCatcher::keyPressed(QWidget* to, const Key& typed) {
   const Qt::KeyboardModifiers modifiers = typed.modifiers;
   const QString& text = typed.text;
   if (typed.time == 0 || isModifierKey(key)) return false;
-  if (typed.autoRepeat) {
-    // A key held down: a person's.
-    endRun();
-    return false;
-  }
+  // A key reported as repeating is judged by its time like any other: Qt
+  // reads a key let go and pressed again within one millisecond (a scanner
+  // typing "00") as a repeat, and a key held down repeats too slowly to be
+  // a scan.
   const auto at = static_cast<quint32>(typed.time);
   const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
   if (plain && !text.isEmpty() && text.at(0).isPrint()) {

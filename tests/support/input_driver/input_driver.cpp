@@ -324,9 +324,14 @@ class Commands final : public QObject {
           std::tie(jobId_, databasePath_) = openNewCoilEntry(data, crDefault);
           step = 1;
         }
-        QWidget* focused = QApplication::focusWidget();
-        const QString field = data ? QStringLiteral("coilIdLineEdit") : QStringLiteral("barcodeLineEdit");
-        if (!focused || focused->objectName() != field) return false;
+        if (data) {
+          // A data-mode coil starts at its label photo.
+          QWidget* tile = find(QStringLiteral("captureLabelTile"));
+          if (!tile || !tile->isVisible()) return false;
+        } else {
+          QWidget* focused = QApplication::focusWidget();
+          if (!focused || focused->objectName() != QStringLiteral("barcodeLineEdit")) return false;
+        }
         answer(QStringLiteral("coilentry job=%1 database=%2").arg(jobId_).arg(databasePath_));
         return true;
       };
@@ -337,9 +342,10 @@ class Commands final : public QObject {
         if (step == 0) {
           if (!hubShown()) return false;
           step = 1;
-          if (!coil) tw::runAndForget(signInWithStoredToken(&signedIn_));
+          // Signed in: adding a coil or an area from the card needs it.
+          tw::runAndForget(signInWithStoredToken(&signedIn_));
         }
-        if (!coil && !signedIn_) return false;
+        if (!signedIn_) return false;
         std::tie(jobId_, databasePath_) = coil ? openNewCoilJob(name) : openNewHcJob(name);
         answer(QStringLiteral("%1 job=%2 database=%3").arg(command).arg(jobId_).arg(databasePath_));
         return true;

@@ -70,6 +70,11 @@ std::optional<QRect> DrivenProgram::where(const QString& objectName) {
   int rootX = 0, rootY = 0;
   Window child = 0;
   const auto window = static_cast<Window>(words[5].toULongLong());
+  // Only a window the X server shows stands where it is drawn: one the
+  // program has asked to show that a window manager has not placed and
+  // mapped yet still stands where the program first put it.
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(dpy(x_), window, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
   if (!XTranslateCoordinates(dpy(x_), window, DefaultRootWindow(dpy(x_)), 0, 0, &rootX, &rootY, &child))
     return std::nullopt;
   return QRect(rootX + words[1].toInt(), rootY + words[2].toInt(), words[3].toInt(), words[4].toInt());
@@ -100,6 +105,17 @@ std::optional<QString> DrivenProgram::text(const QString& objectName) {
 
 QStringList DrivenProgram::routes() {
   return ask(QStringLiteral("routes")).value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+QHash<unsigned long, QString> DrivenProgram::windows(std::chrono::milliseconds wait) {
+  QHash<unsigned long, QString> named;
+  const std::optional<QString> answer = ask(QStringLiteral("windows"), wait);
+  if (!answer) return named;
+  for (const QString& word : answer->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const qsizetype equals = word.lastIndexOf(QLatin1Char('='));
+    if (equals > 0) named.insert(word.mid(equals + 1).toULong(), word.left(equals));
+  }
+  return named;
 }
 
 // ---------------------------------------------------------------------------
@@ -215,6 +231,7 @@ bool X11Session::startProgram(const QString& executable, const QString& pluginDi
     return false;
   }
   driven_ = std::make_unique<DrivenProgram>(program_, x_);
+  programWindows_.clear();
   return true;
 }
 
@@ -298,6 +315,71 @@ bool X11Session::screenshot(const QString& path) {
   QProcess shot;
   shot.start(import, {QStringLiteral("-display"), display_, QStringLiteral("-window"), QStringLiteral("root"), path});
   return shot.waitForFinished(30000) && shot.exitCode() == 0;
+}
+
+QString X11Session::keyboardWindow() {
+  Display* d = dpy(x_);
+  if (!d) return QStringLiteral("none");
+  Window focus = None;
+  int revert = 0;
+  XGetInputFocus(d, &focus, &revert);
+  if (focus == None) return QStringLiteral("none");
+  if (focus == PointerRoot) return QStringLiteral("pointer root");
+  const Window root = DefaultRootWindow(d);
+  if (focus == root) return QStringLiteral("root");
+  // The window with the focus, or the nearest of its parents that is a
+  // top-level window of a client (a window manager puts a frame of its own
+  // around it).
+  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+  const auto programPid = static_cast<unsigned long>(program_.processId());
+  bool asked = false;
+  for (Window at = focus; at != None && at != root;) {
+    if (at == otherWindow_) return QStringLiteral("other program");
+    if (const auto known = programWindows_.constFind(at); known != programWindows_.cend()) return *known;
+    // A window of the program's own (Qt names its process on its windows)
+    // that the driver has not named yet: it is asked once.
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool program = false;
+    if (XGetWindowProperty(d, at, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+      program =
+          type == XA_CARDINAL && format == 32 && count == 1 && *reinterpret_cast<unsigned long*>(data) == programPid;
+      XFree(data);
+    }
+    if (program && !asked && driven_) {
+      asked = true;
+      programWindows_ = driven_->windows(std::chrono::seconds(5));
+      continue;
+    }
+    if (program) return QStringLiteral("program window %1").arg(at);
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(d, at, &rootReturn, &parent, &children, &childCount)) break;
+    if (children) XFree(children);
+    at = parent;
+  }
+  char* name = nullptr;
+  QString named = QStringLiteral("%1").arg(focus);
+  if (XFetchName(d, focus, &name) && name) {
+    named = QString::fromLocal8Bit(name);
+    XFree(name);
+  }
+  return QStringLiteral("client ") + named;
+}
+
+bool X11Session::waitForKeyboardOn(const QString& window, std::chrono::milliseconds wait) {
+  QElapsedTimer timer;
+  timer.start();
+  while (true) {
+    if (keyboardWindow() == window) return true;
+    if (timer.elapsed() >= wait.count()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 bool X11Session::openOtherProgramWindow(QRect rect) {

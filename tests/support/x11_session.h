@@ -17,6 +17,7 @@
 // The program answers the test's questions over its standard input (see the
 // driver's "commands" step); every answer is a line the driver prints.
 
+#include <QHash>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -41,7 +42,8 @@ class DrivenProgram {
   std::optional<QString> ask(const QString& command, std::chrono::milliseconds wait = std::chrono::seconds(20));
 
   // The screen rectangle of the visible widget with that object name (the
-  // route on top first, then any window); none when no such widget shows.
+  // route on top first, then any window); none when no such widget shows, or
+  // its window is not on the screen yet (the X server has not mapped it).
   std::optional<QRect> where(const QString& objectName);
   // The centre of that widget once it shows and stands still (a window
   // manager places a new window a moment after it shows); a null point when
@@ -54,6 +56,9 @@ class DrivenProgram {
   std::optional<QString> text(const QString& objectName);
   // The names of the navigator's routes, bottom first.
   QStringList routes();
+  // The program's windows that have an X window, by X window id: their
+  // object names (or classes).
+  QHash<unsigned long, QString> windows(std::chrono::milliseconds wait = std::chrono::seconds(20));
 
   // Everything the program printed so far.
   QString output();
@@ -108,6 +113,22 @@ class X11Session {
   // The mouse wheel turned at a point: positive notches scroll down.
   void wheel(QPoint at, int notches);
 
+  // Where the X server has the keyboard now (its input focus), named after
+  // the window that holds it: the object name of the program's window
+  // ("mainWindow", "confirmDialog", "fileDialog"…, as the input driver names
+  // them), "other program" for the window of openOtherProgramWindow, "root"
+  // for the root window, "none" for no window, "pointer root" for whatever
+  // window the pointer is in, "client <name>" for another client's window
+  // (its WM_NAME, or its id).
+  //
+  // This, not what the program says of its focus, tells where the next key
+  // goes: the program can believe it has the keyboard a moment before and
+  // after the window system gives it elsewhere.
+  QString keyboardWindow();
+  // Waits until the X server has the keyboard on the program's window with
+  // that name; false when it does not within the time.
+  bool waitForKeyboardOn(const QString& window, std::chrono::milliseconds wait = std::chrono::seconds(10));
+
   // A window of another program, at rect: a plain X window of the test's own
   // connection that takes the keyboard when clicked (as a terminal under a
   // window manager does, and as a client that sets its own focus does
@@ -137,6 +158,8 @@ class X11Session {
   unsigned long otherWindow_ = 0;
   QRect otherRect_;
   QString otherTyped_;
+  // The program's windows as the input driver last named them.
+  QHash<unsigned long, QString> programWindows_;
 };
 
 }  // namespace tw::test

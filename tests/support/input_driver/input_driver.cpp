@@ -52,6 +52,11 @@
 //       text <name>               "text <name>=<what it shows>" (a row or
 //                                 card: its labels' texts, one blank apart)
 //       routes                    "routes <name> <name> …", bottom first
+//       windows                   "windows <name>=<X window id> …": every
+//                                 window of the program that has an X window
+//                                 (its main window, dialogs, sheets, popups),
+//                                 shown or hidden, named by its object name
+//                                 (or class)
 //       resize <w> <h>            resizes the main window; "resize ok"
 
 #include "core/async/tasks.h"
@@ -79,6 +84,7 @@
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <unistd.h>
 #include <cstdio>
@@ -415,6 +421,14 @@ class Commands final : public QObject {
     } else if (command == QLatin1String("routes")) {
       tw::Navigator* nav = navigator();
       answer(QStringLiteral("routes %1").arg(nav ? nav->routeNames().join(QLatin1Char(' ')) : QString()));
+    } else if (command == QLatin1String("windows")) {
+      QStringList named;
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        // handle(): winId() would make an X window for one that has none.
+        if (!window->windowHandle() || !window->windowHandle()->handle()) continue;
+        named << QStringLiteral("%1=%2").arg(describe(window)).arg(window->winId());
+      }
+      answer(QStringLiteral("windows %1").arg(named.join(QLatin1Char(' '))));
     } else if (command == QLatin1String("resize")) {
       const int width = words.value(1).toInt();
       const int height = words.value(2).toInt();

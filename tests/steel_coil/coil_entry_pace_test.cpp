@@ -789,6 +789,7 @@ TEST_F(CoilEntryPaceTest, AScanTypedIntoTheScreensTextFieldsIsTheNextCoilAndTheF
   EXPECT_EQ(title(screen), QStringLiteral("Waiting: “E005” — it becomes the next coil once this one is saved."));
   auto* drop = find<QToolButton>("dropWaitingScanButton");
   EXPECT_TRUE(drop->isVisible());
+  saveScreenShots(shell.get(), QStringLiteral("coil_entry_a_scan_waiting"));
   ASSERT_TRUE(notices().currentNotice());
   EXPECT_EQ(notices().currentNotice()->text,
             QStringLiteral("“E005” waits: it becomes the next coil once this one is saved."));

@@ -20,10 +20,12 @@
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -247,10 +249,22 @@ TEST_F(DataModeEntryScreenTest, TheFormHoldsStillThroughTheLabelTheBannerAndTheS
   ASSERT_TRUE(waitUntil([&] { return find<QLabel>("ocrBannerLabel")->isVisible(); }));
   processEvents();
   EXPECT_EQ(where(), before) << "after the label and its failed reading";
+  // The banner covers no control: every button and field of the screen
+  // stands clear of it.
+  QWidget* banner = find<QWidget>("ocrBannerFrame");
+  const QRect bannerAt(banner->mapTo(banner->window(), QPoint(0, 0)), banner->size());
+  for (QWidget* control : screen->findChildren<QWidget*>()) {
+    const bool takesInput = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                            qobject_cast<QPlainTextEdit*>(control);
+    if (!takesInput || !control->isVisible() || banner->isAncestorOf(control)) continue;
+    const QRect at(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+    EXPECT_FALSE(at.intersects(bannerAt)) << control->objectName().toStdString();
+  }
   QTest::mouseClick(find<QPushButton>("saveAndScanNextButton"), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return find<QWidget>("captureLabelTile")->isVisible(); }));
   processEvents();
   EXPECT_EQ(where(), before) << "after the save";
+  EXPECT_FALSE(banner->isVisible()) << "the failed reading's banner stayed on the next coil's form";
 }
 
 }  // namespace

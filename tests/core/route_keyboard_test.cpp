@@ -169,6 +169,62 @@ TEST_F(RouteKeyboardTest, AQuestionHoldsNoKeysForTheFieldBelowIt) {
   EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is back in the field";
 }
 
+// A Return that answered a question acts once: held down, its repeats reach
+// nothing below (the form's Return would create what the surveyor asked to
+// leave), and pressed again at once by habit it does nothing more; a later
+// Return acts as always.
+TEST_F(RouteKeyboardTest, AReturnThatAnsweredAQuestionActsOnce) {
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(3000);
+  auto* field = onTop<QLineEdit>("scanLineEdit");
+  int entered = 0;
+  QObject::connect(field, &QLineEdit::returnPressed, field, [&]() { ++entered; });
+  std::optional<bool> answer;
+  const auto ask = [&]() {
+    answer.reset();
+    [](QWidget* page, std::optional<bool>* out) -> QCoro::Task<> {
+      *out = co_await confirm(page,
+                              {QStringLiteral("Discard changes?"), QStringLiteral("Your unsaved edits will be lost."),
+                               QStringLiteral("Discard"), QStringLiteral("Keep editing")});
+    }(top(), &answer);
+    processEvents();
+    return topDialog<KitDialog>(shell->navigator());
+  };
+  field->setFocus();
+  typeByHand(shell.get(), QStringLiteral("Golf"));
+
+  // Held down: the press answers, the window system's repeats follow.
+  KitDialog* question = ask();
+  ASSERT_TRUE(question);
+  QWindow* window = activeWindowOf(question);
+  QTest::simulateEvent(window, true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  for (int i = 0; i < 4; ++i) {
+    QTest::simulateEvent(activeWindowOf(shell.get()), false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"),
+                         true);
+    QTest::simulateEvent(activeWindowOf(shell.get()), true, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+  }
+  QTest::simulateEvent(activeWindowOf(shell.get()), false, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), false);
+  processEvents();
+  EXPECT_EQ(*answer, false);
+  EXPECT_EQ(entered, 0) << "the held Return's repeats reached the field";
+
+  // Pressed twice by habit.
+  question = ask();
+  ASSERT_TRUE(question);
+  pressOnWindow(question, Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  processEvents();
+  EXPECT_EQ(entered, 0) << "the second Return acted below the question";
+  EXPECT_EQ(field->text(), QStringLiteral("Golf"));
+
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
+  QTest::qWait(20);
+  pressOnWindow(shell.get(), Qt::Key_Return);
+  EXPECT_EQ(entered, 1) << "a Return later acts as always";
+  QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
+}
+
 // An Escape that closed a sheet is not repeated by a second one within the
 // double-click time (the page stays); a later Escape goes back as always.
 TEST_F(RouteKeyboardTest, ASecondEscapeRightAfterOneThatClosedASheetDoesNothingMore) {

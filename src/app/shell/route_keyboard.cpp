@@ -133,6 +133,13 @@ RouteKeyboard::~RouteKeyboard() {
 
 void RouteKeyboard::routesChanged() {
   routesChangedSincePress_ = true;
+  // A page, dialog or sheet placed or closed since a key closed something
+  // (not by that key): the next press of that key is meant for what shows
+  // now.
+  if (!keyInFlight_) {
+    closingPress_.invalidate();
+    closingKeyHeld_ = false;
+  }
   // First among the application's filters, ahead of the desktop's key rules
   // (which press a focused button on Enter) installed after the navigator:
   // installing again moves it to the front.

@@ -149,7 +149,9 @@ ScanInput* ScanCatcher::owner() const {
 
 bool ScanCatcher::isActive() const {
   if (owner() || handingOver_) return true;
-  return handedTo_ && handedTo_ == navigator_->currentPage();
+  // The page handed over to, with nothing over it: its own dialogs (a job's
+  // name to edit) take what is typed into them.
+  return handedTo_ && handedTo_ == navigator_->currentRoute();
 }
 
 void ScanCatcher::routesChanged() {

@@ -20,9 +20,9 @@
 //   goes nowhere, and the code goes to the scanning page, which commits it or
 //   keeps it (ScanInput::takeScan). The keyboard stays where it was.
 // - Once the scanning page is gone, the page it handed over to (the one
-//   shown after it closed) goes on catching scans while it is the page on
-//   top: none of their keys acts there, and each is named in a notice as not
-//   stored.
+//   shown after it closed) goes on catching scans while it is on top with
+//   nothing over it: none of their keys acts there, and each is named in a
+//   notice as not stored.
 //
 // Keys without a time (made up by the program or a test) are not judged.
 

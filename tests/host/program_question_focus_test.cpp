@@ -4,7 +4,8 @@
 // opened the question, so that the next Enter acts there again — the job
 // card's menu button after "Delete job?", the entry log's row after "Restore
 // entry?" — and never on a neighbour (the back button, which would leave the
-// job).
+// job). Keys are typed once the X server has given the window they are
+// meant for the keyboard.
 
 #include "core/database/app_database.h"
 #include "main_desktop.h"
@@ -79,11 +80,14 @@ TEST_P(QuestionFocusTest, ACancelledQuestionGivesTheKeyboardBackToItsOpener) {
   // "Delete job?" from the job menu, answered "Cancel".
   ASSERT_TRUE(clickOn(QStringLiteral("jobMenuToolButton")));
   ASSERT_TRUE(waitUntil([&] { return program().where(QStringLiteral("jobCardMenu")).has_value(); }, 10s));
+  // The menu takes the keys the main window is given.
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   x.key("Up");  // the last entry, "Delete Job"
   x.key("Return");
   ASSERT_TRUE(clickOn(QStringLiteral("cancelButton"))) << program().output().toStdString();
   EXPECT_TRUE(waitUntil([&] { return focused() == QStringLiteral("jobMenuToolButton"); }, 10s))
       << program().focus().toStdString();
+  EXPECT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   EXPECT_TRUE(program().routes().contains(QStringLiteral("/draft-survey/job")));
 
   // "Restore entry?" from the survey's entry log, answered "Cancel".
@@ -91,6 +95,7 @@ TEST_P(QuestionFocusTest, ACancelledQuestionGivesTheKeyboardBackToItsOpener) {
       << program().output().toStdString();
   ASSERT_TRUE(clickOn(QStringLiteral("menuToolButton")));
   ASSERT_TRUE(waitUntil([&] { return program().where(QStringLiteral("screenMenu")).has_value(); }, 10s));
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   x.key("Down");  // the first entry, "Entry Log"
   x.key("Return");
   const auto asksAboutTheEntry = [&] {
@@ -103,30 +108,34 @@ TEST_P(QuestionFocusTest, ACancelledQuestionGivesTheKeyboardBackToItsOpener) {
         },
         10s);
   };
+  // The row has the focus in the sheet, and the X server has given the sheet
+  // the keyboard: the next key goes to the row.
   const auto keyboardBackOnTheRow = [&] {
-    return waitUntil([&] { return focused() == QStringLiteral("entryRowFrame"); }, 10s);
+    return waitUntil([&] { return focused() == QStringLiteral("entryRowFrame"); }, 10s) &&
+           x.waitForKeyboardOn(QStringLiteral("entryLogSheet"));
   };
   // Keys go to the question once the window system has given it the
-  // keyboard.
+  // keyboard (the program believes it has it a moment before).
   const auto questionHasTheKeyboard = [&] {
-    return waitUntil([&] { return program().focus() == QStringLiteral("cancelButton window=confirmDialog"); }, 10s);
+    return waitUntil([&] { return program().focus() == QStringLiteral("cancelButton window=confirmDialog"); }, 10s) &&
+           x.waitForKeyboardOn(QStringLiteral("confirmDialog"));
   };
   // The restore arrow clicked, "Cancel" clicked.
   ASSERT_TRUE(clickOn(QStringLiteral("undoIconLabel"))) << program().output().toStdString();
   ASSERT_TRUE(clickOn(QStringLiteral("cancelButton"))) << program().output().toStdString();
-  EXPECT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString();
+  ASSERT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString() << ", X: " << x.keyboardWindow().toStdString();
   // Enter on the row asks again; Enter answers "Cancel", the default.
   x.key("Return");
   ASSERT_TRUE(asksAboutTheEntry());
   ASSERT_TRUE(questionHasTheKeyboard()) << program().focus().toStdString();
   x.key("Return");
-  EXPECT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString();
+  EXPECT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString() << ", X: " << x.keyboardWindow().toStdString();
   // The row's text clicked, the question dismissed with Escape.
   ASSERT_TRUE(clickOn(QStringLiteral("entryTitleLabel")));
   ASSERT_TRUE(asksAboutTheEntry());
   ASSERT_TRUE(questionHasTheKeyboard()) << program().focus().toStdString();
   x.key("Escape");
-  EXPECT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString();
+  EXPECT_TRUE(keyboardBackOnTheRow()) << program().focus().toStdString() << ", X: " << x.keyboardWindow().toStdString();
   EXPECT_TRUE(program().where(QStringLiteral("entryLogSheet")).has_value()) << "the sheet stays open";
 }
 

@@ -286,10 +286,39 @@ void X11Session::move(QPoint at) {
 
 void X11Session::click(QPoint at) {
   Display* d = dpy(x_);
+  apart();
   XTestFakeMotionEvent(d, -1, at.x(), at.y(), CurrentTime);
   XTestFakeButtonEvent(d, 1, True, CurrentTime);
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
+  // Taken after the click: at least its time.
+  lastClickTime_ = serverTime();
+}
+
+unsigned long X11Session::serverTime() {
+  // The time of a property change on a window of the test's own: the X
+  // server's clock now (ICCCM's way to read it).
+  Display* d = dpy(x_);
+  if (!clockWindow_) {
+    clockWindow_ = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(d, clockWindow_, PropertyChangeMask);
+  }
+  const Atom atom = XInternAtom(d, "TW_TEST_CLOCK", False);
+  XChangeProperty(d, clockWindow_, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  XSync(d, False);
+  XEvent event;
+  unsigned long time = 0;
+  while (XCheckTypedWindowEvent(d, clockWindow_, PropertyNotify, &event)) time = event.xproperty.time;
+  return time;
+}
+
+void X11Session::apart() {
+  // The X server counts time in milliseconds and stamps what it takes in one
+  // go (as a busy server does) with one time: two clicks with one time cannot
+  // be told apart, by the window system nor a program.
+  if (lastClickTime_ == 0) return;
+  // X times wrap around in 32 bits.
+  while (static_cast<qint32>(static_cast<quint32>(serverTime()) - static_cast<quint32>(lastClickTime_)) <= 0)
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 void X11Session::wheel(QPoint at, int notches) {
@@ -406,6 +435,15 @@ bool X11Session::openOtherProgramWindow(QRect rect) {
   XSelectInput(d, otherWindow_, KeyPressMask | ButtonPressMask | ExposureMask);
   XMapRaised(d, otherWindow_);
   XSync(d, False);
+  // A window manager maps it a moment later, once it has framed and placed
+  // it: a click before would land beside it.
+  QElapsedTimer timer;
+  timer.start();
+  XWindowAttributes attributes{};
+  while (XGetWindowAttributes(d, otherWindow_, &attributes) && attributes.map_state != IsViewable) {
+    if (timer.elapsed() > 10000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return true;
 }
 

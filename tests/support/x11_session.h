@@ -106,6 +106,8 @@ class X11Session {
   // and release, delay apart ("\n" is Return, "\t" Tab, "\x1b" Escape).
   void type(const QString& text, std::chrono::milliseconds delay);
   void key(const char* keysymName);
+  // A click; never at the same X time as the one before (X times are
+  // milliseconds, and two clicks with one time cannot be told apart).
   void click(QPoint at);
   // Two clicks at one place, gap apart (press to press).
   void doubleClick(QPoint at, std::chrono::milliseconds gap);
@@ -144,6 +146,10 @@ class X11Session {
 
  private:
   void sendKey(unsigned long keysym);
+  // The X server's time now.
+  unsigned long serverTime();
+  // Waits until the X server's time has passed that of the last click.
+  void apart();
   void stopAll();
 
   Options options_;
@@ -160,6 +166,8 @@ class X11Session {
   QString otherTyped_;
   // The program's windows as the input driver last named them.
   QHash<unsigned long, QString> programWindows_;
+  unsigned long lastClickTime_ = 0;
+  unsigned long clockWindow_ = 0;
 };
 
 }  // namespace tw::test

@@ -4,6 +4,7 @@
 #include "shell/focus_mark.h"
 #include "shell/focus_return.h"
 #include "shell/type_ahead.h"
+#include "shell/window_keyboard.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -272,6 +273,9 @@ void installDesktopInput(QApplication& app) {
   installFocusMark(app);
   installArrivingTextRule(app);
   installTypeAhead(app);
+  // After the type-ahead: the native filter installed last sees a key first,
+  // before the type-ahead may take it.
+  installWindowKeyboard(app);
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }

@@ -265,7 +265,15 @@ QCoro::Task<QVariant> Navigator::showModal(RouteKind kind, const QString& name, 
   routes_.append(route);
   keyboard_->routesChanged();
   Q_EMIT routePushed(route);
-  dialog->open();
+  // Modal to the whole program, not only to the host window (what open()
+  // would make it): with a dialog or sheet already open under it, Qt passes
+  // the keyboard that window system hands to a window it blocks on to the
+  // window's blocker, which for a window-modal dialog is the host window
+  // itself, not this dialog; the keyboard would then go through the host
+  // window and keys typed meanwhile would be lost. The program has one
+  // window, so nothing else changes.
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
 
   QEvent attached(routeAttachedEventType());
   QCoreApplication::sendEvent(dialog, &attached);

@@ -2,8 +2,8 @@
 // The navigator: a stack of routes over the main window's QStackedWidget.
 //
 // Pages are screens in the stacked widget (the top page is the one shown);
-// dialogs and bottom sheets are window-modal QDialogs that are routes too, so
-// a screen below them is told when they close (RouteObserver).
+// dialogs and bottom sheets are modal QDialogs that are routes too, so a
+// screen below them is told when they close (RouteObserver).
 //
 // Every push returns a QCoro::Task<QVariant> that completes with the route's
 // result when the route closes (an invalid QVariant when it closed without
@@ -121,8 +121,8 @@ class Navigator : public QObject {
   // to nobody; empty when it was.
   QString tryPushNamed(const QString& name, QVariant arguments = {});
 
-  // Dialogs and bottom sheets: the builder's QDialog is opened window-modal
-  // over the host window. A dialog that closes itself (Esc, its close button,
+  // Dialogs and bottom sheets: the builder's QDialog is opened modal over the
+  // host window (to the whole program: see showModal). A dialog that closes itself (Esc, its close button,
   // reject()) ends its route without a result; to answer, close the route
   // (KitDialog::finishWith, Route::close, Navigator::pop).
   QCoro::Task<QVariant> showDialog(const QString& name, DialogBuilder builder, QVariant arguments = {});

@@ -4,6 +4,7 @@
 #include "shell/route.h"
 #include "shell/scan_catcher.h"
 #include "shell/scan_input.h"
+#include "shell/window_keyboard.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -66,17 +66,20 @@ void sendKey(QWidget* to, const QKeyEvent* key) {
 // windows) or with no window at all; a window of another program that has it
 // (the surveyor clicked or switched there) keeps it.
 void takeKeyboardFromOurselves(xcb_connection_t* connection, xcb_window_t id) {
-  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-  if (!reply) return;
-  const xcb_window_t focus = reply->focus;
-  free(reply);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-  bool ours = focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && focus == screen->root);
-  for (const QWindow* window : QGuiApplication::allWindows()) {
-    // handle(): winId() would make a native window for one that has none.
-    if (!ours && window->handle() && window->winId() == focus) ours = true;
+  if (keyboardHolder() == KeyboardHolder::OtherProgram) return;
+  // Asked for at the time of the key or click that led here, not "now": a
+  // click into another program made after it wins even when the X server
+  // takes that program's request after this one (with "now", the X server
+  // would refuse the other program's request as older than this one).
+  if (const unsigned long time = lastInputTime()) {
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, static_cast<xcb_timestamp_t>(time));
+    QWindow* holder = nullptr;
+    const KeyboardHolder now = keyboardHolder(&holder);
+    if (now == KeyboardHolder::OtherProgram || (holder && holder->winId() == id)) return;
   }
-  if (!ours) return;
+  // The keyboard changed hands within the program (or went to no window, as
+  // a dialog left the screen) since that key or click: those changes are
+  // newer, and only "now" is.
   xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
   xcb_flush(connection);
 }
@@ -107,7 +110,8 @@ void handKeyboardTo(QWidget* window) {
         if (!connection || !window->isVisible()) return;
         // Another dialog of the program opened meanwhile: it has the say.
         if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window) return;
-        if (QGuiApplication::focusWindow()) return;
+        // As the X server has it, not as Qt still believes.
+        if (keyboardHolder() != KeyboardHolder::NoWindow) return;
         takeKeyboardFromOurselves(connection, id);
       });
       return;
@@ -156,8 +160,19 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
   // a moment, in which keys are lost.
   if (keyInFlight_) closedByKey_ = true;
   if (!dialog || !below) return;
-  QWindow* focused = QGuiApplication::focusWindow();
-  if (focused && focused != dialog->windowHandle()) return;
+  // Only the keyboard the dialog has, or that no window has: as the window
+  // system says where it can (Qt's idea lags behind it), else as Qt does.
+  QWindow* holder = nullptr;
+  switch (keyboardHolder(&holder)) {
+    case KeyboardHolder::OtherProgram: return;
+    case KeyboardHolder::Program:
+      if (holder != dialog->windowHandle()) return;
+      break;
+    case KeyboardHolder::NoWindow: break;
+    case KeyboardHolder::Unknown:
+      if (QWindow* focused = QGuiApplication::focusWindow(); focused && focused != dialog->windowHandle()) return;
+      break;
+  }
   QWidget* window = below->window();
   if (!window || !window->isVisible() || window == dialog) return;
   handKeyboardTo(window);

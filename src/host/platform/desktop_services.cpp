@@ -99,15 +99,6 @@ class ProgramFileDialog final : public QFileDialog {
     }
     QFileDialog::accept();
   }
-
-  // The window that opened the dialog takes the keyboard before the dialog
-  // leaves the screen: left to the window system, without a window manager
-  // the keyboard would stay with no window at all.
-  void done(int result) override {
-    QWidget* below = parentWidget() ? parentWidget()->window() : nullptr;
-    if (below && QGuiApplication::focusWindow() == windowHandle()) handKeyboardTo(below);
-    QFileDialog::done(result);
-  }
 };
 
 // Shows a file dialog without a nested event loop and waits for its answer.

@@ -1,0 +1,196 @@
+#include "shell/window_keyboard.h"
+
+#include "shell/route.h"
+#include "shell/route_keyboard.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QInputEvent>
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+#endif
+
+namespace tw {
+namespace {
+
+unsigned long lastTime = 0;
+
+// X times are milliseconds in 32 bits that wrap around: the later of the two.
+void noteTime(unsigned long time) {
+  if (time == 0) return;
+  if (lastTime == 0 || static_cast<qint32>(static_cast<quint32>(time) - static_cast<quint32>(lastTime)) > 0)
+    lastTime = time;
+}
+
+QWindow* topLevelOf(QWindow* window) {
+  while (window && window->parent()) window = window->parent();
+  return window;
+}
+
+#if QT_CONFIG(xcb)
+
+xcb_connection_t* xConnection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The program's window with this X window id.
+QWindow* programWindow(xcb_window_t id) {
+  for (QWindow* window : QGuiApplication::allWindows()) {
+    // handle(): winId() would make an X window for one that has none.
+    if (window->handle() && window->winId() == id) return window;
+  }
+  return nullptr;
+}
+
+#endif
+
+class WindowKeyboard final : public QObject, public QAbstractNativeEventFilter {
+ public:
+  static QPointer<WindowKeyboard>& installed() {
+    static QPointer<WindowKeyboard> instance;
+    return instance;
+  }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+#if QT_CONFIG(xcb)
+    // Every key as the X server reports it, also those the type-ahead hands
+    // to a dialog itself (Qt never delivers them).
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
+      noteTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+#endif
+    return false;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched->isWindowType()) {
+      // Input as the window system reported it, at the window, before a
+      // control acts on it.
+      if (!event->spontaneous()) return false;
+      switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+          const auto time = static_cast<unsigned long>(static_cast<QInputEvent*>(event)->timestamp());
+          noteTime(time);
+          clicked(static_cast<QWindow*>(watched), time);
+          break;
+        }
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+          noteTime(static_cast<unsigned long>(static_cast<QInputEvent*>(event)->timestamp()));
+          break;
+        default: break;
+      }
+      return false;
+    }
+    // A dialog closes (QDialog::done closes it before it hides).
+    if (event->type() == QEvent::Close && watched->isWidgetType()) closing(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  // A click into window: it (or the dialog that blocks it) takes the
+  // keyboard, unless the window system has already given it the keyboard.
+  static void clicked(QWindow* window, unsigned long time) {
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = xConnection();
+    QWindow* top = topLevelOf(window);
+    if (!connection || !top) return;
+    // Menus and lists that hang under a field take no keyboard of their own.
+    if ((top->flags() & Qt::WindowDoesNotAcceptFocus) || top->type() == Qt::Popup || top->type() == Qt::ToolTip) return;
+    QWindow* target = top;
+    if (QWindow* modal = QGuiApplication::modalWindow();
+        modal && modal != top && !modal->isAncestorOf(top, QWindow::IncludeTransients))
+      target = modal;
+    if (!target->handle() || !target->isVisible()) return;
+    QWindow* holder = nullptr;
+    if (keyboardHolder(&holder) == KeyboardHolder::Program && holder == target) return;
+    // At the click's time: a click into another program made after it still
+    // wins, whenever its program asks.
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(target->winId()),
+                        static_cast<xcb_timestamp_t>(time));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(time);
+#endif
+  }
+
+  // A dialog that is no route of the navigator closes (the navigator hands
+  // its own routes' keyboard on): while it has the keyboard, or no window
+  // has, the window under it takes the keyboard before it leaves the screen.
+  static void closing(QWidget* widget) {
+    auto* dialog = qobject_cast<QDialog*>(widget);
+    if (!dialog || !dialog->isWindow() || !dialog->isVisible()) return;
+    if (const Route* route = Route::of(dialog); route && route->widget() == dialog) return;
+    QWidget* below = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
+    if (!below || !below->isVisible()) return;
+    QWindow* holder = nullptr;
+    switch (keyboardHolder(&holder)) {
+      case KeyboardHolder::OtherProgram: return;
+      case KeyboardHolder::Program:
+        if (holder != dialog->windowHandle()) return;
+        break;
+      case KeyboardHolder::NoWindow: break;
+      case KeyboardHolder::Unknown:
+        if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() != dialog->windowHandle()) return;
+        break;
+    }
+    handKeyboardTo(below);
+  }
+};
+
+}  // namespace
+
+void installWindowKeyboard(QApplication& app) {
+  if (WindowKeyboard::installed()) return;
+  auto* keyboard = new WindowKeyboard;
+  keyboard->setParent(&app);
+  WindowKeyboard::installed() = keyboard;
+  app.installEventFilter(keyboard);
+  app.installNativeEventFilter(keyboard);
+}
+
+unsigned long lastInputTime() { return lastTime; }
+
+KeyboardHolder keyboardHolder(QWindow** window) {
+  if (window) *window = nullptr;
+#if QT_CONFIG(xcb)
+  xcb_connection_t* connection = xConnection();
+  if (!connection) return KeyboardHolder::Unknown;
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  if (!reply) return KeyboardHolder::Unknown;
+  const xcb_window_t focus = reply->focus;
+  free(reply);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+  if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT || (screen && focus == screen->root))
+    return KeyboardHolder::NoWindow;
+  if (QWindow* ours = programWindow(focus)) {
+    if (window) *window = topLevelOf(ours);
+    return KeyboardHolder::Program;
+  }
+  return KeyboardHolder::OtherProgram;
+#else
+  return KeyboardHolder::Unknown;
+#endif
+}
+
+}  // namespace tw

@@ -332,7 +332,10 @@ TEST_F(BundleFlowTest, JobExportSavesTheBundleAndReportsMissingPhotos) {
   ASSERT_EQ(files().calls.size(), 1);
   EXPECT_EQ(files().calls[0].title, "Tidewick job");
   EXPECT_EQ(files().calls[0].suggestedName, "M_V_Blue_Star_Loading_MV_M_V_Blue_Star_Loading_2025-01-31.twjob");
-  EXPECT_TRUE(files().calls[0].filters.isEmpty());
+  // The dialog names the file's type, so a bare name gets ".twjob".
+  ASSERT_EQ(files().calls[0].filters.size(), 1);
+  EXPECT_EQ(files().calls[0].filters[0].label, "Tidewick job");
+  EXPECT_EQ(files().calls[0].filters[0].extensions, QStringList{"twjob"});
   EXPECT_TRUE(exportLeftovers().isEmpty());
   EXPECT_FALSE(flow.isBusy());
   EXPECT_EQ(topDialog(nav()), nullptr);
@@ -491,6 +494,9 @@ TEST_F(BundleFlowTest, BackupAsksFirstAndReportsWhatWasWritten) {
   ASSERT_EQ(files().calls.size(), 1);
   EXPECT_EQ(files().calls[0].title, "Tidewick backup");
   EXPECT_EQ(files().calls[0].suggestedName, "Tidewick_Backup_2024-03-05.twbackup");
+  ASSERT_EQ(files().calls[0].filters.size(), 1);
+  EXPECT_EQ(files().calls[0].filters[0].label, "Tidewick backup");
+  EXPECT_EQ(files().calls[0].filters[0].extensions, QStringList{"twbackup"});
   EXPECT_EQ(noticeText(), "Backed up 2 jobs, 1 job skipped (modules not on this app)");
   EXPECT_TRUE(exportLeftovers().isEmpty());
   auto reader = awaitTask(JobBundleReader::open(out("b.twbackup")));

@@ -123,6 +123,8 @@ QString exportFailureText(std::exception_ptr error) {
     if (error) std::rethrow_exception(error);
   } catch (const JobBundleError& e) {
     return e.message();
+  } catch (const PrivateFolderError& e) {
+    return QString::fromUtf8(e.what());  // what failed and where, in words
   } catch (const std::logic_error& e) {
     return QString::fromUtf8(e.what());
   } catch (const ExportCopyError& e) {

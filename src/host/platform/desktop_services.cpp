@@ -131,10 +131,11 @@ class ProgramFileDialog final : public QFileDialog {
     for (const QString& ending : endings_) {
       if (chosen.first().endsWith(QLatin1Char('.') + ending, Qt::CaseInsensitive)) return;
     }
-    // The name field decides: a file picked in the list would otherwise be
-    // taken over the name typed.
-    for (auto* view : findChildren<QAbstractItemView*>()) {
-      if (view->selectionModel()) view->selectionModel()->clearSelection();
+    // The name field decides: a file picked in the folder's list would
+    // otherwise be taken over the name typed.
+    for (const char* name : {"listView", "treeView"}) {
+      auto* view = findChild<QAbstractItemView*>(QLatin1String(name));
+      if (view && view->selectionModel()) view->selectionModel()->clearSelection();
     }
     field->setText(field->text() + QLatin1Char('.') + endings_.first());
   }

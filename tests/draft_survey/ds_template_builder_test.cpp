@@ -355,6 +355,27 @@ TEST(DsTemplateBuilder, TimeLogAndConditionLinesForTwoColumns) {
                                       "Sea Condition (Interim 2 (grain) Survey): Good (Rippled 1-10 cm)"}));
 }
 
+// The certificate ends on its last rows: the stamp boxes, or the annex's
+// last table, go along with the paragraph that closes the document, so no
+// page of it holds nothing of the body.
+TEST(DsTemplateBuilder, NothingAfterTheLastTableTakesAPageAlone) {
+  for (const int columns : {1, 2}) {
+    for (const bool tanks : {false, true}) {
+      SCOPED_TRACE(std::to_string(columns) + (tanks ? " columns, tank tables" : " columns"));
+      DsTemplateInputs in = inputs(columns);
+      if (!tanks) {
+        for (DsCertificateColumn& c : in.columns) c.deductions.clear();
+      } else {
+        in.columns.back().tankTables = {
+            {QStringLiteral("Ballast"), {{QStringLiteral("No.1 WBT P"), 1.0625, -0.0105, 500.0, 1.02449, 512.245}}}};
+      }
+      const Certificate c(built(in));
+      EXPECT_EQ(test::documentEndFaults(c.parts), QStringList());
+      EXPECT_EQ(c.blocks.back(), "") << "the closing paragraph, after the last table";
+    }
+  }
+}
+
 TEST(DsTemplateBuilder, TheAnnexWithAndWithoutTankTables) {
   DsTemplateInputs in = inputs();
   in.columns[1].tankTables = {

@@ -8,15 +8,18 @@
 #include "core/export/widgets/bundle_dialogs.h"
 #include "core/export/widgets/bundle_export_flow.h"
 #include "core/export/widgets/bundle_import_flow.h"
+#include "core/utils/app_paths.h"
 #include "features/settings/settings_screen.h"
 #include "features/settings/settings_tile.h"
 #include "features/settings/settings_wiring.h"
+#include "log_capture.h"
 #include "mount_sandbox.h"
 #include "screen_fixture.h"
 #include "screen_shots.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -332,7 +335,10 @@ TEST_F(BundleFlowTest, JobExportSavesTheBundleAndReportsMissingPhotos) {
   ASSERT_EQ(files().calls.size(), 1);
   EXPECT_EQ(files().calls[0].title, "Tidewick job");
   EXPECT_EQ(files().calls[0].suggestedName, "M_V_Blue_Star_Loading_MV_M_V_Blue_Star_Loading_2025-01-31.twjob");
-  EXPECT_TRUE(files().calls[0].filters.isEmpty());
+  // The dialog names the file's type, so a bare name gets ".twjob".
+  ASSERT_EQ(files().calls[0].filters.size(), 1);
+  EXPECT_EQ(files().calls[0].filters[0].label, "Tidewick job");
+  EXPECT_EQ(files().calls[0].filters[0].extensions, QStringList{"twjob"});
   EXPECT_TRUE(exportLeftovers().isEmpty());
   EXPECT_FALSE(flow.isBusy());
   EXPECT_EQ(topDialog(nav()), nullptr);
@@ -491,11 +497,82 @@ TEST_F(BundleFlowTest, BackupAsksFirstAndReportsWhatWasWritten) {
   ASSERT_EQ(files().calls.size(), 1);
   EXPECT_EQ(files().calls[0].title, "Tidewick backup");
   EXPECT_EQ(files().calls[0].suggestedName, "Tidewick_Backup_2024-03-05.twbackup");
+  ASSERT_EQ(files().calls[0].filters.size(), 1);
+  EXPECT_EQ(files().calls[0].filters[0].label, "Tidewick backup");
+  EXPECT_EQ(files().calls[0].filters[0].extensions, QStringList{"twbackup"});
   EXPECT_EQ(noticeText(), "Backed up 2 jobs, 1 job skipped (modules not on this app)");
   EXPECT_TRUE(exportLeftovers().isEmpty());
   auto reader = awaitTask(JobBundleReader::open(out("b.twbackup")));
   EXPECT_EQ(reader->manifest().kind(), BundleKind::backup);
   EXPECT_EQ(reader->jobs().size(), 2u);
+}
+
+// Another user took, in the shared temporary folder, every name the program
+// once tried for its private temporary folder: a job export and a backup
+// still go through a private folder of the program's own there, the same on
+// every look, which the export folders' rules name; the other user's folders
+// are left as they were. Where the shared folder cannot take a folder at
+// all, the "Export failed" dialog says what failed and where, and so does
+// the log.
+TEST_F(BundleFlowTest, ExportsGoThroughAPrivateFolderNobodyElseCanTakeOrSayWhyNot) {
+  const TakenSharedTemporaryFolder shared(env.scratchDir() + QStringLiteral("/shared-tmp"));
+  if (!shared.taken()) GTEST_SKIP() << "needs the super-user to act as another user";
+  const long long job = addJob(deviceA, QStringLiteral("Blue Star"));
+  addPhoto(deviceA, job, "hold_1", "a.jpg", "aaa");
+  BundleExportCollaborators parts;  // the program's own temporary root
+  const JobBundleCollaborators writerParts = on(deviceA);
+  parts.writerFactory = [writerParts] { return std::make_unique<JobBundleWriter>(writerParts); };
+  parts.database = [this]() -> SqliteDatabase& { return deviceA.db(); };
+  const QString documents = deviceA.documents;
+  parts.documentsRoot = [documents] { return documents; };
+  parts.clock = clock;
+  BundleExportFlow flow(std::move(parts));
+  QDir().mkpath(out(""));
+
+  files().nextSaveFile.push_back(out("a.twjob"));
+  auto exported = start(flow.exportJob(screen, job));
+  ASSERT_TRUE(finish(exported));
+  EXPECT_EQ(noticeText(), "Saved to a.twjob");
+  files().nextSaveFile.push_back(out("all.twbackup"));
+  auto backup = start(flow.exportBackup(screen));
+  click(waitForDialog(QStringLiteral("backupConfirmDialog")), "backUpButton");
+  ASSERT_TRUE(finish(backup));
+  EXPECT_EQ(noticeText(), "Backed up 1 job");
+  EXPECT_EQ(awaitTask(JobBundleReader::open(out("a.twjob")))->jobs().size(), 1u);
+  EXPECT_EQ(awaitTask(JobBundleReader::open(out("all.twbackup")))->jobs().size(), 1u);
+
+  const QString root = AppPaths::tempRoot();
+  EXPECT_EQ(QFileInfo(QFileInfo(root).path()).canonicalFilePath(), QFileInfo(shared.path()).canonicalFilePath());
+  EXPECT_TRUE(QFileInfo(root).fileName().startsWith(QStringLiteral("tidewick-%1-").arg(::getuid())));
+  EXPECT_FALSE(shared.takenFolders().contains(root));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(root).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, ::geteuid());
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(AppPaths::tempRoot(), root) << "found again by a later look";
+  EXPECT_EQ(flow.exportFolder(), root + QStringLiteral("/tidewick_export"));
+  EXPECT_EQ(JobBundleWriter::outputFolders(),
+            (QStringList{root + QStringLiteral("/tidewick_export"), root + QStringLiteral("/cloud_sync")}));
+  for (const QString& folder : shared.takenFolders()) {
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+    EXPECT_EQ(st.st_uid, 65534u) << folder.toStdString();
+    EXPECT_TRUE(QDir(folder).isEmpty()) << folder.toStdString();
+  }
+
+  const QString notAFolder = env.scratchDir() + QStringLiteral("/not-a-folder");
+  writeFile(notAFolder, "a file where the shared temporary folder should be");
+  const ScopedEnvironmentVariable unusable("TMPDIR", notAFolder);
+  LogCapture log;
+  files().nextSaveFile.push_back(out("b.twjob"));
+  auto failed = start(flow.exportJob(screen, job));
+  const QString why =
+      QStringLiteral("Tidewick could not make a private folder for its temporary files in %1: ").arg(notAFolder);
+  const QString message = takeMessage();
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Export failed | ") + why)) << message.toStdString();
+  ASSERT_TRUE(finish(failed));
+  EXPECT_EQ(log.count(why), 1) << log.all().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out("b.twjob")));
 }
 
 // A job and a backup saved onto a full USB stick: the "Export failed" dialog

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,73 @@ TEST(OoxmlBlocksTest, DocumentAndStylesParts) {
   auto parsed = test::parseXml(styles.toUtf8());
   EXPECT_STREQ(parsed->document_element().name(), "w:styles");
 }
+
+// How a body ends its document: nothing after its last words that a word
+// processor could lay out alone on a page of its own. Each body is packed
+// and read back; the end is checked as a report's is (documentEndFaults),
+// and so is what the body keeps.
+struct BodyEndCase {
+  const char* name;
+  QString body;
+  QString expected;  // the body as documentXml writes it
+};
+
+class BodyEndTest : public ::testing::TestWithParam<BodyEndCase> {};
+
+void PrintTo(const BodyEndCase& c, std::ostream* out) { *out << c.name; }
+
+const QString kClosing = QStringLiteral(
+    "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"2\" w:lineRule=\"exact\"/>"
+    "<w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>");
+
+QString oneCellRow(const QString& text) { return row({cell(run(text), 100)}); }
+QString keptCellRow(const QString& text) {
+  return QStringLiteral("<w:tr><w:trPr><w:cantSplit/></w:trPr>") +
+         cell(QStringLiteral("<w:pPr><w:keepNext/></w:pPr>") + run(text), 100) + QStringLiteral("</w:tr>");
+}
+
+TEST_P(BodyEndTest, NothingAfterTheLastWordsCanTakeAPageAlone) {
+  const QString document = documentXml(GetParam().body);
+  const QString bodyStart = QStringLiteral("<w:body>");
+  const qsizetype from = document.indexOf(bodyStart) + bodyStart.size();
+  EXPECT_EQ(document.mid(from, document.indexOf(QStringLiteral("<w:sectPr/>")) - from), GetParam().expected);
+  const auto parts = test::readPackage(zipAsDocx(document, QStringLiteral("Footer"), {}, {}, {}, MediaEntries(),
+                                                 standardStylesXml(), a4PortraitSectionXml()));
+  EXPECT_EQ(test::documentEndFaults(parts), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BodyEndTest,
+    ::testing::Values(
+        BodyEndCase{"last_words_then_empty_paragraphs",
+                    para(run(QStringLiteral("Enclosures"))) + emptyPara() + emptyPara(),
+                    para(run(QStringLiteral("Enclosures")))},
+        BodyEndCase{
+            "a_table_then_an_empty_paragraph",
+            table({100}, {oneCellRow(QStringLiteral("first")), oneCellRow(QStringLiteral("last"))}) + emptyPara(),
+            table({100}, {oneCellRow(QStringLiteral("first")), keptCellRow(QStringLiteral("last"))}) + kClosing},
+        BodyEndCase{"a_table_whose_last_row_may_split",
+                    table({100}, {oneCellRow(QStringLiteral("first")),
+                                  splittableRow({cell(run(QStringLiteral("long notes")), 100)})}),
+                    table({100}, {oneCellRow(QStringLiteral("first")),
+                                  splittableRow({cell(run(QStringLiteral("long notes")), 100)})}) +
+                        kClosing},
+        // The outer table's last row goes with the closing paragraph, the
+        // table in its cell as well; the outer rows before it stay free.
+        BodyEndCase{"a_table_in_the_last_row",
+                    table({100}, {oneCellRow(QStringLiteral("first")),
+                                  row({cellOfParas({table({100}, {oneCellRow(QStringLiteral("inner"))}) +
+                                                    para(run(QStringLiteral("under")))},
+                                                   100)})}),
+                    table({100}, {oneCellRow(QStringLiteral("first")),
+                                  row({cellOfParas({table({100}, {keptCellRow(QStringLiteral("inner"))}) +
+                                                    QStringLiteral("<w:p><w:pPr><w:keepNext/></w:pPr>") +
+                                                    run(QStringLiteral("under")) + QStringLiteral("</w:p>")},
+                                                   100)})}) +
+                        kClosing},
+        BodyEndCase{"words_under_a_table",
+                    table({100}, {oneCellRow(QStringLiteral("row"))}) + para(run(QStringLiteral("[none]"))),
+                    table({100}, {oneCellRow(QStringLiteral("row"))}) + para(run(QStringLiteral("[none]")))}));
 
 TEST(OoxmlBlocksTest, InlinePictureRepeatsIdNameAndExtent) {
   const QString xml = inlinePicture(100, 200, 5, QStringLiteral("Picture 5"), QStringLiteral("rIdImg5"));

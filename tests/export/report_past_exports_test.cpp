@@ -199,7 +199,10 @@ TEST_F(PastExportsTest, TappingARowSavesACopyThroughTheSaveDialog) {
   EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("saveFile"));
   EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Inspection Report"));
   EXPECT_EQ(dialogs.calls[0].suggestedName, QStringLiteral("Report.docx"));
-  EXPECT_TRUE(dialogs.calls[0].filters.isEmpty());
+  // Named by its type, so a bare name gets ".docx".
+  ASSERT_EQ(dialogs.calls[0].filters.size(), 1);
+  EXPECT_EQ(dialogs.calls[0].filters[0].label, QStringLiteral("Word document"));
+  EXPECT_EQ(dialogs.calls[0].filters[0].extensions, QStringList{QStringLiteral("docx")});
   EXPECT_TRUE(notices().shownTexts().isEmpty());
 
   // A path: an identical copy and "Saved to" with its name.

@@ -14,6 +14,7 @@
 #include "core/jobs/job_identity.h"
 #include "core/jobs/uuid_generator.h"
 #include "core/photos/job_photos_repository.h"
+#include "core/utils/app_paths.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
 #include "docx_checks.h"
 #include "golden_package.h"
@@ -33,6 +34,8 @@
 
 #include <algorithm>
 #include <chrono>
+
+#include <unistd.h>
 
 using namespace tw;
 using tw::test::awaitTask;
@@ -453,6 +456,27 @@ TEST_F(HcReportAssemblyTest, FullReportFilledSavedAndConverted) {
 // heading stays with what it heads, the recommendations' heading row comes
 // again on each page the table runs onto, and the body keeps off the page
 // head. Where a word processor is installed, the pages it lays out show it.
+// Another user took, in the shared temporary folder, every name the program
+// once tried for its private temporary folder: the report's photos are
+// spooled in a private folder of the program's own there and the report is
+// saved, every photo in it.
+TEST_F(HcReportAssemblyTest, AReportIsMadeWhenAnotherUserTookTheTemporaryNames) {
+  const test::TakenSharedTemporaryFolder shared(env.scratchDir() + QStringLiteral("/shared-tmp"));
+  if (!shared.taken()) GTEST_SKIP() << "needs the super-user to act as another user";
+  const HcJob job = createJob(2, HcSurveyPurpose::preLoading);
+  const std::vector<HcArea> areaList = areas.listAreasForJob(job.id);
+  const HcFinding finding = addFindingOf(areaList[0].id, "deform_denting", QStringLiteral("Dent 40 mm"));
+  addFindingPhotos(job.id, finding.id, {640});
+  addJobPhoto(job.id, hc::kVesselPhotoCategory, 900, 1, 600);
+
+  const ReportRequest request = assemble(job);
+  ReportEngine engine(reports);
+  const ReportResult result = awaitTask(engine.generate(request));
+  EXPECT_TRUE(QFileInfo(result.savedPath()).isFile());
+  EXPECT_EQ(result.photosLeftOut(), QStringList());
+  EXPECT_TRUE(QFileInfo(AppPaths::tempRoot()).fileName().startsWith(QStringLiteral("tidewick-%1-").arg(::getuid())));
+}
+
 TEST_F(HcReportAssemblyTest, AReportOfSevenHoldsKeepsItsHeadingsWithWhatTheyHead) {
   saveCompany(QSize(200, 90), QColor(10, 70, 60));
   const HcJob job = createJob(7, HcSurveyPurpose::onHire);

@@ -323,10 +323,9 @@ TEST(HcTemplateBuilderTest, RecommendationRows) {
     QStringList expected;
   };
   const std::vector<Case> cases{
-      {"none: header row and placeholder",
+      {"none: header row and placeholder, which ends the document",
        {},
-       {QStringLiteral("| Priority | Recommendation | Due By |"), QStringLiteral("[No recommendations recorded]"),
-        QString()}},
+       {QStringLiteral("| Priority | Recommendation | Due By |"), QStringLiteral("[No recommendations recorded]")}},
       {"no due date prints a dash; lines kept untrimmed, empty ones dropped",
        {{QStringLiteral("High"), QStringLiteral("Renew seals\n\n  on hatch 2"), std::nullopt},
         {QStringLiteral("Medium"), QString(), QStringLiteral("01/12/2025")}},
@@ -347,6 +346,30 @@ TEST(HcTemplateBuilderTest, RecommendationRows) {
       widths.push_back(col.attribute("w:w").as_int());
     }
     EXPECT_EQ(widths, (std::vector<int>{1500, 5700, 1800}));
+  }
+}
+
+// The report is on A4 and nothing after its last words can take a page
+// alone: without recommendations it ends with the line saying so; with them,
+// with their table, whose last row (one that never splits) goes along with
+// the paragraph that closes the document.
+TEST(HcTemplateBuilderTest, TheReportIsOnA4AndNothingAfterItsLastRowsTakesAPage) {
+  QStringList manyLines;
+  for (int i = 1; i <= 30; ++i) manyLines << QStringLiteral("Line %1 of a long recommendation").arg(i);
+  const std::vector<std::pair<const char*, QList<HcRecommendationRow>>> cases{
+      {"none", {}},
+      {"short", {{QStringLiteral("High"), QStringLiteral("Renew seals"), std::nullopt}}},
+      {"long last", {{QStringLiteral("Low"), manyLines.join(QLatin1Char('\n')), QStringLiteral("01/12/2025")}}},
+  };
+  for (const auto& [name, rows] : cases) {
+    SCOPED_TRACE(name);
+    HcDocumentInputs in = baseInputs();
+    in.recommendations = rows;
+    const ReadBackReport report(HcTemplateBuilder().build(in));
+    EXPECT_EQ(test::documentEndFaults(report.parts), QStringList());
+    const pugi::xml_node size = report.body().child("w:sectPr").child("w:pgSz");
+    EXPECT_STREQ(size.attribute("w:w").value(), "11906");
+    EXPECT_STREQ(size.attribute("w:h").value(), "16838");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
 #include "core/export/bundle/job_bundle_reader.h"
+#include "core/export/widgets/bundle_export_flow.h"
 #include "core/export/widgets/bundle_import_flow.h"
 #include "core/export/widgets/share_or_save_report.h"
 #include "core/images/image_readability.h"
@@ -178,14 +179,15 @@ class FileDialogLocksTest : public TidewickTest {
 
   // Points the shown dialog at the documents folder and waits until it has
   // listed it.
-  void listDocumentsFolder(QFileDialog* dialog) {
+  void listDocumentsFolder(QFileDialog* dialog) { listFolder(dialog, env.documentsDir()); }
+  void listFolder(QFileDialog* dialog, const QString& folder) {
     auto* model = dialog->findChild<QFileSystemModel*>();
     ASSERT_NE(model, nullptr);
     bool loaded = false;
     QObject::connect(model, &QFileSystemModel::directoryLoaded, dialog, [&](const QString& path) {
-      if (QFileInfo(path).canonicalFilePath() == QFileInfo(env.documentsDir()).canonicalFilePath()) loaded = true;
+      if (QFileInfo(path).canonicalFilePath() == QFileInfo(folder).canonicalFilePath()) loaded = true;
     });
-    dialog->setDirectory(env.documentsDir());
+    dialog->setDirectory(folder);
     ASSERT_TRUE(waitUntil([&] { return loaded; }));
     // The model takes in what was listed (types and icons of every file,
     // also of those the name filter hides) on the next turns of the loop.
@@ -255,6 +257,77 @@ TEST_F(FileDialogLocksTest, DialogsOpenInTheUsersFolderForWhatTheyAreForOrElseTh
   EXPECT_EQ(dialog->selectedFiles(), QStringList{home("Documents") + QStringLiteral("/Job_Vessel.twjob")});
   dialog->reject();
   awaitTask(std::move(saving));
+}
+
+// The save dialogs name the file's type, and a name typed without its ending
+// gets it before anything is written: a report copy saved as "samename" is
+// "samename.docx", one saved as "M.V. Star" (a dot in the name, no ending)
+// "M.V. Star.docx", one saved as "Upper.DOCX" keeps its name; a job file
+// saved as "samename" is "samename.twjob" and a backup "samename.twbackup".
+// A folder's name typed still opens the folder.
+TEST_F(FileDialogLocksTest, ANameTypedWithoutItsEndingGetsIt) {
+  const QString report = env.path(QStringLiteral("reports/job_1/Report.docx"));
+  QDir().mkpath(QFileInfo(report).path());
+  {
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("PK report bytes");
+  }
+  ASSERT_TRUE(QDir(home("Documents")).mkpath(QStringLiteral("sub")));
+  // Types into the shown save dialog, and once more when the first name
+  // opened a folder; gives the dialog's type names.
+  const auto answer = [this](const QStringList& typed) {
+    EXPECT_TRUE(waitUntil([] { return shownWindow<QFileDialog>() != nullptr; }));
+    QFileDialog* dialog = shownWindow<QFileDialog>();
+    if (!dialog) return QStringList();
+    const QStringList types = dialog->nameFilters();
+    listFolder(dialog, home("Documents"));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    for (const QString& name : typed) {
+      nameField->clear();
+      QTest::keyClicks(nameField, name);
+      QTest::keyClick(nameField, Qt::Key_Return);
+      processEvents(5);
+    }
+    return types;
+  };
+
+  struct Case {
+    QStringList typed;
+    QString written;  // below the Documents folder
+  };
+  for (const Case& c : {Case{{QStringLiteral("samename")}, QStringLiteral("samename.docx")},
+                        Case{{QStringLiteral("M.V. Star")}, QStringLiteral("M.V. Star.docx")},
+                        Case{{QStringLiteral("Upper.DOCX")}, QStringLiteral("Upper.DOCX")},
+                        Case{{QStringLiteral("sub"), QStringLiteral("inner")}, QStringLiteral("sub/inner.docx")}}) {
+    SCOPED_TRACE(c.written.toStdString());
+    std::optional<ShareOrSaveOutcome> outcome;
+    auto run = [](QString path, std::optional<ShareOrSaveOutcome>* out) -> QCoro::Task<> {
+      *out = co_await shareOrSaveReport(nullptr, path, QStringLiteral("Inspection Report"));
+    };
+    QCoro::Task<> saving = run(report, &outcome);
+    EXPECT_EQ(answer(c.typed), QStringList{QStringLiteral("Word document (*.docx)")});
+    awaitTask(std::move(saving));
+    EXPECT_EQ(outcome, ShareOrSaveOutcome::Saved);
+    QFile copy(home("Documents") + QLatin1Char('/') + c.written);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << "not written under its name";
+    EXPECT_EQ(copy.readAll(), "PK report bytes");
+  }
+  EXPECT_FALSE(QFileInfo::exists(home("Documents") + QStringLiteral("/samename")));
+
+  for (const FileFilter& type : {jobFileFilter(), backupFileFilter()}) {
+    std::optional<QString> chosen;
+    auto run = [](FileFilter filter, std::optional<QString>* out) -> QCoro::Task<> {
+      const QList<FileFilter> filters{filter};
+      *out = co_await platform<FileDialogs>().saveFile(QStringLiteral("Tidewick job"), QStringLiteral("Job"), filters,
+                                                       FileDialogFolder::Documents);
+    };
+    QCoro::Task<> saving = run(type, &chosen);
+    EXPECT_EQ(answer({QStringLiteral("samename")}),
+              QStringList{type.label + QStringLiteral(" (*.") + type.extensions.first() + QLatin1Char(')')});
+    awaitTask(std::move(saving));
+    EXPECT_EQ(chosen, home("Documents") + QStringLiteral("/samename.") + type.extensions.first());
+  }
 }
 
 TEST_F(FileDialogLocksTest, TypesAreToldByNameWithoutOpeningTheFile) {

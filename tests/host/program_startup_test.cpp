@@ -19,6 +19,7 @@
 #include "modules/stowage/repository/stow_job_repository.h"
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -27,8 +28,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 
 using namespace tw;
 using namespace tw::test;
@@ -280,6 +283,55 @@ TEST_F(ProgramStartupTest, QuittingTheStartUpFailurePageEndsWithAFailureStatus) 
   ASSERT_TRUE(program.waitForFinished(60000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), kStartupFailedExitStatus) << read().toStdString();
+}
+
+// The documents folder's notes of unfinished exports as nobody wrote them: a
+// note that is a pipe and one that is a link to a pipe outside, then the
+// notes' folder itself a link to a folder outside holding notes and a pipe.
+// Each start reaches the hub's cards, ends on the session's SIGTERM with
+// status 0, and removes nothing outside the documents folder.
+TEST_F(ProgramStartupTest, ExportNotesThatArePipesOrLinksHoldUpNeitherTheStartNorItsEnd) {
+  const QString journal = env.path(QStringLiteral(".export_journal"));
+  const QString outside = env.scratchDir() + QStringLiteral("/outside");
+  const QString pipe = outside + QStringLiteral("/pipe");
+  const QString note = outside + QStringLiteral("/kept.path");
+  ASSERT_TRUE(QDir().mkpath(outside));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  {
+    QFile file(note);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("/nowhere/kept.twjob");
+  }
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"pipes in the notes' folder",
+       [&] {
+         ASSERT_TRUE(QDir().mkpath(journal));
+         ASSERT_EQ(::mkfifo(QFile::encodeName(journal + QStringLiteral("/pipe.path")).constData(), 0600), 0);
+         ASSERT_TRUE(QFile::link(pipe, journal + QStringLiteral("/linked.path")));
+       }},
+      {"the notes' folder a link", [&] { ASSERT_TRUE(QFile::link(outside, journal)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    start({{QStringLiteral("TIDEWICK_STARTUP_MARKER"), QStringLiteral("1")}});
+    ASSERT_TRUE(waitUntil([&] { return marks().contains(QStringLiteral("hub-cards")); }, std::chrono::seconds(60)))
+        << read().toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(60000)) << "SIGTERM not answered";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << read().toStdString();
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(note).isFile()) << "a note outside the documents folder was removed";
+    QFile::remove(journal);  // the link, in the second case
+    QDir(journal).removeRecursively();
+  }
 }
 
 }  // namespace

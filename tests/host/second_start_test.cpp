@@ -588,4 +588,31 @@ TEST_F(SecondStartTest, ALaterStartOnASecondMountOfAReadOnlyFolderHandsItsRouteO
   EXPECT_EQ(first.process->state(), QProcess::Running);
 }
 
+// The runtime folder is this user's alone but read-only (a read-only
+// mount): the running program holds the documents folder but cannot listen
+// for later starts, and says so. A later start finds nothing listening:
+// it does not say the program hangs ("did not answer", "close it and start
+// Tidewick again"), only that another Tidewick works on the folder and to
+// switch to its window; it never opens the database.
+TEST_F(SecondStartTest, ALaterStartWhereTheRunningProgramCouldNotListenSaysToSwitchToIt) {
+  TW_IN_MOUNT_SANDBOX();
+  MountSandbox::makeReadOnly(runtime_.path());
+  ASSERT_FALSE(serverName().isEmpty()) << "the folder is still a private one";
+
+  ProgramRun& first = start();
+  ASSERT_TRUE(first.saysSoon(QStringLiteral("cannot listen for later starts"))) << first.read().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return flockHolders(lockFile()) == QList<qint64>{first.pid()}; }));
+  EXPECT_FALSE(QFileInfo::exists(serverName()));
+
+  ProgramRun& second = start({QStringLiteral("--open-route"), QStringLiteral("/settings")});
+  ASSERT_TRUE(second.saysSoon(AlreadyRunningDialog::advice(AlreadyRunningDialog::Why::NoHandOver)))
+      << second.read().toStdString();
+  EXPECT_TRUE(second.read().contains(AlreadyRunningDialog::lead(AlreadyRunningDialog::Why::NoHandOver)));
+  EXPECT_FALSE(second.read().contains(QStringLiteral("did not answer"))) << second.read().toStdString();
+  EXPECT_FALSE(second.read().contains(QStringLiteral("close it and start Tidewick again")))
+      << second.read().toStdString();
+  EXPECT_EQ(openDocumentsFiles(second.pid(), env.documentsDir()), QStringList()) << second.read().toStdString();
+  EXPECT_EQ(first.process->state(), QProcess::Running);
+}
+
 }  // namespace

@@ -13,19 +13,24 @@
 #include "core/export/report_text.h"
 #include "core/export/template_engine/docx_render.h"
 #include "core/photos/job_photos_repository.h"
+#include "core/utils/app_paths.h"
 #include "core/utils/time_stamps.h"
 #include "golden_package.h"
+#include "log_capture.h"
 #include "modules/steel_coil/v2/constants/steel_coil_issue_catalog.h"
 #include "modules/steel_coil/v2/report/steel_coil_report_assembler.h"
 #include "modules/steel_coil/v2/repository/coil_repository.h"
 #include "qt_printers.h"
 #include "report_docx_reader.h"
 #include "report_image_files.h"
+#include "shared/jobs/widgets/report_export.h"
 
 #include <gtest/gtest.h>
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
+
+#include <unistd.h>
 
 namespace tw::test {
 namespace {
@@ -643,6 +648,47 @@ TEST_F(SteelCoilReportAssemblyTest, ACoilWithAllItsIssuesRunsOnFromWhereItStands
 // Every kind of photo group, a photo larger than the report keeps, one that
 // is missing on disk, the texts and the company header: the saved report
 // holds exactly the parts of the package committed beside this test.
+// Another user took, in the shared temporary folder, every name the program
+// once tried for its private temporary folder: the report's photos are
+// spooled in a private folder of the program's own there, and the report is
+// saved. Where the shared folder takes no folder at all, the export fails
+// with what failed and where, as the job card shows it, and the log has it.
+TEST_F(SteelCoilReportAssemblyTest, AReportIsMadeWhenAnotherUserTookTheTemporaryNamesOrSaysWhyNot) {
+  const TakenSharedTemporaryFolder shared(env.scratchDir() + QStringLiteral("/shared-tmp"));
+  if (!shared.taken()) GTEST_SKIP() << "needs the super-user to act as another user";
+  const coil::Job job = newJob(QStringLiteral("MV Nordic Star"));
+  const coil::Coil c = coils.createCoil(job.id, QStringLiteral("BC-101"), ProductType::cr);
+  damage(*coils.getCoilById(c.id), {SelectedIssue{QStringLiteral("RUST_LIGHT"), std::nullopt}});
+  coilPhoto(c, CoilPhotoType::damage, 320);
+  jobPhoto(job.id, QStringLiteral("general"), 330);
+
+  ReportEngine engine(reports);
+  const ReportResult saved = awaitTask(engine.generate(assemble(job, CoilReportScope::allCoils)));
+  EXPECT_TRUE(QFileInfo(saved.savedPath()).isFile());
+  EXPECT_EQ(saved.photosLeftOut(), QStringList());
+  EXPECT_TRUE(QFileInfo(AppPaths::tempRoot()).fileName().startsWith(QStringLiteral("tidewick-%1-").arg(::getuid())));
+
+  const QString notAFolder = env.scratchDir() + QStringLiteral("/not-a-folder");
+  {
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a file where the shared temporary folder should be");
+  }
+  const ScopedEnvironmentVariable unusable("TMPDIR", notAFolder);
+  LogCapture log;
+  QString failure;
+  try {
+    assemble(job, CoilReportScope::allCoils);
+    ADD_FAILURE() << "the report was assembled without a private folder";
+  } catch (const PrivateFolderError&) {
+    failure = describeReportFailure(std::current_exception());
+  }
+  const QString why =
+      QStringLiteral("Tidewick could not make a private folder for its temporary files in %1: ").arg(notAFolder);
+  EXPECT_TRUE(failure.startsWith(QStringLiteral("Report generation failed: ") + why)) << failure.toStdString();
+  EXPECT_GE(log.count(why), 1) << log.all().toStdString();
+}
+
 TEST_F(SteelCoilReportAssemblyTest, SavedReportMatchesTheGoldenPackage) {
   const CompanyConfig profile{QStringLiteral("Harbour Marine Surveys"), QStringLiteral("1 Quay Road\nRotterdam"),
                               QStringLiteral("+31 10 555 0100"),        QStringLiteral("ops@harbour.example"),

@@ -288,6 +288,28 @@ TEST(SteelCoilDocument, HeaderFooterAndStylesCarryTheBrandingAndVessel) {
   EXPECT_STREQ(spacing.attribute("w:lineRule").value(), "auto");
 }
 
+// The report is on A4 and ends with its last words: no paragraph after them
+// that a word processor could lay out alone on a page of its own, whatever
+// the survey type and whether coils are listed or not.
+TEST(SteelCoilDocument, TheReportIsOnA4AndEndsWithItsLastWords) {
+  for (const SurveyType type : {SurveyType::discharging, SurveyType::loading, SurveyType::transit}) {
+    for (const bool coils : {false, true}) {
+      SCOPED_TRACE(surveyTypeCode(type).toStdString() + (coils ? " with coils" : " without coils"));
+      SteelCoilDocumentInputs in = baseInputs(type, 3);
+      if (coils) {
+        in.damageSummary = {DamageSummaryRow{QStringLiteral("C-1"), QStringLiteral("CR"), QStringLiteral("Dent")}};
+        in.pieceList = {PieceListBlock{QStringLiteral("C-1"), QStringLiteral("CR"), QStringLiteral("Dent"), {}}};
+      }
+      const ReadBack doc = readBack(build(in));
+      EXPECT_EQ(documentEndFaults(doc.parts), QStringList());
+      const pugi::xml_node section = doc.xml->document_element().child("w:body").last_child();
+      EXPECT_STREQ(section.child("w:pgSz").attribute("w:w").value(), "11906");
+      EXPECT_STREQ(section.child("w:pgSz").attribute("w:h").value(), "16838");
+      EXPECT_EQ(doc.blocks().constLast(), QStringLiteral("[Surveyor to complete]"));
+    }
+  }
+}
+
 TEST(SteelCoilDocument, ABarcodeWithAGroupSeparatorStillGivesADocumentThatOpens) {
   const QString barcode = QStringLiteral("01095011010209171719050810ABCD\x1D&<");
   SteelCoilDocumentInputs in = baseInputs();

@@ -458,7 +458,8 @@ TEST_F(StowAssemblyTest, StowagePlanWithoutMeanFactorOrDraftsLeavesThemOut) {
   put(job, holds(job)[0], addGrade(job, QStringLiteral("Wheat"), 1.3, 0), 100, StowDataset::finalData);
   const Printed p(stowagePlan(job).templateBytes);
   // The loaded hold has no capacity: no mean factor.
-  EXPECT_EQ(p.paragraphs.size(), 2u) << "title and diagram only";
+  EXPECT_EQ(p.paragraphs.size(), 3u) << "title, diagram and the paragraph closing the document only";
+  EXPECT_EQ(p.paragraphs.back(), "");
   for (const std::string& s : p.paragraphs) {
     EXPECT_EQ(s.find("MEAN"), std::string::npos);
     EXPECT_EQ(s.find("TRANSIT"), std::string::npos);

@@ -329,6 +329,8 @@ const QStringList kContract{"Planned cargo: 1200 mt", "Contract quantity: 1000 m
 
 void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
 
+// A plan that ends with a table ends with the paragraph that closes the
+// document ("P:" with no text), which takes no room.
 class SectionOrderTest : public test::TidewickTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(SectionOrderTest, SectionsFollowInOrderAndOptionalOnesDropOut) {
@@ -347,27 +349,30 @@ INSTANTIATE_TEST_SUITE_P(
                        }),
                   {"P:LOADING PLAN", "T:REF NO", "DIAGRAM", "T:HOLD", "P:CONTRACT CHECK", "P:Planned cargo: 1200 mt",
                    "P:Contract quantity: 1000 mt (band 900 - 1100 mt)", "P:Delta: +200 mt - OUTSIDE contract band",
-                   "P:STOWAGE FACTOR SWEEP", "T:SF (m3/mt)", "w:sectPr"}},
-        OrderCase{"loading_plan_bare", loadingPlan(2), {"P:LOADING PLAN", "T:REF NO", "DIAGRAM", "T:HOLD", "w:sectPr"}},
+                   "P:STOWAGE FACTOR SWEEP", "T:SF (m3/mt)", "P:", "w:sectPr"}},
         OrderCase{
-            "loading_plan_empty_contract_empty_sweep",
-            with(loadingPlan(2),
-                 [](StowDocData& d) {
-                   d.contractLines = QStringList();
-                   d.sweepRows = std::vector<StowTextPair>();
-                 }),
-            {"P:LOADING PLAN", "T:REF NO", "DIAGRAM", "T:HOLD", "P:STOWAGE FACTOR SWEEP", "T:SF (m3/mt)", "w:sectPr"}},
-        OrderCase{"stowage_plan_full",
-                  stowagePlan(2),
-                  {"P:STOWAGE PLAN", "T:VESSEL", "P:MEAN STOWAGE FACTOR ACHIEVED: 1.25 m3/mt", "DIAGRAM",
-                   "P:TRANSIT DRAFTS:  FWD = 9.50 m    AFT = -", "T:_________________________Prepared by", "w:sectPr"}},
-        OrderCase{"stowage_plan_bare",
-                  with(stowagePlan(2),
+            "loading_plan_bare", loadingPlan(2), {"P:LOADING PLAN", "T:REF NO", "DIAGRAM", "T:HOLD", "P:", "w:sectPr"}},
+        OrderCase{"loading_plan_empty_contract_empty_sweep",
+                  with(loadingPlan(2),
                        [](StowDocData& d) {
-                         d.meanSfLine.reset();
-                         d.transitDraftsLine.reset();
+                         d.contractLines = QStringList();
+                         d.sweepRows = std::vector<StowTextPair>();
                        }),
-                  {"P:STOWAGE PLAN", "T:VESSEL", "DIAGRAM", "T:_________________________Prepared by", "w:sectPr"}},
+                  {"P:LOADING PLAN", "T:REF NO", "DIAGRAM", "T:HOLD", "P:STOWAGE FACTOR SWEEP", "T:SF (m3/mt)",
+                   "P:", "w:sectPr"}},
+        OrderCase{
+            "stowage_plan_full",
+            stowagePlan(2),
+            {"P:STOWAGE PLAN", "T:VESSEL", "P:MEAN STOWAGE FACTOR ACHIEVED: 1.25 m3/mt", "DIAGRAM",
+             "P:TRANSIT DRAFTS:  FWD = 9.50 m    AFT = -", "T:_________________________Prepared by", "P:", "w:sectPr"}},
+        OrderCase{
+            "stowage_plan_bare",
+            with(stowagePlan(2),
+                 [](StowDocData& d) {
+                   d.meanSfLine.reset();
+                   d.transitDraftsLine.reset();
+                 }),
+            {"P:STOWAGE PLAN", "T:VESSEL", "DIAGRAM", "T:_________________________Prepared by", "P:", "w:sectPr"}},
         OrderCase{"stowage_plan_without_signatures",
                   with(stowagePlan(2), [](StowDocData& d) { d.withSignatures = false; }),
                   {"P:STOWAGE PLAN", "T:VESSEL", "P:MEAN STOWAGE FACTOR ACHIEVED: 1.25 m3/mt", "DIAGRAM",
@@ -446,6 +451,18 @@ TEST_F(StowBuilderTest, EveryParagraphOfTheBodyHasItsPropertiesFirst) {
 
 // No row of the plans' tables (the head, the holds, the sweep, the grade
 // totals, the signatures) splits across a page.
+// Both plans are on A4 (landscape) and nothing after their last rows can
+// take a page alone.
+TEST_F(StowBuilderTest, NothingAfterTheLastRowsTakesAPageAlone) {
+  for (const StowDocData& d :
+       {loadingPlan(2), with(loadingPlan(2), [](StowDocData& x) { x.withSignatures = false; }), stowagePlan(2),
+        with(stowagePlan(2), [](StowDocData& x) { x.withSignatures = false; })}) {
+    SCOPED_TRACE(d.title.toStdString() + (d.withSignatures ? " with signatures" : ""));
+    const Package pkg(build(d));
+    EXPECT_EQ(test::documentEndFaults(pkg.parts), QStringList());
+  }
+}
+
 TEST_F(StowBuilderTest, EveryTableRowStaysWholeOnItsPage) {
   for (const StowDocData& d : {with(loadingPlan(3),
                                     [](StowDocData& x) {

@@ -336,6 +336,65 @@ QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStrin
   return faults;
 }
 
+namespace {
+
+// A paragraph that shows nothing: no text, picture, field or control.
+bool showsNothing(const pugi::xml_node& paragraph) {
+  return textOf(paragraph).isEmpty() && paragraph.select_nodes(".//w:drawing | .//w:sdt | .//w:fldChar").empty();
+}
+
+// A paragraph of a line at most a point high, with no space around it.
+bool takesNoRoom(const pugi::xml_node& paragraph) {
+  const pugi::xml_node spacing = paragraph.child("w:pPr").child("w:spacing");
+  return std::string(spacing.attribute("w:lineRule").as_string()) == "exact" &&
+         spacing.attribute("w:line").as_int(1000) <= 20 && spacing.attribute("w:before").as_int(0) == 0 &&
+         spacing.attribute("w:after").as_int(1000) == 0;
+}
+
+}  // namespace
+
+QStringList documentEndFaults(const std::vector<PackagePart>& parts) {
+  QStringList faults;
+  const std::unique_ptr<pugi::xml_document> doc = parseXml(partData(parts, "word/document.xml"));
+  const pugi::xml_node body = doc->document_element().child("w:body");
+  const pugi::xml_node section = body.last_child();
+  if (std::string(section.name()) != "w:sectPr") return {QStringLiteral("the body does not end with its section")};
+  const pugi::xml_node size = section.child("w:pgSz");
+  const int width = size.attribute("w:w").as_int();
+  const int height = size.attribute("w:h").as_int();
+  const bool landscape = std::string(size.attribute("w:orient").as_string()) == "landscape";
+  const bool a4 = landscape ? width == 16838 && height == 11906 : width == 11906 && height == 16838;
+  if (!a4) faults << QStringLiteral("the page is not A4: %1 x %2").arg(width).arg(height);
+  if (!section.child("w:pgMar")) faults << QStringLiteral("the section states no margins");
+
+  const pugi::xml_node last = section.previous_sibling();
+  if (std::string(last.name()) != "w:p") {
+    faults << QStringLiteral("the body ends with %1, not a paragraph").arg(QString::fromUtf8(last.name()));
+    return faults;
+  }
+  if (!showsNothing(last)) return faults;
+  if (!takesNoRoom(last)) {
+    faults << QStringLiteral("the body ends with an empty paragraph that can stand alone on a page");
+    return faults;
+  }
+  const pugi::xml_node before = last.previous_sibling();
+  if (std::string(before.name()) == "w:p" && showsNothing(before)) {
+    faults << QStringLiteral("an empty paragraph stands before the closing one");
+  }
+  if (std::string(before.name()) != "w:tbl") return faults;
+  const pugi::xml_node lastRow = before.last_child();
+  if (!rowNeverSplits(lastRow)) return faults;
+  for (const pugi::xpath_node& p : lastRow.select_nodes(".//w:p")) {
+    if (!keepsWithNext(p.node())) {
+      faults << QStringLiteral(
+                    "the last row of the table that ends the body (%1) is not kept with the closing paragraph")
+                    .arg(textOf(lastRow).left(40));
+      break;
+    }
+  }
+  return faults;
+}
+
 bool wordProcessorAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty(); }
 
 namespace {

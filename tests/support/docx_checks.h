@@ -78,6 +78,15 @@ bool rowNeverSplits(const pugi::xml_node& row);
 // head at all.
 QStringList pageLayoutFaults(const std::vector<PackagePart>& parts, const QStringList& headings, int minGapTwips = 200);
 
+// What can leave a report's last page with nothing of its body, or off A4,
+// each as a line of text: a section whose page is not A4 (portrait or
+// landscape) or states no margins; a body that does not end with a
+// paragraph, or ends with an empty one that takes a line (a word processor
+// lays it out on a page of its own when the text before it ends at the foot
+// of a page); a closing paragraph that takes no room after a table whose
+// last row (one that never splits) is not kept with it.
+QStringList documentEndFaults(const std::vector<PackagePart>& parts);
+
 // Whether `soffice` is on the PATH.
 bool wordProcessorAvailable();
 

@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tw::test {
 namespace {
 
@@ -82,6 +85,23 @@ void processEvents(int rounds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TakenSharedTemporaryFolder::TakenSharedTemporaryFolder(const QString& path)
+    : path_(path), tmpdir_("TMPDIR", path), noOverride_("TIDEWICK_TEMP_DIR", QString()) {
+  QDir().mkpath(path_);
+  ::chmod(QFile::encodeName(path_).constData(), 01777);
+  for (const QString& folder : takenFolders()) {
+    const QByteArray native = QFile::encodeName(folder);
+    taken_ = taken_ && ::mkdir(native.constData(), 0755) == 0 && ::chown(native.constData(), 65534, 65534) == 0;
+  }
+}
+
+QStringList TakenSharedTemporaryFolder::takenFolders() const {
+  const QString fixed = path_ + QStringLiteral("/tidewick-") + QString::number(::getuid());
+  QStringList folders{fixed};
+  for (int i = 1; i < 100; ++i) folders << fixed + QLatin1Char('-') + QString::number(i);
+  return folders;
 }
 
 }  // namespace tw::test

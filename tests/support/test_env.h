@@ -63,6 +63,27 @@ class ScopedEnvironmentVariable {
   std::optional<QByteArray> previous_;
 };
 
+// A shared temporary folder like /tmp (open to all, sticky) made at path and
+// named by TMPDIR while this lives, with $TIDEWICK_TEMP_DIR emptied, so the
+// program makes its private temporary folder there. In it another user
+// (65534) has taken every name the program once tried: "tidewick-<uid>" and
+// "tidewick-<uid>-1" … "-99", each a folder of theirs. Only the super-user
+// can give a folder to another user: taken() is false elsewhere.
+class TakenSharedTemporaryFolder {
+ public:
+  explicit TakenSharedTemporaryFolder(const QString& path);
+  bool taken() const { return taken_; }
+  QString path() const { return path_; }
+  // The folders the other user made, by path.
+  QStringList takenFolders() const;
+
+ private:
+  QString path_;
+  bool taken_ = true;
+  ScopedEnvironmentVariable tmpdir_;
+  ScopedEnvironmentVariable noOverride_;
+};
+
 // A gtest fixture holding a TestEnvironment.
 class TidewickTest : public ::testing::Test {
  protected:

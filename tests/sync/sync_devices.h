@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -59,6 +60,9 @@ struct SyncDeviceSettings {
   std::chrono::milliseconds poll{std::chrono::hours(1)};
   std::chrono::milliseconds refresh{std::chrono::hours(1)};
   std::chrono::milliseconds timeout{3000};
+  // The bundles' folder on their way; empty: "tmp/cloud_sync" in the
+  // device's own folder.
+  std::function<QString()> tempRoot;
 };
 
 class SyncDevice {
@@ -250,7 +254,7 @@ class SyncDevice {
     o.deviceLabel = &deviceLabel;
     o.state = &state;
     o.openJobs = &open;
-    o.tempRoot = [root] { return root + QStringLiteral("/tmp/cloud_sync"); };
+    o.tempRoot = settings.tempRoot ? settings.tempRoot : [root] { return root + QStringLiteral("/tmp/cloud_sync"); };
     o.deleteJobFiles = [root = docs](long long jobId) { return removeJobFolders(root, jobId); };
     o.client.baseUrl = server.baseUrl();
     o.client.tokenProvider = [this]() { return auth.token(); };

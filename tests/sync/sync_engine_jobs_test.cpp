@@ -8,6 +8,8 @@
 #include "core/sync/sync_error_code.h"
 #include "core/sync/sync_errors.h"
 #include "core/sync/sync_store.h"
+#include "core/sync/sync_texts.h"
+#include "core/utils/app_paths.h"
 #include "log_capture.h"
 #include "qt_printers.h"
 #include "sync_devices.h"
@@ -718,6 +720,54 @@ TEST_F(SyncJobsTest, RefreshedStatusesKeepUnreadMergesAndShowEditsAsWaiting) {
   EXPECT_EQ(a->state.recordOf(failed.onA)->error, QStringLiteral("server_error"));
   EXPECT_EQ(a->state.statusOf(clean.onA), JobSyncStatus::synced);
   EXPECT_TRUE(a->state.recordOf(clean.onA)->syncedAt);
+}
+
+// The bundle a job goes to the cloud in waits in the program's private
+// temporary folder. Where none can be made (the shared temporary folder is
+// a file here), the job says so in words, naming the place, and the log has
+// the push's failure; once a folder can be made (another user having taken
+// every name the program once tried there), the job goes.
+using SyncPrivateFolderTest = TwoDevicesTest;
+
+TEST_F(SyncPrivateFolderTest, AJobWithoutAPrivateFolderForItsBundleSaysWhereAndGoesOnceThereIsOne) {
+  const TakenSharedTemporaryFolder shared(env.scratchDir() + QStringLiteral("/shared-tmp"));
+  if (!shared.taken()) GTEST_SKIP() << "needs the super-user to act as another user";
+  SyncDeviceSettings settings;
+  settings.tempRoot = [] { return AppPaths::tempRoot() + QStringLiteral("/cloud_sync"); };
+  std::unique_ptr<SyncDevice> laptop = device(QStringLiteral("Deck laptop"), settings);
+  laptop->join();
+  const QString notAFolder = env.scratchDir() + QStringLiteral("/not-a-folder");
+  {
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a file where the shared temporary folder should be");
+  }
+
+  long long job = 0;
+  {
+    const ScopedEnvironmentVariable unusable("TMPDIR", notAFolder);
+    LogCapture log;
+    job = laptop->createJob(QStringLiteral("Soya discharge"), QStringLiteral("MV Star"));
+    laptop->sync();
+    const std::optional<QString> stored = laptop->jobRow(job).asText(QStringLiteral("cloud_error"));
+    EXPECT_EQ(stored, QStringLiteral("no_private_folder"));
+    EXPECT_EQ(laptop->state.statusOf(job), JobSyncStatus::error);
+    EXPECT_EQ(syncErrorReason(stored),
+              QStringLiteral("Could not prepare this job for the cloud: Tidewick could not make a private folder for "
+                             "its temporary files in %1. It will try again shortly.")
+                  .arg(notAFolder));
+    EXPECT_GE(
+        log.count(QStringLiteral(" failed: Tidewick could not make a private folder for its temporary files in ") +
+                  notAFolder),
+        1)
+        << log.all().toStdString();
+    EXPECT_FALSE(record(laptop->uuidOf(job)));
+  }
+
+  laptop->sync();
+  EXPECT_FALSE(laptop->jobRow(job).asText(QStringLiteral("cloud_error")));
+  EXPECT_EQ(laptop->state.statusOf(job), JobSyncStatus::synced);
+  EXPECT_TRUE(record(laptop->uuidOf(job)));
 }
 
 }  // namespace

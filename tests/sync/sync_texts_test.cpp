@@ -3,6 +3,7 @@
 // for each stored error code.
 
 #include "core/sync/sync_texts.h"
+#include "core/utils/app_paths.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,10 @@ TEST(SyncTextsTest, ErrorReasons) {
        QStringLiteral("Could not fetch the latest copy of this job. It will try again shortly.")},
       {QStringLiteral("export_failed"),
        QStringLiteral("Could not prepare this job for the cloud. It will try again after your next change.")},
+      {QStringLiteral("no_private_folder"),
+       QStringLiteral("Could not prepare this job for the cloud: Tidewick could not make a private folder for its "
+                      "temporary files in %1. It will try again shortly.")
+           .arg(AppPaths::tempRootPlace())},
       {QStringLiteral("offline"), std::nullopt},
       {QString(), std::nullopt},
       {std::nullopt, std::nullopt},

@@ -13,8 +13,10 @@ namespace tw {
 class AlreadyRunningDialog : public QDialog {
   Q_OBJECT
  public:
-  // Why the request was not taken: the running program did not answer, or
-  // this start had no private folder to reach it through (nothing was asked).
+  // Why the request was not taken: the running program listens and did not
+  // answer, or nothing was asked: this start had no private folder to reach
+  // it through, or the running program listens for no later starts (it had
+  // no usable private runtime folder).
   enum class Why { NoAnswer, NoHandOver };
 
   explicit AlreadyRunningDialog(const QString& documentsFolder, Why why = Why::NoAnswer, QWidget* parent = nullptr);

@@ -34,7 +34,10 @@ class FileDialogs {
   virtual QCoro::Task<std::optional<QString>> openFile(QString title, QList<FileFilter> filters,
                                                        FileDialogFolder folder) = 0;
   virtual QCoro::Task<QStringList> openFiles(QString title, QList<FileFilter> filters, FileDialogFolder folder) = 0;
-  // The path chosen for a new file, suggestedName pre-filled.
+  // The path chosen for a new file, suggestedName pre-filled. With filters,
+  // the dialog names the file's type and a name given without one of the
+  // first filter's endings gets the first ("samename" is saved as
+  // "samename.docx"), before the dialog asks about replacing a file.
   virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QList<FileFilter> filters,
                                                        FileDialogFolder folder) = 0;
 };

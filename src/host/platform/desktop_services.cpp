@@ -6,6 +6,7 @@
 #include "shell/type_ahead.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -14,6 +15,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QNetworkInformation>
@@ -86,7 +89,12 @@ class ProgramFileDialog final : public QFileDialog {
     setIconProvider(NameOnlyIconProvider::shared());
   }
 
+  // The endings a file saved here takes: a name given without one of them
+  // gets the first.
+  void setEndings(const QStringList& endings) { endings_ = endings; }
+
   void accept() override {
+    if (acceptMode() == QFileDialog::AcceptSave) addEnding();
     for (const QString& path : selectedFiles()) {
       const bool refused =
           acceptMode() == QFileDialog::AcceptSave ? isProgramOwnedDestination(path) : holdsProgramData(path);
@@ -99,6 +107,31 @@ class ProgramFileDialog final : public QFileDialog {
     }
     QFileDialog::accept();
   }
+
+ private:
+  // A name typed without the file's ending gets it in the name field, before
+  // the dialog looks for a file of that name to ask about replacing: saved as
+  // "samename", a report becomes "samename.docx". A name that leads to a
+  // folder still opens the folder.
+  void addEnding() {
+    if (endings_.isEmpty()) return;
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field || field->text().trimmed().isEmpty()) return;
+    const QStringList chosen = selectedFiles();
+    if (chosen.size() != 1 || QFileInfo(chosen.first()).isDir()) return;
+    for (const QString& ending : endings_) {
+      if (chosen.first().endsWith(QLatin1Char('.') + ending, Qt::CaseInsensitive)) return;
+    }
+    // The name field decides: a file picked in the folder's list would
+    // otherwise be taken over the name typed.
+    for (const char* name : {"listView", "treeView"}) {
+      auto* view = findChild<QAbstractItemView*>(QLatin1String(name));
+      if (view && view->selectionModel()) view->selectionModel()->clearSelection();
+    }
+    field->setText(field->text() + QLatin1Char('.') + endings_.first());
+  }
+
+  QStringList endings_;
 };
 
 // Shows a file dialog without a nested event loop and waits for its answer.
@@ -110,7 +143,10 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
   dialog->setAttribute(Qt::WA_DeleteOnClose, false);
   dialog->setAcceptMode(mode);
   dialog->setFileMode(fileMode);
-  if (!filters.isEmpty()) dialog->setNameFilter(nameFilters(filters));
+  if (!filters.isEmpty()) {
+    dialog->setNameFilter(nameFilters(filters));
+    dialog->setEndings(filters.first().extensions);
+  }
   dialog->setDirectory(fileDialogStartFolder(folder));
   if (!suggested.isEmpty()) dialog->selectFile(suggested);
   // Letters typed as the dialog opens, before the window system gives it the

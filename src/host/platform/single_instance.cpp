@@ -54,10 +54,14 @@ int handToRunningProgram(const QStringList& arguments, const QString& documentsF
   const QString serverName = SingleInstanceForwarder::serverNameFor(documentsFolder);
   const auto handed = SingleInstanceForwarder::handOver(serverName, request);
   if (handed == SingleInstanceForwarder::HandOver::Delivered) return 0;
-  // Nothing was asked (no private folder, or what listens there is not this
-  // user's own): the running program is not said to hang.
-  const auto why = handed == SingleInstanceForwarder::HandOver::NotOurs ? AlreadyRunningDialog::Why::NoHandOver
-                                                                        : AlreadyRunningDialog::Why::NoAnswer;
+  // Said to hang only when it listens and does not answer. Nothing was asked
+  // when there is no private folder, when what listens there is not this
+  // user's own, or when nothing listens at all: the running program holds
+  // the folder (this start found its lock) but could not listen for later
+  // starts (its private runtime folder unusable to it), and it is as
+  // responsive as ever.
+  const auto why = handed == SingleInstanceForwarder::HandOver::NoAnswer ? AlreadyRunningDialog::Why::NoAnswer
+                                                                         : AlreadyRunningDialog::Why::NoHandOver;
   if (serverName.isEmpty()) std::fprintf(stderr, "%s\n", qPrintable(noPrivateFolderText()));
   std::fprintf(stderr, "%s\n", qPrintable(AlreadyRunningDialog::text(documentsFolder, why)));
   AlreadyRunningDialog dialog(documentsFolder, why);

@@ -625,8 +625,10 @@ QCoro::Task<> SyncEngine::pull(SqliteDatabase& db, long long user, const std::ve
       log(QStringLiteral("pull ") + server.job_uuid + QStringLiteral(" failed: ") + errorText(error) +
           QLatin1Char('\n') + captureStack());
       if (local) {
-        db.execute(QStringLiteral("UPDATE jobs SET cloud_error = ? WHERE id = ?"),
-                   {QString::fromLatin1(SyncErrorCode::kPullFailed), local->id});
+        const bool noFolder = dynamic_cast<const PrivateFolderError*>(&error) != nullptr;
+        db.execute(
+            QStringLiteral("UPDATE jobs SET cloud_error = ? WHERE id = ?"),
+            {QString::fromLatin1(noFolder ? SyncErrorCode::kNoPrivateFolder : SyncErrorCode::kPullFailed), local->id});
         state().setJobStatus(local->id, JobSyncStatus::error);
       }
     }
@@ -1074,6 +1076,9 @@ QCoro::Task<> SyncEngine::pushOne(SqliteDatabase& db, LocalJob job, std::optiona
   } catch (const SyncException& error) {
     log(QStringLiteral("push ") + job.jobUuid + QStringLiteral(" failed: ") + errorText(error));
     fail(db, job.id, QString::fromLatin1(SyncErrorCode::kServerError));
+  } catch (const PrivateFolderError& error) {
+    log(QStringLiteral("push ") + job.jobUuid + QStringLiteral(" failed: ") + errorText(error));
+    fail(db, job.id, QString::fromLatin1(SyncErrorCode::kNoPrivateFolder));
   } catch (const std::exception& error) {
     log(QStringLiteral("push ") + job.jobUuid + QStringLiteral(" failed: ") + errorText(error) + QLatin1Char('\n') +
         captureStack());

@@ -16,6 +16,8 @@ struct SyncErrorCode {
   static constexpr const char* kServerError = "server_error";
   static constexpr const char* kConflict = "conflict";
   static constexpr const char* kPullFailed = "pull_failed";
+  // No private folder for the bundle on its way (AppPaths::tempRoot).
+  static constexpr const char* kNoPrivateFolder = "no_private_folder";
 
   QString code;
   std::optional<QString> hash;

@@ -1,6 +1,7 @@
 #include "core/sync/sync_texts.h"
 
 #include "core/sync/sync_error_code.h"
+#include "core/utils/app_paths.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -75,6 +76,12 @@ std::optional<QString> syncErrorReason(const std::optional<QString>& storedError
   }
   if (code == QLatin1String(SyncErrorCode::kPullFailed)) {
     return QStringLiteral("Could not fetch the latest copy of this job. It will try again shortly.");
+  }
+  if (code == QLatin1String(SyncErrorCode::kNoPrivateFolder)) {
+    return QStringLiteral(
+               "Could not prepare this job for the cloud: Tidewick could not make a private folder for its temporary "
+               "files in %1. It will try again shortly.")
+        .arg(AppPaths::tempRootPlace());
   }
   if (code == QLatin1String(SyncErrorCode::kExportFailed)) {
     return QStringLiteral("Could not prepare this job for the cloud. It will try again after your next change.");

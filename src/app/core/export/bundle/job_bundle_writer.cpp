@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -24,8 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace tw {
 namespace {
@@ -487,26 +491,114 @@ bool isOwnOutput(const QString& output, const QStringList& folders) {
 
 }  // namespace
 
+namespace {
+
+// The longest note read: a path the system takes, and a little more.
+constexpr qsizetype kJournalNoteBytes = 8192;
+
+// A descriptor closed when it goes.
+class JournalFd {
+ public:
+  explicit JournalFd(int fd) : fd_(fd) {}
+  ~JournalFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  JournalFd(const JournalFd&) = delete;
+  JournalFd& operator=(const JournalFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text of the note `name` in the journal folder: read only when it is a
+// plain file of this user's, opened by the folder's descriptor without
+// following a link and without waiting (a pipe, a device, a socket is never
+// opened), and at most kJournalNoteBytes of it. None for anything else.
+std::optional<QByteArray> readJournalNote(int journal, const char* name) {
+  struct stat listed {};
+  if (::fstatat(journal, name, &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode)) return std::nullopt;
+  const JournalFd note(::openat(journal, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (note.get() < 0) return std::nullopt;
+  struct stat held {};
+  // What was opened, not what was listed: the name may have been swapped.
+  if (::fstat(note.get(), &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::geteuid()) return std::nullopt;
+  QByteArray text(kJournalNoteBytes + 1, Qt::Uninitialized);
+  qsizetype got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(note.get(), text.data() + got, static_cast<size_t>(text.size() - got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got > kJournalNoteBytes) return QByteArray();  // longer than any path: names nothing
+  text.truncate(got);
+  return text;
+}
+
+}  // namespace
+
 void JobBundleWriter::sweepTemporaries(const QString& documentsRoot, const QDateTime& before) {
-  const QDir journal(documentsRoot + QLatin1Char('/') + kJournalFolder);
-  if (!journal.exists()) return;
-  const QStringList folders = outputFolders();
-  for (const QString& name : journal.entryList({QStringLiteral("*.path")}, QDir::Files | QDir::Hidden)) {
-    const QString notePath = journal.filePath(name);
-    QFile note(notePath);
-    const QString output = note.open(QIODevice::ReadOnly) ? QString::fromUtf8(note.read(64 * 1024)) : QString();
-    note.close();
-    if (isOwnOutput(output, folders)) {
-      // Taken only as the start-up sweep takes a leftover: unlocked, this
-      // user's, last changed before this run began.
-      for (const QString& removed : removeCrashLeftoversBeside(output, before)) {
-        logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") + removed);
-      }
-    } else if (!output.isEmpty()) {
-      logLine(kTag, QStringLiteral("start-up: a note of an unfinished export names no file of the export folders; "
-                                   "nothing removed for it"));
+  const QString journalPath = documentsRoot + QLatin1Char('/') + kJournalFolder;
+  // The folder itself, never through a link: a link there leads elsewhere,
+  // and nothing is read or removed through it.
+  const JournalFd journal(
+      ::open(QFile::encodeName(journalPath).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (journal.get() < 0) {
+    if (errno != ENOENT) {
+      logLine(kTag, QStringLiteral("start-up: the notes of unfinished exports are not read: %1 is not a folder of "
+                                   "this user's (%2)")
+                        .arg(journalPath, QString::fromLocal8Bit(std::strerror(errno))));
     }
-    QFile::remove(notePath);
+    return;
+  }
+  struct stat folder {};
+  if (::fstat(journal.get(), &folder) != 0 || folder.st_uid != ::geteuid()) {
+    logLine(kTag, QStringLiteral("start-up: the notes of unfinished exports are not read: %1 is not this user's")
+                      .arg(journalPath));
+    return;
+  }
+  // The names first, on a descriptor of the listing's own; the notes are
+  // read and removed by the folder's.
+  std::vector<QByteArray> names;
+  {
+    const int listing = ::fcntl(journal.get(), F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!dir) {
+      if (listing >= 0) ::close(listing);
+      return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+      const QByteArray name(entry->d_name);
+      if (name.endsWith(".path")) names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  const QStringList folders = outputFolders();
+  for (const QByteArray& name : names) {
+    const std::optional<QByteArray> text = readJournalNote(journal.get(), name.constData());
+    if (text) {
+      const QString output = QString::fromUtf8(*text);
+      if (isOwnOutput(output, folders)) {
+        // Taken only as the start-up sweep takes a leftover: unlocked, this
+        // user's, last changed before this run began.
+        for (const QString& removed : removeCrashLeftoversBeside(output, before)) {
+          logLine(kTag, QStringLiteral("start-up: temporary file of an unfinished export removed: ") + removed);
+        }
+      } else if (!output.isEmpty()) {
+        logLine(kTag, QStringLiteral("start-up: a note of an unfinished export names no file of the export folders; "
+                                     "nothing removed for it"));
+      }
+    }
+    // The name in the journal goes, whatever stands there (a link goes, its
+    // target stays); a folder of that name stays.
+    const bool removed = ::unlinkat(journal.get(), name.constData(), 0) == 0;
+    if (!text) {
+      logLine(kTag, QStringLiteral("start-up: a note of an unfinished export is not a plain file of this user's: "
+                                   "not read, %1: %2")
+                        .arg(removed ? QStringLiteral("removed") : QStringLiteral("left where it is"),
+                             journalPath + QLatin1Char('/') + QFile::decodeName(name)));
+    }
   }
 }
 

@@ -91,6 +91,10 @@ QString bundleBackupFileName(TimePoint time) {
          QString::asprintf("%04d-%02d-%02d", date.year(), date.month(), date.day()) + QStringLiteral(".twbackup");
 }
 
+FileFilter jobFileFilter() { return FileFilter{QStringLiteral("Tidewick job"), {QStringLiteral("twjob")}}; }
+
+FileFilter backupFileFilter() { return FileFilter{QStringLiteral("Tidewick backup"), {QStringLiteral("twbackup")}}; }
+
 QString missingPhotosText(int photosMissing) {
   if (photosMissing <= 0) return {};
   if (photosMissing == 1) return QStringLiteral("1 photo was missing on disk");
@@ -119,6 +123,8 @@ QString exportFailureText(std::exception_ptr error) {
     if (error) std::rethrow_exception(error);
   } catch (const JobBundleError& e) {
     return e.message();
+  } catch (const PrivateFolderError& e) {
+    return QString::fromUtf8(e.what());  // what failed and where, in words
   } catch (const std::logic_error& e) {
     return QString::fromUtf8(e.what());
   } catch (const ExportCopyError& e) {
@@ -215,11 +221,12 @@ namespace {
 // Offers the finished file through the save dialog and copies it to the
 // chosen place; none when the user cancels. keep is set when the place chosen
 // is the temporary file itself.
-QCoro::Task<std::optional<QString>> handOver(QString temporaryPath, QString title, bool* keep) {
-  const QList<FileFilter> noFilter;
+QCoro::Task<std::optional<QString>> handOver(QString temporaryPath, QString title, FileFilter type, bool* keep) {
+  // Named by its type, so a file saved under a bare name still gets its ending.
+  const QList<FileFilter> filters{type};
   const QString suggested = QFileInfo(temporaryPath).fileName();
   const std::optional<QString> chosen =
-      co_await platform<FileDialogs>().saveFile(title, suggested, noFilter, FileDialogFolder::Documents);
+      co_await platform<FileDialogs>().saveFile(title, suggested, filters, FileDialogFolder::Documents);
   if (!chosen) co_return std::nullopt;
   if (sameFile(temporaryPath, *chosen)) {
     *keep = true;
@@ -264,7 +271,7 @@ QCoro::Task<> BundleExportFlow::exportJob(QPointer<QWidget> screen, long long jo
       }
       closeProgress();
       const QString title = QStringLiteral("Tidewick job");
-      const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, &keep);
+      const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, jobFileFilter(), &keep);
       if (savedAs) {
         QStringList parts;
         if (!savedAs->isEmpty()) parts << QStringLiteral("Saved to ") + *savedAs;
@@ -334,7 +341,7 @@ QCoro::Task<> BundleExportFlow::exportBackup(QPointer<QWidget> screen) {
           closeProgress();
           if (result.jobsWritten > 0) {
             const QString title = QStringLiteral("Tidewick backup");
-            const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, &keep);
+            const std::optional<QString> savedAs = co_await handOver(temporaryPath, title, backupFileFilter(), &keep);
             if (savedAs) showNoticeOn(notices, backupResultMessage(result));
           } else {
             showNoticeOn(notices, nothingPacked);

@@ -7,6 +7,7 @@
 
 #include "core/export/bundle/job_bundle_writer.h"
 #include "core/utils/clock.h"
+#include "platform/file_dialogs.h"
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>
@@ -33,6 +34,10 @@ QString bundleJobFileName(const std::optional<QString>& name, const std::optiona
                           const std::optional<QString>& date);
 // "Tidewick_Backup_<yyyy-MM-dd>.twbackup" of the local date of time.
 QString bundleBackupFileName(TimePoint time);
+// The types the save dialogs name: "Tidewick job" (twjob) and "Tidewick
+// backup" (twbackup); a file saved under a bare name gets its ending.
+FileFilter jobFileFilter();
+FileFilter backupFileFilter();
 // "1 photo was missing on disk" / "<n> photos were missing on disk"; "" for none.
 QString missingPhotosText(int photosMissing);
 // The notice after a backup.

@@ -12,13 +12,16 @@
 
 namespace tw {
 
+FileFilter reportFileFilter() { return FileFilter{QStringLiteral("Word document"), {QStringLiteral("docx")}}; }
+
 QCoro::Task<ShareOrSaveOutcome> shareOrSaveReport(QPointer<QWidget> context, QString path, QString title) {
   // The notice area of the calling screen, taken before the dialog opens.
   QPointer<NoticeArea> notices = context ? NoticeArea::of(context) : nullptr;
   const QString suggestedName = QFileInfo(path).fileName();
-  const QList<FileFilter> noFilter;
+  // Named by its type, so a copy saved under a bare name still gets ".docx".
+  const QList<FileFilter> wordDocument{reportFileFilter()};
   const std::optional<QString> chosen =
-      co_await platform<FileDialogs>().saveFile(title, suggestedName, noFilter, FileDialogFolder::Documents);
+      co_await platform<FileDialogs>().saveFile(title, suggestedName, wordDocument, FileDialogFolder::Documents);
   if (!chosen) co_return ShareOrSaveOutcome::Cancelled;
 
   QString message;

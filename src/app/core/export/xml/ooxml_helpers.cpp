@@ -55,6 +55,13 @@ const QString kHeaderGapPara =
     QStringLiteral("<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"") + QString::number(kHeaderGapTwips) +
     QStringLiteral("\" w:lineRule=\"exact\"/><w:rPr><w:sz w:val=\"2\"/></w:rPr></w:pPr></w:p>");
 
+// The paragraph that ends a body ending with a table (a document ends with a
+// paragraph): a line a tenth of a point high, which takes no room a page
+// could miss.
+const QString kClosingPara = QStringLiteral(
+    "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"2\" w:lineRule=\"exact\"/>"
+    "<w:rPr><w:sz w:val=\"2\"/><w:szCs w:val=\"2\"/></w:rPr></w:pPr></w:p>");
+
 const QString kPageField = QStringLiteral(
     "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r>"
     "<w:r><w:instrText xml:space=\"preserve\"> PAGE </w:instrText></w:r>"
@@ -365,14 +372,60 @@ QString onNewPage(const QString& bodyXml) {
   return out;
 }
 
+namespace {
+
+// Where the last row of the table that ends `xml` (at `tableEnd`, the start
+// of its "</w:tbl>") starts, rows of tables inside its cells passed over;
+// -1 when there is none.
+qsizetype lastRowOfTableEndingAt(const QString& xml, qsizetype tableEnd) {
+  static const QLatin1String kTable("<w:tbl>");
+  static const QLatin1String kTableEnd("</w:tbl>");
+  static const QLatin1String kRow("<w:tr>");
+  int depth = 1;  // inside the table that ends at tableEnd
+  for (qsizetype at = tableEnd - 1; at >= 0; --at) {
+    if (xml[at] != u'<') continue;
+    const QStringView tag = QStringView(xml).sliced(at);
+    if (tag.startsWith(kTableEnd)) {
+      ++depth;
+    } else if (tag.startsWith(kTable)) {
+      if (--depth == 0) return -1;
+    } else if (depth == 1 && tag.startsWith(kRow)) {
+      return at;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+QString endOfBody(const QString& bodyXml) {
+  static const QLatin1String kEmpty("<w:p/>");
+  static const QLatin1String kTableEnd("</w:tbl>");
+  QString out = bodyXml;
+  while (out.endsWith(kEmpty) && out.size() > kEmpty.size()) out.chop(kEmpty.size());
+  if (!out.endsWith(kTableEnd)) return out;
+  const qsizetype lastRow = lastRowOfTableEndingAt(out, out.size() - kTableEnd.size());
+  if (lastRow >= 0 && !rowMaySplit(out, lastRow)) keepParagraphsWithNext(out, lastRow, out.size());
+  out += kClosingPara;
+  return out;
+}
+
 QString documentXml(const QString& bodyXml) {
+  const QString body = endOfBody(bodyXml);
   QString out;
-  out.reserve(bodyXml.size() + 512);
+  out.reserve(body.size() + 512);
   out += declaration();
   out += QLatin1String("<w:document ") + kNamespaces + QLatin1String("><w:body>");
-  out += bodyXml;
+  out += body;
   out += QLatin1String("<w:sectPr/></w:body></w:document>");
   return out;
+}
+
+QString a4PortraitSectionXml() {
+  return QStringLiteral(
+      "<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+      "<w:pgMar w:top=\"1021\" w:right=\"1021\" w:bottom=\"1021\" w:left=\"1021\" w:header=\"425\" "
+      "w:footer=\"425\" w:gutter=\"0\"/>");
 }
 
 QString standardStylesXml(int baseHalfPoints) {

@@ -167,9 +167,26 @@ double estimatedLineHeightPt(int halfPointSize);
 // paragraph holding only a page break would leave).
 QString onNewPage(const QString& bodyXml);
 
-// The main document part around the body; its empty <w:sectPr/> is the mark
-// that zipAsDocx completes with the header and footer references.
+// The body as it ends a document. A word processor gives the body's last
+// paragraph the section's properties and lays it out like any other, so an
+// empty paragraph there would stand alone on a page of its own (the page
+// head and foot, nothing of the body) whenever the text before it ends at
+// the foot of a page. Empty paragraphs at the end go (one stays when the
+// body holds nothing else); a body that ends with a table gets a closing
+// paragraph that takes no room, and the table's last row keeps with it
+// (unless that row may split), so that paragraph never moves alone.
+QString endOfBody(const QString& bodyXml);
+
+// The main document part around the body (endOfBody); its empty <w:sectPr/>
+// is the mark that zipAsDocx completes with the header and footer
+// references.
 QString documentXml(const QString& bodyXml);
+
+// Section settings of a report on A4 portrait (11906 x 16838 twentieths of a
+// point): margins of 18 mm all round, so the widest block the reports hold
+// (a grid of photos, 9720) stands within them, the page head and foot
+// 7.5 mm from the edges.
+QString a4PortraitSectionXml();
 
 // Styles part: Calibri at the size, no space after paragraphs, single lines.
 QString standardStylesXml(int baseHalfPoints = 22);

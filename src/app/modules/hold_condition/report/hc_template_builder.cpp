@@ -154,7 +154,8 @@ QByteArray HcTemplateBuilder::build(const HcDocumentInputs& in) {
   body += recommendationsSection(in.recommendations);
 
   return ooxml::zipAsDocx(ooxml::documentXml(body), in.vesselName, in.logoBytes.value_or(QByteArray()),
-                          reportBrandingLines(in.branding), rels, media, ooxml::standardStylesXml());
+                          reportBrandingLines(in.branding), rels, media, ooxml::standardStylesXml(),
+                          ooxml::a4PortraitSectionXml());
 }
 
 QString HcTemplateBuilder::coverSection(int holdCount, HcSurveyPurpose purpose) {

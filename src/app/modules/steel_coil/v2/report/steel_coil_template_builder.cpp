@@ -234,7 +234,8 @@ QByteArray SteelCoilTemplateBuilder::build(const SteelCoilDocumentInputs& in) {
   body += heading(QStringLiteral("Enclosures:")) + para(placeholderRun()) + emptyPara();
 
   return zipAsDocx(documentXml(body), in.vesselName, in.logoBytes.value_or(QByteArray()),
-                   reportBrandingLines(in.branding), rels, media, standardStylesXml(kBodyHalfPoints));
+                   reportBrandingLines(in.branding), rels, media, standardStylesXml(kBodyHalfPoints),
+                   a4PortraitSectionXml());
 }
 
 }  // namespace tw::coil

@@ -456,7 +456,8 @@ TEST_P(ScanTypingTest, DataModeTabAndSpaceIntoAnEmptyProductTypePickTheFirstChoi
     x.click(inView("heatNumberLineEdit"));
     if (!keyboardOn("heatNumberLineEdit")) {
       x.screenshot(QStringLiteral("/tmp/shots/heat.png"));
-      FAIL() << program().focus().toStdString();
+      FAIL() << program().focus().toStdString() << "; the X server has the keyboard on "
+             << x.keyboardWindow().toStdString();
     }
     byHand(QStringLiteral("H%1").arg(i));
     x.key("Tab");

@@ -445,6 +445,8 @@ TEST_P(ScanTypingTest, DataModeTabAndSpaceIntoAnEmptyProductTypePickTheFirstChoi
   const auto db = SqliteDatabase::open(database);
   for (int i = 1; i <= 6; ++i) {
     SCOPED_TRACE(i);
+    // Three coils at each window size.
+    if (i == 4) ASSERT_TRUE(program().ask(QStringLiteral("resize 1000 700")));
     ASSERT_TRUE(waitUntil([&] { return program().where(QStringLiteral("captureLabelTile")).has_value(); }, 10s));
     x.click(centreOf(QStringLiteral("captureLabelTile")));
     ASSERT_TRUE(waitUntil([&] { return program().where(QStringLiteral("choosePhotosButton")).has_value(); }, 10s));

@@ -213,6 +213,13 @@ bool RouteKeyboard::isOurs(const QWidget* widget) const {
 
 bool RouteKeyboard::isOurs(const QWindow* window) const { return isOurs(widgetOf(window)); }
 
+void RouteKeyboard::followActivation() {
+  if (QApplication::activePopupWidget() || QApplication::activeWindow()) return;
+  QWindow* focused = QGuiApplication::focusWindow();
+  QWidget* window = widgetOf(focused);
+  if (window && isOurs(window) && window->isVisible()) QApplication::setActiveWindow(window);
+}
+
 void RouteKeyboard::focusWindowChanged(QWindow* now) {
   // A click beside an open dialog gave the keyboard to a window the dialog
   // blocks (the main window, or a dialog under it): the dialog takes it back.
@@ -242,6 +249,15 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
   auto* target = static_cast<QWidget*>(watched);
   switch (event->type()) {
     case QEvent::Hide:
+      if (target->windowType() == Qt::Popup) {
+        // Qt takes no note of the window system's activation while a popup
+        // (a completer's list, a menu) is open: when the keyboard came to one
+        // of the program's windows meanwhile (a file dialog closed with its
+        // completer open), the program would believe no window has it, and
+        // a click would not give it the keyboard. Once the popup has gone,
+        // the program's idea follows the window system's.
+        QMetaObject::invokeMethod(this, &RouteKeyboard::followActivation, Qt::QueuedConnection);
+      }
       // A panel put away by the Escape being delivered.
       if (keyInFlight_ == Qt::Key_Escape && target->property(kClosedByEscapeProperty).toBool()) closedByKey_ = true;
       return false;

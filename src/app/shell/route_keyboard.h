@@ -80,6 +80,9 @@ class RouteKeyboard final : public QObject {
 
  private:
   void focusWindowChanged(QWindow* now);
+  // The window system's window with the keyboard becomes the program's
+  // active window when Qt let it pass (while a popup was open).
+  void followActivation();
   bool keyPressed(QWidget* target, QKeyEvent* key);
   bool keyReleased(QWidget* target, QKeyEvent* key);
   // True when key (pressed or let go) repeats one that closed something.

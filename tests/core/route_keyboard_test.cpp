@@ -208,7 +208,8 @@ TEST_F(RouteKeyboardTest, AReturnThatAnsweredAQuestionActsOnce) {
   EXPECT_EQ(*answer, false);
   EXPECT_EQ(entered, 0) << "the held Return's repeats reached the field";
 
-  // Pressed twice by habit.
+  // Pressed twice by habit (the held one let go a moment ago).
+  QTest::qWait(150);
   question = ask();
   ASSERT_TRUE(question);
   pressOnWindow(question, Qt::Key_Return);
@@ -219,7 +220,7 @@ TEST_F(RouteKeyboardTest, AReturnThatAnsweredAQuestionActsOnce) {
   EXPECT_EQ(field->text(), QStringLiteral("Golf"));
 
   QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
-  QTest::qWait(20);
+  QTest::qWait(150);  // a hand lets go and presses again
   pressOnWindow(shell.get(), Qt::Key_Return);
   EXPECT_EQ(entered, 1) << "a Return later acts as always";
   QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);
@@ -245,7 +246,7 @@ TEST_F(RouteKeyboardTest, ASecondEscapeRightAfterOneThatClosedASheetDoesNothingM
   processEvents();
   EXPECT_EQ(shell->navigator().routeNames(), (QStringList{QStringLiteral("/"), QStringLiteral("/next")}));
   QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
-  QTest::qWait(20);
+  QTest::qWait(150);  // a hand lets go and presses again
   pressOnWindow(shell.get(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return shell->navigator().routeNames() == QStringList{QStringLiteral("/")}; }));
   QGuiApplication::styleHints()->setMouseDoubleClickInterval(400);

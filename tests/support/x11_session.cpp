@@ -279,6 +279,17 @@ void X11Session::type(const QString& text, std::chrono::milliseconds delay) {
 
 void X11Session::key(const char* keysymName) { sendKey(XStringToKeysym(keysymName)); }
 
+void X11Session::holdKey(const char* keysymName, std::chrono::milliseconds held) {
+  Display* d = dpy(x_);
+  const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysymName));
+  if (code == 0) return;
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XFlush(d);
+  std::this_thread::sleep_for(held);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  XFlush(d);
+}
+
 void X11Session::move(QPoint at) {
   XTestFakeMotionEvent(dpy(x_), -1, at.x(), at.y(), CurrentTime);
   XFlush(dpy(x_));

@@ -106,6 +106,9 @@ class X11Session {
   // and release, delay apart ("\n" is Return, "\t" Tab, "\x1b" Escape).
   void type(const QString& text, std::chrono::milliseconds delay);
   void key(const char* keysymName);
+  // A key held down for a while, then let go: the X server repeats it
+  // meanwhile, as it does for a key held on a keyboard.
+  void holdKey(const char* keysymName, std::chrono::milliseconds held);
   // A click; never at the same X time as the one before (X times are
   // milliseconds, and two clicks with one time cannot be told apart).
   void click(QPoint at);

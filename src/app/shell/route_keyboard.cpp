@@ -43,6 +43,10 @@ void noteInput(const QEvent* event) {
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) ++pressCount;
 }
 
+// A key held down repeats at most this long after each release of it (the
+// window system's rate is 25 to 30 a second).
+constexpr std::chrono::milliseconds kRepeatGap{80};
+
 // When a window given the keyboard checks that the keyboard is somewhere.
 constexpr std::chrono::milliseconds kStrandedCheck{150};
 
@@ -140,10 +144,7 @@ void RouteKeyboard::routesChanged() {
   // A page, dialog or sheet placed or closed since a key closed something
   // (not by that key): the next press of that key is meant for what shows
   // now.
-  if (!keyInFlight_) {
-    closingPress_.invalidate();
-    closingKeyHeld_ = false;
-  }
+  if (!keyInFlight_) closingPress_.invalidate();
   // First among the application's filters, ahead of the desktop's key rules
   // (which press a focused button on Enter) installed after the navigator:
   // installing again moves it to the front.
@@ -285,21 +286,33 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
 
 bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
   const bool press = key->type() == QEvent::KeyPress;
+  const auto time = static_cast<quint32>(key->timestamp());
+  if (closingKeyHeld_ && key->key() == closingKey_) {
+    // Held down since it closed something: the window system repeats it, as
+    // a release and a press a few milliseconds apart, which Qt does not
+    // always tell from a key let go and pressed again. None of them acts.
+    if (!press) {
+      lastClosingRelease_ = time;
+      closingReleased_ = true;
+      return true;
+    }
+    const qint64 sinceRelease = static_cast<qint32>(time - lastClosingRelease_);
+    if (key->isAutoRepeat() || !closingReleased_ || (sinceRelease >= 0 && sinceRelease <= kRepeatGap.count()))
+      return true;
+    // Let go a while ago: pressed again.
+    closingKeyHeld_ = false;
+  }
   if (key->isAutoRepeat()) {
-    // Held down: only the first press (or release) acted.
-    if (closingKeyHeld_ && key->key() == closingKey_) return true;
-  } else if (!press) {
-    if (key->key() == closingKey_) closingKeyHeld_ = false;
-  } else {
+    // Another key held down repeats as typed.
+  } else if (press) {
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     if (key->key() == closingKey_ && closingPress_.isValid() && closingPress_.elapsed() <= interval) {
       // The second of two presses: the first closed what it was meant for.
       closingPress_.invalidate();
-      closingKeyHeld_ = true;
+      holdClosingKey();
       return true;
     }
     closingPress_.invalidate();
-    closingKeyHeld_ = false;
     inputSinceKey_ = true;
   }
   if (key->isAutoRepeat() || keyInFlight_) return false;
@@ -319,13 +332,18 @@ bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
         if (closedByKey_ && (!press || !inputSinceKey_)) {
           closingKey_ = keyCode;
           // Still held when it was its press that closed something.
-          closingKeyHeld_ = press;
+          if (press) holdClosingKey();
           if (page && navigator_->currentPage() == page) closingPress_ = pressed;
         }
         closedByKey_ = false;
       },
       Qt::QueuedConnection);
   return false;
+}
+
+void RouteKeyboard::holdClosingKey() {
+  closingKeyHeld_ = true;
+  closingReleased_ = false;
 }
 
 bool RouteKeyboard::keyPressed(QWidget* target, QKeyEvent* key) {

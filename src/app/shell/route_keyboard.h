@@ -87,6 +87,9 @@ class RouteKeyboard final : public QObject {
   bool keyReleased(QWidget* target, QKeyEvent* key);
   // True when key (pressed or let go) repeats one that closed something.
   bool repeatsAClosingKey(const QKeyEvent* key);
+  // The key that closed something is down: its repeats and its release go
+  // nowhere.
+  void holdClosingKey();
   bool mousePressed(QWindow* window, QMouseEvent* mouse);
   bool mouseReleased(QWindow* window);
   // The control that should have the keyboard now: the focus of the route on
@@ -119,6 +122,9 @@ class RouteKeyboard final : public QObject {
   int closingKey_ = 0;
   QElapsedTimer closingPress_;
   bool closingKeyHeld_ = false;
+  // When it was last let go (the window system's time), if it was.
+  quint32 lastClosingRelease_ = 0;
+  bool closingReleased_ = false;
 };
 
 // Set (true) on a panel that Escape puts away (a reminder above a form's

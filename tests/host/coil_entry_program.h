@@ -41,10 +41,12 @@ class CoilEntryProgramTest : public RealProgramTest {
     return waitUntil([&] { return shows(name) == shown; }, 10s);
   }
 
-  // Waits until the window with that name has the keyboard, as a surveyor
-  // sees a question come up before answering it.
+  // Waits until the window with that name has the keyboard, as the X server
+  // says (and the program knows it), as a surveyor sees a question come up
+  // before answering it.
   bool keyboardIn(const QString& window) {
-    return waitUntil([&] { return program().focus().endsWith(QStringLiteral(" window=") + window); }, 10s);
+    return x.waitForKeyboardOn(window) &&
+           waitUntil([&] { return program().focus().endsWith(QStringLiteral(" window=") + window); }, 10s);
   }
 
   void scan(const QString& barcode) { x.type(barcode + QStringLiteral("\n"), kScannerKeyGap); }

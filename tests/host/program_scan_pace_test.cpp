@@ -427,6 +427,7 @@ TEST_P(ScanPaceTest, AnotherProgramClickedRightAfterAnAnswerGetsWhatIsTyped) {
   // Back to the program (a window manager gave the new window the keyboard).
   std::this_thread::sleep_for(300ms);
   x.click(centreOf(QStringLiteral("barcodeLineEdit")));
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow")));
   ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("barcodeLineEdit")); }, 10s));
   const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
   scan(QStringLiteral("O001"));
@@ -434,33 +435,41 @@ TEST_P(ScanPaceTest, AnotherProgramClickedRightAfterAnAnswerGetsWhatIsTyped) {
   x.click(saveNext);
   ASSERT_TRUE(readyForNext());
   QString typed;
-  for (const auto delay : {0ms, 50ms, 150ms, 300ms}) {
-    SCOPED_TRACE(delay.count());
-    // Back to the program. (A window manager may have let the other window's
-    // click, made in the same instant, overtake the answer: the question is
-    // still there, and answered now.)
-    if (shows(QStringLiteral("coilDuplicateDialog"))) {
+  for (const bool waitForTheWindowSystem : {true, false}) {
+    for (const auto delay : {0ms, 50ms, 150ms, 300ms}) {
+      SCOPED_TRACE(delay.count());
+      SCOPED_TRACE(waitForTheWindowSystem ? "scan once the X server has the keyboard on the program"
+                                          : "scan 50 ms after the click");
+      // Back to the program. (A window manager may have let the other
+      // window's click, made in the same instant, overtake the answer: the
+      // question is still there, and answered now.)
+      if (shows(QStringLiteral("coilDuplicateDialog"))) {
+        x.click(centreOf(QStringLiteral("cancelButton")));
+        ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+      }
+      x.click(centreOf(QStringLiteral("barcodeLineEdit")));
+      if (waitForTheWindowSystem) {
+        ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+      } else {
+        std::this_thread::sleep_for(50ms);
+      }
+      scan(QStringLiteral("O001"));
+      ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")))
+          << "the scan went elsewhere; the X server has the keyboard on " << x.keyboardWindow().toStdString();
       x.click(centreOf(QStringLiteral("cancelButton")));
-      ASSERT_TRUE(waitShown(QStringLiteral("coilDuplicateDialog"), false));
+      std::this_thread::sleep_for(delay);
+      x.click(x.otherProgramWindowCentre());
+      ASSERT_TRUE(waitUntil([&] { return x.keyboardWindow() == QStringLiteral("other program"); }, 10s))
+          << x.keyboardWindow().toStdString();
+      const QString line = QStringLiteral("hello%1\n").arg(delay.count());
+      x.type(line, kScannerKeyGap);
+      typed += line;
+      ASSERT_TRUE(waitUntil([&] { return x.typedIntoOtherProgram() == typed; }, 5s))
+          << "the other program got \"" << x.typedIntoOtherProgram().toStdString() << "\"";
+      EXPECT_EQ(stored(), QStringList{QStringLiteral("O001")});
+      const QString barcode = program().text(QStringLiteral("barcodeLineEdit")).value_or(QStringLiteral("?"));
+      EXPECT_TRUE(barcode.isEmpty() || barcode == QStringLiteral("O001")) << barcode.toStdString();
     }
-    x.click(centreOf(QStringLiteral("barcodeLineEdit")));
-    ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("barcodeLineEdit")); }, 10s))
-        << program().focus().toStdString();
-    scan(QStringLiteral("O001"));
-    ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
-    x.click(centreOf(QStringLiteral("cancelButton")));
-    std::this_thread::sleep_for(delay);
-    x.click(x.otherProgramWindowCentre());
-    x.typedIntoOtherProgram();  // the other program takes the keyboard
-    std::this_thread::sleep_for(30ms);
-    const QString line = QStringLiteral("hello%1\n").arg(delay.count());
-    x.type(line, kScannerKeyGap);
-    typed += line;
-    ASSERT_TRUE(waitUntil([&] { return x.typedIntoOtherProgram() == typed; }, 5s))
-        << "the other program got \"" << x.typedIntoOtherProgram().toStdString() << "\"";
-    EXPECT_EQ(stored(), QStringList{QStringLiteral("O001")});
-    const QString barcode = program().text(QStringLiteral("barcodeLineEdit")).value_or(QStringLiteral("?"));
-    EXPECT_TRUE(barcode.isEmpty() || barcode == QStringLiteral("O001")) << barcode.toStdString();
   }
 }
 

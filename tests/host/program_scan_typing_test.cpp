@@ -94,8 +94,11 @@ class ScanTypingTest : public CoilEntryProgramTest {
     x.click(at);
   }
 
-  bool keyboardOn(const char* name) {
-    return waitUntil([&] { return program().focus().startsWith(QString::fromLatin1(name) + QLatin1Char(' ')); }, 10s);
+  // Waits until the X server has the keyboard on window and the program has
+  // it in the widget with that name.
+  bool keyboardOn(const char* name, const QString& window = QStringLiteral("mainWindow")) {
+    return x.waitForKeyboardOn(window) &&
+           waitUntil([&] { return program().focus().startsWith(QString::fromLatin1(name) + QLatin1Char(' ')); }, 10s);
   }
 };
 
@@ -273,8 +276,7 @@ TEST_P(ScanTypingTest, LabelsOnThePagesAroundTheEntryAreKeptOrNamedAndActOnNothi
   EXPECT_TRUE(shows(QStringLiteral("multiShotCameraScreen")));
   // No camera here: the page offers the photos kept as files.
   x.click(centreOf(QStringLiteral("choosePhotosButton")));
-  ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("fileNameEdit ")); }, 10s))
-      << program().focus().toStdString();
+  ASSERT_TRUE(keyboardOn("fileNameEdit", QStringLiteral("fileDialog"))) << program().focus().toStdString();
   std::this_thread::sleep_for(300ms);
   label(QStringLiteral("FD-0001"));
   kept << QStringLiteral("FD-0001");
@@ -451,7 +453,7 @@ TEST_P(ScanTypingTest, DataModeTabAndSpaceIntoAnEmptyProductTypePickTheFirstChoi
     x.click(centreOf(QStringLiteral("captureLabelTile")));
     ASSERT_TRUE(waitUntil([&] { return program().where(QStringLiteral("choosePhotosButton")).has_value(); }, 10s));
     x.click(centreOf(QStringLiteral("choosePhotosButton")));
-    ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("fileNameEdit ")); }, 10s));
+    ASSERT_TRUE(keyboardOn("fileNameEdit", QStringLiteral("fileDialog")));
     x.type(picture + QStringLiteral("\n"), kHandKeyGap);
     // The reading fails (no extraction server): its banner shows.
     ASSERT_TRUE(waitShown(QStringLiteral("ocrBannerFrame"))) << program().focus().toStdString();

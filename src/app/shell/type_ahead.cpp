@@ -229,6 +229,23 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     return false;
   }
 
+  // A page placed while a click is handled (the click opened it), with the
+  // keyboard in a text field: the letters typed from the moment of the click
+  // that a window manager let reach the window before the click itself
+  // (outside a text field of the page below) go into that field, before any
+  // typed later.
+  void pageOpened(QWidget* page) {
+    if (!click_ || !page) return;
+    QWidget* field = page->window()->focusWidget();
+    if (!field || !page->isAncestorOf(field) || !isTextEntry(field)) return;
+    const QList<HandedKey> handed = std::exchange(handed_, {});
+    for (const HandedKey& key : handed) {
+      if (static_cast<qint32>(static_cast<quint32>(key.time) - static_cast<quint32>(click_->time)) < 0) continue;
+      if (key.window != page->window()->windowHandle()) continue;
+      deliverTypeAhead(page->window(), key.key, key.modifiers, key.text);
+    }
+  }
+
  private:
   // A click as Qt handed it on: when the button went down, and the dialog
   // that was open then.
@@ -432,15 +449,25 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
   QPointer<QWidget> deadKeyWindow_;
 };
 
+QPointer<XcbTypeAhead>& typeAheadFilter() {
+  static QPointer<XcbTypeAhead> filter;
+  return filter;
+}
+
 void installNativeFilter(QApplication& app) {
   static bool installed = false;
   if (installed || QGuiApplication::platformName() != QLatin1String("xcb")) return;
   installed = true;
   // Lives as long as the application: it is asked about every X event.
   auto* filter = new XcbTypeAhead;
+  typeAheadFilter() = filter;
   filter->setParent(&app);
   app.installNativeEventFilter(filter);
   app.installEventFilter(filter);
+}
+
+void keysTypedAfterTheClick(QWidget* page) {
+  if (XcbTypeAhead* filter = typeAheadFilter()) filter->pageOpened(page);
 }
 
 // Xlib's names end here; Qt's own of the same spelling follow.
@@ -450,6 +477,8 @@ void installNativeFilter(QApplication& app) {
 #else
 
 void installNativeFilter(QApplication&) {}
+
+void keysTypedAfterTheClick(QWidget*) {}
 
 #endif
 
@@ -507,6 +536,8 @@ bool typedInto(QWidget* window) {
 }  // namespace
 
 void installTypeAhead(QApplication& app) { installNativeFilter(app); }
+
+void pageOpened(QWidget* page) { keysTypedAfterTheClick(page); }
 
 void keepTypeAhead(QWidget* window) { keep(window, true); }
 

@@ -48,6 +48,13 @@ namespace tw {
 
 void installTypeAhead(QApplication& app);
 
+// The navigator placed page (with the keyboard on its first field) while a
+// click was handled: the letters typed from the moment of that click that a
+// window manager let reach the program before the click itself (they went
+// to the page below, outside a text field) go into the page's field, before
+// any typed later.
+void pageOpened(QWidget* page);
+
 // window keeps its type-ahead from now on, while it is shown, whatever
 // control of it has its keyboard.
 void keepTypeAhead(QWidget* window);

@@ -34,6 +34,9 @@
 //                                 opens its coil entry screen; "coilentry
 //                                 job=<id> database=<path>" once its first
 //                                 field has the keyboard
+//       signin                    signs in (a token in the key store, as a
+//                                 sign-in leaves it); "signin ok" once signed
+//                                 in
 //       open <route> [job id]     pushes the route; "open ok"
 //       coiljob <name>            makes a barcode-mode steel coil job of that
 //                                 name and opens its job card; "coiljob
@@ -350,11 +353,24 @@ class Commands final : public QObject {
         answer(QStringLiteral("%1 job=%2 database=%3").arg(command).arg(jobId_).arg(databasePath_));
         return true;
       };
+    } else if (command == QLatin1String("signin")) {
+      waiting_ = [this, step = 0]() mutable {
+        if (step == 0) {
+          if (!hubShown()) return false;
+          step = 1;
+          tw::runAndForget(signInWithStoredToken(&signedIn_));
+        }
+        if (!signedIn_) return false;
+        answer(QStringLiteral("signin ok"));
+        return true;
+      };
     } else if (command == QLatin1String("open")) {
       const QString route = words.value(1);
       const QVariant argument = words.size() > 2 ? QVariant::fromValue<qlonglong>(words[2].toLongLong()) : QVariant();
-      waiting_ = [route, argument] {
-        if (!hubShown()) return false;
+      waiting_ = [this, route, argument] {
+        // Once the hub has shown (it may be covered by now).
+        hubSeen_ = hubSeen_ || hubShown();
+        if (!hubSeen_) return false;
         navigator()->pushNamed(route, argument);
         answer(QStringLiteral("open ok"));
         return true;
@@ -472,6 +488,7 @@ class Commands final : public QObject {
   long long jobId_ = 0;
   QString databasePath_;
   bool signedIn_ = false;
+  bool hubSeen_ = false;
 };
 
 class InputDriverPlugin final : public QGenericPlugin {

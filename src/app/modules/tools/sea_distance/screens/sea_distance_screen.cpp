@@ -10,6 +10,7 @@
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
+#include "shell/desktop_input.h"
 #include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
@@ -65,6 +66,12 @@ bool typesText(const QKeyEvent& key) {
   const QString text = key.text();
   const bool plain = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
   return plain && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+// A character a figure starts with: a digit or a decimal sign. No port's
+// name starts with one.
+bool startsAFigure(const QString& text) {
+  return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.') || text.at(0) == QLatin1Char(','));
 }
 
 QLabel* iconLabel(const QString& icon, const QColor& color, int size = 20) {
@@ -357,6 +364,7 @@ QWidget* SeaDistanceScreen::buildParamsCard() {
   layout->addWidget(pair);
   layout->addWidget(numberField(QStringLiteral("Consumption (optional)"), QStringLiteral("MT/day"),
                                 QStringLiteral("consumptionLineEdit"), controller_->consumptionText(), &consumption));
+  speed_ = speed;
   connect(speed, &QLineEdit::textChanged, controller_, &SeaDistanceController::setSpeedText);
   connect(margin, &QLineEdit::textChanged, controller_, &SeaDistanceController::setMarginText);
   connect(consumption, &QLineEdit::textChanged, controller_, &SeaDistanceController::setConsumptionText);
@@ -550,29 +558,43 @@ void SeaDistanceScreen::takePick(PortSlot slot, const PortPick& pick) {
   }
   if (pick.move == PortPick::Move::stay) return;
   const bool forward = pick.move == PortPick::Move::next;
-  // From, To and Via follow one another; past them the keyboard goes on as
-  // Tab goes from the first or the last of them.
+  // From, To and Via follow one another, then the speed; before From the
+  // keyboard goes back as Shift+Tab goes from it. The field moved to has its
+  // value selected, as Tab selects it: what is typed next replaces it (the
+  // picker may still have the keyboard, and Qt selects only in a window that
+  // has it).
   QWidget* viaControl = controller_->via() ? viaPort_ : static_cast<QWidget*>(addVia_);
   QWidget* target = nullptr;
   switch (slot) {
     case PortSlot::from: target = forward ? toField_ : nullptr; break;
     case PortSlot::to: target = forward ? viaControl : fromField_; break;
-    case PortSlot::via: target = forward ? nullptr : toField_; break;
+    case PortSlot::via: target = forward ? static_cast<QWidget*>(speed_) : toField_; break;
   }
   const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
   if (target) {
-    target->setFocus(reason);
+    focusAsTabDoes(target, reason);
     return;
   }
-  (slot == PortSlot::from ? fromField_ : viaControl)->setFocus(reason);
-  focusNextPrevChild(forward);
+  fromField_->setFocus(reason);
+  focusNextPrevChild(false);
+  if (QWidget* now = window()->focusWidget(); now && now != fromField_) focusAsTabDoes(now, reason);
 }
 
 bool SeaDistanceScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == addVia_ && event->type() == QEvent::KeyPress) {
     const auto& key = *static_cast<QKeyEvent*>(event);
     if (const std::optional<bool> forward = tabDirection(key)) return tabFromOpeningPick(*forward);
-    // A blank presses the button, unless a search is under way.
+    // A figure typed here belongs to the voyage, not to a port's name: the
+    // keyboard goes on to the speed, whose value it replaces (a surveyor who
+    // tabs past the ports types the speed).
+    if (typesText(key) && !opening_ && startsAFigure(key.text())) {
+      focusAsTabDoes(speed_);
+      QKeyEvent figure(key.type(), key.key(), key.modifiers(), key.text());
+      QCoreApplication::sendEvent(speed_, &figure);
+      return true;
+    }
+    // Letters start the via port's search. A blank presses the button,
+    // unless a search is under way.
     if (typesText(key) && (key.text() != QStringLiteral(" ") || opening_)) {
       requestPick(PortSlot::via, key.text());
       return true;

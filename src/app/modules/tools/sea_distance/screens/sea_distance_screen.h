@@ -88,6 +88,7 @@ class SeaDistanceScreen : public QWidget {
   QWidget* viaPort_ = nullptr;
   QPushButton* swap_ = nullptr;
   QPushButton* addVia_ = nullptr;
+  QLineEdit* speed_ = nullptr;  // the first field after the ports
   QWidget* departureField_ = nullptr;
   QFrame* resultsCard_ = nullptr;
   QWidget* resultsBody_ = nullptr;

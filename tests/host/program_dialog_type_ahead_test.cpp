@@ -11,6 +11,8 @@
 #include "x11_session.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,103 @@ TEST_P(DialogTypeAheadTest, TheImportFileDialogTakesEveryLetterTypedFromTheClick
   ASSERT_TRUE(program().ask(QStringLiteral("open /coil")));
   typeFromTheClick(QStringLiteral("importJobButton"), QStringLiteral("fileDialog"), QStringLiteral("fileNameEdit"),
                    QString());
+}
+
+// The report's save dialog, opened by the job card's "Export Report": by
+// "Skip" on the company profile question, and straight from the card once a
+// company profile is stored. The report is built first (a progress dialog
+// shows meanwhile); every letter typed from the click that led to the save
+// dialog on goes into its file name, in order, in place of the name it
+// suggests. Its Escape gives the keyboard back to the main window.
+TEST_P(DialogTypeAheadTest, TheReportSaveDialogTakesEveryLetterTypedFromTheClickThatLedToIt) {
+  openJobCard(QStringLiteral("hcjob Saved report"));
+  const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
+  ASSERT_FALSE(exportTile.isNull());
+  for (const bool skipTheQuestion : {true, false}) {
+    if (!skipTheQuestion) ASSERT_TRUE(program().ask(QStringLiteral("company Kestrel Marine")));
+    for (int run = 0; run < kRuns; ++run) {
+      const std::chrono::milliseconds delay = kDelays[run % std::size(kDelays)];
+      SCOPED_TRACE(QStringLiteral("%1, run %2, typed %3 ms after the click")
+                       .arg(skipTheQuestion ? QStringLiteral("\"Skip\"") : QStringLiteral("\"Export Report\""))
+                       .arg(run + 1)
+                       .arg(delay.count())
+                       .toStdString());
+      ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+      QPoint clicked = exportTile;
+      if (skipTheQuestion) {
+        x.click(exportTile);
+        ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("confirmDialog"))) << x.keyboardWindow().toStdString();
+        clicked = centreOf(QStringLiteral("cancelButton"));
+        ASSERT_FALSE(clicked.isNull());
+      }
+      x.click(clicked);
+      std::this_thread::sleep_for(delay);
+      x.type(kTyped, kKeyGap);
+      EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("fileNameEdit")) == kTyped; }, 10s))
+          << "the file name shows \"" << shownText(QStringLiteral("fileNameEdit")).toStdString() << "\", keyboard on "
+          << x.keyboardWindow().toStdString();
+      ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"))) << x.keyboardWindow().toStdString();
+      x.key("Escape");
+      ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s)) << "Escape closed the dialog";
+      ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+      // The next click is a click of its own, not the second of a double
+      // click on the card.
+      std::this_thread::sleep_for(kPastDoubleClick);
+      ASSERT_FALSE(HasFailure());
+    }
+  }
+}
+
+// A message box of the save dialog gives the keyboard back to it when it
+// closes, with a window manager and without one: the program's refusal of a
+// file of its own (its lock file typed as the name) and Qt's question before
+// replacing a file that exists, both answered by Escape. Letters typed then
+// go into the file name; the save dialog's own Escape gives the keyboard back
+// to the main window.
+TEST_P(DialogTypeAheadTest, AMessageBoxOfTheSaveDialogGivesTheKeyboardBackToIt) {
+  openJobCard(QStringLiteral("hcjob Saved report"));
+  ASSERT_TRUE(program().ask(QStringLiteral("company Kestrel Marine")));
+  const QString existing = QDir(env.scratchDir()).filePath(QStringLiteral("existing.docx"));
+  QFile file(existing);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const struct {
+    QString path;
+    const char* box;
+  } boxes[] = {{QDir(env.documentsDir()).filePath(QStringLiteral("tidewick.lock")), "programFileMessageBox"},
+               {existing, "QMessageBox"}};
+  const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(box.box);
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+    x.click(exportTile);
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"), 20s)) << x.keyboardWindow().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !shownText(QStringLiteral("fileNameEdit")).isEmpty(); }, 5s));
+    // The path typed in place of the suggested name.
+    // Key by key, each once the field shows the one before: the dialog's
+    // completer, which lists the folders of a path as it is typed, must not
+    // reorder them.
+    x.keyWith("Control_L", "a");
+    for (qsizetype i = 0; i < box.path.size(); ++i) {
+      x.type(box.path.mid(i, 1), kKeyGap);
+      ASSERT_TRUE(waitUntil([&] { return shownText(QStringLiteral("fileNameEdit")) == box.path.left(i + 1); }, 5s))
+          << "the file name shows \"" << shownText(QStringLiteral("fileNameEdit")).toStdString() << "\"";
+    }
+    x.key("Return");
+    ASSERT_TRUE(x.waitForKeyboardOn(QLatin1String(box.box))) << x.keyboardWindow().toStdString();
+    x.key("Escape");
+    EXPECT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"))) << x.keyboardWindow().toStdString();
+    x.type(QStringLiteral("abc"), kKeyGap);
+    EXPECT_TRUE(
+        waitUntil([&] { return shownText(QStringLiteral("fileNameEdit")).endsWith(QStringLiteral("abc")); }, 5s))
+        << "the file name shows \"" << shownText(QStringLiteral("fileNameEdit")).toStdString() << "\"";
+    x.key("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s)) << "Escape closed the dialog";
+    EXPECT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+    std::this_thread::sleep_for(kPastDoubleClick);
+    ASSERT_FALSE(HasFailure());
+  }
+  EXPECT_EQ(QFileInfo(existing).size(), 0) << "the file was not replaced";
 }
 
 // The program's file dialog follows the kit's rules: a click beside it keeps

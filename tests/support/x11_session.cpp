@@ -279,6 +279,15 @@ void X11Session::type(const QString& text, std::chrono::milliseconds delay) {
 
 void X11Session::key(const char* keysymName) { sendKey(XStringToKeysym(keysymName)); }
 
+void X11Session::keyWith(const char* modifierKeysymName, const char* keysymName) {
+  Display* d = dpy(x_);
+  const KeyCode modifier = XKeysymToKeycode(d, XStringToKeysym(modifierKeysymName));
+  XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+  sendKey(XStringToKeysym(keysymName));
+  XTestFakeKeyEvent(d, modifier, False, CurrentTime);
+  XFlush(d);
+}
+
 void X11Session::move(QPoint at) {
   XTestFakeMotionEvent(dpy(x_), -1, at.x(), at.y(), CurrentTime);
   XFlush(dpy(x_));

@@ -106,6 +106,8 @@ class X11Session {
   // and release, delay apart ("\n" is Return, "\t" Tab, "\x1b" Escape).
   void type(const QString& text, std::chrono::milliseconds delay);
   void key(const char* keysymName);
+  // A key pressed while a modifier is held ("Control_L", "a").
+  void keyWith(const char* modifierKeysymName, const char* keysymName);
   // A click; never at the same X time as the one before (X times are
   // milliseconds, and two clicks with one time cannot be told apart).
   void click(QPoint at);

@@ -63,6 +63,13 @@ void keepTypeAhead(QWidget* window);
 // it has the focus, will be) in a text field, as a dialog of the kit does.
 void takeTypeAheadIntoFields(QWidget* window);
 
+// window shows the program at work on what a click asked for (a progress
+// that takes no keys): every key typed from that click on, while it shows and
+// a moment after, is held and goes into the dialog the work leads to when
+// that one takes type-ahead (a file dialog to save what was made), in order;
+// a question, or no dialog at all, drops them.
+void passTypeAheadOn(QWidget* window);
+
 // The window that takes a key the window system reported on reportedOn (one
 // of the program's windows, or null for one it does not know): the dialog on
 // top, while it does not have the keyboard itself (reportedOn is neither it

@@ -2,7 +2,6 @@
 
 #include "core/utils/program_files.h"
 #include "platform/name_only_icon_provider.h"
-#include "shell/route_keyboard.h"
 #include "shell/type_ahead.h"
 
 #include <qcoro/qcorosignal.h>

@@ -37,6 +37,9 @@
 //       signin                    signs in (a token in the key store, as a
 //                                 sign-in leaves it); "signin ok" once signed
 //                                 in
+//       company <name>            stores a company profile of that name
+//                                 (an export then asks nothing first);
+//                                 "company ok" once stored
 //       open <route> [job id]     pushes the route; "open ok"
 //       coiljob <name>            makes a barcode-mode steel coil job of that
 //                                 name and opens its job card; "coiljob
@@ -64,6 +67,8 @@
 
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
+#include "core/company/company_config.h"
+#include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -138,6 +143,7 @@ std::pair<long long, QString> openNewHcJob(const QString& name) {
   tw::HcJobRepository jobs(database, tw::JobIdentity::shared(), particulars);
   tw::HcJobValues values;
   values.name = name;
+  values.vessel = QStringLiteral("MV Star");  // its report can be exported
   values.date = QDate::currentDate();
   values.holdCount = 3;
   const tw::HcJob job = jobs.createJob(values, tw::VesselDetails(0));
@@ -151,6 +157,14 @@ QCoro::Task<> signInWithStoredToken(bool* done) {
   co_await tw::platform<tw::SecureStore>().write(QString::fromLatin1(tw::AuthService::kTokenKey),
                                                  QStringLiteral("input-driver-token"));
   co_await tw::AuthService::instance().bootstrap();
+  *done = true;
+}
+
+// Stores a company profile with that name.
+QCoro::Task<> storeCompanyProfile(QString name, bool* done) {
+  tw::CompanyConfig profile;
+  profile.companyName = std::move(name);
+  co_await tw::CompanyConfigService::instance().save(std::move(profile));
   *done = true;
 }
 
@@ -364,6 +378,18 @@ class Commands final : public QObject {
         answer(QStringLiteral("signin ok"));
         return true;
       };
+    } else if (command == QLatin1String("company")) {
+      const QString name = words.mid(1).join(QLatin1Char(' '));
+      waiting_ = [this, name, step = 0]() mutable {
+        if (step == 0) {
+          step = 1;
+          companyStored_ = false;
+          tw::runAndForget(storeCompanyProfile(name, &companyStored_));
+        }
+        if (!companyStored_) return false;
+        answer(QStringLiteral("company ok"));
+        return true;
+      };
     } else if (command == QLatin1String("open")) {
       const QString route = words.value(1);
       const QVariant argument = words.size() > 2 ? QVariant::fromValue<qlonglong>(words[2].toLongLong()) : QVariant();
@@ -489,6 +515,7 @@ class Commands final : public QObject {
   QString databasePath_;
   bool signedIn_ = false;
   bool hubSeen_ = false;
+  bool companyStored_ = false;
 };
 
 class InputDriverPlugin final : public QGenericPlugin {

@@ -112,7 +112,9 @@ TEST_P(DialogTypeAheadTest, TheReportSaveDialogTakesEveryLetterTypedFromTheClick
   const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
   ASSERT_FALSE(exportTile.isNull());
   for (const bool skipTheQuestion : {true, false}) {
-    if (!skipTheQuestion) ASSERT_TRUE(program().ask(QStringLiteral("company Kestrel Marine")));
+    if (!skipTheQuestion) {
+      ASSERT_TRUE(program().ask(QStringLiteral("company Kestrel Marine")));
+    }
     for (int run = 0; run < kRuns; ++run) {
       const std::chrono::milliseconds delay = kDelays[run % std::size(kDelays)];
       SCOPED_TRACE(QStringLiteral("%1, run %2, typed %3 ms after the click")

@@ -287,6 +287,26 @@ TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAnd
   EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
 }
 
+// A dead key that reaches the port field while its picker is about to open
+// accents the next letter of the search, as in a field: "C", "^", "o" search
+// "Cô".
+TEST_F(SeaDistanceScreenTest, ADeadKeyBeforeThePickerOpensAccentsTheNextLetter) {
+  openScreen();
+  activateMainWindow();
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  // With no turn of the event loop between them: the picker is not open yet.
+  const struct {
+    int key;
+    const char* text;
+  } keys[] = {{Qt::Key_C, "C"}, {Qt::Key_Dead_Circumflex, ""}, {Qt::Key_O, "o"}, {Qt::Key_T, "t"}};
+  for (const auto& key : keys) {
+    QKeyEvent press(QEvent::KeyPress, key.key, Qt::NoModifier, QString::fromUtf8(key.text));
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+  }
+  ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+  EXPECT_EQ(topDialog<PortSearchSheet>(nav())->searchEdit()->text(), QStringLiteral("Côt"));
+}
+
 // A figure typed on "Add via port (optional)" belongs to the voyage: it goes
 // to the speed, replacing its value, and opens no search.
 TEST_F(SeaDistanceScreenTest, AFigureTypedOnAddViaPortGoesToTheSpeed) {

@@ -209,12 +209,27 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     // A dead key typed ahead and the key after it reported on the dialog
     // itself, now that it has the keyboard: Qt's own composing never saw
     // the dead key, so the two compose here.
+    // A dead key that went to a control of a window, and a dialog that
+    // takes type-ahead opened before the key after it (a letter on a port
+    // field opens the port picker): the two compose in it.
+    if (deadKey_ && !deadKeyWindow_) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->isVisible() && typedInto(modal)) deadKeyWindow_ = modal;
+    }
     if (deadKey_ && deadKeyWindow_ && deadKeyWindow_->isVisible() && reportedOn) {
       const QWindow* handle = deadKeyWindow_->windowHandle();
       if (handle && (reportedOn == handle || handle->isAncestorOf(reportedOn, QWindow::IncludeTransients)))
         return take(*press, deadKeyWindow_, true);
     }
     deadKey_ = nullptr;
+    // A dead key outside a text field goes on to Qt, and is noted: a dialog
+    // that takes it may open before the key after it.
+    if (reportedOn && !isTextEntry(focusWidgetOf(reportedOn))) {
+      if (const std::optional<ReadKey> typed = read(*press); typed && deadKeyOf(typed->sym)) {
+        deadKey_ = deadKeyOf(typed->sym);
+        deadKeyWindow_ = nullptr;
+      }
+    }
     // A key Qt would drop, reported on a window an open dialog blocks that
     // takes no type-ahead: a scanning page below keeps it (after the keys
     // that were on their way before it).
@@ -581,6 +596,13 @@ void keysTypedAfterTheClick(QWidget* page) {
   if (XcbTypeAhead* filter = typeAheadFilter()) filter->pageOpened(page);
 }
 
+// Qt numbers the dead keys in the X keysyms' order, from dead_grave on.
+QString composedWithQtDeadKey(int deadKey, const QString& text) {
+  if (deadKey < Qt::Key_Dead_Grave || deadKey > Qt::Key_Dead_Ogonek) return {};
+  const DeadKey* dead = deadKeyOf(static_cast<KeySym>(XK_dead_grave + (deadKey - Qt::Key_Dead_Grave)));
+  return dead ? composed(*dead, text) : QString();
+}
+
 // Xlib's names end here; Qt's own of the same spelling follow.
 #undef KeyPress
 #undef KeyRelease
@@ -590,6 +612,8 @@ void keysTypedAfterTheClick(QWidget* page) {
 void installNativeFilter(QApplication&) {}
 
 void keysTypedAfterTheClick(QWidget*) {}
+
+QString composedWithQtDeadKey(int, const QString&) { return {}; }
 
 #endif
 
@@ -650,6 +674,10 @@ bool typedInto(QWidget* window) {
 void installTypeAhead(QApplication& app) { installNativeFilter(app); }
 
 void pageOpened(QWidget* page) { keysTypedAfterTheClick(page); }
+
+QString composedAfterDeadKey(int deadKey, const QString& text) { return composedWithQtDeadKey(deadKey, text); }
+
+bool isDeadKey(int key) { return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay; }
 
 void keepTypeAhead(QWidget* window) { keep(window, Kept::AnyControl); }
 

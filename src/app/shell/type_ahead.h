@@ -78,6 +78,13 @@ void passTypeAheadOn(QWidget* window);
 // field); null when the key goes where it was reported.
 QWidget* typeAheadWindowFor(const QWindow* reportedOn);
 
+// What a dead key (Qt::Key_Dead_Circumflex…) and the text typed after it type
+// together, as the type-ahead composes them: the accented letter ("^" then
+// "o": "ô"), the accent alone before a blank; empty when they do not compose
+// (or the key is no dead key).
+QString composedAfterDeadKey(int deadKey, const QString& text);
+bool isDeadKey(int key);
+
 // A key press handed to window's focus widget (its first Tab stop, which then
 // takes the focus, when it has none; the window itself when it has neither),
 // as if the window had the keyboard.

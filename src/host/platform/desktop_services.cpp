@@ -93,7 +93,8 @@ class ProgramFileDialog final : public QFileDialog {
       auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), programFileRefusal(path), QMessageBox::Ok, this);
       box->setObjectName(QStringLiteral("programFileMessageBox"));
       box->setAttribute(Qt::WA_DeleteOnClose);
-      box->open();
+      box->setWindowModality(Qt::ApplicationModal);
+      box->show();
       return;
     }
     QFileDialog::accept();
@@ -116,7 +117,10 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
   // keyboard, go into its file name field.
   takeTypeAheadIntoFields(dialog);
   QPointer<QFileDialog> guard(dialog);
-  dialog->open();
+  // Modal to the whole program, as the navigator's dialogs are: over a sheet
+  // (a saved report's copy), the keyboard goes straight to it.
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
   const int result = co_await qCoro(dialog, &QDialog::finished);
   QStringList files;
   if (guard) {

@@ -16,6 +16,7 @@
 #include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
+#include "shell/type_ahead.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tw {
 
@@ -119,6 +121,9 @@ class PickField : public PressableRow {
   // Tab (forward) or Shift+Tab while the field has the focus: true when it
   // was taken (a search under way), else the keyboard moves on as usual.
   std::function<bool(bool forward)> onTab;
+  // A dead key (^ on a French keyboard): true when it was taken (a search
+  // under way, whose next letter it accents).
+  std::function<bool(int key)> onDeadKey;
 
   // The value's text, or the prompt when there is none; the clear button
   // replaces the sign while clearable and set.
@@ -144,6 +149,10 @@ class PickField : public PressableRow {
   }
 
   void keyPressEvent(QKeyEvent* event) override {
+    if (onDeadKey && isDeadKey(event->key()) && onDeadKey(event->key())) {
+      event->accept();
+      return;
+    }
     const QString text = event->text();
     const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     const bool printable =
@@ -298,6 +307,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   from->onTyped = [this](const QString& text) { requestPick(PortSlot::from, text); };
   from->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   from->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  from->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   fromField_ = from;
   layout->addWidget(captioned(QStringLiteral("From port"), from));
 
@@ -313,6 +323,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   to->onTyped = [this](const QString& text) { requestPick(PortSlot::to, text); };
   to->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   to->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  to->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   toField_ = to;
   layout->addWidget(captioned(QStringLiteral("To port"), to));
 
@@ -336,6 +347,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   via->onTyped = [this](const QString& text) { requestPick(PortSlot::via, text); };
   via->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   via->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  via->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   viaPort_ = via;
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
   setFocusKey(via, kViaFocusKey);
@@ -511,7 +523,7 @@ void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
 void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
   if (!controller_->isLoaded() || picking_) return;
   if (opening_) {
-    opening_->query += typed;
+    typeIntoOpeningPick(typed);
     return;
   }
   opening_ = Opening{slot, typed};
@@ -528,7 +540,15 @@ void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
 
 bool SeaDistanceScreen::typeIntoOpeningPick(const QString& text) {
   if (!opening_) return false;
-  opening_->query += text;
+  // A dead key typed before accents the letter, as in a field.
+  const QString accented = composedAfterDeadKey(std::exchange(opening_->deadKey, 0), text);
+  opening_->query += accented.isEmpty() ? text : accented;
+  return true;
+}
+
+bool SeaDistanceScreen::deadKeyIntoOpeningPick(int key) {
+  if (!opening_) return false;
+  opening_->deadKey = key;
   return true;
 }
 

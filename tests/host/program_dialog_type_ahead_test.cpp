@@ -31,8 +31,11 @@ constexpr auto kKeyGap = 8ms;
 constexpr std::chrono::milliseconds kDelays[] = {0ms, 10ms, 30ms};
 // Runs of each dialog, the delays taken in turn.
 constexpr int kRuns = 10;
-// Longer than the double-click time (400 ms).
-constexpr auto kPastDoubleClick = 450ms;
+// Where a click lands on a control, run after run: to one side of its
+// centre, then to the other, farther apart than the double-click distance,
+// so that the next click is a click of its own, never the second of a double
+// click (which opens nothing), however soon it comes.
+QPoint aside(QPoint centre, int run) { return centre + QPoint(run % 2 ? 12 : -12, 0); }
 
 class DialogTypeAheadTest : public RealProgramTest {
  protected:
@@ -52,27 +55,31 @@ class DialogTypeAheadTest : public RealProgramTest {
                        .arg(run + 1)
                        .arg(delay.count())
                        .toStdString());
-      x.click(at);
+      ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+      x.click(aside(at, run));
       std::this_thread::sleep_for(delay);
       x.type(kTyped, kKeyGap);
       const QStringList whole{loaded + kTyped, kTyped};
       EXPECT_TRUE(waitUntil([&] { return whole.contains(shownText(field)); }, 5s))
           << "the field shows \"" << shownText(field).toStdString() << "\", keyboard on "
           << program().focus().toStdString();
+      ASSERT_TRUE(x.waitForKeyboardOn(dialog)) << x.keyboardWindow().toStdString();
       x.key("Escape");
       ASSERT_TRUE(waitUntil([&] { return !shows(dialog); }, 5s)) << "Escape closed the dialog";
-      ASSERT_TRUE(waitUntil([&] { return !program().focus().endsWith(QStringLiteral(" window=") + dialog); }, 5s));
-      // The next click is a click of its own, not the second of a double
-      // click on the button (which would open nothing).
-      std::this_thread::sleep_for(kPastDoubleClick);
     }
   }
 
-  // Tab until the control with that name has the keyboard.
+  // Tab until the control with that name has the keyboard: one Tab at a
+  // time, once the X server has given the main window the keyboard and the
+  // program has moved its focus for the Tab before.
   bool tabTo(const QString& name) {
+    if (!x.waitForKeyboardOn(QStringLiteral("mainWindow"))) return false;
+    QString focus = program().focus();
     for (int i = 0; i < 20; ++i) {
-      if (waitUntil([&] { return program().focus().startsWith(name + QLatin1Char(' ')); }, 300ms)) return true;
+      if (focus.startsWith(name + QLatin1Char(' '))) return true;
+      const QString before = focus;
       x.key("Tab");
+      if (!waitUntil([&] { return (focus = program().focus()) != before; }, 5s)) return false;
     }
     return false;
   }
@@ -109,8 +116,6 @@ TEST_P(DialogTypeAheadTest, TheImportFileDialogTakesEveryLetterTypedFromTheClick
 // suggests. Its Escape gives the keyboard back to the main window.
 TEST_P(DialogTypeAheadTest, TheReportSaveDialogTakesEveryLetterTypedFromTheClickThatLedToIt) {
   openJobCard(QStringLiteral("hcjob Saved report"));
-  const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
-  ASSERT_FALSE(exportTile.isNull());
   for (const bool skipTheQuestion : {true, false}) {
     if (!skipTheQuestion) {
       ASSERT_TRUE(program().ask(QStringLiteral("company Kestrel Marine")));
@@ -123,9 +128,12 @@ TEST_P(DialogTypeAheadTest, TheReportSaveDialogTakesEveryLetterTypedFromTheClick
                        .arg(delay.count())
                        .toStdString());
       ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
-      QPoint clicked = exportTile;
+      // Where the card shows it now (a report made moves the rows under it).
+      const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
+      ASSERT_FALSE(exportTile.isNull());
+      QPoint clicked = aside(exportTile, run);
       if (skipTheQuestion) {
-        x.click(exportTile);
+        x.click(clicked);
         ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("confirmDialog"))) << x.keyboardWindow().toStdString();
         clicked = centreOf(QStringLiteral("cancelButton"));
         ASSERT_FALSE(clicked.isNull());
@@ -140,9 +148,6 @@ TEST_P(DialogTypeAheadTest, TheReportSaveDialogTakesEveryLetterTypedFromTheClick
       x.key("Escape");
       ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s)) << "Escape closed the dialog";
       ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
-      // The next click is a click of its own, not the second of a double
-      // click on the card.
-      std::this_thread::sleep_for(kPastDoubleClick);
       ASSERT_FALSE(HasFailure());
     }
   }
@@ -166,11 +171,11 @@ TEST_P(DialogTypeAheadTest, AMessageBoxOfTheSaveDialogGivesTheKeyboardBackToIt) 
     const char* box;
   } boxes[] = {{QDir(env.documentsDir()).filePath(QStringLiteral("tidewick.lock")), "programFileMessageBox"},
                {existing, "QMessageBox"}};
-  const QPoint exportTile = centreOf(QStringLiteral("exportReportTile"));
+  int run = 0;
   for (const auto& box : boxes) {
     SCOPED_TRACE(box.box);
     ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
-    x.click(exportTile);
+    x.click(aside(centreOf(QStringLiteral("exportReportTile")), run++));
     ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"), 20s)) << x.keyboardWindow().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !shownText(QStringLiteral("fileNameEdit")).isEmpty(); }, 5s));
     // The path typed in place of the suggested name.
@@ -194,7 +199,6 @@ TEST_P(DialogTypeAheadTest, AMessageBoxOfTheSaveDialogGivesTheKeyboardBackToIt) 
     x.key("Escape");
     ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s)) << "Escape closed the dialog";
     EXPECT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
-    std::this_thread::sleep_for(kPastDoubleClick);
     ASSERT_FALSE(HasFailure());
   }
   EXPECT_EQ(QFileInfo(existing).size(), 0) << "the file was not replaced";
@@ -212,11 +216,13 @@ TEST_P(DialogTypeAheadTest, AClickBesideTheFileDialogKeepsItsKeyboardAndItsClose
   const QPoint opener = centreOf(QStringLiteral("importJobButton"));
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
-    x.click(opener);
-    ASSERT_TRUE(waitUntil([&] { return program().focus().endsWith(QStringLiteral(" window=fileDialog")); }, 10s));
-    // Beside the dialog, on the page under it.
-    x.click(QPoint(home->left() + 12, home->bottom() - 12));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+    x.click(aside(opener, run));
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"))) << x.keyboardWindow().toStdString();
+    // Beside the dialog, on the page under it: once the program has been
+    // handed that click, the X server has the keyboard on the dialog still.
+    ASSERT_TRUE(x.clickIntoProgram(QPoint(home->left() + 12, home->bottom() - 12)));
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("fileDialog"))) << x.keyboardWindow().toStdString();
     x.type(QStringLiteral("abc"), kKeyGap);
     EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("fileNameEdit")) == QStringLiteral("abc"); }, 5s))
         << "the file name shows \"" << shownText(QStringLiteral("fileNameEdit")).toStdString() << "\", keyboard on "
@@ -225,7 +231,7 @@ TEST_P(DialogTypeAheadTest, AClickBesideTheFileDialogKeepsItsKeyboardAndItsClose
     ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("fileDialog")); }, 5s));
     EXPECT_TRUE(waitUntil([&] { return program().focus() == QStringLiteral("importJobButton window=mainWindow"); }, 5s))
         << "keyboard on " << program().focus().toStdString();
-    std::this_thread::sleep_for(kPastDoubleClick);
+    EXPECT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   }
 }
 
@@ -257,7 +263,6 @@ TEST_P(DialogTypeAheadTest, ADeadKeyTypedAsThePortPickerOpensComposesWithTheNext
         << "searched: " << shownText(QStringLiteral("portSearchLineEdit")).toStdString();
     x.key("Escape");
     ASSERT_TRUE(waitUntil([&] { return !shows(QStringLiteral("portSearchSheet")); }, 5s)) << "the picker closed";
-    std::this_thread::sleep_for(kPastDoubleClick);
   }
 }
 

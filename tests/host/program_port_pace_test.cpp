@@ -39,11 +39,17 @@ class PortPaceTest : public RealProgramTest {
     return focus.left(focus.indexOf(QLatin1Char(' ')));
   }
 
-  // Tab until the control with that name has the keyboard.
+  // Tab until the control with that name has the keyboard: one Tab at a
+  // time, once the X server has given the main window the keyboard and the
+  // program has moved its focus for the Tab before.
   bool tabTo(const QString& name) {
+    if (!x.waitForKeyboardOn(QStringLiteral("mainWindow"))) return false;
+    QString focus = focused();
     for (int i = 0; i < 20; ++i) {
-      if (waitUntil([&] { return focused() == name; }, 300ms)) return true;
+      if (focus == name) return true;
+      const QString before = focus;
       x.key("Tab");
+      if (!waitUntil([&] { return (focus = focused()) != before; }, 5s)) return false;
     }
     return false;
   }
@@ -72,6 +78,7 @@ class PortPaceTest : public RealProgramTest {
   // its search holds the whole name; Enter picks the first match and the
   // field shows it, with the keyboard on it again.
   void typeAndPick(const QString& field, const QString& name, const QString& shown) {
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
     x.type(name, kPortKeyGap);
     EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("portSearchLineEdit")) == name; }, 5s))
         << "searched: " << shownText(QStringLiteral("portSearchLineEdit")).toStdString();

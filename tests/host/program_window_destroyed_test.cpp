@@ -97,6 +97,7 @@ TEST_P(WindowDestroyedTest, TheProgramEndsKeepingWhatItKeepsAndTheNextStartOpens
   x.click(contract);
   ASSERT_TRUE(waitUntil([&] { return x.program().focus().startsWith(QStringLiteral("contractQtyLineEdit")); }, 10s))
       << x.program().focus().toStdString();
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   x.key("End");
   for (int i = 0; i < 8; ++i) x.key("BackSpace");
   x.type(QStringLiteral("12500"), 20ms);

@@ -58,6 +58,9 @@
 //       text <name>               "text <name>=<what it shows>" (a row or
 //                                 card: its labels' texts, one blank apart)
 //       routes                    "routes <name> <name> …", bottom first
+//       presses                   "presses <n>": how many mouse button
+//                                 presses the X server has reported to the
+//                                 program so far
 //       windows                   "windows <name>=<X window id> …": every
 //                                 window of the program that has an X window
 //                                 (its main window, dialogs, sheets, popups),
@@ -84,6 +87,7 @@
 
 #include <qgenericplugin.h>
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,6 +99,7 @@
 #include <QWindow>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <cstdio>
 #include <functional>
 #include <tuple>
@@ -279,6 +284,26 @@ class InputDriver final : public QObject {
 };
 
 // Answers the commands a test sends on the standard input.
+// Counts the mouse button presses the X server reports to the program, as
+// it reports them (Qt hands a press on a window that a dialog blocks to no
+// window at all).
+class PressCount final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    // The core event, or XInput 2's (XI_ButtonPress), which Qt asks for.
+    constexpr uint16_t kXiButtonPress = 4;
+    if (type == XCB_BUTTON_PRESS ||
+        (type == XCB_GE_GENERIC &&
+         reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXiButtonPress))
+      ++count;
+    return false;
+  }
+  quint64 count = 0;
+};
+
 class Commands final : public QObject {
  public:
   Commands() {
@@ -287,6 +312,10 @@ class Commands final : public QObject {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Commands::poll);
     timer->start(20);
+    QCoreApplication::instance()->installNativeEventFilter(&presses_);
+  }
+  ~Commands() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
   }
 
  private:
@@ -457,6 +486,11 @@ class Commands final : public QObject {
     } else if (command == QLatin1String("routes")) {
       tw::Navigator* nav = navigator();
       answer(QStringLiteral("routes %1").arg(nav ? nav->routeNames().join(QLatin1Char(' ')) : QString()));
+    } else if (command == QLatin1String("presses")) {
+      answer(QStringLiteral("presses %1").arg(presses_.count));
+      // First among the native filters again (the program installs its own
+      // after the driver was loaded, and one may take a press).
+      QCoreApplication::instance()->installNativeEventFilter(&presses_);
     } else if (command == QLatin1String("windows")) {
       QStringList named;
       for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -516,6 +550,7 @@ class Commands final : public QObject {
   bool signedIn_ = false;
   bool hubSeen_ = false;
   bool companyStored_ = false;
+  PressCount presses_;
 };
 
 class InputDriverPlugin final : public QGenericPlugin {

@@ -16,7 +16,9 @@ class MainWindow : public QMainWindow {
  Q_SIGNALS:
   // Another client destroyed the window on the X server (XDestroyWindow, as
   // "xdotool windowclose" does): there is no window left to show or close,
-  // and nothing can be asked.
+  // and nothing can be asked. Also sent for a dialog of the program destroyed
+  // that way which Escape does not close (a progress); any other dialog is
+  // answered as its Escape would answer it.
   void destroyedFromOutside();
 
  private:

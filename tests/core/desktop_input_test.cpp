@@ -736,6 +736,9 @@ TEST_F(DesktopInputTest, EveryTabStopWithoutAMarkOfItsOwnGetsTheKitsRing) {
   auto* page = openPage<MarkedControls>();
   const char* names[] = {"modeComboBox", "syncCheckBox", "swatchToolButton", "countSpinBox",
                          "levelSlider",  "plainButton",  "resultsScrollArea"};
+  // The page opened on its first field, the drop-down: none has the focus.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  processEvents();
   const QImage unfocused = shell->grab().toImage();
   for (const char* name : names) {
     SCOPED_TRACE(name);

@@ -4,7 +4,8 @@
 // sheet that closes gives it back to the control that opened it (a row, a
 // tool button that takes no click focus), also when the list below was
 // rebuilt meanwhile or right after; a focused button that is disabled for a
-// while keeps it.
+// while keeps it. A page opens with the keyboard on its first field, never on
+// its back arrow.
 
 #include "shell/focus_return.h"
 #include "core/async/tasks.h"
@@ -13,15 +14,19 @@
 #include "screen_fixture.h"
 #include "shared/widgets/load_state_pages.h"
 #include "shell/confirm_dialog.h"
+#include "shell/first_focus.h"
 #include "shell/pressable_row.h"
 #include "shell/route_observer.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -285,6 +290,82 @@ TEST_F(FocusReturnTest, AFocusedButtonDisabledForAWhileKeepsTheFocus) {
   processEvents();
   EXPECT_EQ(QApplication::focusWidget(), page->add);
 }
+
+// A page with a title bar (a route lies below it, so it has a back arrow),
+// a button, a picker that a field label names, and a text field; the fields
+// in a content page that shows a moment later when it loads (with a key
+// typed before, or not); its own first control chosen when it picks one.
+enum class PageKind { Form, Loading, LoadingTypedFirst, OwnChoice };
+
+std::string pageKindName(const ::testing::TestParamInfo<PageKind>& info) {
+  switch (info.param) {
+    case PageKind::Form: return "Form";
+    case PageKind::Loading: return "Loading";
+    case PageKind::LoadingTypedFirst: return "LoadingTypedFirst";
+    case PageKind::OwnChoice: return "OwnChoice";
+  }
+  return "?";
+}
+
+class FirstFieldPage final : public QWidget {
+ public:
+  explicit FirstFieldPage(PageKind kind) {
+    ScreenFrame* frame = ScreenFrame::fill(this, QStringLiteral("Form"));
+    auto* pages = new LoadStatePages(QStringLiteral("formStackedWidget"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(new QPushButton(QStringLiteral("Scan particulars")));
+    auto* picker = new QPushButton(QStringLiteral("Choose…"));
+    picker->setObjectName(QStringLiteral("damagePickerButton"));
+    auto* label = new QLabel(QStringLiteral("Damage type"));
+    label->setBuddy(picker);
+    column->addWidget(label);
+    column->addWidget(picker);
+    auto* notes = new QLineEdit;
+    notes->setObjectName(QStringLiteral("notesLineEdit"));
+    column->addWidget(notes);
+    if (kind == PageKind::OwnChoice) focusWhenFirstShown(this, notes);
+    pages->setContent(content);
+    frame->setBody(pages);
+    if (kind == PageKind::Loading || kind == PageKind::LoadingTypedFirst) {
+      pages->showLoading();
+      QTimer::singleShot(30, pages, [pages]() { pages->showContent(); });
+    } else {
+      pages->showContent();
+    }
+  }
+};
+
+class FirstFieldTest : public FocusReturnTest, public ::testing::WithParamInterface<PageKind> {};
+
+TEST_P(FirstFieldTest, APageOpensOnItsFirstFieldNeverOnItsBackArrow) {
+  const PageKind kind = GetParam();
+  RouteTable table = pagesTable({QStringLiteral("/")});
+  table.add(QStringLiteral("/form"), [kind](const RouteContext&) { return new FirstFieldPage(kind); });
+  useRoutes(std::move(table));
+  activeWindowOf(shell.get());
+  QWidget* page = open<QWidget>(QStringLiteral("/form"));
+  ASSERT_TRUE(page);
+  if (kind == PageKind::LoadingTypedFirst) pressOnWindow(shell.get(), Qt::Key_Tab);
+  const QString before = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+  ASSERT_TRUE(waitUntil([&] {
+    return page->findChild<QWidget*>(QStringLiteral("notesLineEdit")) == nullptr ||
+           page->findChild<QWidget*>(QStringLiteral("notesLineEdit"))->isVisible();
+  }));
+  processEvents(10);
+  const QString focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+  switch (kind) {
+    case PageKind::Form:
+    case PageKind::Loading: EXPECT_EQ(focused, QStringLiteral("damagePickerButton")); break;
+    case PageKind::LoadingTypedFirst: EXPECT_EQ(focused, before) << "the surveyor's Tab stands"; break;
+    case PageKind::OwnChoice: EXPECT_EQ(focused, QStringLiteral("notesLineEdit")); break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, FirstFieldTest,
+                         ::testing::Values(PageKind::Form, PageKind::Loading, PageKind::LoadingTypedFirst,
+                                           PageKind::OwnChoice),
+                         pageKindName);
 
 }  // namespace
 }  // namespace tw::test

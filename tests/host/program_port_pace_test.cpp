@@ -39,11 +39,17 @@ class PortPaceTest : public RealProgramTest {
     return focus.left(focus.indexOf(QLatin1Char(' ')));
   }
 
-  // Tab until the control with that name has the keyboard.
+  // Tab until the control with that name has the keyboard: one Tab at a
+  // time, once the X server has given the main window the keyboard and the
+  // program has moved its focus for the Tab before.
   bool tabTo(const QString& name) {
+    if (!x.waitForKeyboardOn(QStringLiteral("mainWindow"))) return false;
+    QString focus = focused();
     for (int i = 0; i < 20; ++i) {
-      if (waitUntil([&] { return focused() == name; }, 300ms)) return true;
+      if (focus == name) return true;
+      const QString before = focus;
       x.key("Tab");
+      if (!waitUntil([&] { return (focus = focused()) != before; }, 5s)) return false;
     }
     return false;
   }
@@ -72,6 +78,7 @@ class PortPaceTest : public RealProgramTest {
   // its search holds the whole name; Enter picks the first match and the
   // field shows it, with the keyboard on it again.
   void typeAndPick(const QString& field, const QString& name, const QString& shown) {
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
     x.type(name, kPortKeyGap);
     EXPECT_TRUE(waitUntil([&] { return shownText(QStringLiteral("portSearchLineEdit")) == name; }, 5s))
         << "searched: " << shownText(QStringLiteral("portSearchLineEdit")).toStdString();
@@ -146,6 +153,55 @@ TEST_P(PortPaceTest, TabPicksEachPortAndTheNextNameSearchesTheNextField) {
   }
   EXPECT_TRUE(waitUntil([&] { return !shows(QStringLiteral("portSearchSheet")); }, 5s)) << "no picker left open";
   EXPECT_NE(focused(), QStringLiteral("viaPortWidget")) << "the last Tab moved the keyboard on";
+}
+
+// The whole voyage typed straight through with Tab at pace, from the From
+// port: the ports, the via port left empty, typed on "Add via port
+// (optional)", or digits typed there (they go on to the speed), then the
+// speed, the weather margin and the consumption. Every figure is held as
+// typed: each number field Tab reaches has its value selected, so what is
+// typed replaces it ("10" over a speed of "13" is 10, never 1310).
+TEST_P(PortPaceTest, AVoyageTypedStraightThroughWithTabHoldsEveryFigureAsTyped) {
+  openSeaDistance();
+  const struct {
+    const char* ports;  // typed from the From port, up to the speed
+    const char* via;    // the via port shown; none: "Add via port (optional)"
+    const char* speed;
+    const char* margin;
+    const char* consumption;
+  } voyages[] = {{"Santos\tRotterdam\t\t", nullptr, "13.5", "10", "28"},
+                 {"Santos\tRotterdam\tHamburg\t", "Hamburg (DEHAM)", "12.5", "7", "31"},
+                 {"Santos\tRotterdam\t", nullptr, "11.5", "8", "24"}};
+  for (const auto& voyage : voyages) {
+    const QString typed = QLatin1String(voyage.ports) + QLatin1String(voyage.speed) + QLatin1Char('\t') +
+                          QLatin1String(voyage.margin) + QLatin1Char('\t') + QLatin1String(voyage.consumption);
+    SCOPED_TRACE(QString(typed).replace(QLatin1Char('\t'), QStringLiteral("⇥")).toStdString());
+    // Back to the From port, with no via port.
+    if (shows(QStringLiteral("viaPortClearToolButton"))) x.click(centreOf(QStringLiteral("viaPortClearToolButton")));
+    ASSERT_TRUE(waitUntil([&] { return shows(QStringLiteral("addViaButton")); }, 5s));
+    ASSERT_TRUE(tabTo(QStringLiteral("fromPortWidget"))) << program().focus().toStdString();
+    ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+    x.type(typed, kPortKeyGap);
+    EXPECT_TRUE(waitUntil(
+        [&] { return shownText(QStringLiteral("consumptionLineEdit")) == QLatin1String(voyage.consumption); }, 10s))
+        << "consumption: " << shownText(QStringLiteral("consumptionLineEdit")).toStdString();
+    EXPECT_EQ(shownText(QStringLiteral("speedLineEdit")), QLatin1String(voyage.speed));
+    EXPECT_EQ(shownText(QStringLiteral("marginLineEdit")), QLatin1String(voyage.margin));
+    EXPECT_TRUE(shownText(QStringLiteral("fromPortWidget")).startsWith(QStringLiteral("Santos")))
+        << shownText(QStringLiteral("fromPortWidget")).toStdString();
+    EXPECT_TRUE(shownText(QStringLiteral("toPortWidget")).startsWith(QStringLiteral("Rotterdam")))
+        << shownText(QStringLiteral("toPortWidget")).toStdString();
+    if (voyage.via) {
+      EXPECT_EQ(shownText(QStringLiteral("viaPortWidget")), QLatin1String(voyage.via));
+    } else {
+      EXPECT_TRUE(shows(QStringLiteral("addViaButton")))
+          << "no via port: " << shownText(QStringLiteral("viaPortWidget")).toStdString();
+    }
+    EXPECT_FALSE(shows(QStringLiteral("portSearchSheet")))
+        << "a search left open: \"" << shownText(QStringLiteral("portSearchLineEdit")).toStdString() << "\"";
+    if (shows(QStringLiteral("portSearchSheet"))) x.key("Escape");
+    ASSERT_FALSE(HasFailure());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, PortPaceTest, ::testing::Bool(), windowManagerName);

@@ -1,7 +1,8 @@
-// The real program's window destroyed by another client of the X server
+// The real program's windows destroyed by another client of the X server
 // (XDestroyWindow on the top-level, as "xdotool windowclose" does), with a
-// window manager (openbox) and without one: the program ends as it does when
-// the display goes away — the stowage settings typed on the setup screen are
+// window manager (openbox) and without one. A question's window is answered
+// as its Escape would answer it. The main window: the program ends as it
+// does when the display goes away — the stowage settings typed on the setup screen are
 // written as "Save Settings" writes them, and the status is 1 — and the next
 // start on the same documents folder opens a window of its own instead of
 // handing over to a program without one.
@@ -96,6 +97,7 @@ TEST_P(WindowDestroyedTest, TheProgramEndsKeepingWhatItKeepsAndTheNextStartOpens
   x.click(contract);
   ASSERT_TRUE(waitUntil([&] { return x.program().focus().startsWith(QStringLiteral("contractQtyLineEdit")); }, 10s))
       << x.program().focus().toStdString();
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
   x.key("End");
   for (int i = 0; i < 8; ++i) x.key("BackSpace");
   x.type(QStringLiteral("12500"), 20ms);
@@ -117,6 +119,45 @@ TEST_P(WindowDestroyedTest, TheProgramEndsKeepingWhatItKeepsAndTheNextStartOpens
   EXPECT_TRUE(x.program().ask(QStringLiteral("hub"), 60s)) << x.program().output().toStdString();
   EXPECT_NE(windowOf(QStringLiteral("toolsCard")), 0u);
   EXPECT_EQ(x.process().state(), QProcess::Running);
+}
+
+// A question's window destroyed from outside: the question is answered as
+// its Escape answers it ("Keep editing" keeps the form and what was typed),
+// the main window takes keys again; the window destroyed then ends the
+// program, and the next start opens a window.
+TEST_P(WindowDestroyedTest, AQuestionsWindowDestroyedIsAnsweredAsItsEscapeWould) {
+  ASSERT_TRUE(startProgram()) << x.why().toStdString();
+  ASSERT_TRUE(x.program().ask(QStringLiteral("hub"), 60s)) << x.program().output().toStdString();
+  ASSERT_TRUE(x.program().ask(QStringLiteral("open /draft-survey/new")));
+  const QPoint name = x.program().stillCentreOf(QStringLiteral("nameLineEdit"));
+  ASSERT_FALSE(name.isNull());
+  x.click(name);
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+  ASSERT_TRUE(waitUntil([&] { return x.program().focus().startsWith(QStringLiteral("nameLineEdit ")); }, 10s));
+  x.type(QStringLiteral("Golf"), 20ms);
+  ASSERT_TRUE(
+      waitUntil([&] { return x.program().text(QStringLiteral("nameLineEdit")) == QStringLiteral("Golf"); }, 10s));
+  x.key("Escape");
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("confirmDialog"))) << x.keyboardWindow().toStdString();
+
+  const unsigned long question = windowOf(QStringLiteral("confirmDialog"));
+  ASSERT_NE(question, 0u);
+  ASSERT_TRUE(destroyFromOutside(question));
+  EXPECT_TRUE(waitUntil([&] { return !x.program().where(QStringLiteral("confirmDialog")); }, 10s));
+  EXPECT_EQ(x.program().routes().last(), QStringLiteral("/draft-survey/new")) << "the form stays";
+  ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow"))) << x.keyboardWindow().toStdString();
+  x.type(QStringLiteral(" II"), 20ms);
+  EXPECT_TRUE(
+      waitUntil([&] { return x.program().text(QStringLiteral("nameLineEdit")) == QStringLiteral("Golf II"); }, 10s))
+      << x.program().text(QStringLiteral("nameLineEdit")).value_or(QStringLiteral("<none>")).toStdString();
+  EXPECT_EQ(x.process().state(), QProcess::Running);
+
+  ASSERT_TRUE(destroyFromOutside(windowOf(QStringLiteral("nameLineEdit"))));
+  ASSERT_TRUE(x.process().waitForFinished(30000)) << "the program runs on without its window";
+  EXPECT_EQ(x.process().exitCode(), 1);
+  ASSERT_TRUE(startProgram()) << x.why().toStdString();
+  EXPECT_TRUE(x.program().ask(QStringLiteral("hub"), 60s)) << x.program().output().toStdString();
+  EXPECT_NE(windowOf(QStringLiteral("toolsCard")), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAWindowManager, WindowDestroyedTest, ::testing::Bool(),

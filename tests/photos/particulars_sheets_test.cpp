@@ -13,6 +13,7 @@
 #include "core/widgets/particulars_screen.h"
 #include "core/widgets/photo_routes.h"
 #include "extraction/extraction_test_support.h"
+#include "input_support.h"
 #include "photo_test_support.h"
 #include "screen_fixture.h"
 #include "screen_shots.h"
@@ -525,6 +526,25 @@ TEST_F(ParticularsSheetsTest, ScreenEditsARowThroughTheEditor) {
   EXPECT_FALSE(sheet());
   EXPECT_EQ(details.forJob(job)->beam(), std::nullopt);
   EXPECT_EQ(find<QLabel>("beamValueLabel")->text(), "—");
+}
+
+// The screen opens with the keyboard on the first row's pencil, never on the
+// back arrow; a click anywhere on a row gives that row's pencil the keyboard,
+// so Enter then edits the row clicked.
+TEST_F(ParticularsSheetsTest, TheKeyboardStartsOnTheFirstRowAndFollowsARowClicked) {
+  ParticularsScreen* screen = openScreen();
+  ASSERT_TRUE(screen);
+  EXPECT_EQ(screen->window()->focusWidget(), find<QToolButton>("imoNumberEditButton"));
+  for (const char* clicked : {"beamNameLabel", "beamValueLabel"}) {
+    SCOPED_TRACE(clicked);
+    find<QToolButton>("imoNumberEditButton")->setFocus();
+    QTest::mouseClick(find<QLabel>(clicked), Qt::LeftButton);
+    EXPECT_EQ(screen->window()->focusWidget(), find<QToolButton>("beamEditButton"));
+  }
+  tw::test::pressOnWindow(shell.get(), Qt::Key_Return);
+  processEvents();
+  ASSERT_TRUE(sheet());
+  EXPECT_EQ(inSheet<QLabel>("titleLabel")->text(), "Beam");
 }
 
 // A summer draft no ship has (45 m, as from a slip of the keys) is flagged

@@ -107,6 +107,14 @@ QStringList DrivenProgram::routes() {
   return ask(QStringLiteral("routes")).value_or(QString()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+std::optional<quint64> DrivenProgram::presses() {
+  const std::optional<QString> answer = ask(QStringLiteral("presses"));
+  if (!answer) return std::nullopt;
+  bool ok = false;
+  const quint64 count = answer->toULongLong(&ok);
+  return ok ? std::optional<quint64>(count) : std::nullopt;
+}
+
 QHash<unsigned long, QString> DrivenProgram::windows(std::chrono::milliseconds wait) {
   QHash<unsigned long, QString> named;
   const std::optional<QString> answer = ask(QStringLiteral("windows"), wait);
@@ -290,6 +298,15 @@ void X11Session::holdKey(const char* keysymName, std::chrono::milliseconds held)
   XFlush(d);
 }
 
+void X11Session::keyWith(const char* modifierKeysymName, const char* keysymName) {
+  Display* d = dpy(x_);
+  const KeyCode modifier = XKeysymToKeycode(d, XStringToKeysym(modifierKeysymName));
+  XTestFakeKeyEvent(d, modifier, True, CurrentTime);
+  sendKey(XStringToKeysym(keysymName));
+  XTestFakeKeyEvent(d, modifier, False, CurrentTime);
+  XFlush(d);
+}
+
 void X11Session::move(QPoint at) {
   XTestFakeMotionEvent(dpy(x_), -1, at.x(), at.y(), CurrentTime);
   XFlush(dpy(x_));
@@ -303,6 +320,19 @@ void X11Session::click(QPoint at) {
   XTestFakeButtonEvent(d, 1, False, CurrentTime);
   // Taken after the click: at least its time.
   lastClickTime_ = serverTime();
+}
+
+bool X11Session::clickIntoProgram(QPoint at, std::chrono::milliseconds wait) {
+  const std::optional<quint64> before = driven_ ? driven_->presses() : std::nullopt;
+  click(at);
+  if (!before) return false;
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < wait.count()) {
+    if (driven_->presses().value_or(0) > *before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 unsigned long X11Session::serverTime() {

@@ -56,6 +56,8 @@ class DrivenProgram {
   std::optional<QString> text(const QString& objectName);
   // The names of the navigator's routes, bottom first.
   QStringList routes();
+  // How many mouse button presses the program's windows have been handed.
+  std::optional<quint64> presses();
   // The program's windows that have an X window, by X window id: their
   // object names (or classes).
   QHash<unsigned long, QString> windows(std::chrono::milliseconds wait = std::chrono::seconds(20));
@@ -109,9 +111,16 @@ class X11Session {
   // A key held down for a while, then let go: the X server repeats it
   // meanwhile, as it does for a key held on a keyboard.
   void holdKey(const char* keysymName, std::chrono::milliseconds held);
+  // A key pressed while a modifier is held ("Control_L", "a").
+  void keyWith(const char* modifierKeysymName, const char* keysymName);
   // A click; never at the same X time as the one before (X times are
   // milliseconds, and two clicks with one time cannot be told apart).
   void click(QPoint at);
+  // A click into one of the program's windows, once the program has been
+  // handed it (a window manager looks at a click before it passes it on):
+  // what the click does to the keyboard is done by then. False when it was
+  // not handed over within the time.
+  bool clickIntoProgram(QPoint at, std::chrono::milliseconds wait = std::chrono::seconds(10));
   // Two clicks at one place, gap apart (press to press).
   void doubleClick(QPoint at, std::chrono::milliseconds gap);
   void move(QPoint at);

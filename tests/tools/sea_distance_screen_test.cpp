@@ -287,6 +287,39 @@ TEST_F(SeaDistanceScreenTest, AFocusedPortFieldSearchesEveryLetterTypedAtPaceAnd
   EXPECT_TRUE(waitUntil([this]() { return QApplication::focusWidget() == find<QWidget>("addViaButton"); }));
 }
 
+// A dead key that reaches the port field while its picker is about to open
+// accents the next letter of the search, as in a field: "C", "^", "o" search
+// "Cô".
+TEST_F(SeaDistanceScreenTest, ADeadKeyBeforeThePickerOpensAccentsTheNextLetter) {
+  openScreen();
+  activateMainWindow();
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  // With no turn of the event loop between them: the picker is not open yet.
+  const struct {
+    int key;
+    const char* text;
+  } keys[] = {{Qt::Key_C, "C"}, {Qt::Key_Dead_Circumflex, ""}, {Qt::Key_O, "o"}, {Qt::Key_T, "t"}};
+  for (const auto& key : keys) {
+    QKeyEvent press(QEvent::KeyPress, key.key, Qt::NoModifier, QString::fromUtf8(key.text));
+    QApplication::sendEvent(QApplication::focusWidget(), &press);
+  }
+  ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+  EXPECT_EQ(topDialog<PortSearchSheet>(nav())->searchEdit()->text(), QStringLiteral("Côt"));
+}
+
+// A figure typed on "Add via port (optional)" belongs to the voyage: it goes
+// to the speed, replacing its value, and opens no search.
+TEST_F(SeaDistanceScreenTest, AFigureTypedOnAddViaPortGoesToTheSpeed) {
+  openScreen();
+  activateMainWindow();
+  find<QWidget>("addViaButton")->setFocus(Qt::TabFocusReason);
+  typeAtPace(QStringLiteral("10.5"));
+  processEvents();
+  EXPECT_FALSE(topDialog<PortSearchSheet>(nav())) << "no search opened";
+  EXPECT_EQ(find<QLineEdit>("speedLineEdit")->text(), QStringLiteral("10.5"));
+  EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("speedLineEdit"));
+}
+
 // Keys already on their way with the one that opens the picker (read from
 // the window system in one go, before the picker's window exists) reach the
 // page, not the picker: they join its search all the same, from a port field
@@ -325,8 +358,8 @@ TEST_F(SeaDistanceScreenTest, KeysArrivingWithTheOneThatOpensThePickerJoinItsSea
 
 // Tab after a port name picks the highlighted match and moves the keyboard
 // to the next port field, whose search the next letters start whole: From,
-// To, then the via port ("Add via port (optional)" while there is none);
-// Shift+Tab picks and goes back. Also when Tab comes with the letters, before
+// To, then the via port ("Add via port (optional)" while there is none), then
+// the speed; Shift+Tab picks and goes back. Also when Tab comes with the letters, before
 // the picker has opened.
 TEST_F(SeaDistanceScreenTest, TabPicksThePortAndTheNextLettersSearchTheNextField) {
   openScreen();
@@ -349,13 +382,12 @@ TEST_F(SeaDistanceScreenTest, TabPicksThePortAndTheNextLettersSearchTheNextField
   EXPECT_EQ(fieldText("fromPortWidget"), QStringLiteral("Rotterdam (NLRTM)"));
   EXPECT_EQ(fieldText("toPortWidget"), QStringLiteral("Singapore (SGSIN)"));
   EXPECT_EQ(fieldText("viaPortWidget"), QStringLiteral("Hamburg (DEHAM)"));
-  // Past the via port the keyboard goes on as Tab goes from its field.
+  // Past the via port the keyboard goes on to the next field, the speed,
+  // with its value selected: what is typed next replaces it.
   activateMainWindow();
-  QWidget* afterVia = find<QWidget>("viaPortWidget")->nextInFocusChain();
-  while (afterVia &&
-         ((afterVia->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !afterVia->isVisible() || !afterVia->isEnabled()))
-    afterVia = afterVia->nextInFocusChain();
-  EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == afterVia; })) << focusName();
+  auto* speed = find<QLineEdit>("speedLineEdit");
+  EXPECT_TRUE(waitUntil([&]() { return QApplication::focusWidget() == speed; })) << focusName();
+  EXPECT_EQ(speed->selectedText(), speed->text());
 
   // Shift+Tab: To picked, the keyboard back on From, whose search the next
   // letters start.

@@ -20,6 +20,7 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
@@ -279,6 +280,17 @@ void installDesktopInput(QApplication& app) {
 }
 
 bool isDesktopInputInstalled() { return !installed().isNull(); }
+
+void focusAsTabDoes(QWidget* control, Qt::FocusReason reason) {
+  if (!control) return;
+  control->setFocus(reason);
+  QWidget* field = control->focusProxy() ? control->focusProxy() : control;
+  if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    line->selectAll();
+  } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
+    spin->selectAll();
+  }
+}
 
 QString withLiteralAmpersands(const QString& text) {
   QString out = text;

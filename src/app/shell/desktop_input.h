@@ -30,15 +30,24 @@
 // the shell (TidewickApp).
 
 #include <QString>
+#include <Qt>
 
 class QAbstractButton;
 class QApplication;
 class QLabel;
+class QWidget;
 
 namespace tw {
 
 void installDesktopInput(QApplication& app);
 bool isDesktopInputInstalled();
+
+// Gives control the keyboard as Tab does (reason: Tab or Shift+Tab): a text
+// or number field has its whole value selected, so what is typed next
+// replaces it. Qt selects on Tab only while the window has the keyboard; the
+// program's own moves (a picker's Tab moving on to the next field) are often
+// made while a dialog still has it.
+void focusAsTabDoes(QWidget* control, Qt::FocusReason reason = Qt::TabFocusReason);
 
 // The text with every "&" doubled: what Qt is given so that it draws the "&".
 QString withLiteralAmpersands(const QString& text);

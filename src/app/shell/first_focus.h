@@ -5,6 +5,8 @@
 //
 //   focusWhenFirstShown(this, search_);   // in the screen's constructor
 //   focusFirstEmptyFieldWhenShown(this, column_);   // a form: its first empty field
+//
+// Without either, a page opens on its first field (focusFirstFieldOfPage).
 
 class QWidget;
 
@@ -19,5 +21,17 @@ void focusWhenFirstShown(QWidget* screen, QWidget* target);
 // form that opens to be filled in takes what is typed at once); the first
 // such field when every field holds text.
 void focusFirstEmptyFieldWhenShown(QWidget* screen, QWidget* form);
+
+// Every page of the navigator opens with the keyboard on its first field,
+// never on its back arrow (the navigator asks for it for each page it
+// places): the first in Tab order that is shown and enabled of its text and
+// number fields, drop-downs, and controls a field's label names (a picker
+// that stands for a field, the pencil of a particulars row). A page that
+// shows its fields only once it has loaded them gets the keyboard then. The
+// page's own choice (focusWhenFirstShown, or a control of its body focused)
+// stands, and so does the surveyor's: a key or a click in the window before
+// the fields show ends the wait. A page without fields keeps Qt's default
+// (its title bar's first control).
+void focusFirstFieldOfPage(QWidget* page);
 
 }  // namespace tw

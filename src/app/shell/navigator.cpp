@@ -2,11 +2,13 @@
 
 #include "core/async/error_hooks.h"
 #include "shared/constants/app_keys.h"
+#include "shell/first_focus.h"
 #include "shell/focus_return.h"
 #include "shell/route_events.h"
 #include "shell/route_keyboard.h"
 #include "shell/route_observer.h"
 #include "shell/tab_order.h"
+#include "shell/type_ahead.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -217,6 +219,10 @@ Route* Navigator::placePage(const QString& name, const ScreenBuilder& builder, Q
   route->active_ = true;
   routes_.append(route);
   showTopPage();
+  // Never on the back arrow: the keyboard goes to the page's first field,
+  // with the letters typed from the click that opened the page.
+  focusFirstFieldOfPage(screen);
+  pageOpened(screen);
   keyboard_->routesChanged();
   Q_EMIT routePushed(route);
   if (replaced) detach(replaced, std::move(replacedResult));

@@ -139,7 +139,11 @@ quint64 inputPressCount();
 // Gives window (a window of the program) the keyboard at once: on X11 the
 // program sets the input focus itself, as a window manager would, so keys
 // typed from now on reach it even before the window manager has caught up.
-// Used by a dialog before it leaves the screen, for the window below.
+// Used by a dialog before it leaves the screen, for the window below. Only
+// while the X server has the keyboard on one of the program's windows, or on
+// none; and at the time of the key or click that led here, so that a click
+// into another program made after it wins whichever request the X server
+// takes first (shell/window_keyboard.h).
 void handKeyboardTo(QWidget* window);
 
 }  // namespace tw

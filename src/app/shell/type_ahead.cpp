@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,12 +44,14 @@ namespace {
 QWidget* keyboardOf(QWidget* window);
 bool isTextEntry(const QWidget* widget);
 
-// A window registered to take its type-ahead, and whether it takes it
-// whatever has its keyboard (keepTypeAhead) or only into a text field
-// (takeTypeAheadIntoFields).
+// A window registered for its type-ahead: it takes it whatever has its
+// keyboard (keepTypeAhead), only into a text field (takeTypeAheadIntoFields),
+// or passes it on to the dialog its work leads to (passTypeAheadOn).
+enum class Kept { AnyControl, IntoFields, PassedOn };
+
 struct KeptWindow {
   QPointer<QWidget> window;
-  bool always = false;
+  Kept kind = Kept::IntoFields;
 };
 
 QList<KeptWindow>& keptWindows() {
@@ -56,12 +59,25 @@ QList<KeptWindow>& keptWindows() {
   return windows;
 }
 
-void keep(QWidget* window, bool always) {
+void keep(QWidget* window, Kept kind) {
   if (!window) return;
   QList<KeptWindow>& windows = keptWindows();
   windows.removeIf([window](const KeptWindow& kept) { return kept.window.isNull() || kept.window == window; });
-  windows.append({window, always});
+  windows.append({window, kind});
 }
+
+bool passesOn(const QWidget* window) {
+  const QList<KeptWindow>& windows = keptWindows();
+  return window && std::any_of(windows.cbegin(), windows.cend(), [window](const KeptWindow& kept) {
+           return kept.window == window && kept.kind == Kept::PassedOn;
+         });
+}
+
+bool typedInto(QWidget* window);
+
+// How long after a window that passes its type-ahead on left the screen the
+// keys typed meanwhile wait for the dialog its work leads to.
+constexpr int kHeldAfterWorkMs = 1000;
 
 #if QT_CONFIG(xcb)
 
@@ -182,6 +198,9 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     if ((event->response_type & ~0x80) != XCB_KEY_PRESS) return false;
     const auto* press = reinterpret_cast<const xcb_key_press_event_t*>(event);
     const QWindow* reportedOn = windowWithId(press->event);
+    // Keys held through the work a click asked for go first into the dialog
+    // it led to, once that is open.
+    if (holding_) resolveHeld();
     QWidget* window = typeAheadWindowFor(reportedOn);
     if (window) {
       catchUp();
@@ -190,12 +209,27 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     // A dead key typed ahead and the key after it reported on the dialog
     // itself, now that it has the keyboard: Qt's own composing never saw
     // the dead key, so the two compose here.
+    // A dead key that went to a control of a window, and a dialog that
+    // takes type-ahead opened before the key after it (a letter on a port
+    // field opens the port picker): the two compose in it.
+    if (deadKey_ && !deadKeyWindow_) {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal && modal->isVisible() && typedInto(modal)) deadKeyWindow_ = modal;
+    }
     if (deadKey_ && deadKeyWindow_ && deadKeyWindow_->isVisible() && reportedOn) {
       const QWindow* handle = deadKeyWindow_->windowHandle();
       if (handle && (reportedOn == handle || handle->isAncestorOf(reportedOn, QWindow::IncludeTransients)))
         return take(*press, deadKeyWindow_, true);
     }
     deadKey_ = nullptr;
+    // A dead key outside a text field goes on to Qt, and is noted: a dialog
+    // that takes it may open before the key after it.
+    if (reportedOn && !isTextEntry(focusWidgetOf(reportedOn))) {
+      if (const std::optional<ReadKey> typed = read(*press); typed && deadKeyOf(typed->sym)) {
+        deadKey_ = deadKeyOf(typed->sym);
+        deadKeyWindow_ = nullptr;
+      }
+    }
     // A key Qt would drop, reported on a window an open dialog blocks that
     // takes no type-ahead: a scanning page below keeps it (after the keys
     // that were on their way before it).
@@ -203,11 +237,19 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
       catchUp();
       if (takeBlocked(*press, reportedOn)) return true;
     }
+    if (holding_ && reportedOn) return hold(*press);
     if (reportedOn) pass(*press);
     return false;
   }
 
   bool eventFilter(QObject* receiver, QEvent* event) override {
+    // A window that passes its type-ahead on, or a dialog after it, shows or
+    // leaves.
+    if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && receiver->isWidgetType() &&
+        static_cast<QWidget*>(receiver)->isWindow()) {
+      windowShownOrHidden(static_cast<QWidget*>(receiver), event->type() == QEvent::Show);
+      return false;
+    }
     // What the window system reported, as Qt hands it to the window it was
     // reported on (before the window hands it to a control).
     if (!event->spontaneous() || receiver->isWidgetType()) return false;
@@ -216,6 +258,11 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     switch (event->type()) {
       case QEvent::MouseButtonPress:
         click_ = Click{static_cast<const QMouseEvent*>(event)->timestamp(), QApplication::activeModalWidget()};
+        lastClickTime_ = click_->time;
+        clickedAt_.start();
+        // A click while no work of the program holds the keys: the surveyor
+        // has moved on.
+        if (holding_ && !passesOn(QApplication::activeModalWidget())) dropHeld();
         break;
       case QEvent::MouseButtonRelease:
         if (!click_) break;
@@ -229,7 +276,88 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     return false;
   }
 
+  // A page placed while a click is handled (the click opened it), with the
+  // keyboard in a text field: the letters typed from the moment of the click
+  // that a window manager let reach the window before the click itself
+  // (outside a text field of the page below) go into that field, before any
+  // typed later.
+  void pageOpened(QWidget* page) {
+    if (!click_ || !page) return;
+    QWidget* field = page->window()->focusWidget();
+    if (!field || !page->isAncestorOf(field) || !isTextEntry(field)) return;
+    const QList<HandedKey> handed = std::exchange(handed_, {});
+    for (const HandedKey& key : handed) {
+      if (static_cast<qint32>(static_cast<quint32>(key.time) - static_cast<quint32>(click_->time)) < 0) continue;
+      if (key.window != page->window()->windowHandle()) continue;
+      deliverTypeAhead(page->window(), key.key, key.modifiers, key.text);
+    }
+  }
+
  private:
+  // A window that passes its type-ahead on (a progress over the work a click
+  // asked for) shows: the letters typed since that click, that reached no
+  // text field, and every key typed from now on are held for the dialog the
+  // work leads to. When it leaves, they wait a moment for that dialog.
+  void windowShownOrHidden(QWidget* window, bool shown) {
+    if (passesOn(window)) {
+      if (shown) {
+        if (!holding_) {
+          holding_ = true;
+          held_.clear();
+          // Only a click of a moment ago led here.
+          const bool clickLedHere = clickedAt_.isValid() && clickedAt_.elapsed() < kHeldAfterWorkMs;
+          for (const HandedKey& key : std::exchange(handed_, {})) {
+            if (clickLedHere &&
+                static_cast<qint32>(static_cast<quint32>(key.time) - static_cast<quint32>(lastClickTime_)) >= 0)
+              held_.append(key);
+          }
+        }
+      } else {
+        workEnded_.start();
+        QTimer::singleShot(0, this, [this]() { resolveHeld(); });
+        QTimer::singleShot(kHeldAfterWorkMs + 10, this, [this]() { resolveHeld(); });
+      }
+      return;
+    }
+    // Another window shows: once Qt has given it its focus, the held keys go
+    // into it if it takes them.
+    if (shown && holding_) QTimer::singleShot(0, this, [this]() { resolveHeld(); });
+  }
+
+  // The held keys go into the dialog that takes them, once it is the one on
+  // top; they are dropped when a dialog that takes none opens (a question
+  // never takes keys typed before it), or when none has opened a moment
+  // after the work ended.
+  void resolveHeld() {
+    if (!holding_) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && passesOn(modal)) return;
+    if (modal && modal->isVisible() && typedInto(modal)) {
+      holding_ = false;
+      for (const HandedKey& key : std::exchange(held_, {})) deliverTypeAhead(modal, key.key, key.modifiers, key.text);
+      return;
+    }
+    if (modal || !workEnded_.isValid() || workEnded_.elapsed() >= kHeldAfterWorkMs) dropHeld();
+  }
+
+  void dropHeld() {
+    holding_ = false;
+    held_.clear();
+  }
+
+  // Holds a key press reported while the work runs.
+  bool hold(const xcb_key_press_event_t& press) {
+    const std::optional<ReadKey> typed = read(press);
+    if (!typed) return false;
+    const int qtKey = qtKeyFor(typed->sym, typed->text);
+    // A modifier pressed alone: Qt sees it as it would have.
+    if (qtKey == Qt::Key_unknown) return false;
+    constexpr qsizetype kMostHeld = 64;
+    if (held_.size() < kMostHeld)
+      held_.append({press.time, qtKey, modifiersOf(press.state, typed->sym), typed->text, nullptr});
+    return true;
+  }
+
   // A click as Qt handed it on: when the button went down, and the dialog
   // that was open then.
   struct Click {
@@ -281,13 +409,21 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
     const bool opened = QApplication::activeModalWidget() != click_->modal;
     if (!opened && !click_->released) return;
     const Click click = *std::exchange(click_, std::nullopt);
-    const QList<HandedKey> handed = std::exchange(handed_, {});
+    // The letters that found no dialog to go into stay noted: the click may
+    // lead to a dialog a moment later, through work the program does first
+    // (passTypeAheadOn).
     if (!opened) return;
-    for (const HandedKey& key : handed) {
+    QList<HandedKey> kept;
+    for (const HandedKey& key : std::exchange(handed_, {})) {
       // X times are milliseconds that wrap around.
       if (static_cast<qint32>(static_cast<quint32>(key.time) - static_cast<quint32>(click.time)) < 0) continue;
-      if (QWidget* window = typeAheadWindowFor(key.window)) deliverTypeAhead(window, key.key, key.modifiers, key.text);
+      if (QWidget* window = typeAheadWindowFor(key.window)) {
+        deliverTypeAhead(window, key.key, key.modifiers, key.text);
+      } else {
+        kept.append(key);
+      }
     }
+    handed_ = kept;
   }
 
   // The keys that were on their way when a dialog opened go into it, in the
@@ -331,7 +467,8 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
         take(press, window, false);
       } else if (reportedOn && isBlocked(reportedOn)) {
         // Dropped by Qt under a question: a scanning page below keeps it.
-        takeBlocked(press, reportedOn);
+        // Under a window that passes its type-ahead on, it is held.
+        if (!takeBlocked(press, reportedOn) && holding_) hold(press);
       }
     }
   }
@@ -429,11 +566,22 @@ class XcbTypeAhead final : public QObject, public QAbstractNativeEventFilter {
 
   QList<xcb_key_press_event_t> passed_;
   bool checking_ = false;
+  quint64 lastClickTime_ = 0;
+  QElapsedTimer clickedAt_;
+  // Keys held while the program works on what a click asked for.
+  bool holding_ = false;
+  QList<HandedKey> held_;
+  QElapsedTimer workEnded_;
   std::optional<Click> click_;
   QList<HandedKey> handed_;
   const DeadKey* deadKey_ = nullptr;
   QPointer<QWidget> deadKeyWindow_;
 };
+
+QPointer<XcbTypeAhead>& typeAheadFilter() {
+  static QPointer<XcbTypeAhead> filter;
+  return filter;
+}
 
 void installNativeFilter(QApplication& app) {
   static bool installed = false;
@@ -441,9 +589,21 @@ void installNativeFilter(QApplication& app) {
   installed = true;
   // Lives as long as the application: it is asked about every X event.
   auto* filter = new XcbTypeAhead;
+  typeAheadFilter() = filter;
   filter->setParent(&app);
   app.installNativeEventFilter(filter);
   app.installEventFilter(filter);
+}
+
+void keysTypedAfterTheClick(QWidget* page) {
+  if (XcbTypeAhead* filter = typeAheadFilter()) filter->pageOpened(page);
+}
+
+// Qt numbers the dead keys in the X keysyms' order, from dead_grave on.
+QString composedWithQtDeadKey(int deadKey, const QString& text) {
+  if (deadKey < Qt::Key_Dead_Grave || deadKey > Qt::Key_Dead_Ogonek) return {};
+  const DeadKey* dead = deadKeyOf(static_cast<KeySym>(XK_dead_grave + (deadKey - Qt::Key_Dead_Grave)));
+  return dead ? composed(*dead, text) : QString();
 }
 
 // Xlib's names end here; Qt's own of the same spelling follow.
@@ -453,6 +613,10 @@ void installNativeFilter(QApplication& app) {
 #else
 
 void installNativeFilter(QApplication&) {}
+
+void keysTypedAfterTheClick(QWidget*) {}
+
+QString composedWithQtDeadKey(int, const QString&) { return {}; }
 
 #endif
 
@@ -501,7 +665,8 @@ bool typedInto(QWidget* window) {
   bool fields = qobject_cast<KitDialog*>(window) != nullptr;
   for (const KeptWindow& kept : keptWindows()) {
     if (kept.window != window) continue;
-    if (kept.always) return true;
+    if (kept.kind == Kept::PassedOn) return false;
+    if (kept.kind == Kept::AnyControl) return true;
     fields = true;
   }
   return fields && isTextEntry(keyboardOf(window));
@@ -511,9 +676,17 @@ bool typedInto(QWidget* window) {
 
 void installTypeAhead(QApplication& app) { installNativeFilter(app); }
 
-void keepTypeAhead(QWidget* window) { keep(window, true); }
+void pageOpened(QWidget* page) { keysTypedAfterTheClick(page); }
 
-void takeTypeAheadIntoFields(QWidget* window) { keep(window, false); }
+QString composedAfterDeadKey(int deadKey, const QString& text) { return composedWithQtDeadKey(deadKey, text); }
+
+bool isDeadKey(int key) { return key >= Qt::Key_Dead_Grave && key <= Qt::Key_Dead_Longsolidusoverlay; }
+
+void keepTypeAhead(QWidget* window) { keep(window, Kept::AnyControl); }
+
+void takeTypeAheadIntoFields(QWidget* window) { keep(window, Kept::IntoFields); }
+
+void passTypeAheadOn(QWidget* window) { keep(window, Kept::PassedOn); }
 
 QWidget* typeAheadWindowFor(const QWindow* reportedOn) {
   // A menu or other popup takes the keys itself.

@@ -48,6 +48,13 @@ namespace tw {
 
 void installTypeAhead(QApplication& app);
 
+// The navigator placed page (with the keyboard on its first field) while a
+// click was handled: the letters typed from the moment of that click that a
+// window manager let reach the program before the click itself (they went
+// to the page below, outside a text field) go into the page's field, before
+// any typed later.
+void pageOpened(QWidget* page);
+
 // window keeps its type-ahead from now on, while it is shown, whatever
 // control of it has its keyboard.
 void keepTypeAhead(QWidget* window);
@@ -56,6 +63,13 @@ void keepTypeAhead(QWidget* window);
 // it has the focus, will be) in a text field, as a dialog of the kit does.
 void takeTypeAheadIntoFields(QWidget* window);
 
+// window shows the program at work on what a click asked for (a progress
+// that takes no keys): every key typed from that click on, while it shows and
+// a moment after, is held and goes into the dialog the work leads to when
+// that one takes type-ahead (a file dialog to save what was made), in order;
+// a question, or no dialog at all, drops them.
+void passTypeAheadOn(QWidget* window);
+
 // The window that takes a key the window system reported on reportedOn (one
 // of the program's windows, or null for one it does not know): the dialog on
 // top, while it does not have the keyboard itself (reportedOn is neither it
@@ -63,6 +77,13 @@ void takeTypeAheadIntoFields(QWidget* window);
 // is a dialog or sheet of the kit, or registered, with its keyboard in a text
 // field); null when the key goes where it was reported.
 QWidget* typeAheadWindowFor(const QWindow* reportedOn);
+
+// What a dead key (Qt::Key_Dead_Circumflex…) and the text typed after it type
+// together, as the type-ahead composes them: the accented letter ("^" then
+// "o": "ô"), the accent alone before a blank; empty when they do not compose
+// (or the key is no dead key).
+QString composedAfterDeadKey(int deadKey, const QString& text);
+bool isDeadKey(int key);
 
 // A key press handed to window's focus widget (its first Tab stop, which then
 // takes the focus, when it has none; the window itself when it has neither),

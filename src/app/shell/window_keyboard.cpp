@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
 
 #if QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -44,6 +45,27 @@ xcb_connection_t* xConnection() {
   return x11 ? x11->connection() : nullptr;
 }
 
+// The window a window manager names as its own on the root window
+// (_NET_SUPPORTING_WM_CHECK); none without one. A window manager that gives
+// the keyboard to no client gives it to that window (openbox does).
+xcb_window_t windowManagersWindow(xcb_connection_t* connection, xcb_window_t root) {
+  static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof kName - 1, kName), nullptr);
+  if (!atom) return XCB_NONE;
+  const xcb_atom_t name = atom->atom;
+  free(atom);
+  if (name == XCB_NONE) return XCB_NONE;
+  xcb_get_property_reply_t* reply =
+      xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, name, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  if (!reply) return XCB_NONE;
+  xcb_window_t window = XCB_NONE;
+  if (reply->type == XCB_ATOM_WINDOW && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+  free(reply);
+  return window;
+}
+
 // The program's window with this X window id.
 QWindow* programWindow(xcb_window_t id) {
   for (QWindow* window : QGuiApplication::allWindows()) {
@@ -51,6 +73,31 @@ QWindow* programWindow(xcb_window_t id) {
     if (window->handle() && window->winId() == id) return window;
   }
   return nullptr;
+}
+
+// The major opcode of XInput, through which Qt takes the mouse; 0 without it.
+uint8_t xinputOpcode(xcb_connection_t* connection) {
+  static int opcode = -1;
+  if (opcode < 0) {
+    static const char kName[] = "XInputExtension";
+    xcb_query_extension_reply_t* reply =
+        xcb_query_extension_reply(connection, xcb_query_extension(connection, sizeof kName - 1, kName), nullptr);
+    opcode = reply && reply->present ? reply->major_opcode : 0;
+    free(reply);
+  }
+  return static_cast<uint8_t>(opcode);
+}
+
+// Gives window the keyboard at time, unless the X server has it there.
+void giveKeyboardAt(xcb_connection_t* connection, QWindow* window, unsigned long time) {
+  if (!window || !window->handle() || !window->isVisible()) return;
+  QWindow* holder = nullptr;
+  if (keyboardHolder(&holder) == KeyboardHolder::Program && holder == window) return;
+  // At the click's time: a click into another program made after it still
+  // wins, whenever its program asks.
+  xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window->winId()),
+                      static_cast<xcb_timestamp_t>(time));
+  xcb_flush(connection);
 }
 
 #endif
@@ -71,6 +118,7 @@ class WindowKeyboard final : public QObject, public QAbstractNativeEventFilter {
     const uint8_t type = event->response_type & ~0x80;
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE)
       noteTime(reinterpret_cast<const xcb_key_press_event_t*>(event)->time);
+    if (type == XCB_GE_GENERIC) return blockedClick(event);
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);
@@ -107,8 +155,8 @@ class WindowKeyboard final : public QObject, public QAbstractNativeEventFilter {
   }
 
  private:
-  // A click into window: it (or the dialog that blocks it) takes the
-  // keyboard, unless the window system has already given it the keyboard.
+  // A click into window: it takes the keyboard, unless the window system has
+  // already given it the keyboard.
   static void clicked(QWindow* window, unsigned long time) {
 #if QT_CONFIG(xcb)
     xcb_connection_t* connection = xConnection();
@@ -116,23 +164,44 @@ class WindowKeyboard final : public QObject, public QAbstractNativeEventFilter {
     if (!connection || !top) return;
     // Menus and lists that hang under a field take no keyboard of their own.
     if ((top->flags() & Qt::WindowDoesNotAcceptFocus) || top->type() == Qt::Popup || top->type() == Qt::ToolTip) return;
-    QWindow* target = top;
-    if (QWindow* modal = QGuiApplication::modalWindow();
-        modal && modal != top && !modal->isAncestorOf(top, QWindow::IncludeTransients))
-      target = modal;
-    if (!target->handle() || !target->isVisible()) return;
-    QWindow* holder = nullptr;
-    if (keyboardHolder(&holder) == KeyboardHolder::Program && holder == target) return;
-    // At the click's time: a click into another program made after it still
-    // wins, whenever its program asks.
-    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(target->winId()),
-                        static_cast<xcb_timestamp_t>(time));
-    xcb_flush(connection);
+    giveKeyboardAt(connection, top, time);
 #else
     Q_UNUSED(window);
     Q_UNUSED(time);
 #endif
   }
+
+#if QT_CONFIG(xcb)
+  // A mouse button pressed or released on a window of the program that a
+  // dialog blocks (the dimmed page beside it): the click acts on nothing, and
+  // Qt drops it, but not before it has asked the window system to give that
+  // window the keyboard (the dialog then takes it back, and keys typed in
+  // that moment are lost). The click is taken here instead: the dialog takes
+  // the keyboard at the click's time, unless it has it.
+  static bool blockedClick(const xcb_generic_event_t* event) {
+    xcb_connection_t* connection = xConnection();
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (!connection || generic->extension != xinputOpcode(connection)) return false;
+    // XI_ButtonPress and XI_ButtonRelease, laid out as XInput 2 has them.
+    constexpr uint16_t kButtonPress = 4;
+    constexpr uint16_t kButtonRelease = 5;
+    if (generic->event_type != kButtonPress && generic->event_type != kButtonRelease) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(event);
+    quint32 time = 0, button = 0, window = 0;
+    std::memcpy(&time, bytes + 12, 4);
+    std::memcpy(&button, bytes + 16, 4);
+    std::memcpy(&window, bytes + 24, 4);
+    // The wheel (buttons 4 to 7) scrolls nothing under a dialog either way.
+    if (button < 1 || button > 3) return false;
+    QWindow* top = topLevelOf(programWindow(window));
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!top || !modal || modal == top || modal->isAncestorOf(top, QWindow::IncludeTransients)) return false;
+    if (top->type() == Qt::Popup || top->type() == Qt::ToolTip) return false;
+    noteTime(time);
+    if (generic->event_type == kButtonPress) giveKeyboardAt(connection, modal, time);
+    return true;
+  }
+#endif
 
   // A dialog that is no route of the navigator closes (the navigator hands
   // its own routes' keyboard on): while it has the keyboard, or no window
@@ -187,6 +256,8 @@ KeyboardHolder keyboardHolder(QWindow** window) {
     if (window) *window = topLevelOf(ours);
     return KeyboardHolder::Program;
   }
+  // The window manager's own window: keys reach no program there.
+  if (screen && focus == windowManagersWindow(connection, screen->root)) return KeyboardHolder::NoWindow;
   return KeyboardHolder::OtherProgram;
 #else
   return KeyboardHolder::Unknown;

@@ -8,11 +8,14 @@
 // program asks it (on X11, the X server) instead of trusting Qt's idea:
 //
 // - A click into one of the program's windows gives that window the keyboard
-//   before the click acts, or, when a dialog of the program blocks it, the
-//   dialog. A window manager does so itself before it hands the click on; Qt
-//   asks for it only when it believes the window does not have the keyboard
-//   yet, and without a window manager nothing else would: a scan typed right
-//   after the click would go to the program that had the keyboard before.
+//   before the click acts. A window manager does so itself before it hands
+//   the click on; Qt asks for it only when it believes the window does not
+//   have the keyboard yet, and without a window manager nothing else would: a
+//   scan typed right after the click would go to the program that had the
+//   keyboard before. A click beside a dialog, on a window the dialog blocks,
+//   acts on nothing and gives the dialog the keyboard; Qt never sees it (it
+//   would first ask for the keyboard for the window clicked, which the dialog
+//   then takes back, and keys typed in that moment would be lost).
 // - When a dialog of Qt's own that is no route of the navigator (a file
 //   dialog's message box or question) closes while it has the keyboard, the
 //   window under it takes the keyboard before the dialog leaves the screen,
@@ -41,8 +44,9 @@ unsigned long lastInputTime();
 // Where the window system has the keyboard.
 enum class KeyboardHolder {
   Program,       // one of the program's windows
-  NoWindow,      // none, or the root window (keys reach no program)
-  OtherProgram,  // a window of another program (or of the window manager)
+  NoWindow,      // none, the root window, or the window manager's own (keys
+                 // reach no program)
+  OtherProgram,  // a window of another program
   Unknown,       // not on X11: Qt's own idea is all there is
 };
 // Where the keyboard is now, as the X server says; window (when given) is

@@ -2,7 +2,6 @@
 
 #include "core/utils/program_files.h"
 #include "platform/name_only_icon_provider.h"
-#include "shell/route_keyboard.h"
 #include "shell/type_ahead.h"
 
 #include <qcoro/qcorosignal.h>
@@ -102,7 +101,8 @@ class ProgramFileDialog final : public QFileDialog {
       auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), programFileRefusal(path), QMessageBox::Ok, this);
       box->setObjectName(QStringLiteral("programFileMessageBox"));
       box->setAttribute(Qt::WA_DeleteOnClose);
-      box->open();
+      box->setWindowModality(Qt::ApplicationModal);
+      box->show();
       return;
     }
     QFileDialog::accept();
@@ -153,7 +153,10 @@ QCoro::Task<QStringList> runDialog(QWidget* parent, QString title, QList<FileFil
   // keyboard, go into its file name field.
   takeTypeAheadIntoFields(dialog);
   QPointer<QFileDialog> guard(dialog);
-  dialog->open();
+  // Modal to the whole program, as the navigator's dialogs are: over a sheet
+  // (a saved report's copy), the keyboard goes straight to it.
+  dialog->setWindowModality(Qt::ApplicationModal);
+  dialog->show();
   const int result = co_await qCoro(dialog, &QDialog::finished);
   QStringList files;
   if (guard) {

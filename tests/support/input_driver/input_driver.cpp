@@ -34,6 +34,12 @@
 //                                 opens its coil entry screen; "coilentry
 //                                 job=<id> database=<path>" once its first
 //                                 field has the keyboard
+//       signin                    signs in (a token in the key store, as a
+//                                 sign-in leaves it); "signin ok" once signed
+//                                 in
+//       company <name>            stores a company profile of that name
+//                                 (an export then asks nothing first);
+//                                 "company ok" once stored
 //       open <route> [job id]     pushes the route; "open ok"
 //       coiljob <name>            makes a barcode-mode steel coil job of that
 //                                 name and opens its job card; "coiljob
@@ -52,6 +58,9 @@
 //       text <name>               "text <name>=<what it shows>" (a row or
 //                                 card: its labels' texts, one blank apart)
 //       routes                    "routes <name> <name> …", bottom first
+//       presses                   "presses <n>": how many mouse button
+//                                 presses the X server has reported to the
+//                                 program so far
 //       windows                   "windows <name>=<X window id> …": every
 //                                 window of the program that has an X window
 //                                 (its main window, dialogs, sheets, popups),
@@ -61,6 +70,8 @@
 
 #include "core/async/tasks.h"
 #include "core/auth/auth_service.h"
+#include "core/company/company_config.h"
+#include "core/company/company_config_service.h"
 #include "core/database/app_database.h"
 #include "core/jobs/job_identity.h"
 #include "core/vessel_particulars/vessel_details_repository.h"
@@ -76,6 +87,7 @@
 
 #include <qgenericplugin.h>
 #include <QAbstractButton>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +99,7 @@
 #include <QWindow>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <cstdio>
 #include <functional>
 #include <tuple>
@@ -135,6 +148,7 @@ std::pair<long long, QString> openNewHcJob(const QString& name) {
   tw::HcJobRepository jobs(database, tw::JobIdentity::shared(), particulars);
   tw::HcJobValues values;
   values.name = name;
+  values.vessel = QStringLiteral("MV Star");  // its report can be exported
   values.date = QDate::currentDate();
   values.holdCount = 3;
   const tw::HcJob job = jobs.createJob(values, tw::VesselDetails(0));
@@ -148,6 +162,14 @@ QCoro::Task<> signInWithStoredToken(bool* done) {
   co_await tw::platform<tw::SecureStore>().write(QString::fromLatin1(tw::AuthService::kTokenKey),
                                                  QStringLiteral("input-driver-token"));
   co_await tw::AuthService::instance().bootstrap();
+  *done = true;
+}
+
+// Stores a company profile with that name.
+QCoro::Task<> storeCompanyProfile(QString name, bool* done) {
+  tw::CompanyConfig profile;
+  profile.companyName = std::move(name);
+  co_await tw::CompanyConfigService::instance().save(std::move(profile));
   *done = true;
 }
 
@@ -262,6 +284,26 @@ class InputDriver final : public QObject {
 };
 
 // Answers the commands a test sends on the standard input.
+// Counts the mouse button presses the X server reports to the program, as
+// it reports them (Qt hands a press on a window that a dialog blocks to no
+// window at all).
+class PressCount final : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    // The core event, or XInput 2's (XI_ButtonPress), which Qt asks for.
+    constexpr uint16_t kXiButtonPress = 4;
+    if (type == XCB_BUTTON_PRESS ||
+        (type == XCB_GE_GENERIC &&
+         reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type == kXiButtonPress))
+      ++count;
+    return false;
+  }
+  quint64 count = 0;
+};
+
 class Commands final : public QObject {
  public:
   Commands() {
@@ -270,6 +312,10 @@ class Commands final : public QObject {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &Commands::poll);
     timer->start(20);
+    QCoreApplication::instance()->installNativeEventFilter(&presses_);
+  }
+  ~Commands() override {
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&presses_);
   }
 
  private:
@@ -356,11 +402,36 @@ class Commands final : public QObject {
         answer(QStringLiteral("%1 job=%2 database=%3").arg(command).arg(jobId_).arg(databasePath_));
         return true;
       };
+    } else if (command == QLatin1String("signin")) {
+      waiting_ = [this, step = 0]() mutable {
+        if (step == 0) {
+          if (!hubShown()) return false;
+          step = 1;
+          tw::runAndForget(signInWithStoredToken(&signedIn_));
+        }
+        if (!signedIn_) return false;
+        answer(QStringLiteral("signin ok"));
+        return true;
+      };
+    } else if (command == QLatin1String("company")) {
+      const QString name = words.mid(1).join(QLatin1Char(' '));
+      waiting_ = [this, name, step = 0]() mutable {
+        if (step == 0) {
+          step = 1;
+          companyStored_ = false;
+          tw::runAndForget(storeCompanyProfile(name, &companyStored_));
+        }
+        if (!companyStored_) return false;
+        answer(QStringLiteral("company ok"));
+        return true;
+      };
     } else if (command == QLatin1String("open")) {
       const QString route = words.value(1);
       const QVariant argument = words.size() > 2 ? QVariant::fromValue<qlonglong>(words[2].toLongLong()) : QVariant();
-      waiting_ = [route, argument] {
-        if (!hubShown()) return false;
+      waiting_ = [this, route, argument] {
+        // Once the hub has shown (it may be covered by now).
+        hubSeen_ = hubSeen_ || hubShown();
+        if (!hubSeen_) return false;
         navigator()->pushNamed(route, argument);
         answer(QStringLiteral("open ok"));
         return true;
@@ -421,6 +492,11 @@ class Commands final : public QObject {
     } else if (command == QLatin1String("routes")) {
       tw::Navigator* nav = navigator();
       answer(QStringLiteral("routes %1").arg(nav ? nav->routeNames().join(QLatin1Char(' ')) : QString()));
+    } else if (command == QLatin1String("presses")) {
+      answer(QStringLiteral("presses %1").arg(presses_.count));
+      // First among the native filters again (the program installs its own
+      // after the driver was loaded, and one may take a press).
+      QCoreApplication::instance()->installNativeEventFilter(&presses_);
     } else if (command == QLatin1String("windows")) {
       QStringList named;
       for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -478,6 +554,9 @@ class Commands final : public QObject {
   long long jobId_ = 0;
   QString databasePath_;
   bool signedIn_ = false;
+  bool hubSeen_ = false;
+  bool companyStored_ = false;
+  PressCount presses_;
 };
 
 class InputDriverPlugin final : public QGenericPlugin {

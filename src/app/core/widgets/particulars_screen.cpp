@@ -16,6 +16,7 @@
 #include "shell/theme.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,6 +34,22 @@ namespace tw {
 namespace {
 
 enum Page { kLoadingPage, kNotFoundPage, kContentPage };
+
+// A press on a row (its name, its value or between them) gives the row's
+// pencil the keyboard.
+class RowClickFocus final : public QObject {
+ public:
+  explicit RowClickFocus(QWidget* pencil) : QObject(pencil), pencil_(pencil) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress) pencil_->setFocus(Qt::MouseFocusReason);
+    return false;
+  }
+
+ private:
+  QWidget* pencil_;
+};
 
 constexpr int kPhotoHeight = 240;
 constexpr int kEmptyPhotoHeight = 180;
@@ -234,6 +251,15 @@ ParticularsScreen::ParticularsScreen(ParticularsController* controller, QWidget*
     line->addWidget(label, 0, Qt::AlignVCenter);
     line->addWidget(value, 1, Qt::AlignVCenter);
     line->addWidget(edit, 0, Qt::AlignVCenter);
+    // The row is the field and its pencil the control that edits it: the
+    // label names it (the page opens on the first row's pencil), and a click
+    // anywhere on the row gives the pencil the keyboard, so Enter edits that
+    // row (the value stays selectable by the mouse).
+    label->setBuddy(edit);
+    value->setFocusPolicy(Qt::NoFocus);
+    auto* clickFocus = new RowClickFocus(edit);
+    for (QWidget* part : {static_cast<QWidget*>(rowWidget), static_cast<QWidget*>(label), static_cast<QWidget*>(value)})
+      part->installEventFilter(clickFocus);
     column->addWidget(rowWidget);
     valueLabels_.append(value);
     connect(edit, &QToolButton::clicked, this, [this, i]() { runAndForget(editRow(i)); });

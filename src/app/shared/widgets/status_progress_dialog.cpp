@@ -3,6 +3,7 @@
 #include "core/async/tasks.h"
 #include "shared/widgets/progress_circle.h"
 #include "shell/theme.h"
+#include "shell/type_ahead.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,9 @@ StatusProgressDialog::StatusProgressDialog(const QString& status, QWidget* paren
   layout->addWidget(label_, 1, Qt::AlignVCenter);
   setMinimumWidth(300);
   setMaximumWidth(480);
+  // What is typed while the export runs (a report's file name, typed right
+  // after the click) goes into the save dialog it leads to.
+  passTypeAheadOn(this);
 }
 
 void StatusProgressDialog::setStatus(const QString& status) {

@@ -10,11 +10,13 @@
 #include "shared/widgets/date_time_pickers.h"
 #include "shared/widgets/number_field.h"
 #include "shell/cards.h"
+#include "shell/desktop_input.h"
 #include "shell/focus_return.h"
 #include "shell/icons.h"
 #include "shell/pressable_row.h"
 #include "shell/screen_frame.h"
 #include "shell/theme.h"
+#include "shell/type_ahead.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -32,6 +34,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace tw {
 
@@ -65,6 +68,12 @@ bool typesText(const QKeyEvent& key) {
   const QString text = key.text();
   const bool plain = (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
   return plain && !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); });
+}
+
+// A character a figure starts with: a digit or a decimal sign. No port's
+// name starts with one.
+bool startsAFigure(const QString& text) {
+  return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.') || text.at(0) == QLatin1Char(','));
 }
 
 QLabel* iconLabel(const QString& icon, const QColor& color, int size = 20) {
@@ -112,6 +121,9 @@ class PickField : public PressableRow {
   // Tab (forward) or Shift+Tab while the field has the focus: true when it
   // was taken (a search under way), else the keyboard moves on as usual.
   std::function<bool(bool forward)> onTab;
+  // A dead key (^ on a French keyboard): true when it was taken (a search
+  // under way, whose next letter it accents).
+  std::function<bool(int key)> onDeadKey;
 
   // The value's text, or the prompt when there is none; the clear button
   // replaces the sign while clearable and set.
@@ -137,6 +149,10 @@ class PickField : public PressableRow {
   }
 
   void keyPressEvent(QKeyEvent* event) override {
+    if (onDeadKey && isDeadKey(event->key()) && onDeadKey(event->key())) {
+      event->accept();
+      return;
+    }
     const QString text = event->text();
     const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
     const bool printable =
@@ -291,6 +307,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   from->onTyped = [this](const QString& text) { requestPick(PortSlot::from, text); };
   from->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   from->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  from->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   fromField_ = from;
   layout->addWidget(captioned(QStringLiteral("From port"), from));
 
@@ -306,6 +323,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   to->onTyped = [this](const QString& text) { requestPick(PortSlot::to, text); };
   to->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   to->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  to->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   toField_ = to;
   layout->addWidget(captioned(QStringLiteral("To port"), to));
 
@@ -329,6 +347,7 @@ QWidget* SeaDistanceScreen::buildRouteCard() {
   via->onTyped = [this](const QString& text) { requestPick(PortSlot::via, text); };
   via->onBlank = [this]() { return typeIntoOpeningPick(QStringLiteral(" ")); };
   via->onTab = [this](bool forward) { return tabFromOpeningPick(forward); };
+  via->onDeadKey = [this](int key) { return deadKeyIntoOpeningPick(key); };
   viaPort_ = via;
   connect(via->clearButton(), &QToolButton::clicked, controller_, &SeaDistanceController::clearVia);
   setFocusKey(via, kViaFocusKey);
@@ -357,6 +376,7 @@ QWidget* SeaDistanceScreen::buildParamsCard() {
   layout->addWidget(pair);
   layout->addWidget(numberField(QStringLiteral("Consumption (optional)"), QStringLiteral("MT/day"),
                                 QStringLiteral("consumptionLineEdit"), controller_->consumptionText(), &consumption));
+  speed_ = speed;
   connect(speed, &QLineEdit::textChanged, controller_, &SeaDistanceController::setSpeedText);
   connect(margin, &QLineEdit::textChanged, controller_, &SeaDistanceController::setMarginText);
   connect(consumption, &QLineEdit::textChanged, controller_, &SeaDistanceController::setConsumptionText);
@@ -503,7 +523,7 @@ void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
 void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
   if (!controller_->isLoaded() || picking_) return;
   if (opening_) {
-    opening_->query += typed;
+    typeIntoOpeningPick(typed);
     return;
   }
   opening_ = Opening{slot, typed};
@@ -520,7 +540,15 @@ void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
 
 bool SeaDistanceScreen::typeIntoOpeningPick(const QString& text) {
   if (!opening_) return false;
-  opening_->query += text;
+  // A dead key typed before accents the letter, as in a field.
+  const QString accented = composedAfterDeadKey(std::exchange(opening_->deadKey, 0), text);
+  opening_->query += accented.isEmpty() ? text : accented;
+  return true;
+}
+
+bool SeaDistanceScreen::deadKeyIntoOpeningPick(int key) {
+  if (!opening_) return false;
+  opening_->deadKey = key;
   return true;
 }
 
@@ -550,29 +578,43 @@ void SeaDistanceScreen::takePick(PortSlot slot, const PortPick& pick) {
   }
   if (pick.move == PortPick::Move::stay) return;
   const bool forward = pick.move == PortPick::Move::next;
-  // From, To and Via follow one another; past them the keyboard goes on as
-  // Tab goes from the first or the last of them.
+  // From, To and Via follow one another, then the speed; before From the
+  // keyboard goes back as Shift+Tab goes from it. The field moved to has its
+  // value selected, as Tab selects it: what is typed next replaces it (the
+  // picker may still have the keyboard, and Qt selects only in a window that
+  // has it).
   QWidget* viaControl = controller_->via() ? viaPort_ : static_cast<QWidget*>(addVia_);
   QWidget* target = nullptr;
   switch (slot) {
     case PortSlot::from: target = forward ? toField_ : nullptr; break;
     case PortSlot::to: target = forward ? viaControl : fromField_; break;
-    case PortSlot::via: target = forward ? nullptr : toField_; break;
+    case PortSlot::via: target = forward ? static_cast<QWidget*>(speed_) : toField_; break;
   }
   const Qt::FocusReason reason = forward ? Qt::TabFocusReason : Qt::BacktabFocusReason;
   if (target) {
-    target->setFocus(reason);
+    focusAsTabDoes(target, reason);
     return;
   }
-  (slot == PortSlot::from ? fromField_ : viaControl)->setFocus(reason);
-  focusNextPrevChild(forward);
+  fromField_->setFocus(reason);
+  focusNextPrevChild(false);
+  if (QWidget* now = window()->focusWidget(); now && now != fromField_) focusAsTabDoes(now, reason);
 }
 
 bool SeaDistanceScreen::eventFilter(QObject* watched, QEvent* event) {
   if (watched == addVia_ && event->type() == QEvent::KeyPress) {
     const auto& key = *static_cast<QKeyEvent*>(event);
     if (const std::optional<bool> forward = tabDirection(key)) return tabFromOpeningPick(*forward);
-    // A blank presses the button, unless a search is under way.
+    // A figure typed here belongs to the voyage, not to a port's name: the
+    // keyboard goes on to the speed, whose value it replaces (a surveyor who
+    // tabs past the ports types the speed).
+    if (typesText(key) && !opening_ && startsAFigure(key.text())) {
+      focusAsTabDoes(speed_);
+      QKeyEvent figure(key.type(), key.key(), key.modifiers(), key.text());
+      QCoreApplication::sendEvent(speed_, &figure);
+      return true;
+    }
+    // Letters start the via port's search. A blank presses the button,
+    // unless a search is under way.
     if (typesText(key) && (key.text() != QStringLiteral(" ") || opening_)) {
       requestPick(PortSlot::via, key.text());
       return true;

@@ -68,6 +68,9 @@ class SeaDistanceScreen : public QWidget {
   void requestPick(PortSlot slot, const QString& typed = {});
   // Adds text to the search of a picker about to open; false when none is.
   bool typeIntoOpeningPick(const QString& text);
+  // A dead key typed while a picker opens: true when it was kept for the
+  // search's next letter.
+  bool deadKeyIntoOpeningPick(int key);
   // Tab in a port field while its picker is about to open: picks the first
   // match of the letters so far and moves on; false when none is opening.
   bool tabFromOpeningPick(bool forward);
@@ -88,6 +91,7 @@ class SeaDistanceScreen : public QWidget {
   QWidget* viaPort_ = nullptr;
   QPushButton* swap_ = nullptr;
   QPushButton* addVia_ = nullptr;
+  QLineEdit* speed_ = nullptr;  // the first field after the ports
   QWidget* departureField_ = nullptr;
   QFrame* resultsCard_ = nullptr;
   QWidget* resultsBody_ = nullptr;
@@ -99,6 +103,7 @@ class SeaDistanceScreen : public QWidget {
   struct Opening {
     PortSlot slot;
     QString query;
+    int deadKey = 0;  // a dead key typed last, for the next letter
   };
   std::optional<Opening> opening_;
 };

@@ -166,11 +166,14 @@ TEST_P(DialogTypeAheadTest, AMessageBoxOfTheSaveDialogGivesTheKeyboardBackToIt) 
   QFile file(existing);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
+  // A report named after one of the database's own files, by a link (a name
+  // without ".docx" would get it, and be another file).
+  const QString ownFile = QDir(env.scratchDir()).filePath(QStringLiteral("lock.docx"));
+  ASSERT_TRUE(QFile::link(QDir(env.documentsDir()).filePath(QStringLiteral("tidewick.lock")), ownFile));
   const struct {
     QString path;
     const char* box;
-  } boxes[] = {{QDir(env.documentsDir()).filePath(QStringLiteral("tidewick.lock")), "programFileMessageBox"},
-               {existing, "QMessageBox"}};
+  } boxes[] = {{ownFile, "programFileMessageBox"}, {existing, "QMessageBox"}};
   int run = 0;
   for (const auto& box : boxes) {
     SCOPED_TRACE(box.box);

@@ -424,8 +424,11 @@ TEST_P(ScanPaceTest, AnotherProgramClickedRightAfterAnAnswerGetsWhatIsTyped) {
   const std::optional<QRect> screen = program().where(QStringLiteral("coilEntryScreen"));
   ASSERT_TRUE(screen);
   ASSERT_TRUE(x.openOtherProgramWindow(QRect(screen->right() + 40, 100, 200, 200)));
-  // Back to the program (a window manager gave the new window the keyboard).
-  std::this_thread::sleep_for(300ms);
+  // Back to the program (a window manager gives the new window the keyboard).
+  if (GetParam()) {
+    ASSERT_TRUE(waitUntil([&] { return x.keyboardWindow() == QStringLiteral("other program"); }, 10s))
+        << x.keyboardWindow().toStdString();
+  }
   x.click(centreOf(QStringLiteral("barcodeLineEdit")));
   ASSERT_TRUE(x.waitForKeyboardOn(QStringLiteral("mainWindow")));
   ASSERT_TRUE(waitUntil([&] { return program().focus().startsWith(QStringLiteral("barcodeLineEdit")); }, 10s));

@@ -390,6 +390,9 @@ bool X11Session::screenshot(const QString& path) {
 QString X11Session::keyboardWindow() {
   Display* d = dpy(x_);
   if (!d) return QStringLiteral("none");
+  // The other program answers the clicks it was given so far first (it
+  // takes the keyboard on a click).
+  typedIntoOtherProgram();
   Window focus = None;
   int revert = 0;
   XGetInputFocus(d, &focus, &revert);

@@ -149,7 +149,8 @@ class X11Session {
   // without one) and records what is typed into it.
   bool openOtherProgramWindow(QRect rect);
   QPoint otherProgramWindowCentre() const { return otherRect_.center(); }
-  // What was typed into that window so far ("\n" for Return).
+  // What was typed into that window so far ("\n" for Return). The window
+  // answers its clicks only when this or keyboardWindow() looks at it.
   QString typedIntoOtherProgram();
 
   // A picture of the whole screen, saved as PNG (needs ImageMagick's import);

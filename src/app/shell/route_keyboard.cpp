@@ -287,6 +287,12 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
 bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
   const bool press = key->type() == QEvent::KeyPress;
   const auto time = static_cast<quint32>(key->timestamp());
+  if (closingKeyHeld_ && press && !key->isAutoRepeat() && key->key() != closingKey_) {
+    // Another key pressed: the window system repeats only the last key
+    // pressed, so the next press of the closing key is a press of its own
+    // (a scan's Return right after a Return that answered a question).
+    closingKeyHeld_ = false;
+  }
   if (closingKeyHeld_ && key->key() == closingKey_) {
     // Held down since it closed something: the window system repeats it, as
     // a release and a press a few milliseconds apart, which Qt does not
@@ -296,8 +302,12 @@ bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
       closingReleased_ = true;
       return true;
     }
+    // Only the X server repeats a key as such a pair, judged by its times;
+    // elsewhere the repeats are generated and flagged by Qt itself.
+    static const bool pairsRepeat = QGuiApplication::platformName() == QLatin1String("xcb");
     const qint64 sinceRelease = static_cast<qint32>(time - lastClosingRelease_);
-    if (key->isAutoRepeat() || !closingReleased_ || (sinceRelease >= 0 && sinceRelease <= kRepeatGap.count()))
+    if (key->isAutoRepeat() || !closingReleased_ ||
+        (pairsRepeat && sinceRelease >= 0 && sinceRelease <= kRepeatGap.count()))
       return true;
     // Let go a while ago: pressed again.
     closingKeyHeld_ = false;
@@ -315,6 +325,11 @@ bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
     closingPress_.invalidate();
     inputSinceKey_ = true;
   }
+  if (!press && keyInFlight_ == key->key()) {
+    // Let go before what it pressed has closed: not held any more.
+    releasedInFlight_ = true;
+    releaseInFlightTime_ = time;
+  }
   if (key->isAutoRepeat() || keyInFlight_) return false;
   // Once this key has been delivered (and what it closed has closed). A key
   // that left the page (its back action) closed no question or panel: the
@@ -322,6 +337,7 @@ bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
   keyInFlight_ = key->key();
   closedByKey_ = false;
   inputSinceKey_ = false;
+  releasedInFlight_ = false;
   QElapsedTimer pressed;
   pressed.start();
   const QPointer<Route> page = navigator_->currentPage();
@@ -331,8 +347,15 @@ bool RouteKeyboard::repeatsAClosingKey(const QKeyEvent* key) {
         keyInFlight_ = 0;
         if (closedByKey_ && (!press || !inputSinceKey_)) {
           closingKey_ = keyCode;
-          // Still held when it was its press that closed something.
-          if (press) holdClosingKey();
+          // Still held when it was its press that closed something, unless
+          // let go already (its release then counts as the held key's).
+          if (press) {
+            holdClosingKey();
+            if (releasedInFlight_) {
+              closingReleased_ = true;
+              lastClosingRelease_ = releaseInFlightTime_;
+            }
+          }
           if (page && navigator_->currentPage() == page) closingPress_ = pressed;
         }
         closedByKey_ = false;

@@ -115,6 +115,9 @@ class RouteKeyboard final : public QObject {
   // A key being delivered, and whether something closed meanwhile.
   int keyInFlight_ = 0;
   bool closedByKey_ = false;
+  // That key, pressed, was let go before it was through (and when).
+  bool releasedInFlight_ = false;
+  quint32 releaseInFlightTime_ = 0;
   // Another key or a click came after that key.
   bool inputSinceKey_ = false;
   // The last key that closed something, when it was pressed, and whether it

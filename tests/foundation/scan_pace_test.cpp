@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
                  true, "24-6968-D84"},
         PaceCase{"handThenScanTheInstantItsLastKeyIsDown",
                  typed("GALV Z275", 45, 2000) + typed("24-6968-D84", 8, 1) + enter(8), true, "24-6968-D84"},
+        PaceCase{"handsLastKeyHeldUpThenScanAtOnce",
+                 typed("GALV Z27", 45, 2000) + typed("3", 0, 170) + typed("24-6968-D83", 9, 0) + enter(9), true,
+                 "24-6968-D83"},
         PaceCase{"noteThenScan", typed("edge damage", 120, 2000) + typed("E005", 8, 300) + enter(8), true, "E005"},
         // A fast typist: rollover puts pairs a few ms apart, with the hand's
         // gaps between them.
@@ -105,6 +108,21 @@ TEST(ScanPaceTest, TheLastKeyTypedByHandStaysTheHands) {
   for (const QChar c : QStringLiteral("S002")) pace.character(now += (c == u'S' ? 50 : 8), c);
   EXPECT_TRUE(pace.endsScan(now += 8));
   EXPECT_EQ(pace.scanCode(now), QStringLiteral("S002"));
+}
+
+// After a key that is no character (Escape answering a question, say), the
+// next scan follows no hand's key: on a busy machine its first two keys may
+// reach the window system together, and its first key is still the scan's.
+TEST(ScanPaceTest, AScanAfterAKeyThatIsNoCharacterKeepsItsFirstKey) {
+  ScanPace pace;
+  quint32 now = 1000;
+  for (const QChar c : QStringLiteral("W001")) pace.character(now += 45, c);
+  pace.reset();
+  pace.character(now += 60, QStringLiteral("J"));
+  pace.character(now += 1, QStringLiteral("S"));
+  for (const QChar c : QStringLiteral("W852060C35")) pace.character(now += 9, c);
+  EXPECT_TRUE(pace.endsScan(now += 9));
+  EXPECT_EQ(pace.scanCode(now), QStringLiteral("JSW852060C35"));
 }
 
 }  // namespace

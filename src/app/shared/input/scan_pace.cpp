@@ -49,7 +49,10 @@ bool ScanPace::character(quint32 time, const QString& text) {
 }
 
 qsizetype ScanPace::scanStart(quint32 time) const {
-  if (keys_ < rule_.shortest + 1 || entryGap_ <= rule_.fastGap || entryGap_ > rule_.pause) return 0;
+  // Only right after a character typed (no other key or click between): a
+  // hand's key held up by a busy machine may come after what looks like a
+  // pause, with the scanner's first key at once behind it.
+  if (keys_ < rule_.shortest + 1 || entryGap_ <= rule_.fastGap) return 0;
   // The gaps after the second key, the ending key's included: the
   // scanner's own pace.
   QList<qint64> gaps;
@@ -76,6 +79,7 @@ void ScanPace::reset() {
   times_.clear();
   keys_ = 0;
   lastGapSlow_ = false;
+  anyTyped_ = false;
 }
 
 }  // namespace tw

@@ -18,10 +18,12 @@
 // - The run is a scan when Return or Tab ends it within those gaps, it holds
 //   at least `shortest` (4) characters, and its keys came on average within
 //   averageGap (30 ms) of each other, the ending key included.
-// - A run whose first key came at a hand's pace after the key before it and
-//   whose second key followed that first one far quicker than the scanner
-//   types the rest (a scanner starting the instant a hand's last key is
-//   down) begins its scan at its second key: the first is the hand's.
+// - A run whose first key came at a hand's pace (or later) after the
+//   character before it and whose second key followed that first one far
+//   quicker than the scanner types the rest (a scanner starting the instant
+//   a hand's last key is down) begins its scan at its second key: the first
+//   is the hand's. After another key or a click (reset) no character came
+//   before: the whole run is the scan's.
 //
 // Times are the window system's key times in milliseconds (X's wrap around
 // after 49 days: only differences are used).
@@ -67,7 +69,8 @@ class ScanPace {
   qsizetype keys() const { return keys_; }
   // When the run's last key was typed.
   quint32 lastTime() const { return last_; }
-  // Forgets the run (a key that no scan types came, or the run was taken).
+  // Forgets the run (a key that no scan types came, or the run was taken),
+  // and the last character: the next one follows no hand's key directly.
   void reset();
 
  private:

@@ -7,6 +7,8 @@
 // stored, whole.
 
 #include "coil_entry_program.h"
+
+#include <QElapsedTimer>
 #include "core/database/sqlite_database.h"
 #include "qt_printers.h"
 #include "test_env.h"
@@ -473,6 +475,35 @@ TEST_P(ScanPaceTest, AnotherProgramClickedRightAfterAnAnswerGetsWhatIsTyped) {
       const QString barcode = program().text(QStringLiteral("barcodeLineEdit")).value_or(QStringLiteral("?"));
       EXPECT_TRUE(barcode.isEmpty() || barcode == QStringLiteral("O001")) << barcode.toStdString();
     }
+  }
+}
+
+// A question answered by Return or by Escape hands the keyboard straight to
+// the window below: as the X server reports it, the keyboard is never on no
+// window (nor the window manager's own) in between, where a scan's first
+// characters would be lost.
+TEST_P(ScanPaceTest, AnAnsweredQuestionGivesTheKeyboardStraightBack) {
+  openEntry();
+  const QPoint saveNext = centreOf(QStringLiteral("saveAndScanNextButton"));
+  scan(QStringLiteral("Q001"));
+  ASSERT_TRUE(waitUntil([&] { return stored().size() == 1; }, 10s));
+  x.click(saveNext);
+  ASSERT_TRUE(readyForNext());
+  for (const char* answer : {"Return", "Escape", "Return", "Escape", "Escape"}) {
+    SCOPED_TRACE(answer);
+    scan(QStringLiteral("Q001"));
+    ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));
+    x.key(answer);
+    // Every change of the keyboard's window until it is on the main window.
+    QStringList seen;
+    QElapsedTimer watch;
+    watch.start();
+    while (watch.elapsed() < 10000) {
+      const QString now = x.keyboardWindow();
+      if (seen.isEmpty() || seen.last() != now) seen << now;
+      if (now == QStringLiteral("mainWindow")) break;
+    }
+    EXPECT_EQ(seen.join(QStringLiteral(" → ")).toStdString(), "coilDuplicateDialog → mainWindow");
   }
 }
 

@@ -27,11 +27,20 @@ namespace {
 // The pace the surveyor typed at by hand, and a scanner's.
 constexpr auto kHandKeyGap = 45ms;
 constexpr auto kLabelKeyGap = 8ms;
+constexpr auto kAimAtTheLabel = 200ms;
 
 class ScanTypingTest : public CoilEntryProgramTest {
  protected:
   void label(const QString& code) { x.type(code + QStringLiteral("\n"), kLabelKeyGap); }
   void byHand(const QString& text) { x.type(text, kHandKeyGap); }
+  // The label scanned right after typing by hand: the scanner picked up and
+  // aimed, a moment after the hand's last key. (A scanner firing the very
+  // instant a key is down is told by the pace rule's own table; on a busy
+  // machine the window system's times alone cannot tell it.)
+  void labelAfterTyping(const QString& code) {
+    std::this_thread::sleep_for(kAimAtTheLabel);
+    label(code);
+  }
 
   // A column of the coil with that barcode; none without such a coil.
   std::optional<QString> column(const QString& barcode, const char* name) {
@@ -124,7 +133,7 @@ TEST_P(ScanTypingTest, AGradeOrANoteTypedByHandThenALabelScannedLoseNeither) {
       ASSERT_TRUE(keyboardOn("otherProductTypeLineEdit"));
       clearField("otherProductTypeLineEdit");
       byHand(grade);
-      label(code);
+      labelAfterTyping(code);
       ASSERT_TRUE(waitUntil([&] { return stored().contains(code); }, 10s))
           << stored().join(QLatin1Char(',')).toStdString() << "; grade field "
           << textOf("otherProductTypeLineEdit").toStdString();
@@ -144,7 +153,7 @@ TEST_P(ScanTypingTest, AGradeOrANoteTypedByHandThenALabelScannedLoseNeither) {
     x.click(inView("notesPlainTextEdit"));
     ASSERT_TRUE(keyboardOn("notesPlainTextEdit"));
     byHand(note);
-    label(next);
+    labelAfterTyping(next);
     ASSERT_TRUE(waitUntil([&] { return subtitle().contains(next); }, 10s)) << subtitle().toStdString();
     EXPECT_EQ(subtitle(), QStringLiteral("Waiting: “%1” — it becomes the next coil once this one is saved.").arg(next));
     EXPECT_EQ(textOf("notesPlainTextEdit"), note);
@@ -381,6 +390,7 @@ TEST_P(ScanTypingTest, SixtyLabelsWithNotesAndGradesTypedBetweenAreStoredAsScann
       clearField("otherProductTypeLineEdit");
       grades[code] = QStringLiteral("GALV Z%1").arg(200 + i);
       byHand(grades[code]);
+      std::this_thread::sleep_for(kAimAtTheLabel);
     } else if (i % 2 == 0) {
       clickChoice(i % 4 == 0 ? "hrRadioButton" : "crRadioButton");
     }

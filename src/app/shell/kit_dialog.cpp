@@ -1,6 +1,7 @@
 #include "shell/kit_dialog.h"
 
 #include "shell/navigator.h"
+#include "shell/route_keyboard.h"
 #include "shell/theme.h"
 
 #include <QEvent>
@@ -63,6 +64,9 @@ void KitDialog::reject() {
 void KitDialog::done(int result) {
   QPointer<KitDialog> self(this);
   setResult(result);
+  // The window below takes the keyboard while this one is still on the
+  // screen: once it has gone, keys typed meanwhile would reach no window.
+  if (isVisible()) RouteKeyboard::dialogLeaving(this);
   hide();
   // In QDialog's order: accepted or rejected, then finished.
   if (result == QDialog::Accepted) {

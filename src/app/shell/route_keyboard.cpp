@@ -179,6 +179,20 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
   handKeyboardTo(window);
 }
 
+void RouteKeyboard::dialogLeaving(QWidget* dialog) {
+  for (RouteKeyboard* keyboard : allRouteKeyboards()) {
+    if (keyboard->isOurs(dialog)) keyboard->leaving(dialog);
+  }
+}
+
+void RouteKeyboard::leaving(QWidget* dialog) {
+  if (!dialog->isVisible()) return;
+  Route* route = Route::of(dialog);
+  if (!route || route->widget() != dialog) return;
+  const int index = navigator_->indexOf(route);
+  if (index > 0) dialogClosing(dialog, navigator_->routes().at(index - 1)->widget());
+}
+
 bool RouteKeyboard::takeBlockedKey(const QWindow* reportedOn, int key, Qt::KeyboardModifiers modifiers,
                                    const QString& text, quint64 time) {
   for (RouteKeyboard* keyboard : allRouteKeyboards()) {
@@ -261,6 +275,13 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
       }
       // A panel put away by the Escape being delivered.
       if (keyInFlight_ == Qt::Key_Escape && target->property(kClosedByEscapeProperty).toBool()) closedByKey_ = true;
+      return false;
+    case QEvent::Close:
+      // A dialog of the navigator that closes itself (Escape, a button of
+      // its own): QDialog::done sends this before it hides the window, and
+      // the window below must take the keyboard before then (see
+      // dialogClosing). Once it has, the navigator's own call finds it there.
+      if (qobject_cast<QDialog*>(target)) leaving(target);
       return false;
     case QEvent::MouseButtonPress:
       // A click between two presses of a key makes them two presses.

@@ -63,6 +63,10 @@ class RouteKeyboard final : public QObject {
   // dialog the keyboard goes back to.
   void dialogClosing(QWidget* dialog, QWidget* below);
 
+  // A dialog of a navigator is about to leave the screen by itself (its own
+  // Escape or button): the window below takes the keyboard first, while the
+  // dialog is still there (see dialogClosing).
+  static void dialogLeaving(QWidget* dialog);
   // A key press the window system reported on reportedOn, a window of the
   // program that an open dialog blocks (Qt drops such keys): true when a
   // navigator's scanning page took it.
@@ -79,6 +83,9 @@ class RouteKeyboard final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The route dialog is leaving the screen: the window below it takes the
+  // keyboard.
+  void leaving(QWidget* dialog);
   void focusWindowChanged(QWindow* now);
   // The window system's window with the keyboard becomes the program's
   // active window when Qt let it pass (while a popup was open).

@@ -604,11 +604,7 @@ TEST_F(CoilEntryPaceTest, ThirtyScansAtWorkingPaceAreThirtyCoils) {
   for (int i = 1; i <= 30; ++i) {
     const QString code = QStringLiteral("PACE-%1").arg(i, 2, 10, QLatin1Char('0'));
     typed << code;
-    for (const QChar ch : code) {
-      QTest::keyClick(activeWindowOf(shell.get()), ch.toLatin1());
-      QTest::qWait(8);
-    }
-    pressOnWindow(shell.get(), Qt::Key_Return);
+    scanOnWindow(shell.get(), code);
     QTest::qWait(delays[i % 10]);
     clickThroughWindow(saveNext);
     if (i % 4 == 0) {

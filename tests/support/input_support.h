@@ -57,6 +57,37 @@ inline void typeOnWindow(QWidget* widget, const QString& text) {
   for (const QChar c : text) QTest::keyClick(activeWindowOf(widget), c.toLatin1());
 }
 
+// A scan typed on widget's window as a scanner types it: its characters and
+// the Return that ends it gap milliseconds apart by the window system's
+// clock, however long a busy machine takes to deliver them (the first key's
+// time is the window system's own, the others follow it).
+inline void scanOnWindow(QWidget* widget, const QString& code, int gap = 8) {
+  struct FirstKeyTime : QObject {
+    ulong time = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && time == 0) time = static_cast<QKeyEvent*>(event)->timestamp();
+      return false;
+    }
+  } first;
+  qApp->installEventFilter(&first);
+  QTest::keyClick(activeWindowOf(widget), code.at(0).toLatin1());
+  qApp->removeEventFilter(&first);
+  ulong at = first.time;
+  const auto key = [&](int keyCode, const QString& text) {
+    at += static_cast<ulong>(gap);
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : widget->window();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, keyCode, Qt::NoModifier, text);
+      event.setTimestamp(at);
+      QSpontaneKeyEvent::setSpontaneous(&event);
+      qApp->notify(to, &event);
+    }
+    QCoreApplication::processEvents();
+  };
+  for (qsizetype i = 1; i < code.size(); ++i) key(QTest::asciiToKey(code.at(i).toLatin1()), code.mid(i, 1));
+  key(Qt::Key_Return, QStringLiteral("\r"));
+}
+
 // Text typed on widget's window by hand: a key every gap milliseconds (at
 // least; a busy machine only makes the hand slower), after a pause of that
 // length. "\n" is Return.

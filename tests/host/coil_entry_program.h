@@ -49,7 +49,7 @@ class CoilEntryProgramTest : public RealProgramTest {
            waitUntil([&] { return program().focus().endsWith(QStringLiteral(" window=") + window); }, 10s);
   }
 
-  void scan(const QString& barcode) { x.type(barcode + QStringLiteral("\n"), kScannerKeyGap); }
+  void scan(const QString& barcode) { x.typeAsScanner(barcode + QStringLiteral("\n"), kScannerKeyGap); }
 
   // The barcodes of the job's coils, in the order they were made.
   QStringList stored() {

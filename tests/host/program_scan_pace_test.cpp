@@ -317,7 +317,7 @@ TEST_P(ScanPaceTest, ScansAroundTheDuplicateQuestionAreKeptWholeWhateverTheAnswe
   int next = 10;
   for (const auto gap : {0ms, 10ms, 30ms, 50ms, 80ms}) {
     const QString code = QStringLiteral("K%1").arg(next++, 3, 10, QLatin1Char('0'));
-    x.type(QStringLiteral("D001\n"), kScannerKeyGap);
+    x.typeAsScanner(QStringLiteral("D001\n"), kScannerKeyGap);
     std::this_thread::sleep_for(gap);
     scan(code);
     ASSERT_TRUE(keyboardIn(QStringLiteral("coilDuplicateDialog")));

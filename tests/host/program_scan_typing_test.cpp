@@ -31,7 +31,7 @@ constexpr auto kAimAtTheLabel = 200ms;
 
 class ScanTypingTest : public CoilEntryProgramTest {
  protected:
-  void label(const QString& code) { x.type(code + QStringLiteral("\n"), kLabelKeyGap); }
+  void label(const QString& code) { x.typeAsScanner(code + QStringLiteral("\n"), kLabelKeyGap); }
   void byHand(const QString& text) { x.type(text, kHandKeyGap); }
   // The label scanned right after typing by hand: the scanner picked up and
   // aimed, a moment after the hand's last key. (A scanner firing the very

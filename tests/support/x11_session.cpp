@@ -243,7 +243,7 @@ bool X11Session::startProgram(const QString& executable, const QString& pluginDi
   return true;
 }
 
-void X11Session::sendKey(unsigned long keysym) {
+void X11Session::sendKey(unsigned long keysym, unsigned long delay, bool flush) {
   Display* d = dpy(x_);
   KeyCode code = XKeysymToKeycode(d, keysym);
   bool shift = false;
@@ -257,11 +257,24 @@ void X11Session::sendKey(unsigned long keysym) {
     shift = XkbKeycodeToKeysym(d, code, 0, 0) != keysym && XkbKeycodeToKeysym(d, code, 0, 1) == keysym;
   }
   const KeyCode shiftCode = XKeysymToKeycode(d, XK_Shift_L);
-  if (shift) XTestFakeKeyEvent(d, shiftCode, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  // delay: the X server waits that long before it takes the key (and the
+  // requests after it), by its own clock.
+  if (shift) XTestFakeKeyEvent(d, shiftCode, True, delay);
+  XTestFakeKeyEvent(d, code, True, shift ? CurrentTime : delay);
   XTestFakeKeyEvent(d, code, False, CurrentTime);
   if (shift) XTestFakeKeyEvent(d, shiftCode, False, CurrentTime);
-  XFlush(d);
+  if (flush) XFlush(d);
+}
+
+void X11Session::typeAsScanner(const QString& text, std::chrono::milliseconds gap) {
+  bool first = true;
+  for (const QChar c : text) {
+    const unsigned long keysym = c == u'\n' ? XK_Return : c == u'\t' ? XK_Tab : c.unicode();
+    sendKey(keysym, first ? 0 : static_cast<unsigned long>(gap.count()), false);
+    first = false;
+  }
+  // Back once the X server has taken the last key, as a scanner is done.
+  XSync(dpy(x_), False);
 }
 
 void X11Session::type(const QString& text, std::chrono::milliseconds delay) {

@@ -108,6 +108,10 @@ class X11Session {
   // and release, delay apart ("\n" is Return, "\t" Tab, "\x1b" Escape).
   void type(const QString& text, std::chrono::milliseconds delay);
   void key(const char* keysymName);
+  // Text typed as a barcode scanner types it: its keys gap apart by the X
+  // server's own clock (all sent at once, the server waits between them), so
+  // a busy test process does not slow the scanner down. Plain ASCII.
+  void typeAsScanner(const QString& text, std::chrono::milliseconds gap);
   // A key held down for a while, then let go: the X server repeats it
   // meanwhile, as it does for a key held on a keyboard.
   void holdKey(const char* keysymName, std::chrono::milliseconds held);
@@ -158,7 +162,7 @@ class X11Session {
   bool screenshot(const QString& path);
 
  private:
-  void sendKey(unsigned long keysym);
+  void sendKey(unsigned long keysym, unsigned long delay = 0, bool flush = true);
   // The X server's time now.
   unsigned long serverTime();
   // Waits until the X server's time has passed that of the last click.

@@ -356,6 +356,32 @@ TEST_F(SeaDistanceScreenTest, KeysArrivingWithTheOneThatOpensThePickerJoinItsSea
   }
 }
 
+// Letters typed the moment a picker closed, while its answer is still being
+// taken, open the next search with them: none is lost.
+TEST_F(SeaDistanceScreenTest, LettersTypedAsThePickerClosesOpenTheNextSearch) {
+  openScreen();
+  activateMainWindow();
+  find<QWidget>("fromPortWidget")->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ro"));
+  ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+  QTest::keyClick(topDialog<PortSearchSheet>(nav())->searchEdit(), Qt::Key_Escape);
+  // At once, before the event loop turns.
+  ASSERT_FALSE(topDialog<PortSearchSheet>(nav()));
+  QWidget* from = find<QWidget>("fromPortWidget");
+  from->setFocus(Qt::TabFocusReason);
+  QWidget* field = from->focusProxy() ? from->focusProxy() : from;
+  for (const char c : std::string("Rot")) {
+    const QString text = QString(QLatin1Char(c));
+    const int key = QChar(QLatin1Char(c)).toUpper().unicode();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+  }
+  ASSERT_TRUE(waitUntil([this]() { return topDialog<PortSearchSheet>(nav()) != nullptr; }));
+  EXPECT_EQ(topDialog<PortSearchSheet>(nav())->searchEdit()->text(), QStringLiteral("Rot"));
+}
+
 // Tab after a port name picks the highlighted match and moves the keyboard
 // to the next port field, whose search the next letters start whole: From,
 // To, then the via port ("Add via port (optional)" while there is none), then

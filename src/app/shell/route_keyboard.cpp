@@ -296,6 +296,9 @@ bool RouteKeyboard::eventFilter(QObject* watched, QEvent* event) {
         if (const int key = static_cast<QKeyEvent*>(event)->key(); key != closingKey_ && key != keyInFlight_) {
           closingPress_.invalidate();
           inputSinceKey_ = true;
+          // Another key typed: the closing key is no longer held (its
+          // release may have gone to a window that is no more).
+          closingKeyHeld_ = false;
         }
         return false;
       }

@@ -521,7 +521,7 @@ void SeaDistanceScreen::mousePressEvent(QMouseEvent* event) {
 }
 
 void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
-  if (!controller_->isLoaded() || picking_) return;
+  if (!controller_->isLoaded()) return;
   if (opening_) {
     typeIntoOpeningPick(typed);
     return;
@@ -530,8 +530,18 @@ void SeaDistanceScreen::requestPick(PortSlot slot, const QString& typed) {
   // The picker opens on the next turn of the event loop: keys already on
   // their way with the one that opens it reach this page first and join the
   // search (the picker's own window would not have the keyboard for them).
-  QTimer::singleShot(0, this, [this]() {
+  openPickWhenFree();
+}
+
+void SeaDistanceScreen::openPickWhenFree(int after) {
+  QTimer::singleShot(after, this, [this]() {
     if (!opening_) return;
+    // The picker before has closed, but its pick is still being taken: the
+    // letter typed right after it waits for it, it is not lost.
+    if (picking_) {
+      openPickWhenFree(10);
+      return;
+    }
     const Opening opening = *opening_;
     opening_.reset();
     runAndForget(pickPort(opening.slot, opening.query));
@@ -601,6 +611,12 @@ void SeaDistanceScreen::takePick(PortSlot slot, const PortPick& pick) {
 }
 
 bool SeaDistanceScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (holdingKeys_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+      watched->isWidgetType() && (watched == this || isAncestorOf(static_cast<QWidget*>(watched)))) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    heldKeys_.append({event->type(), key->key(), key->modifiers(), key->text()});
+    return true;
+  }
   if (watched == addVia_ && event->type() == QEvent::KeyPress) {
     const auto& key = *static_cast<QKeyEvent*>(event);
     if (const std::optional<bool> forward = tabDirection(key)) return tabFromOpeningPick(*forward);
@@ -636,14 +652,36 @@ void SeaDistanceScreen::keyPressEvent(QKeyEvent* event) {
 QCoro::Task<> SeaDistanceScreen::pickPort(PortSlot slot, QString query) {
   if (!controller_->isLoaded() || picking_) co_return;
   picking_ = true;
+  holdingKeys_ = true;
+  qApp->installEventFilter(this);
   QPointer<SeaDistanceScreen> self(this);
   QCoro::Task<PortPick> picking = tw::pickPort(this, controller_->ports(), std::move(query));
   const PortPick pick = co_await std::move(picking);
   if (!self) co_return;
   picking_ = false;
   // Before the keys typed meanwhile are handed on: after a Tab they belong
-  // to the field the keyboard moves to (shell/route_keyboard.h).
+  // to the field the keyboard moves to.
   takePick(slot, pick);
+  handOnHeldKeys();
+}
+
+void SeaDistanceScreen::handOnHeldKeys() {
+  holdingKeys_ = false;
+  qApp->removeEventFilter(this);
+  const QList<HeldKey> keys = std::exchange(heldKeys_, {});
+  for (const HeldKey& held : keys) {
+    // Each to the control that has the keyboard by then (a key may open the
+    // next picker, whose own keys it then holds).
+    QWidget* to = QApplication::focusWidget();
+    if (!to || !(to == this || isAncestorOf(to))) to = window()->focusWidget();
+    if (!to || !(to == this || isAncestorOf(to))) to = this;
+    if (holdingKeys_) {
+      heldKeys_.append(held);
+      continue;
+    }
+    QKeyEvent key(held.type, held.key, held.modifiers, held.text);
+    QCoreApplication::sendEvent(to, &key);
+  }
 }
 
 QCoro::Task<> SeaDistanceScreen::pickDeparture() {

@@ -7,6 +7,8 @@
 #include "modules/tools/sea_distance/screens/sea_distance_controller.h"
 
 #include <qcoro/qcorotask.h>
+#include <QEvent>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
@@ -66,6 +68,9 @@ class SeaDistanceScreen : public QWidget {
   // letter that opens it) and the letters that reach the page meanwhile start
   // its search, which takes the letters that follow.
   void requestPick(PortSlot slot, const QString& typed = {});
+  // Opens the pick asked for on the next turn, or once the one before is
+  // taken.
+  void openPickWhenFree(int after = 0);
   // Adds text to the search of a picker about to open; false when none is.
   bool typeIntoOpeningPick(const QString& text);
   // A dead key typed while a picker opens: true when it was kept for the
@@ -99,6 +104,18 @@ class SeaDistanceScreen : public QWidget {
   sea_distance::SeaDistanceMap* map_ = nullptr;
   bool wide_ = false;
   bool picking_ = false;
+  // A port picker is open or its pick not yet taken: keys that reach this
+  // page meanwhile (the picker has closed, its answer is on its way) wait,
+  // and go on once the pick has moved the keyboard where they belong.
+  bool holdingKeys_ = false;
+  struct HeldKey {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+  };
+  QList<HeldKey> heldKeys_;
+  void handOnHeldKeys();
   // A picker asked for and not yet open: its slot and the letters so far.
   struct Opening {
     PortSlot slot;

@@ -163,17 +163,7 @@ void RouteKeyboard::dialogClosing(QWidget* dialog, QWidget* below) {
   if (!dialog || !below) return;
   // Only the keyboard the dialog has, or that no window has: as the window
   // system says where it can (Qt's idea lags behind it), else as Qt does.
-  QWindow* holder = nullptr;
-  switch (keyboardHolder(&holder)) {
-    case KeyboardHolder::OtherProgram: return;
-    case KeyboardHolder::Program:
-      if (holder != dialog->windowHandle()) return;
-      break;
-    case KeyboardHolder::NoWindow: break;
-    case KeyboardHolder::Unknown:
-      if (QWindow* focused = QGuiApplication::focusWindow(); focused && focused != dialog->windowHandle()) return;
-      break;
-  }
+  if (!keyboardLeftWith(dialog->windowHandle())) return;
   QWidget* window = below->window();
   if (!window || !window->isVisible() || window == dialog) return;
   handKeyboardTo(window);

@@ -212,18 +212,7 @@ class WindowKeyboard final : public QObject, public QAbstractNativeEventFilter {
     if (const Route* route = Route::of(dialog); route && route->widget() == dialog) return;
     QWidget* below = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
     if (!below || !below->isVisible()) return;
-    QWindow* holder = nullptr;
-    switch (keyboardHolder(&holder)) {
-      case KeyboardHolder::OtherProgram: return;
-      case KeyboardHolder::Program:
-        if (holder != dialog->windowHandle()) return;
-        break;
-      case KeyboardHolder::NoWindow: break;
-      case KeyboardHolder::Unknown:
-        if (QGuiApplication::focusWindow() && QGuiApplication::focusWindow() != dialog->windowHandle()) return;
-        break;
-    }
-    handKeyboardTo(below);
+    if (keyboardLeftWith(dialog->windowHandle())) handKeyboardTo(below);
   }
 };
 
@@ -239,6 +228,20 @@ void installWindowKeyboard(QApplication& app) {
 }
 
 unsigned long lastInputTime() { return lastTime; }
+
+bool keyboardLeftWith(const QWindow* dialog) {
+  QWindow* holder = nullptr;
+  switch (keyboardHolder(&holder)) {
+    case KeyboardHolder::OtherProgram: return false;
+    case KeyboardHolder::Program: return holder == dialog;
+    case KeyboardHolder::NoWindow: return true;
+    case KeyboardHolder::Unknown: {
+      const QWindow* focused = QGuiApplication::focusWindow();
+      return !focused || focused == dialog;
+    }
+  }
+  return false;
+}
 
 KeyboardHolder keyboardHolder(QWindow** window) {
   if (window) *window = nullptr;

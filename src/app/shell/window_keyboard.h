@@ -53,4 +53,9 @@ enum class KeyboardHolder {
 // set to the program's window that has it, or null.
 KeyboardHolder keyboardHolder(QWindow** window = nullptr);
 
+// Whether a closing dialog may hand the keyboard on: it has it, or no window
+// has (as the window system says; elsewhere as Qt believes). Never while
+// another program has it.
+bool keyboardLeftWith(const QWindow* dialog);
+
 }  // namespace tw

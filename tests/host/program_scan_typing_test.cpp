@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The pace the surveyor typed at by hand, and a scanner's.
+// The pace a surveyor types at by hand, and a scanner's.
 constexpr auto kHandKeyGap = 45ms;
 constexpr auto kLabelKeyGap = 8ms;
 constexpr auto kAimAtTheLabel = 200ms;

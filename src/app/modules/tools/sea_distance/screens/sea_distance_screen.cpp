@@ -619,7 +619,15 @@ bool SeaDistanceScreen::eventFilter(QObject* watched, QEvent* event) {
   }
   if (watched == addVia_ && event->type() == QEvent::KeyPress) {
     const auto& key = *static_cast<QKeyEvent*>(event);
-    if (const std::optional<bool> forward = tabDirection(key)) return tabFromOpeningPick(*forward);
+    if (const std::optional<bool> forward = tabDirection(key)) {
+      if (tabFromOpeningPick(*forward)) return true;
+      // On to the speed with its value selected, as Tab selects it, also
+      // while the window has not got the keyboard back yet (Qt selects only
+      // in a window that has it).
+      if (!*forward) return false;
+      focusAsTabDoes(speed_);
+      return true;
+    }
     // A figure typed here belongs to the voyage, not to a port's name: the
     // keyboard goes on to the speed, whose value it replaces (a surveyor who
     // tabs past the ports types the speed).
